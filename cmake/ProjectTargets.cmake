@@ -1,0 +1,47 @@
+# Shared compile settings and the conventions by which targets are made from folders.
+
+add_library(project_options INTERFACE)
+target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic)
+if(SOLVENAR_SANITIZE)
+  target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                         -fno-sanitize-recover=undefined)
+  target_link_options(project_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Collects the sources of a folder tree: every .cpp that is not a test.
+function(project_sources out_var root)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${root}/*.cpp")
+  list(FILTER all EXCLUDE REGEX "(_test|_tests)\\.cpp$")
+  list(FILTER all EXCLUDE REGEX "/tests/")
+  set(${out_var} ${all} PARENT_SCOPE)
+endfunction()
+
+# One test executable per folder that holds *_test.cpp files (directly, or in a tests/ subfolder),
+# named after the folder's path below `root`, linked against `libs`.
+function(project_tests root prefix)
+  cmake_parse_arguments(PT "" "" "LIBS" ${ARGN})
+  if(NOT SOLVENAR_TESTS)
+    return()
+  endif()
+  file(GLOB_RECURSE test_files CONFIGURE_DEPENDS "${root}/*_test.cpp")
+  set(dirs "")
+  foreach(f IN LISTS test_files)
+    get_filename_component(d "${f}" DIRECTORY)
+    list(APPEND dirs "${d}")
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(d IN LISTS dirs)
+    file(GLOB sources CONFIGURE_DEPENDS "${d}/*_test.cpp" "${d}/*_fixture.cpp")
+    file(RELATIVE_PATH rel "${root}" "${d}")
+    string(REGEX REPLACE "/tests$" "" rel "${rel}")
+    string(REPLACE "/" "_" name "${rel}")
+    if(name STREQUAL "" OR name STREQUAL "tests")
+      set(name "main")
+    endif()
+    set(target "${prefix}_${name}_tests")
+    add_executable(${target} ${sources})
+    target_link_libraries(${target} PRIVATE ${PT_LIBS} GTest::gmock_main project_options)
+    target_compile_definitions(${target} PRIVATE SOLVENAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endforeach()
+endfunction()
