@@ -218,6 +218,19 @@ TEST(TypeRegistryEnabledDimensions, JourneyDefaultsAreKeptAsJsonValues) {
   EXPECT_EQ(entry->attributes[7].default_value, false);
   EXPECT_EQ(entry->attributes[0].default_value, nullptr);
   EXPECT_EQ(entry->attributes[0].description, "Stable local journal entry identifier.");
+
+  // The format example shows the default forms: None stays text, an empty value is null, a
+  // quoted [] is text.
+  const ElementTypeSchema* example = type_schema("ExampleElementType");
+  ASSERT_NE(example, nullptr);
+  EXPECT_EQ(example->attributes[1].default_value, "None");
+  EXPECT_EQ(example->attributes[2].default_value, nullptr);
+  EXPECT_EQ(example->attributes[3].default_value, "[]");
+  EXPECT_EQ(example->attributes[4].default_value, 1.5);
+  EXPECT_FALSE(example->input_source_locked);
+  EXPECT_TRUE(example->time_attachable);
+  EXPECT_EQ(example->exposed_attributes_cloud, (std::vector<std::string>{"ExampleText", "ExampleNumber"}));
+  EXPECT_EQ(action_ids(*example), (std::vector<std::string>{"Action1", "Action2", "Action3"}));
 }
 
 TEST(BuiltinDefinitionFiles, AreTheTwentySixFilesInTableOrder) {
