@@ -4,6 +4,9 @@
 #include <unordered_set>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "storage/busy_retry.hpp"
 
 #include "log/log_state.hpp"
 #include "storage/element_rows.hpp"
@@ -96,9 +99,29 @@ Status StorageState::save_elements_batch(std::span<const Element> elements) {
     Status written;
     std::vector<SqlValue> params;
     std::vector<SqlValue> key(2);
+    const std::string any_temporary = fmt::format("SELECT 1 FROM {} WHERE element_type = ?1 LIMIT 1",
+                                                  quote_identifier(kTemporaryElementsTable));
     for (std::size_t g = 0; g < group_types.size() && written; ++g) {
       const DurableTableSpec& spec = specs[g];
       const std::string insert = build_insert_sql(spec.table_name, spec.columns, true);
+      // Inside the immediate transaction no one else can add temporary rows, so when the type has
+      // none now, the per-element deletes would remove nothing and are left out.
+      const SqlValue type_param[] = {sql_text(std::string(group_types[g]))};
+      auto has_temporary = busy_retry([&]() -> SqliteResult<bool> {
+        auto lease = connection.prepare(any_temporary);
+        if (!lease) return std::unexpected(std::move(lease.error()));
+        if (auto bound = bind_sql_values(lease->get(), type_param); !bound) {
+          return std::unexpected(std::move(bound.error()));
+        }
+        const int rc = sqlite3_step(lease->get());
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        return std::unexpected(sqlite_failure(connection.handle(), rc));
+      });
+      if (!has_temporary) {
+        written = fail(std::move(has_temporary.error()));
+        break;
+      }
       for (const Element* element : groups.find(group_types[g])->second) {
         params = element_to_params(*element);
         for (auto& value : exposed_attribute_values(spec.columns, *element)) params.push_back(std::move(value));
@@ -106,6 +129,7 @@ Status StorageState::save_elements_batch(std::span<const Element> elements) {
           written = fail(std::move(inserted.error()));
           break;
         }
+        if (!*has_temporary) continue;
         key[0] = sql_text(element->element_id);
         key[1] = sql_text(element->element_type);
         if (auto removed = execute_statement(connection, delete_temporary, key); !removed) {

@@ -17,10 +17,10 @@ Result<std::int64_t> execute_statement(StoreConnection& connection, std::string_
   const auto start = std::chrono::steady_clock::now();
   Result<std::int64_t> changed = busy_retry([&] { return connection.run(sql, values); });
   if (changed) {
-    log_timed_outcome(fmt::format("SQLite execute '{}' affected {} row(s)", sql_log_label(sql), *changed), start,
+    log_timed_outcome(fmt::format("SQLite execute '{}' affected {} row(s)", connection.log_label(sql), *changed), start,
                       Status{});
   } else {
-    log_timed_outcome(fmt::format("SQLite execute '{}'", sql_log_label(sql)), start,
+    log_timed_outcome(fmt::format("SQLite execute '{}'", connection.log_label(sql)), start,
                       Status(std::unexpected(changed.error())));
   }
   return changed;
@@ -57,11 +57,11 @@ Status query_elements_into(StoreConnection& connection, std::string_view sql, st
   const std::size_t keep = out.size();
   Status outcome = busy_retry([&] { return query_attempt(connection, sql, values, out, keep); });
   if (outcome) {
-    log_timed_outcome(fmt::format("SQLite query '{}' returned {} row(s)", sql_log_label(sql), out.size() - keep),
+    log_timed_outcome(fmt::format("SQLite query '{}' returned {} row(s)", connection.log_label(sql), out.size() - keep),
                       start, outcome);
   } else {
     out.resize(keep);
-    log_timed_outcome(fmt::format("SQLite query '{}'", sql_log_label(sql)), start, outcome);
+    log_timed_outcome(fmt::format("SQLite query '{}'", connection.log_label(sql)), start, outcome);
   }
   return outcome;
 }

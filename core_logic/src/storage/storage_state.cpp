@@ -197,10 +197,18 @@ Result<DurableTableSpec> StorageState::element_table_name(StoreConnection& conne
     found = known.emplace(std::string(element_type), StoreConnection::TypeTable{std::move(spec), std::move(statements)})
                 .first;
   }
-  const auto& table = found->second;
-  if (auto made = busy_retry([&] { return run_schema_statements(connection, table.create_statements); }); !made) {
-    return fail(std::move(made.error()));
-  }
+  auto& table = found->second;
+  auto ensure = [&]() -> SqliteStatus {
+    auto before = connection.schema_version();
+    if (!before) return std::unexpected(std::move(before.error()));
+    if (table.ensured_at_schema_version == *before) return {};
+    if (auto made = run_schema_statements(connection, table.create_statements); !made) return made;
+    auto after = connection.schema_version();
+    if (!after) return std::unexpected(std::move(after.error()));
+    table.ensured_at_schema_version = *after;
+    return {};
+  };
+  if (auto made = busy_retry(ensure); !made) return fail(std::move(made.error()));
   return table.spec;
 }
 

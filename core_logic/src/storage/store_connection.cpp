@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include "storage/sql_identifiers.hpp"
+
 namespace fellgrove {
 
 StatementLease::StatementLease(sqlite3_stmt* stmt, bool* in_use, SqliteStatement owned)
@@ -62,6 +64,20 @@ SqliteResult<std::int64_t> StoreConnection::run(std::string_view sql, std::span<
   if (auto bound = bind_sql_values(lease->get(), values); !bound) return std::unexpected(std::move(bound.error()));
   if (auto done = step_to_done(lease->get()); !done) return std::unexpected(std::move(done.error()));
   return sqlite3_changes64(db_.get());
+}
+
+SqliteResult<std::int64_t> StoreConnection::schema_version() {
+  auto lease = prepare("PRAGMA schema_version");
+  if (!lease) return std::unexpected(std::move(lease.error()));
+  const int rc = sqlite3_step(lease->get());
+  if (rc != SQLITE_ROW) return std::unexpected(sqlite_failure(db_.get(), rc));
+  return sqlite3_column_int64(lease->get(), 0);
+}
+
+const std::string& StoreConnection::log_label(std::string_view sql) {
+  if (auto it = labels_.find(sql); it != labels_.end()) return it->second;
+  if (labels_.size() >= kMaxCachedStatements) labels_.clear();
+  return labels_.emplace(std::string(sql), sql_log_label(sql)).first->second;
 }
 
 }  // namespace fellgrove

@@ -5,6 +5,7 @@
 // Not thread-safe: the store only touches it while it holds its connection lock.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,11 +55,21 @@ class StoreConnection {
   sqlite3* handle() const { return db_.get(); }
 
   // The table of an element type as this connection knows it: its spec and the statements that
-  // create it, derived once from the (immutable) registry.
+  // create it, derived once from the (immutable) registry, and the schema version of the file
+  // when those statements last ran. While the version is unchanged the table and its indexes are
+  // known to stand, and the statements (no-ops then) need not run again; any schema change, by
+  // this connection or another process, makes them run once more.
   struct TypeTable {
     DurableTableSpec spec;
     std::vector<std::string> create_statements;
+    std::optional<std::int64_t> ensured_at_schema_version;
   };
+
+  // PRAGMA schema_version: the file's schema cookie, changed by every schema change.
+  SqliteResult<std::int64_t> schema_version();
+
+  // The one-line log label of `sql` (sql_log_label), computed once per cached statement text.
+  const std::string& log_label(std::string_view sql);
   SqlTextMap<TypeTable>& type_tables() { return type_tables_; }
 
   // The prepared statement for `sql`. A text that is already in use (a nested use) gets a
@@ -77,6 +88,7 @@ class StoreConnection {
     SqliteStatement stmt;
     bool in_use = false;
   };
+  SqlTextMap<std::string> labels_;
   void trim_cache();
 
   SqliteDatabase db_;

@@ -117,6 +117,16 @@ TEST_F(OpenedStore, DurableTableListingMatchesUnderscoreLiterally) {
                                                "elements_user_setting", "elements_user_settings_group"}));
 }
 
+TEST_F(OpenedStore, ATableDroppedBehindTheStoresBackIsMadeAgainByTheNextOperation) {
+  ASSERT_TRUE(store->insert_element(testing::make_element("n1", "Note")));
+  RawDatabase(store->database_path()).exec("DROP TABLE elements_note");
+  ASSERT_TRUE(store->insert_element(testing::make_element("n2", "Note")));
+  RawDatabase raw(store->database_path());
+  EXPECT_EQ(raw.column("SELECT element_id FROM elements_note"), std::vector<std::string>{"n2"});
+  EXPECT_EQ(raw.column("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'elements_note'"),
+            std::vector<std::string>{"6"});
+}
+
 TEST(StoreOpening, WithoutDimensionListEveryTypeGetsATableAndUnknownTypesToo) {
   TempFolder temp;
   auto store = new_storage_state(testing::boot_config_in(temp.path()), "P", std::nullopt, std::nullopt,
