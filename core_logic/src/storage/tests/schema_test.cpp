@@ -123,7 +123,7 @@ TEST_F(OpenedStore, ATableDroppedBehindTheStoresBackIsMadeAgainByTheNextOperatio
   ASSERT_TRUE(store->insert_element(testing::make_element("n2", "Note")));
   RawDatabase raw(store->database_path());
   EXPECT_EQ(raw.column("SELECT element_id FROM elements_note"), std::vector<std::string>{"n2"});
-  EXPECT_EQ(raw.column("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'elements_note'"),
+  EXPECT_EQ(raw.column("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'elements_note' AND sql IS NOT NULL"),
             std::vector<std::string>{"6"});
 }
 
