@@ -152,7 +152,10 @@ SqlValue typed_search_value(std::string_view value, std::string_view sql_type) {
     bool all_digits = !digits.empty();
     for (char c : digits) all_digits = all_digits && c >= '0' && c <= '9';
     if (all_digits) {
-      const std::string signed_text = (negative ? "-" : "") + std::string(digits);
+      std::string signed_text;
+      signed_text.reserve(digits.size() + 1);
+      if (negative) signed_text.push_back('-');
+      signed_text.append(digits);
       std::int64_t parsed = 0;
       const auto [end, ec] = std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), parsed);
       if (ec == std::errc() && end == signed_text.data() + signed_text.size()) return parsed;

@@ -194,7 +194,7 @@ Result<DurableTableSpec> StorageState::element_table_name(StoreConnection& conne
   if (found == known.end()) {
     DurableTableSpec spec = durable_table_spec(element_type);
     std::vector<std::string> statements = type_table_sql(spec);
-    found = known.emplace(std::string(element_type), StoreConnection::TypeTable{std::move(spec), std::move(statements)})
+    found = known.emplace(std::string(element_type), StoreConnection::TypeTable{std::move(spec), std::move(statements), std::nullopt})
                 .first;
   }
   auto& table = found->second;
