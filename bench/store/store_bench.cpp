@@ -391,14 +391,19 @@ void BM_RawMetaSearchJsonExtract(benchmark::State& state) {
 }
 BENCHMARK(BM_RawMetaSearchJsonExtract)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then store / raw for every pair.
+// Prints the usual table, then store / raw for every pair (the fastest repetition of each when
+// run with --benchmark_repetitions).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        // The fastest repetition: the least disturbed by whatever else the machine runs.
+        const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        const std::string name = run.run_name.function_name;
+        auto [it, inserted] = times_.emplace(name, seconds);
+        if (!inserted && seconds < it->second) it->second = seconds;
       }
     }
   }

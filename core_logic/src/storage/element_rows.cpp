@@ -20,18 +20,6 @@ SqlValue optional_text(const std::optional<std::string>& v) { return v ? SqlValu
 SqlValue optional_blob(const std::optional<Bytes>& v) { return v ? SqlValue(*v) : SqlValue(SqlNull{}); }
 SqlValue optional_int(const std::optional<std::int64_t>& v) { return v ? SqlValue(*v) : SqlValue(SqlNull{}); }
 
-void lower_into(std::map<std::string, nlohmann::json>& values, const nlohmann::json& object, bool replace) {
-  // nlohmann objects iterate in ascending byte order of their member names.
-  for (auto it = object.begin(); it != object.end(); ++it) {
-    std::string key = text::ascii_lowercase(it.key());
-    if (replace) {
-      values[std::move(key)] = it.value();
-    } else {
-      values.emplace(std::move(key), it.value());
-    }
-  }
-}
-
 std::string_view kind_name(int type) {
   switch (type) {
     case SQLITE_INTEGER: return "Integer";
@@ -68,34 +56,69 @@ std::vector<SqlValue> element_to_params(const Element& e) {
   return params;
 }
 
+namespace {
+
+// The member of `object` whose name, ASCII lower-cased, is `key`: the first in ascending byte
+// order of names when `first`, else the last (nlohmann objects iterate in that order).
+const nlohmann::json* member_ci(const nlohmann::json& object, std::string_view key, bool first,
+                                const std::string** name_out = nullptr) {
+  const nlohmann::json* found = nullptr;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (it.key().size() == key.size() && text::ascii_iequals(it.key(), key)) {
+      found = &it.value();
+      if (name_out != nullptr) *name_out = &it.key();
+      if (first) break;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
 std::vector<SqlValue> exposed_attribute_values(std::span<const DurableColumnSpec> columns, const Element& element) {
   std::vector<SqlValue> out;
   if (columns.empty()) return out;
-  std::map<std::string, nlohmann::json> values;
+  std::optional<nlohmann::json> meta;
   if (element.element_meta_data) {
-    auto meta = json::parse_json(*element.element_meta_data);
-    if (meta && meta->is_object()) lower_into(values, *meta, false);
+    auto parsed = json::parse_json(*element.element_meta_data);
+    if (parsed && parsed->is_object()) meta = std::move(*parsed);
   }
+  std::optional<nlohmann::json> envelope;
+  const nlohmann::json* attributes = nullptr;  // "it" when it is an object, else the whole envelope
+  bool from_it = false;
   if (element.element_data_blob) {
     const auto& blob = *element.element_data_blob;
-    auto envelope = json::parse_json(std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
-    if (envelope && envelope->is_object()) {
+    auto parsed = json::parse_json(std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
+    if (parsed && parsed->is_object()) {
+      envelope = std::move(*parsed);
       auto it = envelope->find("it");
-      if (it != envelope->end() && it->is_object()) {
-        nlohmann::json source = *it;
-        for (const char* name : {"InputSource", "InputSourceLocked"}) {
-          if (auto member = envelope->find(name); member != envelope->end()) source[name] = *member;
-        }
-        lower_into(values, source, true);
-      } else {
-        lower_into(values, *envelope, true);
-      }
+      from_it = it != envelope->end() && it->is_object();
+      attributes = from_it ? &*it : &*envelope;
     }
   }
   out.reserve(columns.size());
   for (const auto& column : columns) {
-    auto found = values.find(column.attribute_key);
-    out.push_back(found == values.end() ? SqlValue(SqlNull{}) : json_to_sql_value(found->second));
+    const nlohmann::json* value = nullptr;
+    if (attributes != nullptr) {
+      // The envelope's "InputSource" and "InputSourceLocked" stand in the attributes under their
+      // own names, replacing members of "it" so named; of several names that match the key
+      // without regard to case, the last in byte order wins.
+      const std::string* name = nullptr;
+      value = member_ci(*attributes, column.attribute_key, false, &name);
+      if (from_it) {
+        for (const char* lifted : {"InputSource", "InputSourceLocked"}) {
+          auto member = envelope->find(lifted);
+          if (member == envelope->end() || !text::ascii_iequals(lifted, column.attribute_key)) continue;
+          if (value == nullptr || *name <= lifted) {
+            value = &*member;
+            static const std::string kept[] = {"InputSource", "InputSourceLocked"};
+            name = &kept[std::string_view(lifted) == "InputSource" ? 0 : 1];
+          }
+        }
+      }
+    }
+    if (value == nullptr && meta) value = member_ci(*meta, column.attribute_key, true);
+    out.push_back(value == nullptr ? SqlValue(SqlNull{}) : json_to_sql_value(*value));
   }
   return out;
 }

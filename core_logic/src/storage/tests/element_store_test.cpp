@@ -251,6 +251,10 @@ TEST(ExposedAttributeValues, EnvelopeWinsOverMetaDataByLowerCaseName) {
       {std::nullopt, R"({"title":["a","b"]})", std::string(R"(["a","b"])")},  // no "it": the whole object
       {R"({"title":"m"})", "\x01\x02not json", std::string("m")},
       {"not json", R"({"it":{"TITLE":{"z":1,"a":2}}})", std::string(R"({"a":2,"z":1})")},
+      // Names equal without regard to case: meta data keeps the first in byte order, the
+      // envelope the last.
+      {R"({"Title":"a","title":"b"})", std::nullopt, std::string("a")},
+      {std::nullopt, R"({"it":{"Title":"x","title":"y"}})", std::string("y")},
   };
   for (const auto& c : cases) {
     Element e = make_element("g", "Gadget");
@@ -262,6 +266,10 @@ TEST(ExposedAttributeValues, EnvelopeWinsOverMetaDataByLowerCaseName) {
   Element e = make_element("g", "Gadget");
   e.element_data_blob = bytes_of(R"({"InputSource":"LocalDB","InputSourceLocked":true,"it":{}})");
   EXPECT_EQ(exposed_attribute_values(source, e), std::vector<SqlValue>{std::string("LocalDB")});
+  e.element_data_blob = bytes_of(R"({"InputSource":"API","it":{"InputSource":"x"}})");
+  EXPECT_EQ(exposed_attribute_values(source, e), std::vector<SqlValue>{std::string("API")});
+  e.element_data_blob = bytes_of(R"({"InputSource":"API","it":{"inputsource":"x"}})");
+  EXPECT_EQ(exposed_attribute_values(source, e), std::vector<SqlValue>{std::string("x")});
 }
 
 TEST(JsonToSqlValue, NumbersBooleansAndStructures) {
