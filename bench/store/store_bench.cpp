@@ -412,7 +412,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     fmt::print("\n{:<32} {:>14} {:>14} {:>8}\n", "store benchmark", "store", "raw", "ratio");
     for (const auto& [name, seconds] : times_) {
       if (name.rfind("BM_Raw", 0) == 0) continue;
-      const std::string raw_name = "BM_Raw" + name.substr(3);
+      std::string raw_name = "BM_Raw" + name.substr(3);
+      if (name == "BM_CachedGetById") raw_name = "BM_RawGetById";
       auto raw = times_.find(raw_name);
       if (raw == times_.end()) continue;
       fmt::print("{:<32} {:>11.3f} us {:>11.3f} us {:>7.2f}x\n", name, seconds * 1e6, raw->second * 1e6,

@@ -209,6 +209,21 @@ TEST(StoreOpening, ProgramWrittenFilePassesTheCommandLineIntegrityCheck) {
   EXPECT_EQ(text.str(), "ok\n50\ntrue\n");
 }
 
+TEST(StoreOpening, TheProductsDimensionsGiveOneExposedColumnOnly) {
+  TempFolder temp;
+  const std::vector<std::string> dims = {"Users", "Settings", "IAM", "APIs", "Content", "Veyrith", "Orlendel"};
+  auto store = new_storage_state(testing::boot_config_in(temp.path()), "Solvenar App", "com.quorvane.solvenarapp",
+                                 std::span<const std::string>(dims));
+  ASSERT_TRUE(store);
+  ASSERT_TRUE((*store)->initialize_storage());
+  RawDatabase raw((*store)->database_path());
+  const auto exposed = raw.rows(
+      "SELECT m.name, p.name, p.type FROM sqlite_master m, pragma_table_info(m.name) p "
+      "WHERE m.type = 'table' AND m.name LIKE 'elements\\_%' ESCAPE '\\' AND p.cid >= 14");
+  EXPECT_EQ(exposed, (std::vector<std::vector<std::string>>{{"elements_user", "attr_email", "TEXT"}}));
+  EXPECT_FALSE(raw.column("SELECT name FROM sqlite_master WHERE name = 'elements_iamstructure'").empty());
+}
+
 TEST(BusyRetry, RetriesBusyAndLockedFourTimesThenFailsWithSqlitesText) {
   std::vector<long> slept;
   const BusySleeper record = [&](std::chrono::milliseconds wait) { slept.push_back(wait.count()); };
