@@ -9,13 +9,16 @@ export default defineConfig({
     outDir: 'dist',
     emptyOutDir: true,
     cssCodeSplit: false,
-    assetsInlineLimit: 0,
+    // The display font travels inside the style sheet; every image stays a file of its own.
+    assetsInlineLimit: (file) => file.endsWith('.woff2'),
     modulePreload: { polyfill: false },
     rollupOptions: {
       output: {
         entryFileNames: 'assets/index-[hash].js',
         chunkFileNames: 'assets/[name]-[hash].js',
-        assetFileNames: 'assets/[name]-[hash][extname]',
+        // The one style sheet takes the page's name, like the main script.
+        assetFileNames: (info) =>
+          (info.names ?? []).some((n) => n.endsWith('.css')) ? 'assets/index-[hash][extname]' : 'assets/[name]-[hash][extname]',
       },
     },
   },
