@@ -58,7 +58,7 @@ scene() { # width height top bottom glow accent variant out [format options...]
 webp() { scene "$@" -quality 72 -define webp:method=6; }
 
 logo "$art/SolvenarApp.png"
-scene 1600 914 '#F6E7F2' '#8FA9E6' '#FFE1A8' '#7D6CC8' 1 PNG8:"$art/Banner.png" "${STRIP[@]}" -colors 200
+scene 1600 914 '#F6E7F2' '#8FA9E6' '#FFE1A8' '#7D6CC8' 1 PNG8:"$art/Banner.png" "${STRIP[@]}" +dither -colors 200
 webp 1200 600 '#CFDDF8' '#6F95DB' '#FFE6B0' '#8C7AD6' 2 "$art/seralune.webp"
 webp 1200 600 '#E9E1F7' '#8E7CCB' '#FFF1C9' '#5F7FCF' 3 "$art/study.webp"
 webp 1200 600 '#F8E3E6' '#C98AA6' '#FFE3C4' '#9C6BB2' 4 "$art/support.webp"
