@@ -4,7 +4,7 @@ import { svelte } from '@sveltejs/vite-plugin-svelte';
 // One page, one main script, one style sheet: the program embeds ui/dist as it is.
 export default defineConfig({
   plugins: [svelte()],
-  base: './',
+  base: '/',
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -25,5 +25,6 @@ export default defineConfig({
   test: {
     include: ['src/**/*.test.js'],
     environment: 'node',
+    reporters: ['default', './vitest-summary.js'],
   },
 });

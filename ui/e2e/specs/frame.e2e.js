@@ -119,6 +119,22 @@ test('navigating to journey-today hands over the lesson number given as text', a
   await page.click('.shell-navigation-journey-toggle');
   await page.click('.shell-journey-menu-item:has-text("Today")');
   await page.waitForSelector('[data-placeholder-page="journey-today"]');
-  assertEqual(await page.textContent('[data-param="lessonNumber"]'), '0', 'lesson number without parameters');
-  assertEqual(await page.textContent('[data-param="syllabusOpen"]'), 'false', 'syllabus flag');
+  assertEqual(await page.getAttribute('.orl-page-params', 'data-lesson-number'), '0', 'lesson number without parameters');
+  assertEqual(await page.getAttribute('.orl-page-params', 'data-syllabus-open'), 'false', 'syllabus flag');
+});
+
+test('auto focus hides the chrome after the trigger distance and shows it again near the edge', async ({ page, baseUrl }) => {
+  await page.addInitScript(() => {
+    localStorage.setItem('AutoFocusOnActivity', 'true');
+    localStorage.setItem('AutoFocusTriggerDistance', '12');
+  });
+  await openSignedIn(page, baseUrl);
+  const frame = page.locator('.shell-frame');
+  await page.mouse.move(400, 300);
+  await page.mouse.move(410, 300);
+  assertEqual(await frame.getAttribute('class').then((c) => c.includes('shell-frame--auto-focus')), false, 'before the trigger distance');
+  await page.mouse.move(412, 300);
+  await page.waitForSelector('.shell-frame.shell-frame--auto-focus.ui-auto-focus-active');
+  await page.mouse.move(2, 300);
+  await page.waitForSelector('.shell-frame:not(.shell-frame--auto-focus)');
 });

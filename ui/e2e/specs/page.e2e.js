@@ -77,7 +77,7 @@ test('a saved sign-in opens the shell frame and member text stays text', async (
   assertEqual(await page.locator('.orl-account-card b, .orl-account-card img').count(), 0, 'markup elements from member text');
 });
 
-test('signing out returns to the sign-in page with the deleted message, and signs in again to home', async ({ page, baseUrl }) => {
+test('signing out returns to the sign-in page with the deleted message', async ({ page, baseUrl }) => {
   await openWithMock(page, baseUrl, scenario({ authenticate_saved_wordpress_member: [{ value: MEMBER }] }));
   await page.waitForSelector('.shell-frame');
   await page.click('.shell-menu-trigger');
