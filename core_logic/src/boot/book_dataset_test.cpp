@@ -273,23 +273,10 @@ TEST(BuiltInDataFault, AFaultStopsTheProgramWithItsMessage) {
 
 // --- The built-in books -------------------------------------------------------------------
 
-class BuiltInBooks : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    auto built = build_book_seed(built_in_book_files());
-    ASSERT_TRUE(built.has_value()) << built.error().message;
-    seed_ = new BookSeed(std::move(*built));
-  }
-  static void TearDownTestSuite() {
-    delete seed_;
-    seed_ = nullptr;
-  }
-  static BookSeed* seed_;
-};
-BookSeed* BuiltInBooks::seed_ = nullptr;
 
-TEST_F(BuiltInBooks, GiveTheSectionsOfEachBookThenTheThreeStructures) {
-  const auto& records = seed_->records;
+// The sections of each book in reading order, then the three structures.
+void expect_books_in_seed_order(const BookSeed& seed) {
+  const auto& records = seed.records;
   ASSERT_EQ(records.size(), 687u);
   const std::size_t counts[] = {274, 379, 31};
   std::size_t at = 0;
@@ -316,15 +303,15 @@ TEST_F(BuiltInBooks, GiveTheSectionsOfEachBookThenTheThreeStructures) {
 }
 
 // What the reader's section loader checks of the stored book records.
-TEST_F(BuiltInBooks, StructuresNameEverySectionOnceInItsOwnBook) {
+void expect_structures_name_every_section_once(const BookSeed& seed) {
   std::unordered_map<std::string, const SeedRecord*> sections;
-  for (const auto& r : seed_->records) {
+  for (const auto& r : seed.records) {
     if (r.element_type == "ACIMSection") {
       ASSERT_TRUE(sections.emplace(r.id, &r).second) << "duplicate " << r.id;
     }
   }
   for (std::size_t b = 0; b < 3; ++b) {
-    const SeedRecord& s = seed_->records[684 + b];
+    const SeedRecord& s = seed.records[684 + b];
     const std::size_t count = std::stoul(s.attributes.at("[1]").at("quantity").get<std::string>());
     ASSERT_EQ(s.attributes.size(), count + 1) << "the root and one node per section, nothing else";
     for (std::size_t n = 1; n <= count; ++n) {
@@ -338,19 +325,25 @@ TEST_F(BuiltInBooks, StructuresNameEverySectionOnceInItsOwnBook) {
   EXPECT_TRUE(sections.empty());
 }
 
-TEST_F(BuiltInBooks, WorkbookTitleIndexHoldsEveryLessonTitle) {
-  EXPECT_EQ(seed_->workbook_titles.size(), 379u);
+void expect_every_lesson_title(const BookSeed& seed) {
+  EXPECT_EQ(seed.workbook_titles.size(), 379u);
   for (int n = 1; n <= 360; ++n) {
-    EXPECT_TRUE(workbook_lesson_section(seed_->workbook_titles, "Lesson " + std::to_string(n)).has_value()) << n;
+    EXPECT_TRUE(workbook_lesson_section(seed.workbook_titles, "Lesson " + std::to_string(n)).has_value()) << n;
   }
-  EXPECT_TRUE(workbook_lesson_section(seed_->workbook_titles, "LESSON 361 TO 365").has_value());
+  EXPECT_TRUE(workbook_lesson_section(seed.workbook_titles, "LESSON 361 TO 365").has_value());
 }
 
-TEST_F(BuiltInBooks, BuildingTwiceGivesEqualRecords) {
+// Building the seed list parses every built-in file: the data never trips a fatal check.
+TEST(BuiltInBooks, BuildWithoutAFaultIntoTheSeedRecords) {
+  const auto seed = build_book_seed(built_in_book_files());
+  ASSERT_TRUE(seed.has_value()) << seed.error().message;
+  expect_books_in_seed_order(*seed);
+  expect_structures_name_every_section_once(*seed);
+  expect_every_lesson_title(*seed);
   const auto again = build_book_seed(built_in_book_files());
   ASSERT_TRUE(again.has_value());
-  EXPECT_TRUE(again->records == seed_->records);
-  EXPECT_EQ(again->workbook_titles, seed_->workbook_titles);
+  EXPECT_TRUE(again->records == seed->records) << "two builds give equal records";
+  EXPECT_EQ(again->workbook_titles, seed->workbook_titles);
 }
 
 // The stand-in books keep the shape of the original set: sizes, line ends, index layout, key

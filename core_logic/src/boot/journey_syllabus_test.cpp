@@ -19,9 +19,12 @@ const JourneyLinks kLinks{"https://meet.example.test/j/5302917486", "https://par
 class JourneySeed : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    auto books = build_book_seed(built_in_book_files());
-    ASSERT_TRUE(books.has_value()) << books.error().message;
-    titles_ = new WorkbookTitleIndex(std::move(books->workbook_titles));
+    // The Workbook alone serves the lookups (the whole seed list is built in the book tests).
+    const BookFiles files = built_in_book_files();
+    const json index = json::parse(files.indexes);
+    auto workbook = load_book_dataset("workbook", &index.at("Workbook"), files.workbook);
+    ASSERT_TRUE(workbook.has_value()) << workbook.error().message;
+    titles_ = new WorkbookTitleIndex(index_book_sections_by_title(*workbook));
     auto records = build_journey_seed(*titles_, kLinks);
     ASSERT_TRUE(records.has_value()) << "the built-in Workbook holds every title: " << records.error().message;
     records_ = new std::vector<SeedRecord>(std::move(*records));
