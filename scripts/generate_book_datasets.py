@@ -27,7 +27,6 @@ Search markers (words that tests may rely on):
 """
 
 import json
-import math
 import os
 import sys
 
@@ -563,10 +562,17 @@ def index_json(books):
 
 
 def plain_lengths(rng, count, lo, hi, mean):
-    """Lengths spread log-uniformly in [lo, hi], then scaled towards the wanted mean."""
-    raw = [math.exp(math.log(lo) + rng.unit() * (math.log(hi) - math.log(lo))) for _ in range(count)]
-    scale = mean / (sum(raw) / count)
-    return [max(lo, min(hi, int(r * scale))) for r in raw]
+    """Lengths in [lo, hi], many short and few long, then scaled towards the wanted mean.
+
+    Integer arithmetic only (no libm), so every platform draws the same lengths.
+    """
+    scale = 10 ** 6
+    raw = []
+    for _ in range(count):
+        u = rng.below(scale)
+        raw.append(lo + (hi - lo) * u * u * u // scale ** 3)
+    total = sum(raw)
+    return [max(lo, min(hi, r * mean * count // total)) for r in raw]
 
 
 def flex_plain(base_seed, base_length, pad, workbook=False):
