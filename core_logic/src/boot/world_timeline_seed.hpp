@@ -18,7 +18,7 @@ namespace fellgrove {
 
 // The id prefix of the "Moment" type in the Time dimension; every timeline record's path is
 // this prefix, ":" and its Start.
-inline constexpr std::string_view kMomentTypePrefix = "MOM";
+inline constexpr std::string_view kMomentTypePrefix = "MMT";
 
 // Seconds from 1970-01-01T00:00:00Z to the start of calendar year `year` counted in Julian
 // years of 365.25 days (years before the common era negative: 44 BCE is -44).

@@ -5,7 +5,15 @@
 #include <set>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "support/embedded_file.hpp"
+#include "support/text.hpp"
+
+namespace fellgrove::embedded {
+std::span<const EmbeddedFile> dimension_files();
+}
 
 namespace fellgrove {
 namespace {
@@ -84,7 +92,7 @@ TEST(WorldTimelineRecords, EveryRowMeetsTheColumnRules) {
     EXPECT_EQ(a.at("Duration").get<std::int64_t>(), finish - start);
     const bool instant = r.element_type == "Moment" || instantaneous_events.contains(r.id);
     EXPECT_EQ(finish == start, instant);
-    EXPECT_EQ(r.path, "MOM:" + std::to_string(start));
+    EXPECT_EQ(r.path, "MMT:" + std::to_string(start));
     EXPECT_GE(r.key.size(), 3u);
     EXPECT_LE(r.key.size(), 30u);
     const std::string label = a.at("Label");
@@ -179,6 +187,19 @@ TEST(WorldTimelineRecords, SelectedRowsAsFixed) {
   std::size_t not_a = 0;
   for (const auto& [id, address] : addresses) not_a += address.find("[1][A]") != 0;
   EXPECT_EQ(not_a, 7u);
+}
+
+TEST(WorldTimelineRecords, PathPrefixIsTheMomentTypePrefixOfTheTimeDimension) {
+  std::string_view time_yaml;
+  for (const EmbeddedFile& file : embedded::dimension_files()) {
+    if (file.path == "Time.YAML") time_yaml = file.bytes;
+  }
+  const auto moment = time_yaml.find("    Moment:");
+  ASSERT_NE(moment, std::string_view::npos);
+  const auto prefix = time_yaml.find("Prefix:", moment);
+  ASSERT_NE(prefix, std::string_view::npos);
+  const auto line = text::trim(time_yaml.substr(prefix, time_yaml.find('\n', prefix) - prefix));
+  EXPECT_EQ(line, fmt::format("Prefix: \"{}\"", kMomentTypePrefix));
 }
 
 TEST(WorldTimelineRoot, HasTheSixTimelineAttributes) {
