@@ -219,18 +219,22 @@ bool read_list(std::vector<T>& out, nlohmann::json& value, ReadContext& ctx) {
 }
 
 inline bool read_integer(std::int64_t& out, const nlohmann::json& value, ReadContext& ctx) {
-  if (const auto* signed_value = value.get_ptr<const nlohmann::json::number_integer_t*>()) {
-    out = *signed_value;
-    return true;
-  }
-  if (const auto* unsigned_value = value.get_ptr<const nlohmann::json::number_unsigned_t*>()) {
-    if (*unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return ctx.fail(invalid_integer_value(*unsigned_value, "i64"));
+  // nlohmann counts unsigned numbers as integers too, so the exact type decides.
+  switch (value.type()) {
+    case nlohmann::json::value_t::number_integer:
+      out = value.get<std::int64_t>();
+      return true;
+    case nlohmann::json::value_t::number_unsigned: {
+      const auto unsigned_value = value.get<std::uint64_t>();
+      if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return ctx.fail(invalid_integer_value(unsigned_value, "i64"));
+      }
+      out = static_cast<std::int64_t>(unsigned_value);
+      return true;
     }
-    out = static_cast<std::int64_t>(*unsigned_value);
-    return true;
+    default:
+      return ctx.fail(invalid_type(value, "i64"));
   }
-  return ctx.fail(invalid_type(value, "i64"));
 }
 
 }  // namespace detail
