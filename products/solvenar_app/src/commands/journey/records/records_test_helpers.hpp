@@ -36,6 +36,18 @@ std::string round_trip(std::string_view json_text) {
   return to_json_reply(must_read<R>(json_text));
 }
 
+// `base` (a JSON object text) with `key` set to the JSON text `value`, or removed when `value`
+// is empty.
+inline std::string with_key(std::string_view base, std::string_view key, std::string_view value) {
+  auto object = nlohmann::json::parse(base);
+  if (value.empty()) {
+    object.erase(std::string(key));
+  } else {
+    object[std::string(key)] = nlohmann::json::parse(value);
+  }
+  return object.dump();
+}
+
 // A table row: input text and the expected reading error (or "<read>").
 struct ErrorCase {
   std::string_view json;
