@@ -36,7 +36,12 @@ TEST(AccessView, DefaultCohortIsTheLastEnrollingOrActiveElseTheLast) {
   auto cohorts = [](std::initializer_list<const char*> statuses) {
     std::vector<SeraluneCohortView> list;
     int n = 0;
-    for (const char* status : statuses) list.push_back({.id = "c" + std::to_string(++n), .status = status});
+    for (const char* status : statuses) {
+      SeraluneCohortView cohort;
+      cohort.id = "c" + std::to_string(++n);
+      cohort.status = status;
+      list.push_back(std::move(cohort));
+    }
     return list;
   };
   EXPECT_EQ(default_cohort_id(cohorts({"active", "enrolling", "closed"})), "c2");
