@@ -76,6 +76,7 @@ struct FieldSpec {
   bool (*read)(R& record, nlohmann::json& value, ReadContext& ctx);
   void (*write)(const R& record, std::string& out);
   void (*fill_default)(R& record);  // nullptr: keep the default-constructed value
+  bool readable = true;             // false for the fields of records that are only written
 };
 
 namespace detail {
@@ -190,7 +191,16 @@ struct DepthGuard {
 };
 
 template <class R>
+constexpr bool every_field_reads() {
+  for (const auto& field : RecordSchema<R>::fields) {
+    if (!field.readable) return false;
+  }
+  return true;
+}
+
+template <class R>
 bool read_record(R& record, nlohmann::json& value, ReadContext& ctx) {
+  static_assert(every_field_reads<R>(), "a readable record declares no written-only field");
   if (value.is_object()) {
     DepthGuard guard(ctx);
     if (guard.too_deep()) return ctx.fail(nesting_too_deep());
@@ -411,7 +421,7 @@ constexpr FieldSpec<detail::OwnerOf<Member>> lenient(std::string_view key) {
 // A field of a record that is only written: its key and its value.
 template <auto Member>
 constexpr FieldSpec<detail::OwnerOf<Member>> written(std::string_view key) {
-  return {key, false, nullptr, &detail::write_member<Member>, nullptr};
+  return {key, false, nullptr, &detail::write_member<Member>, nullptr, false};
 }
 
 }  // namespace solvenar::journey
