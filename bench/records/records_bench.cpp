@@ -10,7 +10,7 @@
 #include "commands/journey/records/feed_records.hpp"
 #include "commands/journey/records/parse_orlendel_response.hpp"
 #include "commands/journey/records/week_records.hpp"
-#include "support/bounded_json.hpp"
+#include "support/json_text.hpp"
 
 namespace {
 
@@ -69,7 +69,7 @@ std::string week_text() {
 template <class R>
 void decode(benchmark::State& state, const std::string& text, const char* label) {
   for (auto _ : state) {
-    auto parsed = fellgrove::parse_bounded_json(text);
+    auto parsed = fellgrove::json::parse_json(text);
     auto record = parse_orlendel_response<R>(std::move(*parsed), label);
     if (!record) state.SkipWithError(record.error().message.c_str());
     benchmark::DoNotOptimize(record);
@@ -98,14 +98,14 @@ void BM_FeedPlainParse(benchmark::State& state) { plain_parse(state, feed()); }
 void BM_FeedDecode(benchmark::State& state) { decode<WordpressJourneyFeedDto>(state, feed(), "journey feed"); }
 void BM_FeedDecodeAndReply(benchmark::State& state) {
   for (auto _ : state) {
-    auto record = parse_orlendel_response<WordpressJourneyFeedDto>(*fellgrove::parse_bounded_json(feed()), "journey feed");
+    auto record = parse_orlendel_response<WordpressJourneyFeedDto>(*fellgrove::json::parse_json(feed()), "journey feed");
     auto reply = to_json_reply(std::move(*record));
     benchmark::DoNotOptimize(reply);
   }
 }
 void BM_FeedReplyOnly(benchmark::State& state) {
   const auto record =
-      *parse_orlendel_response<WordpressJourneyFeedDto>(*fellgrove::parse_bounded_json(feed()), "journey feed");
+      *parse_orlendel_response<WordpressJourneyFeedDto>(*fellgrove::json::parse_json(feed()), "journey feed");
   for (auto _ : state) {
     std::string out;
     write_value(out, record);

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "support/bounded_json.hpp"
+#include "support/json_text.hpp"
 
 namespace solvenar::journey {
 
@@ -133,7 +133,7 @@ ReadingError extra_elements(std::size_t length) {
 }
 
 ReadingError nesting_too_deep() {
-  return {fmt::format("nested deeper than {} arrays and objects", fellgrove::kJsonNestingLimit)};
+  return {fmt::format("nesting deeper than {} levels", fellgrove::json::kOutsideJsonMaxDepth)};
 }
 
 }  // namespace solvenar::journey

@@ -38,9 +38,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/journey/records/json_text.hpp"
+#include "commands/journey/records/reply_text.hpp"
 #include "commands/journey/records/reading_errors.hpp"
-#include "support/bounded_json.hpp"
+#include "support/json_text.hpp"
 
 namespace solvenar::journey {
 
@@ -187,7 +187,7 @@ struct DepthGuard {
   ReadContext& ctx;
   explicit DepthGuard(ReadContext& c) : ctx(c) { ++ctx.depth; }
   ~DepthGuard() { --ctx.depth; }
-  bool too_deep() const { return ctx.depth > fellgrove::kJsonNestingLimit; }
+  bool too_deep() const { return ctx.depth > fellgrove::json::kOutsideJsonMaxDepth; }
 };
 
 template <class R>

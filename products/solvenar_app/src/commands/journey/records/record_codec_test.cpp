@@ -10,7 +10,7 @@
 #include "commands/journey/records/parse_orlendel_response.hpp"
 #include "commands/journey/records/records_test_helpers.hpp"
 #include "commands/journey/records/week_records.hpp"
-#include "support/bounded_json.hpp"
+#include "support/json_text.hpp"
 
 namespace solvenar::journey {
 namespace {
@@ -233,6 +233,10 @@ TEST(ReplyStep, EscapesQuotesBackslashesAndControlsOnly) {
   EXPECT_EQ(to_json_reply(std::uint64_t{18446744073709551615u}), "18446744073709551615");
 }
 
+TEST(ReplyStep, WritesInvalidUtf8AsReplacementCharacters) {
+  EXPECT_EQ(to_json_reply(std::string("a\xff\xc3" "b")), "\"a\xef\xbf\xbd\xef\xbf\xbd" "b\"");
+}
+
 TEST(ReplyStep, WritesTextThatReadsBackTheSame) {
   std::string all_bytes;
   for (int c = 1; c < 0x80; ++c) all_bytes += static_cast<char>(c);
@@ -255,7 +259,7 @@ json comment_chain(int depth) {
 TEST(Nesting, RepliesNestAsDeepAsTheParserAdmits) {
   // Each comment level is one object inside one array: 64 levels use all 128.
   const std::string deepest = comment_chain(64).dump();
-  auto parsed = fellgrove::parse_bounded_json(deepest);
+  auto parsed = fellgrove::json::parse_json(deepest);
   ASSERT_TRUE(parsed.has_value());
   auto comment = journey_dto_from_value<SeraluneCommentDto>(std::move(*parsed));
   ASSERT_TRUE(comment.has_value());
@@ -264,15 +268,15 @@ TEST(Nesting, RepliesNestAsDeepAsTheParserAdmits) {
   EXPECT_EQ(*again, *comment);
 
   const std::string too_deep = comment_chain(65).dump();
-  auto refused = fellgrove::parse_bounded_json(too_deep);
+  auto refused = fellgrove::json::parse_json(too_deep);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), fellgrove::json_nesting_error(too_deep.rfind('{')));
+  EXPECT_EQ(refused.error(), "nesting deeper than 128 levels");
 }
 
 TEST(Nesting, ReaderStopsOnValuesDeeperThanAnyParsedReply) {
   auto result = journey_dto_from_value<SeraluneCommentDto>(comment_chain(1000));
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().text, "nested deeper than 128 arrays and objects");
+  EXPECT_EQ(result.error().text, "nesting deeper than 128 levels");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
-#include "commands/journey/records/json_text.hpp"
+#include "commands/journey/records/reply_text.hpp"
 
 #include <charconv>
+#include <string>
+
+#include "support/utf8.hpp"
 
 namespace solvenar::journey {
 
@@ -27,6 +30,11 @@ void append_escape(std::string& out, unsigned char byte) {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
+  std::string repaired;
+  if (!fellgrove::utf8::is_valid(text)) {
+    for (std::size_t pos = 0; pos < text.size();) fellgrove::utf8::append(repaired, fellgrove::utf8::next(text, pos));
+    text = repaired;
+  }
   out += '"';
   std::size_t run_start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
