@@ -120,6 +120,12 @@ void BM_FeedPlainDump(benchmark::State& state) {
   }
 }
 void BM_WeekPlainParse(benchmark::State& state) { plain_parse(state, week()); }
+void BM_WeekBoundedParseOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    auto value = fellgrove::json::parse_json(week());
+    benchmark::DoNotOptimize(value);
+  }
+}
 void BM_WeekDecode(benchmark::State& state) { decode<WordpressJourneyWeekDto>(state, week(), "journey week"); }
 
 BENCHMARK(BM_FeedPlainParse);
@@ -128,6 +134,7 @@ BENCHMARK(BM_FeedDecodeAndReply);
 BENCHMARK(BM_FeedReplyOnly);
 BENCHMARK(BM_FeedPlainDump);
 BENCHMARK(BM_WeekPlainParse);
+BENCHMARK(BM_WeekBoundedParseOnly);
 BENCHMARK(BM_WeekDecode);
 
 }  // namespace
