@@ -207,6 +207,14 @@ TEST(LocalAccounts, StoreFailuresAreWrappedWithTheirTexts) {
   EXPECT_EQ(error_text(create(store.access(), "A", "a@x", "abcd")), "Validation error: A user with that email already exists");
 }
 
+TEST(LocalAccounts, ADerivationThatFailsNamesTheLibrarysReason) {
+  TempStore store;
+  LocalAccountRequest request{"A", "a@x", "", "abcd", std::nullopt, "human", std::nullopt, std::nullopt};
+  EXPECT_EQ(error_text(create_local_account(store.access(), request, {}, Argon2Costs{1, 1, 1})),
+            "Internal error: Argon2 error: Memory cost is too small");
+  EXPECT_TRUE(store.access().list_elements_by_type("User")->empty());
+}
+
 TEST(LocalAccounts, ASettingThatCannotBeStoredIsReportedAndSkipped) {
   TempStore store;
   FaultyStore theme_fails(store.access(), [](std::string_view op, const Element* e) -> std::optional<CoreError> {

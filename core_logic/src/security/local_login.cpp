@@ -74,9 +74,11 @@ std::vector<UserSettingDefinition> create_missing_settings(ElementStoreAccess& s
 void ensure_default_user_settings(ElementStoreAccess& store, std::string_view user_id,
                                   std::span<const std::uint8_t> master_key, ProductUserSettingsState& settings) {
   const auto held = settings.locks.lock(user_id);
+  // A listing that fails says nothing about what the user has: creating every default then
+  // would duplicate settings that exist, so the step is left out and the next sync makes up.
   auto listed = store.list_elements_by_owner_and_type(user_id, kUserSettingType);
-  const std::unordered_set<std::string> stored =
-      listed ? stored_setting_names(*listed) : std::unordered_set<std::string>{};
+  if (!listed) return;
+  const std::unordered_set<std::string> stored = stored_setting_names(*listed);
   const std::vector<UserSettingDefinition> definitions = user_setting_definitions(settings.definitions);
   std::vector<UserSettingDefinition> created = create_missing_settings(store, user_id, master_key, definitions, stored);
   if (created.empty()) return;

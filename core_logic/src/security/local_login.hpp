@@ -31,7 +31,8 @@ Result<LocalSession> login_human_user(ElementStoreAccess& store, std::string_vie
                                       ProductUserSettingsState& settings);
 
 // Creates, from the merged catalogue, every setting the user lacks, and when any was created
-// rewrites the settings tree. Failures skip a setting; nothing here fails the login.
+// rewrites the settings tree. Failures skip a setting (a failed listing skips the whole step);
+// nothing here fails the login.
 void ensure_default_user_settings(ElementStoreAccess& store, std::string_view user_id,
                                   std::span<const std::uint8_t> master_key, ProductUserSettingsState& settings);
 

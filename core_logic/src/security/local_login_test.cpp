@@ -174,6 +174,21 @@ TEST_F(LocalLogin, ALoginCreatesExactlyTheMissingSettings) {
   EXPECT_NE(structure().element_revision, tree.element_revision);
 }
 
+TEST_F(LocalLogin, AFailedSettingsListingCreatesNoSettings) {
+  const auto before = *store.access().list_elements_by_owner_and_type(ann, "UserSetting");
+  for (const auto& s : before) {
+    if (setting_name_of(*s.element_meta_data) == "Theme") {
+      ASSERT_TRUE(store.access().delete_element(s.element_id, "UserSetting"));
+    }
+  }
+  FaultyStore faulty(store.access(), [](std::string_view op, const Element*) -> std::optional<CoreError> {
+    if (op == "list_by_owner") return CoreError::storage("database is locked");
+    return std::nullopt;
+  });
+  EXPECT_TRUE(login_human_user(faulty, "ann@example.org", "pass word", settings));
+  EXPECT_EQ(store.access().list_elements_by_owner_and_type(ann, "UserSetting")->size(), 21u);
+}
+
 TEST_F(LocalLogin, HumanEmailsAndLogout) {
   create_fast_account(store.access(), "Bea", "  BEA@x ", "abcd");
   LocalAccountRequest agent{"Bot", "bot@x", "", "abcd", std::nullopt, "ai", std::nullopt, std::nullopt};
