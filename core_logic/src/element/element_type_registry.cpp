@@ -12,19 +12,21 @@ namespace {
 
 using yaml::YamlNode;
 
-std::optional<yaml::YamlDocument> parse_definition(const YamlSchemaText& file) {
-  auto doc = yaml::parse_yaml(file.text);
-  if (!doc || !doc->root().is_mapping()) return std::nullopt;
-  return std::move(*doc);
-}
-
-// Calls `visit(type_name, type_definition)` for every text key under the `ElementTypes` mapping
-// of every root entry of every file that parses.
+// Calls `visit(file, type_name, type_definition)` for every text key under the `ElementTypes`
+// mapping of every root entry of every file that parses to a mapping. A text equal to the built-in
+// file of its name is read from the built-in documents, parsed once per process.
 template <class Visit>
 void for_each_type(std::span<const YamlSchemaText> texts, Visit&& visit) {
   for (const auto& file : texts) {
-    auto doc = parse_definition(file);
-    if (!doc) continue;
+    std::optional<yaml::YamlDocument> own;
+    const yaml::YamlDocument* doc = builtin_definition_document(file.name, file.text);
+    if (doc == nullptr) {
+      auto parsed = yaml::parse_yaml(file.text);
+      if (!parsed) continue;
+      own = std::move(*parsed);
+      doc = &*own;
+    }
+    if (!doc->root().is_mapping()) continue;
     for (const auto& root : doc->root().resolved().entries) {
       const YamlNode* types = root.value.find("ElementTypes");
       if (types == nullptr || !types->is_mapping()) continue;

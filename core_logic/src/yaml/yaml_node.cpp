@@ -16,30 +16,30 @@ bool YamlNode::is_tagged() const {
 
 bool YamlNode::is_null() const {
   const YamlNode& n = resolved();
-  return n.kind == NodeKind::Scalar && n.scalar_type == ScalarType::Null;
+  return n.kind == NodeKind::Scalar && !n.is_tagged() && n.scalar_type == ScalarType::Null;
 }
 
 std::optional<bool> YamlNode::as_bool() const {
   const YamlNode& n = resolved();
-  if (n.kind != NodeKind::Scalar || n.scalar_type != ScalarType::Bool) return std::nullopt;
+  if (n.kind != NodeKind::Scalar || n.is_tagged() || n.scalar_type != ScalarType::Bool) return std::nullopt;
   return n.bool_value;
 }
 
 std::optional<std::int64_t> YamlNode::as_int() const {
   const YamlNode& n = resolved();
-  if (n.kind != NodeKind::Scalar || n.scalar_type != ScalarType::Int || n.int_is_unsigned) return std::nullopt;
+  if (n.kind != NodeKind::Scalar || n.is_tagged() || n.scalar_type != ScalarType::Int || n.int_is_unsigned) return std::nullopt;
   return n.int_value;
 }
 
 std::optional<double> YamlNode::as_float() const {
   const YamlNode& n = resolved();
-  if (n.kind != NodeKind::Scalar || n.scalar_type != ScalarType::Float) return std::nullopt;
+  if (n.kind != NodeKind::Scalar || n.is_tagged() || n.scalar_type != ScalarType::Float) return std::nullopt;
   return n.float_value;
 }
 
 std::optional<std::string_view> YamlNode::as_text() const {
   const YamlNode& n = resolved();
-  if (n.kind != NodeKind::Scalar || n.scalar_type != ScalarType::Text) return std::nullopt;
+  if (n.kind != NodeKind::Scalar || n.is_tagged() || n.scalar_type != ScalarType::Text) return std::nullopt;
   return std::string_view(n.text);
 }
 

@@ -79,7 +79,7 @@ class YamlNode {
 
   bool is_null() const;
   // The value when the scalar has that core-schema type; none otherwise (any other kind,
-  // another scalar type).
+  // another scalar type, or a tag outside the core schema: read `tag` and `text` for those).
   std::optional<bool> as_bool() const;
   std::optional<std::int64_t> as_int() const;
   std::optional<double> as_float() const;  // floats only, not integers

@@ -131,6 +131,7 @@ TEST(YamlTree, KeepsMarksStylesTagsAndDuplicateEntriesInDocumentOrder) {
   EXPECT_EQ(a->tag, "!local");
   EXPECT_TRUE(a->is_tagged());
   EXPECT_EQ(a->text, "3");
+  EXPECT_FALSE(a->as_text() || a->as_int() || a->is_null());  // a foreign tag is no core value
 }
 
 TEST(YamlTree, ResolvesAliasesToTheirAnchoredNodes) {
