@@ -10,6 +10,7 @@
 
 #include "security/security_state.hpp"
 #include "security/store_access.hpp"
+#include "storage/storage_state.hpp"
 #include "support/time.hpp"
 
 namespace fellgrove {
@@ -28,5 +29,6 @@ Result<ActiveSession> validate_session_token(ElementStoreAccess& store, Security
 // The same check on the command's managed states.
 Result<ActiveSession> require_session(ElementStoreAccess& store, SecurityState& security,
                                       std::string_view session_token);
+Result<ActiveSession> require_session(StorageState& storage, SecurityState& security, std::string_view session_token);
 
 }  // namespace fellgrove

@@ -141,7 +141,7 @@ TEST_F(SessionCheck, ARealLoginPassesTheCheck) {
   auto session = login_human_user(store.access(), "ann@x", "abcd", settings);
   ASSERT_TRUE(session);
   ASSERT_TRUE(store_active_session(security, *session));
-  auto copy = require_session(store.access(), security, session->session_token);
+  auto copy = require_session(store.storage(), security, session->session_token);
   ASSERT_TRUE(copy) << error_text(copy);
   EXPECT_EQ(copy->master_key, session->master_key);
 }
