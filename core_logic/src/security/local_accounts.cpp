@@ -1,5 +1,6 @@
 #include "security/local_accounts.hpp"
 
+#include <array>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
