@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/command_spec.hpp"
 #include "lib/log_bridge.hpp"
 #include "lib/product.hpp"
 

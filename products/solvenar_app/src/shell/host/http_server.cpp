@@ -1,6 +1,7 @@
 #include "shell/host/http_server.hpp"
 
 #include <asio/post.hpp>
+#include <asio/streambuf.hpp>
 #include <asio/read.hpp>
 #include <asio/read_until.hpp>
 #include <asio/write.hpp>

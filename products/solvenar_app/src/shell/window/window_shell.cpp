@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "assets/content_security_policy.hpp"
 #include "lib/product.hpp"
 #include "support/encoding.hpp"
 #include "support/random.hpp"
