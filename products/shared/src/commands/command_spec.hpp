@@ -22,7 +22,7 @@ class CommandCall;
 enum class ArgType { Text, Integer, Boolean, Any, TextList, IntegerList, ByteList };
 
 struct ArgSpec {
-  std::string_view key;  // camelCase, as the page sends it
+  std::string_view key{};  // camelCase, as the page sends it
   ArgType type = ArgType::Text;
   bool optional = false;
 };
@@ -52,13 +52,13 @@ inline std::unexpected<std::string> command_error(std::string text) { return std
 using CommandBody = CommandResult (*)(CommandCall& call);
 
 struct CommandSpec {
-  std::string_view name;                     // snake_case, matched exactly
-  std::span<const std::string_view> states;  // taken in this order
-  std::span<const ArgSpec> args;             // taken in this order
+  std::string_view name{};                     // snake_case, matched exactly
+  std::span<const std::string_view> states{};  // taken in this order
+  std::span<const ArgSpec> args{};             // taken in this order
   bool session = false;                      // runs the session check on "sessionToken"
   // The activity label of the timing line; "{key}" is replaced by that text argument as
   // received. Empty: the command writes no timing line.
-  std::string_view label;
+  std::string_view label{};
   CommandBody body = nullptr;
 
   bool timed() const { return !label.empty(); }
