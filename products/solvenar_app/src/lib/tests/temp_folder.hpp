@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "lib/setup_hook.hpp"
+
 namespace solvenar::testing {
 
 class TempFolder {
