@@ -59,8 +59,11 @@ std::string bridge_script(std::string_view nonce) {
   const post = handler.postMessage.bind(handler);
   const bridge = {{
     invoke(cmd, args) {{
-      return post({{ nonce, cmd: String(cmd), args: args ?? {{}} }}).then((reply) =>
-        reply && reply.ok ? (reply.value ?? null) : Promise.reject(reply ? reply.error : 'no reply'));
+      // The reply travels as JSON text so the result keeps its key order.
+      return post({{ nonce, cmd: String(cmd), args: args ?? {{}} }}).then((text) => {{
+        const reply = JSON.parse(text);
+        return reply.ok ? (reply.value ?? null) : Promise.reject(reply.error);
+      }});
     }},
     onEvent: null,
   }};
@@ -137,7 +140,7 @@ struct WindowShell::Impl {
     auto alive = self->alive_;
     self->core_->handle_call(name, std::move(args), local, "main", [reply, js, alive](Reply r) {
       on_main_thread([reply, js, alive, envelope = r.envelope()] {
-        JSCValue* value = jsc_value_new_from_json(js, envelope.c_str());
+        JSCValue* value = jsc_value_new_string(js, envelope.c_str());
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
         webkit_script_message_reply_unref(reply);
