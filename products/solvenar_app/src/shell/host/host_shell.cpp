@@ -76,13 +76,17 @@ std::string HostShell::ready_line() const {
 
 std::expected<void, std::string> HostShell::setup() { return core_->setup(std::string(product::kName)); }
 
-void HostShell::serve() {
+void HostShell::start_serving() {
   signals_.add(SIGTERM);
   signals_.add(SIGINT);
   signals_.async_wait([](std::error_code ec, int) {
     if (!ec) end_process(0);
   });
   server_->start_accepting();
+}
+
+void HostShell::serve() {
+  start_serving();
   std::fprintf(stdout, "%s\n", ready_line().c_str());
   std::fflush(stdout);
   io_.run();

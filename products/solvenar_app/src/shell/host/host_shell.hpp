@@ -57,6 +57,11 @@ class HostShell : public ShellHandle {
   std::expected<void, std::string> setup();
   [[noreturn]] void serve();
 
+  // Starts accepting (and handling SIGTERM) without running the loop; for callers that run
+  // `io()` themselves, like benchmarks.
+  void start_serving();
+  asio::io_context& io() { return io_; }
+
   std::uint16_t port() const { return server_->port(); }
   const std::string& token() const { return token_; }
   std::string ready_line() const;
