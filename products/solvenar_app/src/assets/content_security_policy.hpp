@@ -14,6 +14,9 @@ namespace solvenar {
 inline constexpr std::string_view kPlayerFrameSources[] = {
     "https://www.youtube.com", "https://www.youtube-nocookie.com", "https://player.vimeo.com", "https://www.loom.com"};
 
-std::string content_security_policy(std::span<const std::string_view> script_hashes);
+// `own_origin`, when given, is named beside every 'self': WebKit does not match 'self' against
+// the window's custom scheme.
+std::string content_security_policy(std::span<const std::string_view> script_hashes,
+                                    std::string_view own_origin = {});
 
 }  // namespace solvenar

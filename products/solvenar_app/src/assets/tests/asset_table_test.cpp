@@ -10,6 +10,7 @@
 #include <iterator>
 #include <set>
 
+#include "assets/content_security_policy.hpp"
 #include "assets/embedded_asset_table.hpp"
 #include "assets/siphash13.hpp"
 #include "support/encoding.hpp"
@@ -105,6 +106,27 @@ TEST(MimeTypes, ByExtension) {
   EXPECT_EQ(mime_type_for("/assets/index-x.js"), "text/javascript; charset=utf-8");
   EXPECT_EQ(mime_type_for("/assets/a.webp"), "image/webp");
   EXPECT_EQ(mime_type_for("/assets/noext"), "application/octet-stream");
+}
+
+}  // namespace
+}  // namespace solvenar
+
+namespace solvenar {
+namespace {
+
+TEST(ContentSecurityPolicy, AllowsOnlyTheProgramsOwnScriptsAndNamesTheWindowsOriginBesideSelf) {
+  const std::string_view hashes[] = {"'sha256-abc='"};
+  const std::string plain = content_security_policy(hashes);
+  EXPECT_TRUE(plain.starts_with("default-src 'self'; script-src 'self' 'sha256-abc='; ")) << plain;
+  for (const char* part : {"object-src 'none'", "base-uri 'none'", "frame-ancestors 'none'", "connect-src 'self';",
+                           "frame-src https://www.youtube.com"}) {
+    EXPECT_NE(plain.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(plain.find("unsafe-eval"), std::string::npos);
+  const std::string window = content_security_policy(hashes, "solvenar://localhost");
+  EXPECT_TRUE(window.starts_with("default-src 'self' solvenar://localhost; script-src 'self' solvenar://localhost "
+                                 "'sha256-abc='; ")) << window;
+  EXPECT_NE(window.find("connect-src 'self' solvenar://localhost;"), std::string::npos);
 }
 
 }  // namespace

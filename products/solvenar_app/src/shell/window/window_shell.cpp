@@ -115,7 +115,7 @@ struct WindowShell::Impl {
     webkit_uri_scheme_response_set_content_type(response, mime.substr(0, semi).c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", mime.c_str());
-    soup_message_headers_append(headers, "Content-Security-Policy", self->core_->context().content_security_policy.c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy", self->csp_.c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
@@ -194,6 +194,7 @@ WindowShell::WindowShell(AppContext context, std::unique_ptr<UrlOpener> opener, 
     : opener_(opener ? std::move(opener) : std::make_unique<GioUrlOpener>()),
       nonce_(new_nonce()),
       alive_(std::make_shared<std::atomic<bool>>(false)) {
+  csp_ = content_security_policy(context.assets.script_hashes, kAppOrigin);
   core_ = std::make_unique<ShellCore>(std::move(context), this, std::move(services));
 }
 

@@ -66,6 +66,8 @@ class WindowShell : public ShellHandle {
   std::unique_ptr<ShellCore> core_;
   std::unique_ptr<UrlOpener> opener_;
   std::string nonce_;
+  std::string csp_;  // the served policy, naming the app origin beside 'self'
+
   WebKitWebContext* web_context_ = nullptr;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;

@@ -83,7 +83,11 @@ void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* probe = static_cast<Probe*>(data);
   if (event != WEBKIT_LOAD_FINISHED || probe->step++ != 0) return;
   gtk_window_get_size(GTK_WINDOW(probe->shell->window()), &probe->width, &probe->height);
-  run_script(probe, "return JSON.stringify(await window.__solvenar.invoke('get_product_metadata', {}));", after_metadata);
+  // The page's own script ran under the served policy (the built interface mounts into #app).
+  run_script(probe,
+             "if (!document.getElementById('app').innerHTML) return 'the page did not render';"
+             "return JSON.stringify(await window.__solvenar.invoke('get_product_metadata', {}));",
+             after_metadata);
 }
 
 TEST(WindowSmoke, OpensTheTitledWindowAnswersThePageAndClosesWithExitCodeZero) {
