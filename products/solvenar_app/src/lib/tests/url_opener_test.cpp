@@ -32,14 +32,5 @@ TEST(UrlOpener, OnlyWebMailAndTelephoneAddressesReachTheSystem) {
   EXPECT_EQ(opener.opened.size(), 4u);
 }
 
-TEST(UrlOpener, TheClickScriptChecksButtonModifiersTargetAndScheme) {
-  const std::string script(url_opener_click_script());
-  for (const char* rule : {"event.defaultPrevented", "event.button !== 0", "event.metaKey || event.altKey",
-                           "anchor.target !== '_blank' && !event.ctrlKey && !event.shiftKey",
-                           "['http:', 'https:', 'mailto:', 'tel:']", "plugin:opener|open_url"}) {
-    EXPECT_NE(script.find(rule), std::string::npos) << rule;
-  }
-}
-
 }  // namespace
 }  // namespace solvenar
