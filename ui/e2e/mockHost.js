@@ -6,7 +6,7 @@ import path from 'node:path';
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.webp': 'image/webp', '.jpg': 'image/jpeg' };
 
-export async function startMockHost(root, handlers) {
+export async function startMockHost(root, handlers, { streamDelayMs = 0 } = {}) {
   const token = 'host-token-1';
   const streams = new Set();
   const calls = [];
@@ -28,6 +28,7 @@ export async function startMockHost(root, handlers) {
     }
     if (url.pathname === '/events') {
       if (url.searchParams.get('ipc') !== token) return res.writeHead(403).end();
+      if (streamDelayMs) await new Promise((resolve) => setTimeout(resolve, streamDelayMs));
       res.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-store' });
       res.write(': open\n\n');
       streams.add(res);
@@ -49,10 +50,14 @@ export async function startMockHost(root, handlers) {
   const { port } = server.address();
   return {
     url: `http://127.0.0.1:${port}/?ipc=${token}`,
+    streamCount: () => streams.size,
     calls,
     close: () => {
       for (const res of streams) res.end();
-      return new Promise((resolve) => server.close(resolve));
+      const closed = new Promise((resolve) => server.close(resolve));
+      // The page's event stream reconnects on its own; end every connection instead of waiting.
+      server.closeAllConnections();
+      return closed;
     },
   };
 }

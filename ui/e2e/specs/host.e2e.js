@@ -41,6 +41,36 @@ test('opened by the headless host with ?ipc=, the page boots over /ipc and the e
   }
 });
 
+test('boot listeners slower than 800 ms do not hold the boot, and their late events still move the steps', async ({ page }) => {
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  let host;
+  host = await startMockHost(
+    dist,
+    {
+      start_boot_sequence: async (args, emit) => {
+        while (host.streamCount() === 0) await new Promise((resolve) => setTimeout(resolve, 20));
+        emit('engine_init_step', { step_id: 'core', status: 'started' });
+        emit('engine_init_step', { step_id: 'core', status: 'completed' });
+        emit('engine_init_step', { step_id: 'dimensions', status: 'started' });
+        await held;
+        return { ok: true, value: null };
+      },
+      frontend_log: async () => ({ ok: true, value: null }),
+    },
+    { streamDelayMs: 1200 },
+  );
+  try {
+    await page.goto(host.url);
+    await page.waitForFunction(() => document.querySelector('.boot-step')?.textContent === 'Opening the learning paths');
+    const boot = host.calls.find((c) => c.cmd === 'start_boot_sequence');
+    assertEqual(boot.streamsOpen, 0, 'streams open when the boot started');
+  } finally {
+    release();
+    await host.close();
+  }
+});
+
 test('in a plain browser without a back end no guard entry is pushed and boot failure is reported', async ({ page, baseUrl }) => {
   await page.goto(baseUrl);
   await page.waitForSelector('.member-login-note');
