@@ -44,7 +44,10 @@ function(project_tests root prefix)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${PT_LIBS} test_support GTest::gmock_main project_options)
     target_compile_definitions(${target} PRIVATE SOLVENAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # One CTest entry per executable: the cases share one process, so start-up work (the type
+    # registry, sanitizer set-up) is paid once per folder instead of once per case.
+    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    set_tests_properties(${target} PROPERTIES TIMEOUT 600)
   endforeach()
 endfunction()
 

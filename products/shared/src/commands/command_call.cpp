@@ -1,0 +1,158 @@
+#include "commands/command_call.hpp"
+
+#include <fmt/format.h>
+
+namespace solvenar {
+namespace {
+
+const nlohmann::json& null_json() {
+  static const nlohmann::json value = nullptr;
+  return value;
+}
+
+// How the JSON reader names what it found ("invalid type: boolean `true`, expected a string").
+std::string describe(const nlohmann::json& v) {
+  switch (v.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
+    case nlohmann::json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
+    case nlohmann::json::value_t::number_float: return fmt::format("floating point `{}`", v.get<double>());
+    case nlohmann::json::value_t::string: return fmt::format("string {}", v.dump(-1, ' ', false,
+                                                             nlohmann::json::error_handler_t::replace));
+    case nlohmann::json::value_t::array: return "sequence";
+    case nlohmann::json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+std::string expected_item(const nlohmann::json& item, std::string_view what) {
+  return fmt::format("invalid type: {}, expected {}", describe(item), what);
+}
+
+bool is_i64(const nlohmann::json& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return true;
+  return v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
+}
+
+// Empty when `v` has the type; otherwise the reader's message.
+std::string type_problem(const nlohmann::json& v, ArgType type) {
+  auto expected = [&](std::string_view what) { return fmt::format("invalid type: {}, expected {}", describe(v), what); };
+  switch (type) {
+    case ArgType::Any: return {};
+    case ArgType::Text: return v.is_string() ? std::string() : expected("a string");
+    case ArgType::Boolean: return v.is_boolean() ? std::string() : expected("a boolean");
+    case ArgType::Integer:
+      if (is_i64(v)) return {};
+      if (v.is_number_unsigned()) return fmt::format("invalid value: {}, expected i64", describe(v));
+      return expected("i64");
+    case ArgType::TextList:
+    case ArgType::IntegerList:
+    case ArgType::ByteList: {
+      if (!v.is_array()) return expected("a sequence");
+      for (const auto& item : v) {
+        if (type == ArgType::TextList && !item.is_string()) return expected_item(item, "a string");
+        if (type == ArgType::IntegerList && !is_i64(item)) return expected_item(item, "i64");
+        if (type == ArgType::ByteList) {
+          if (!item.is_number_integer()) return expected_item(item, "u8");
+          if (item.get<std::int64_t>() < 0 || item.get<std::int64_t>() > 255)
+            return fmt::format("invalid value: {}, expected u8", describe(item));
+        }
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string missing_arg_text(std::string_view command, std::string_view key) {
+  return wrong_arg_text(command, key, fmt::format("command {} missing required key {}", command, key));
+}
+
+std::string wrong_arg_text(std::string_view command, std::string_view key, std::string_view reader_message) {
+  return fmt::format("invalid args `{}` for command `{}`: {}", key, command, reader_message);
+}
+
+std::string missing_state_text(std::string_view command, std::string_view key) {
+  return fmt::format("state not managed for field `{}` on command `{}`", key, command);
+}
+
+std::expected<CommandCall, std::string> CommandCall::take(const CommandSpec& spec, nlohmann::json args,
+                                                          const StateRegistry& states, ShellHandle* shell) {
+  CommandCall call;
+  call.spec_ = &spec;
+  call.registry_ = &states;
+  call.shell_ = shell;
+  for (std::string_view key : spec.states) {
+    auto object = states.find_any(key);
+    if (!object) return std::unexpected(missing_state_text(spec.name, key));
+    call.states_.emplace_back(key, std::move(object));
+  }
+  if (args.is_null()) args = nlohmann::json::object();
+  for (const ArgSpec& a : spec.args) {
+    const nlohmann::json* v = nullptr;
+    if (args.is_object()) {
+      auto it = args.find(a.key);
+      if (it != args.end()) v = &*it;
+    }
+    if (v == nullptr || v->is_null()) {
+      if (a.optional) continue;
+      if (v == nullptr) return std::unexpected(missing_arg_text(spec.name, a.key));
+    }
+    if (std::string problem = type_problem(*v, a.type); !problem.empty())
+      return std::unexpected(wrong_arg_text(spec.name, a.key, problem));
+  }
+  call.args_ = std::move(args);
+  return call;
+}
+
+const nlohmann::json& CommandCall::arg(std::string_view key) const {
+  if (args_.is_object()) {
+    auto it = args_.find(key);
+    if (it != args_.end()) return *it;
+  }
+  return null_json();
+}
+
+const std::string& CommandCall::text(std::string_view key) const { return arg(key).get_ref<const std::string&>(); }
+
+std::optional<std::string> CommandCall::optional_text(std::string_view key) const {
+  const auto& v = arg(key);
+  if (v.is_null()) return std::nullopt;
+  return v.get<std::string>();
+}
+
+std::int64_t CommandCall::integer(std::string_view key) const { return arg(key).get<std::int64_t>(); }
+
+std::optional<std::int64_t> CommandCall::optional_integer(std::string_view key) const {
+  const auto& v = arg(key);
+  if (v.is_null()) return std::nullopt;
+  return v.get<std::int64_t>();
+}
+
+bool CommandCall::boolean(std::string_view key) const { return arg(key).get<bool>(); }
+
+const nlohmann::json& CommandCall::value(std::string_view key) const { return arg(key); }
+
+std::string CommandCall::label() const {
+  std::string out;
+  std::string_view rest = spec_->label;
+  while (!rest.empty()) {
+    auto open = rest.find('{');
+    auto close = open == std::string_view::npos ? open : rest.find('}', open);
+    if (close == std::string_view::npos) {
+      out += rest;
+      break;
+    }
+    out += rest.substr(0, open);
+    std::string_view key = rest.substr(open + 1, close - open - 1);
+    const auto& v = arg(key);
+    if (v.is_string()) out += v.get_ref<const std::string&>();
+    rest.remove_prefix(close + 1);
+  }
+  return out;
+}
+
+}  // namespace solvenar

@@ -1,0 +1,87 @@
+#pragma once
+// One running command: the arguments object it owns, the managed states and arguments it took
+// (in declared order), the session copy of a protected command and the shell. Built by the
+// dispatcher on a runtime worker; used by one task only, so it needs no lock.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/command_spec.hpp"
+#include "commands/session_copy.hpp"
+#include "commands/shell_handle.hpp"
+#include "commands/state_registry.hpp"
+#include "support/core_error.hpp"
+
+namespace solvenar {
+
+class CommandCall {
+ public:
+  // Takes the declared states and arguments in order. The first failure gives the shell's text
+  // ("state not managed for field ..." or "invalid args `key` for command `name`: ...").
+  static std::expected<CommandCall, std::string> take(const CommandSpec& spec, nlohmann::json args,
+                                                       const StateRegistry& states, ShellHandle* shell);
+
+  std::string_view name() const { return spec_->name; }
+  const CommandSpec& spec() const { return *spec_; }
+
+  // A declared state; an Internal error when it was registered under another type.
+  template <class T>
+  fellgrove::Result<std::shared_ptr<T>> state(std::string_view key) const {
+    for (const auto& [k, object] : states_) {
+      if (k != key) continue;
+      if (auto typed = registry_->find<T>(key)) return typed;
+      break;
+    }
+    return fellgrove::fail(fellgrove::CoreError::internal(
+        "state " + std::string(key) + " is not available to command " + std::string(name())));
+  }
+
+  // Declared arguments, already checked against their types. A missing optional argument or
+  // null gives nullopt / a null JSON value.
+  const std::string& text(std::string_view key) const;
+  std::optional<std::string> optional_text(std::string_view key) const;
+  std::int64_t integer(std::string_view key) const;
+  std::optional<std::int64_t> optional_integer(std::string_view key) const;
+  bool boolean(std::string_view key) const;
+  const nlohmann::json& value(std::string_view key) const;
+
+  // The activity label with its "{key}" placeholders filled in.
+  std::string label() const;
+
+  // Protected commands only: the session copy the check produced.
+  SessionCopy& session() { return *session_; }
+  bool has_session() const { return session_.has_value(); }
+  void set_session(SessionCopy copy) { session_ = std::move(copy); }
+  void wipe_session() {
+    if (session_) session_->wipe();
+  }
+
+  // The shell; null only in tests that run commands without one.
+  ShellHandle* shell() const { return shell_; }
+  const StateRegistry& registry() const { return *registry_; }
+
+ private:
+  CommandCall() = default;
+  const nlohmann::json& arg(std::string_view key) const;
+
+  const CommandSpec* spec_ = nullptr;
+  const StateRegistry* registry_ = nullptr;
+  ShellHandle* shell_ = nullptr;
+  nlohmann::json args_;
+  std::vector<std::pair<std::string_view, std::shared_ptr<void>>> states_;
+  std::optional<SessionCopy> session_;
+};
+
+// The shell's argument error texts.
+std::string missing_arg_text(std::string_view command, std::string_view key);
+std::string wrong_arg_text(std::string_view command, std::string_view key, std::string_view reader_message);
+std::string missing_state_text(std::string_view command, std::string_view key);
+
+}  // namespace solvenar

@@ -1,0 +1,74 @@
+#include "lib/setup_hook.hpp"
+
+#include <fmt/format.h>
+
+#include "commands/command_spec.hpp"
+#include "lib/log_bridge.hpp"
+#include "lib/product.hpp"
+
+namespace solvenar {
+
+SetupServices default_setup_services() {
+  SetupServices s;
+  s.read_boot_config = [] { return fellgrove::read_boot_config(); };
+  s.new_storage_state = standin::new_storage_state;
+  s.check_isolation_contract = standin::check_isolation_contract;
+  s.initialize_storage = [](standin::StorageState& store) -> fellgrove::Status {
+    store.initialized = true;
+    return {};
+  };
+  s.product_boot_contract = standin::product_boot_contract;
+  s.build_http_client = []() -> std::expected<standin::JournalHttpState, std::string> {
+    return standin::JournalHttpState{std::chrono::seconds(30)};
+  };
+  return s;
+}
+
+std::string setup_failure_text(std::string_view step_error) {
+  return fmt::format("Failed to setup app: error encountered during setup hook: {}", step_error);
+}
+
+std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandle* app, std::string product_name,
+                                                                      const SetupServices& services,
+                                                                      std::shared_ptr<fellgrove::LogState>* log_out) {
+  using fellgrove::LogLevel;
+  auto log = fellgrove::new_log_state();
+  if (log_out != nullptr) *log_out = log;
+  attach_log_listener(*log, app);
+  fellgrove::append_log(*log, LogLevel::Info, product_name);
+
+  const fellgrove::BootConfig config = services.read_boot_config();
+  auto store = services.new_storage_state(config, product_name, product::kIdentifier, product::kDimensions);
+  if (!store) return std::unexpected(fellgrove::fmt_core_error(store.error()));
+  if (!store->namespaces) return std::unexpected(std::string(kMissingNamespaceContract));
+  const standin::NamespaceRecord& ns = *store->namespaces;
+  if (auto checked = services.check_isolation_contract(ns, product::kIdentifier, product::kCloudNamespace,
+                                                       product::kDecentralizedNamespace, product::kCrdtNamespace);
+      !checked) {
+    return std::unexpected(fellgrove::fmt_core_error(checked.error()));
+  }
+  if (auto opened = services.initialize_storage(*store); !opened)
+    return std::unexpected(fellgrove::fmt_core_error(opened.error()));
+  fellgrove::append_log(*log, LogLevel::Info,
+                        fmt::format("Cloud isolation contract active: cloud='{}' decentralized='{}' crdt='{}'",
+                                    ns.cloud, ns.decentralized, ns.crdt));
+
+  standin::ProductBootContract contract = services.product_boot_contract();
+  auto http = services.build_http_client();
+  if (!http) return std::unexpected(http.error());
+
+  auto states = std::make_shared<StateRegistry>();
+  states->manage(std::string(state_key::storage), std::make_shared<standin::StorageState>(std::move(*store)));
+  states->manage(std::string(state_key::journal_http), std::make_shared<standin::JournalHttpState>(*http));
+  states->manage(std::string(state_key::interview), std::make_shared<standin::InterviewState>());
+  states->manage(std::string(state_key::security), std::make_shared<standin::SecurityState>());
+  states->manage(std::string(state_key::product_user_settings),
+                 std::make_shared<standin::ProductUserSettingsState>(
+                     standin::ProductUserSettingsState{contract.user_setting_definitions}));
+  states->manage(std::string(state_key::product_boot_contract),
+                 std::make_shared<standin::ProductBootContractState>(standin::ProductBootContractState{contract}));
+  states->manage(std::string(state_key::log), log);
+  return states;
+}
+
+}  // namespace solvenar

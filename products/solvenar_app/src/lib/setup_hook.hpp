@@ -1,0 +1,53 @@
+#pragma once
+// The setup step: runs once on the shell's loop thread after the main window exists and before
+// any command is dispatched. It creates the log (with its bridge to the pages), opens and checks
+// the element store, builds the product boot contract and the HTTP client, and registers the
+// seven managed state objects in this order: storageState, journalHttpState, interviewState,
+// securityState, productUserSettingsState, productBootContractState, logState. The first failure
+// ends the step with its text and nothing is registered; the shell then ends the program.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "commands/shell_handle.hpp"
+#include "commands/state_registry.hpp"
+#include "config/boot_config.hpp"
+#include "lib/pending_states.hpp"
+#include "log/log_state.hpp"
+
+namespace solvenar {
+
+// The services the step calls, replaceable so tests can make each one fail.
+struct SetupServices {
+  std::function<fellgrove::BootConfig()> read_boot_config;
+  std::function<fellgrove::Result<standin::StorageState>(const fellgrove::BootConfig&, std::string_view,
+                                                         std::optional<std::string_view>,
+                                                         std::span<const std::string_view>)>
+      new_storage_state;
+  std::function<fellgrove::Status(const standin::NamespaceRecord&, std::string_view, std::string_view,
+                                  std::string_view, std::string_view)>
+      check_isolation_contract;
+  std::function<fellgrove::Status(standin::StorageState&)> initialize_storage;
+  std::function<standin::ProductBootContract()> product_boot_contract;
+  std::function<std::expected<standin::JournalHttpState, std::string>()> build_http_client;
+};
+
+SetupServices default_setup_services();
+
+inline constexpr std::string_view kMissingNamespaceContract = "Missing cloud namespace contract";
+
+// The registered states, or the step's error text. `log_out`, when given, receives the log as
+// soon as it exists (also on failure), so callers and tests can read what the step wrote.
+std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(
+    ShellHandle* app, std::string product_name, const SetupServices& services,
+    std::shared_ptr<fellgrove::LogState>* log_out = nullptr);
+
+// "Failed to setup app: error encountered during setup hook: <text>".
+std::string setup_failure_text(std::string_view step_error);
+
+}  // namespace solvenar

@@ -1,0 +1,52 @@
+#include "lib/shell_core.hpp"
+
+#include "commands/command_call.hpp"
+#include "lib/command_registry.hpp"
+
+namespace solvenar {
+
+ShellCore::ShellCore(AppContext context, ShellHandle* shell, SetupServices services, SessionCheck session_check)
+    : context_(std::move(context)),
+      shell_(shell),
+      services_(std::move(services)),
+      dispatcher_(command_registry(), runtime_, shell, std::move(session_check)) {}
+
+std::expected<void, std::string> ShellCore::setup(std::string product_name) {
+  auto states = setup_hook(shell_, std::move(product_name), services_, &log_);
+  if (!states) return std::unexpected(std::move(states.error()));
+  dispatcher_.set_states(std::move(*states));
+  return {};
+}
+
+std::string url_scope_refusal_text(std::string_view url) {
+  return "Not allowed to open url " + std::string(url);
+}
+
+void ShellCore::handle_call(const std::string& name, nlohmann::json args, bool local, std::string_view window_label,
+                            Responder::Settle settle) {
+  auto responder = std::make_shared<Responder>(name, std::move(settle));
+  if (context_.permissions == nullptr || !context_.permissions->check(name, local, window_label)) {
+    responder->settle({false, acl_refusal_text(name)});
+    return;
+  }
+  if (name == kOpenUrlCommand) {
+    const nlohmann::json* url = args.is_object() && args.contains("url") ? &args["url"] : nullptr;
+    if (url == nullptr || !url->is_string()) {
+      responder->settle({false, missing_arg_text(name, "url")});
+      return;
+    }
+    const std::string address = url->get<std::string>();
+    if (!url_in_opener_scope(*context_.permissions, address)) {
+      responder->settle({false, url_scope_refusal_text(address)});
+      return;
+    }
+    auto opened = shell_ != nullptr ? shell_->open_url(address) : fellgrove::Status{};
+    responder->settle(opened ? Reply{true, "null"} : Reply{false, fellgrove::fmt_core_error(opened.error())});
+    return;
+  }
+  if (!dispatcher_.invoke_handler({name, std::move(args), responder})) {
+    responder->settle({false, not_found_text(name)});
+  }
+}
+
+}  // namespace solvenar

@@ -1,0 +1,114 @@
+// The setup step: its two log lines, the order of the managed states, and every failure path
+// ending the step with its text before anything is registered.
+
+#include <gtest/gtest.h>
+
+#include "commands/command_spec.hpp"
+#include "lib/setup_hook.hpp"
+#include "lib/tests/temp_folder.hpp"
+
+namespace solvenar {
+namespace {
+
+using fellgrove::CoreError;
+
+struct RecordingShell : ShellHandle {
+  std::vector<std::pair<std::string, std::string>> events;
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
+    events.emplace_back(std::string(event), payload.dump());
+  }
+  void exit(int) override {}
+  fellgrove::Status open_url(std::string_view) override { return {}; }
+};
+
+TEST(SetupHook, WritesTheProductNameAndTheIsolationLineAndRegistersSevenStatesInOrder) {
+  testing::TempFolder folder;
+  RecordingShell shell;
+  std::shared_ptr<fellgrove::LogState> log;
+  auto states = setup_hook(&shell, "Solvenar App", testing::services_in(folder.path()), &log);
+  ASSERT_TRUE(states.has_value()) << states.error();
+  const auto entries = log->snapshot();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].message, "Solvenar App");
+  EXPECT_EQ(entries[0].level, fellgrove::LogLevel::Info);
+  EXPECT_EQ(entries[1].message,
+            "Cloud isolation contract active: cloud='fellgrove.cloud.com-quorvane-solvenarapp' "
+            "decentralized='fellgrove.decentralized.com-quorvane-solvenarapp' crdt='fellgrove.crdt.com-quorvane-solvenarapp'");
+  EXPECT_EQ((*states)->keys(), (std::vector<std::string>{"storageState", "journalHttpState", "interviewState",
+                                                         "securityState", "productUserSettingsState",
+                                                         "productBootContractState", "logState"}));
+  EXPECT_EQ((*states)->find<fellgrove::LogState>("logState"), log);
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "My Solvenar App Files"));
+  // The bridge was attached before the first line: both lines reached the page as system_log.
+  ASSERT_EQ(shell.events.size(), 2u);
+  EXPECT_EQ(shell.events[0].first, "system_log");
+  EXPECT_TRUE(shell.events[0].second.starts_with("{\"timestamp\":")) << shell.events[0].second;
+  EXPECT_NE(shell.events[0].second.find("\"level\":\"info\",\"message\":\"Solvenar App\"}"), std::string::npos);
+  auto http = (*states)->find<standin::JournalHttpState>("journalHttpState");
+  ASSERT_TRUE(http);
+  EXPECT_EQ(http->request_timeout, std::chrono::seconds(30));
+}
+
+TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
+  testing::TempFolder folder;
+  struct Case {
+    const char* what;
+    std::function<void(SetupServices&)> breaks;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"store", [](SetupServices& s) {
+         s.new_storage_state = [](auto&&...) -> fellgrove::Result<standin::StorageState> {
+           return fellgrove::fail(CoreError::storage("Failed to create product directory: Permission denied"));
+         };
+       }, "Storage error: Failed to create product directory: Permission denied"},
+      {"namespaces", [](SetupServices& s) {
+         s.new_storage_state = [](auto&&...) -> fellgrove::Result<standin::StorageState> { return standin::StorageState{}; };
+       }, "Missing cloud namespace contract"},
+      {"identity", [](SetupServices& s) {
+         s.new_storage_state = [](auto&&...) -> fellgrove::Result<standin::StorageState> {
+           standin::StorageState st;
+           st.namespaces = standin::derive_namespaces("com.quorvane.other");
+           return st;
+         };
+       }, "Validation error: Product identifier mismatch. Expected 'com.quorvane.solvenarapp', found 'com.quorvane.other'"},
+      {"database", [](SetupServices& s) {
+         s.initialize_storage = [](standin::StorageState&) -> fellgrove::Status {
+           return fellgrove::fail(CoreError::storage("unable to open database file"));
+         };
+       }, "Storage error: unable to open database file"},
+      {"http client", [](SetupServices& s) {
+         s.build_http_client = []() -> std::expected<standin::JournalHttpState, std::string> {
+           return std::unexpected(std::string("no usable TLS setup"));
+         };
+       }, "no usable TLS setup"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetupServices services = testing::services_in(folder.path());
+    c.breaks(services);
+    std::shared_ptr<fellgrove::LogState> log;
+    auto states = setup_hook(nullptr, "Solvenar App", services, &log);
+    ASSERT_FALSE(states.has_value());
+    EXPECT_EQ(states.error(), c.text);
+    const auto entries = log->snapshot();
+    const bool database_or_later = std::string_view(c.what) == "http client";
+    EXPECT_EQ(entries.size(), database_or_later ? 2u : 1u);
+  }
+  EXPECT_EQ(setup_failure_text("x"), "Failed to setup app: error encountered during setup hook: x");
+}
+
+TEST(SetupHook, TheIsolationCheckComparesIdentifierThenEachNamespace) {
+  auto ns = standin::derive_namespaces("com.quorvane.solvenarapp");
+  EXPECT_EQ(ns.cloud, "fellgrove.cloud.com-quorvane-solvenarapp");
+  ns.crdt = "fellgrove.crdt.x";
+  auto checked = standin::check_isolation_contract(ns, "com.quorvane.solvenarapp", "fellgrove.cloud.com-quorvane-solvenarapp",
+                                                   "fellgrove.decentralized.com-quorvane-solvenarapp",
+                                                   "fellgrove.crdt.com-quorvane-solvenarapp");
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().message,
+            "CRDT namespace mismatch. Expected 'fellgrove.crdt.com-quorvane-solvenarapp', found 'fellgrove.crdt.x'");
+}
+
+}  // namespace
+}  // namespace solvenar

@@ -1,0 +1,178 @@
+#include "shell/host/host_shell.hpp"
+
+#include <openssl/crypto.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include <asio/post.hpp>
+#include <fmt/format.h>
+
+#include "lib/product.hpp"
+#include "lib/startup.hpp"
+#include "support/encoding.hpp"
+#include "support/random.hpp"
+
+namespace solvenar {
+namespace {
+
+std::string new_token() {
+  std::array<std::uint8_t, 24> bytes{};
+  if (!fellgrove::random::fill(bytes)) stop_program("unable to draw the host's access token");
+  return fellgrove::encoding::hex_encode(bytes);
+}
+
+bool same_secret(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+HttpResponse json_response(int status, std::string body) {
+  return {status, {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}, std::move(body)};
+}
+
+}  // namespace
+
+fellgrove::Status StdoutUrlOpener::open(std::string_view url) {
+  std::lock_guard lock(mutex_);
+  std::fprintf(stdout, "open-url: %.*s\n", static_cast<int>(url.size()), url.data());
+  std::fflush(stdout);
+  return {};
+}
+
+std::optional<ListenAddress> parse_listen_address(std::string_view text) {
+  auto colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  ListenAddress out;
+  out.host = std::string(text.substr(0, colon));
+  const std::string_view port = text.substr(colon + 1);
+  if (port.empty() || port.size() > 5) return std::nullopt;
+  unsigned value = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (value > 65535) return std::nullopt;
+  out.port = static_cast<std::uint16_t>(value);
+  std::error_code ec;
+  const auto addr = asio::ip::make_address_v4(out.host, ec);
+  if (ec || !addr.is_loopback()) return std::nullopt;
+  return out;
+}
+
+HostShell::HostShell(AppContext context, ListenAddress address, SetupServices services)
+    : address_(std::move(address)), token_(new_token()), signals_(io_), exit_timer_(io_) {
+  server_ = std::make_unique<HttpServer>(io_, address_.host, address_.port,
+                                         [this](std::shared_ptr<HttpConnection> c, HttpRequest r) {
+                                           handle(std::move(c), std::move(r));
+                                         });
+  core_ = std::make_unique<ShellCore>(std::move(context), this, std::move(services));
+}
+
+HostShell::~HostShell() = default;
+
+std::string HostShell::ready_line() const {
+  return fmt::format("solvenar-app-host listening on http://{}:{}/?ipc={}", address_.host, port(), token_);
+}
+
+std::expected<void, std::string> HostShell::setup() { return core_->setup(std::string(product::kName)); }
+
+void HostShell::start_serving() {
+  signals_.add(SIGTERM);
+  signals_.add(SIGINT);
+  signals_.async_wait([](std::error_code ec, int) {
+    if (!ec) end_process(0);
+  });
+  server_->start_accepting();
+}
+
+void HostShell::serve() {
+  start_serving();
+  std::fprintf(stdout, "%s\n", ready_line().c_str());
+  std::fflush(stdout);
+  io_.run();
+  end_process(0);
+}
+
+bool HostShell::host_allowed(const HttpRequest& request) const {
+  return request.header("host") == fmt::format("{}:{}", address_.host, port());
+}
+
+void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest request) {
+  if (!host_allowed(request)) {
+    connection->respond({403, {{"Content-Type", "text/plain"}}, "Forbidden"});
+    return;
+  }
+  if (request.path == "/ipc") {
+    if (request.method != "POST") {
+      connection->respond({405, {{"Allow", "POST"}}, {}});
+      return;
+    }
+    if (!same_secret(request.header("x-solvenar-ipc"), token_)) {
+      connection->respond({403, {{"Content-Type", "text/plain"}}, "Forbidden"});
+      return;
+    }
+    nlohmann::json call = nlohmann::json::parse(request.body, nullptr, false);
+    if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+      connection->respond(json_response(400, Reply{false, "the body must be {\"cmd\": NAME, \"args\": {...}}"}.envelope()));
+      return;
+    }
+    nlohmann::json args = call.contains("args") ? std::move(call["args"]) : nlohmann::json::object();
+    core_->handle_call(call["cmd"].get<std::string>(), std::move(args), true, "main",
+                       [connection](Reply reply) { connection->respond(json_response(200, reply.envelope())); });
+    return;
+  }
+  if (request.path == "/events") {
+    if (request.method != "GET") {
+      connection->respond({405, {{"Allow", "GET"}}, {}});
+      return;
+    }
+    if (!same_secret(request.query_param("ipc"), token_)) {
+      connection->respond({403, {{"Content-Type", "text/plain"}}, "Forbidden"});
+      return;
+    }
+    connection->start_stream({{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-store"}});
+    streams_.push_back(connection);
+    return;
+  }
+  if (request.method != "GET" && request.method != "HEAD") {
+    connection->respond({405, {{"Allow", "GET, HEAD"}}, {}});
+    return;
+  }
+  const std::string path = request.path == "/" ? std::string("/index.html") : request.path;
+  auto file = core_->context().assets.get(path);
+  if (!file) {
+    connection->respond({404, {{"Content-Type", "text/plain"}}, "Not Found"});
+    return;
+  }
+  HttpResponse response{200,
+                        {{"Content-Type", std::string(mime_type_for(path))},
+                         {"Content-Security-Policy", core_->context().content_security_policy},
+                         {"X-Content-Type-Options", "nosniff"},
+                         {"Cache-Control", "no-cache"}},
+                        request.method == "HEAD" ? std::string() : std::move(*file)};
+  connection->respond(std::move(response));
+}
+
+void HostShell::emit(std::string_view event, const nlohmann::ordered_json& payload) {
+  nlohmann::ordered_json message;
+  message["event"] = event;
+  message["payload"] = payload;
+  std::string chunk = "data: " + message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
+  asio::post(io_, [this, chunk = std::move(chunk)] {
+    std::erase_if(streams_, [](const auto& c) { return !c->open(); });
+    for (const auto& c : streams_) c->send_event(chunk);
+  });
+}
+
+void HostShell::exit(int code) {
+  // A short grace period lets the reply of the command that asked go out first.
+  asio::post(io_, [this, code] {
+    server_->stop_accepting();
+    exit_timer_.expires_after(std::chrono::milliseconds(150));
+    exit_timer_.async_wait([code](std::error_code) { end_process(code); });
+  });
+}
+
+fellgrove::Status HostShell::open_url(std::string_view url) { return open_checked(opener_, url); }
+
+}  // namespace solvenar

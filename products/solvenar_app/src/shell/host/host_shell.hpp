@@ -1,0 +1,88 @@
+#pragma once
+// The headless host: the program's back end without a window, serving the embedded front end and
+// the command bridge over loopback HTTP to a browser.
+//
+//   GET /, /index.html, /assets/...   the embedded files (Host header must be the listening
+//                                      address)
+//   POST /ipc                          {"cmd", "args"} with header X-Solvenar-IPC: TOKEN ->
+//                                      {"ok":true,"value":..} or {"ok":false,"error":".."}
+//   GET /events?ipc=TOKEN              text/event-stream of data: {"event","payload"} lines
+//
+// TOKEN is random per start. A wrong token or a foreign Host header answers 403. The URL
+// opener prints "open-url: URL" on standard output. The loop runs on the calling thread; emits
+// and replies from workers are posted to it.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <asio/io_context.hpp>
+#include <asio/signal_set.hpp>
+#include <asio/steady_timer.hpp>
+
+#include "commands/shell_handle.hpp"
+#include "lib/shell_core.hpp"
+#include "lib/url_opener.hpp"
+#include "shell/host/http_server.hpp"
+
+namespace solvenar {
+
+// Writes "open-url: URL" lines to standard output, one at a time.
+class StdoutUrlOpener : public UrlOpener {
+ public:
+  fellgrove::Status open(std::string_view url) override;
+
+ private:
+  std::mutex mutex_;
+};
+
+struct ListenAddress {
+  std::string host = "127.0.0.1";
+  std::uint16_t port = 0;
+};
+
+// "127.0.0.1:PORT" (any 127.x.y.z loopback address); nothing for anything else.
+std::optional<ListenAddress> parse_listen_address(std::string_view text);
+
+class HostShell : public ShellHandle {
+ public:
+  HostShell(AppContext context, ListenAddress address, SetupServices services = default_setup_services());
+  ~HostShell() override;
+
+  // Runs the setup step, starts serving and prints the ready line; then runs the loop until the
+  // program is asked to end (it ends the process). Errors: the setup step's text.
+  std::expected<void, std::string> setup();
+  [[noreturn]] void serve();
+
+  // Starts accepting (and handling SIGTERM) without running the loop; for callers that run
+  // `io()` themselves, like benchmarks.
+  void start_serving();
+  asio::io_context& io() { return io_; }
+
+  std::uint16_t port() const { return server_->port(); }
+  const std::string& token() const { return token_; }
+  std::string ready_line() const;
+
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
+  void exit(int code) override;
+  fellgrove::Status open_url(std::string_view url) override;
+
+ private:
+  void handle(std::shared_ptr<HttpConnection> connection, HttpRequest request);
+  bool host_allowed(const HttpRequest& request) const;
+
+  asio::io_context io_;
+  ListenAddress address_;
+  std::string token_;
+  std::unique_ptr<HttpServer> server_;
+  std::unique_ptr<ShellCore> core_;
+  StdoutUrlOpener opener_;
+  asio::signal_set signals_;
+  asio::steady_timer exit_timer_;
+  std::vector<std::shared_ptr<HttpConnection>> streams_;  // loop thread only
+};
+
+}  // namespace solvenar

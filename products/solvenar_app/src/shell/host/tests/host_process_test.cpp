@@ -1,0 +1,175 @@
+// The headless host as a process: its exit codes and texts at start, SIGTERM, loopback-only
+// listening, the token on the event stream and the URL opener's standard-output line.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <asio/connect.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+#include "lib/tests/temp_folder.hpp"
+#include "lib/setup_hook.hpp"
+
+namespace solvenar {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct HostProcess {
+  pid_t pid = -1;
+  fs::path out, err;
+
+  HostProcess(const fs::path& dir, std::vector<std::string> args) : out(dir / "stdout"), err(dir / "stderr") {
+    pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(120);
+      setenv("HOME", dir.c_str(), 1);
+      freopen(out.c_str(), "w", stdout);
+      freopen(err.c_str(), "w", stderr);
+      std::vector<char*> argv{const_cast<char*>(SOLVENAR_HOST_BINARY)};
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(SOLVENAR_HOST_BINARY, argv.data());
+      _exit(127);
+    }
+  }
+  ~HostProcess() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  // The exit code, or -1 when it did not end within the time.
+  int wait_exit(std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+  // The ready line's port and token.
+  std::optional<std::pair<int, std::string>> wait_ready() {
+    const std::regex line(R"(solvenar-app-host listening on http://127\.0\.0\.1:(\d+)/\?ipc=([0-9a-f]+)\n)");
+    for (int i = 0; i < 1000; ++i) {
+      std::smatch m;
+      const std::string text = read_file(out);
+      if (std::regex_search(text, m, line)) return std::pair{std::stoi(m[1]), m[2].str()};
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+  }
+};
+
+// One request over a fresh connection; the whole answer as text.
+std::string http(int port, const std::string& request) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+  asio::write(socket, asio::buffer(request));
+  std::string answer;
+  std::error_code ec;
+  std::array<char, 4096> buf;
+  while (true) {
+    std::size_t n = socket.read_some(asio::buffer(buf), ec);
+    answer.append(buf.data(), n);
+    if (ec || answer.find("\r\n\r\n") != std::string::npos) {
+      auto head_end = answer.find("\r\n\r\n");
+      auto cl = answer.find("Content-Length: ");
+      if (ec || (head_end != std::string::npos && cl != std::string::npos &&
+                 answer.size() >= head_end + 4 + std::stoul(answer.substr(cl + 16))))
+        break;
+    }
+  }
+  return answer;
+}
+
+std::string post_ipc(int port, const std::string& token, const std::string& body) {
+  return http(port, "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Solvenar-IPC: " + token +
+                        "\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body);
+}
+
+TEST(HostProcess, ASetupFailureEndsWithCode101AndTheStepsText) {
+  testing::TempFolder dir;
+  std::ofstream(dir.path() / "blocker") << "a file where the data folder should be";
+  std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << (dir.path() / "blocker").string() << "\n";
+  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
+  EXPECT_EQ(host.wait_exit(), 101);
+  const std::string err = read_file(host.err);
+  EXPECT_TRUE(err.starts_with("Failed to setup app: error encountered during setup hook: Storage error: "
+                              "Failed to create product directory: ")) << err;
+  EXPECT_EQ(read_file(host.out).find("listening"), std::string::npos);
+}
+
+TEST(HostProcess, SigtermEndsWithCodeZero) {
+  testing::TempFolder dir;
+  std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
+  HostProcess host(dir.path(), {});
+  ASSERT_TRUE(host.wait_ready().has_value()) << read_file(host.err);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "My Solvenar App Files"));
+  kill(host.pid, SIGTERM);
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
+TEST(HostProcess, OnlyLoopbackAddressesAreAccepted) {
+  testing::TempFolder dir;
+  for (const char* address : {"0.0.0.0:0", "127.0.0.1", "localhost:0"}) {
+    HostProcess host(dir.path(), {"--listen", address});
+    EXPECT_EQ(host.wait_exit(), 2) << address;
+  }
+}
+
+TEST(HostProcess, TheEventStreamNeedsTheTokenAndTheOpenerPrintsTheAddress) {
+  testing::TempFolder dir;
+  std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
+  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
+  auto ready = host.wait_ready();
+  ASSERT_TRUE(ready.has_value()) << read_file(host.err);
+  const auto [port, token] = *ready;
+  const std::string host_header = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  EXPECT_TRUE(http(port, "GET /events?ipc=wrong HTTP/1.1\r\n" + host_header + "\r\n").starts_with("HTTP/1.1 403"));
+  EXPECT_TRUE(http(port, "GET /events HTTP/1.1\r\n" + host_header + "\r\n").starts_with("HTTP/1.1 403"));
+  EXPECT_TRUE(http(port, "GET /nothing-here HTTP/1.1\r\n" + host_header + "\r\n").starts_with("HTTP/1.1 404"));
+  const std::string page = http(port, "GET / HTTP/1.1\r\n" + host_header + "\r\n");
+  EXPECT_TRUE(page.starts_with("HTTP/1.1 200")) << page.substr(0, 200);
+  EXPECT_NE(page.find("Content-Security-Policy: default-src 'self'"), std::string::npos);
+  EXPECT_NE(page.find("Content-Type: text/html"), std::string::npos);
+
+  const std::string opened = post_ipc(port, token, R"({"cmd":"plugin:opener|open_url","args":{"url":"https://example.org/x"}})");
+  EXPECT_NE(opened.find(R"({"ok":true,"value":null})"), std::string::npos) << opened;
+  const std::string refused = post_ipc(port, token, R"({"cmd":"plugin:opener|open_url","args":{"url":"file:///etc/passwd"}})");
+  EXPECT_NE(refused.find(R"("ok":false)"), std::string::npos) << refused;
+  const std::string text = read_file(host.out);
+  EXPECT_NE(text.find("open-url: https://example.org/x\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("file:"), std::string::npos);
+
+  const std::string bad = post_ipc(port, token, "not json");
+  EXPECT_TRUE(bad.starts_with("HTTP/1.1 400")) << bad;
+  kill(host.pid, SIGTERM);
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace solvenar

@@ -1,0 +1,139 @@
+// The window under a virtual display: its title and size, one command invoked from the page with
+// its log line arriving back as a "system_log" event, and closing the window ending the loop
+// with exit code 0. Runs itself again under xvfb-run; skipped only when xvfb-run is missing.
+
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+
+#include "lib/startup.hpp"
+#include "lib/tests/temp_folder.hpp"
+#include "shell/window/window_shell.hpp"
+
+namespace solvenar {
+namespace {
+
+struct NoOpener : UrlOpener {
+  fellgrove::Status open(std::string_view) override { return {}; }
+};
+
+struct Probe {
+  WindowShell* shell = nullptr;
+  std::string metadata;
+  std::string events;
+  std::string refused;
+  int width = 0, height = 0;
+  bool timed_out = false;
+  int step = 0;
+};
+
+std::string js_result(GObject* view, GAsyncResult* result) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value == nullptr) {
+    std::string message = error != nullptr ? std::string("error: ") + error->message : "error";
+    g_clear_error(&error);
+    return message;
+  }
+  // Scripts answer JSON text: values passed back from the page do not keep their key order.
+  char* json = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+  std::string out = json != nullptr ? json : "undefined";
+  g_free(json);
+  g_object_unref(value);
+  return out;
+}
+
+void run_script(Probe* probe, const char* body, GAsyncReadyCallback done) {
+  webkit_web_view_call_async_javascript_function(probe->shell->view(), body, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 done, probe);
+}
+
+void after_events(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  probe->events = js_result(view, result);
+  gtk_window_close(GTK_WINDOW(probe->shell->window()));
+}
+
+void after_refusal(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  probe->refused = js_result(view, result);
+  run_script(probe,
+             "window.__seen = [];"
+             "window.__solvenar.onEvent = (e, p) => window.__seen.push([e, p.level, p.message]);"
+             "await window.__solvenar.invoke('frontend_log', {level: 'warn', message: 'smoke'});"
+             "for (let i = 0; i < 50 && window.__seen.length === 0; i++) await new Promise(r => setTimeout(r, 20));"
+             "return JSON.stringify(window.__seen);",
+             after_events);
+}
+
+void after_metadata(GObject* view, GAsyncResult* result, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  probe->metadata = js_result(view, result);
+  run_script(probe, "try { await window.__solvenar.invoke('Get_product_metadata', {}); return 'resolved'; } catch (e) { return JSON.stringify(e); }",
+             after_refusal);
+}
+
+void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || probe->step++ != 0) return;
+  gtk_window_get_size(GTK_WINDOW(probe->shell->window()), &probe->width, &probe->height);
+  // The page's own script ran under the served policy (the built interface mounts into #app).
+  run_script(probe,
+             "if (!document.getElementById('app').innerHTML) return 'the page did not render';"
+             "return JSON.stringify(await window.__solvenar.invoke('get_product_metadata', {}));",
+             after_metadata);
+}
+
+TEST(WindowSmoke, OpensTheTitledWindowAnswersThePageAndClosesWithExitCodeZero) {
+  if (std::getenv("SOLVENAR_SMOKE_CHILD") == nullptr) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "SOLVENAR_SMOKE_CHILD=1 ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1920x1200x24' '" +
+                                self + "' --gtest_filter=WindowSmoke.*";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return;
+  }
+
+  testing::TempFolder data;
+  setenv("XDG_DATA_HOME", (data.path() / "xdg").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (data.path() / "cache").c_str(), 1);
+  std::filesystem::create_directories(data.path() / "cache");
+  WindowShell shell(build_app_context(embedded_front_end()), std::make_unique<NoOpener>(),
+                    testing::services_in(data.path()));
+  ASSERT_TRUE(shell.build());
+  Probe probe;
+  probe.shell = &shell;
+  auto ready = shell.create_window_and_setup();
+  ASSERT_TRUE(ready.has_value()) << ready.error();
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(shell.window())), "Solvenar App");
+  g_signal_connect(shell.view(), "load-changed", G_CALLBACK(on_load), &probe);
+  g_timeout_add_seconds(60, [](gpointer data) -> gboolean {
+    auto* p = static_cast<Probe*>(data);
+    p->timed_out = true;
+    if (p->shell->window() != nullptr) gtk_window_close(GTK_WINDOW(p->shell->window()));
+    return G_SOURCE_REMOVE;
+  }, &probe);
+
+  EXPECT_EQ(shell.run_loop(), 0);
+  EXPECT_FALSE(probe.timed_out);
+  EXPECT_EQ(probe.width, 1280);
+  EXPECT_EQ(probe.height, 820);
+  EXPECT_EQ(probe.metadata,
+            R"({"productDisplayName":"Solvenar App","productIdentifier":"com.quorvane.solvenarapp",)"
+            R"("sharedSpaceTerminology":{"singularLabel":"shared space","pluralLabel":"shared spaces",)"
+            R"("globalDirectoryLabel":"Global User Directory"}})");
+  EXPECT_EQ(probe.refused, R"("Command Get_product_metadata not allowed by ACL")");
+  EXPECT_EQ(probe.events, R"([["system_log","warning","[UI] smoke"]])");
+  EXPECT_EQ(shell.window(), nullptr);
+}
+
+}  // namespace
+}  // namespace solvenar

@@ -1,0 +1,83 @@
+#pragma once
+// The window: GTK 3 with one WebKitGTK view showing the embedded front end on the app scheme
+// solvenar://localhost/ (secure, CORS-enabled, served with the program's Content-Security-
+// Policy). The page reaches the back end through window.__solvenar.invoke(cmd, args), a script
+// message with a reply that settles exactly once; events arrive through
+// window.__solvenar.onEvent(event, payload), delivered on the GTK main thread.
+//
+// Navigation stays on the app scheme (video-player frames aside), pop-ups are refused, a dropped
+// file never navigates, camera and microphone are granted to the app's page only, and web
+// storage lives under the user's XDG data folder. All GTK work happens on the main thread;
+// emit, exit and replies may be called from any thread and only queue work for it.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/shell_handle.hpp"
+#include "lib/shell_core.hpp"
+#include "lib/url_opener.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace solvenar {
+
+inline constexpr std::string_view kAppScheme = "solvenar";
+inline constexpr std::string_view kAppOrigin = "solvenar://localhost";
+
+// Hands addresses to GIO's default handler for their scheme.
+class GioUrlOpener : public UrlOpener {
+ public:
+  fellgrove::Status open(std::string_view url) override;
+};
+
+class WindowShell : public ShellHandle {
+ public:
+  // `opener`: null for the system's default handler.
+  WindowShell(AppContext context, std::unique_ptr<UrlOpener> opener = nullptr,
+              SetupServices services = default_setup_services());
+  ~WindowShell() override;
+
+  // GTK initialisation and the web context; false when there is no display.
+  bool build();
+
+  // Creates the main window (its page starts loading) and runs the setup step; the error is the
+  // step's text. Main thread.
+  std::expected<void, std::string> create_window_and_setup();
+
+  // Runs the GTK loop until exit() or the window closes; returns the exit code.
+  int run_loop();
+
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override;
+  void exit(int code) override;
+  fellgrove::Status open_url(std::string_view url) override;
+
+  // For tests: the window and its view (main thread), and running script in the page.
+  GtkWidget* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+  ShellCore& core() { return *core_; }
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<ShellCore> core_;
+  std::unique_ptr<UrlOpener> opener_;
+  std::string nonce_;
+  std::string csp_;  // the served policy, naming the app origin beside 'self'
+
+  WebKitWebContext* web_context_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::shared_ptr<std::atomic<bool>> alive_;
+  std::atomic<int> exit_code_ = 0;
+  bool loop_running_ = false;
+};
+
+// The script injected at document start into the app page's top frame: the bridge object and
+// the URL opener's click handler. `nonce` ties messages to this script.
+std::string bridge_script(std::string_view nonce);
+
+}  // namespace solvenar
