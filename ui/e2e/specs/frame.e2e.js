@@ -65,9 +65,9 @@ test('the back gesture closes menus, presses the last visible back button, else 
 
   await openNavigation(page);
   await page.click('button[aria-label="Account"]');
-  await page.waitForSelector('[data-placeholder-page="account"]');
+  await page.waitForSelector('.account-page');
   await page.evaluate(() => history.back());
-  await page.waitForSelector('[data-placeholder-page="home"]');
+  await page.waitForSelector('.home-page');
 
   await page.evaluate(() => history.back());
   await page.waitForFunction(() => history.state?.solvenarAppBackGuard === true);

@@ -69,12 +69,12 @@ test('a saved sign-in whose credentials no longer work lands on the sign-in page
 
 test('a saved sign-in opens the shell frame and member text stays text', async ({ page, baseUrl }) => {
   await openWithMock(page, baseUrl, scenario({ authenticate_saved_wordpress_member: [{ value: MEMBER }] }));
-  await page.waitForSelector('.shell-frame [data-placeholder-page="home"]');
+  await page.waitForSelector('.shell-frame .home-page');
   await page.click('.shell-menu-trigger');
   await page.click('.shell-floating-navigation button[aria-label="Account"]');
-  const name = await page.waitForSelector('.orl-account-name');
+  const name = await page.waitForSelector('.account-name');
   assertEqual(await name.textContent(), MEMBER.access.user.displayName, 'display name');
-  assertEqual(await page.locator('.orl-account-card b, .orl-account-card img').count(), 0, 'markup elements from member text');
+  assertEqual(await page.locator('.account-card b, .account-card .access-copy img').count(), 0, 'markup elements from member text');
 });
 
 test('signing out returns to the sign-in page with the deleted message', async ({ page, baseUrl }) => {
@@ -82,7 +82,7 @@ test('signing out returns to the sign-in page with the deleted message', async (
   await page.waitForSelector('.shell-frame');
   await page.click('.shell-menu-trigger');
   await page.click('.shell-floating-navigation button[aria-label="Account"]');
-  await page.click('.orl-account-actions button');
+  await page.click('.account-credentials-delete');
   const note = await page.waitForSelector('.member-login-note');
   assertEqual(await note.textContent(), 'Saved login deleted. Please sign in again.', 'note');
 });

@@ -92,13 +92,17 @@ export function createSessionInvoke({
   };
 }
 
-export const invokeWithSession = createSessionInvoke({
+// The reader session's wiring, for callers that need their own failure-line logger (the sign-in
+// form redacts the typed password from those lines).
+export const sessionInvokeOptions = {
   invoke,
   getAuthState: () => get(readerSession),
   recoverSession: () => invoke(BOOTSTRAP_ACIM_USER),
   updateSession: (token) => readerSession.login(token),
   notAuthenticatedMessage: () => get(t)('orl_acim_session_not_ready'),
-});
+};
+
+export const invokeWithSession = createSessionInvoke(sessionInvokeOptions);
 
 export async function ensureReaderSession() {
   const state = get(readerSession);

@@ -2,10 +2,16 @@
 import { writable, derived, get } from 'svelte/store';
 import englishShared from '../i18n/english.shared.json';
 import englishProduct from '../i18n/english.product.json';
+import spanishShared from '../i18n/spanish.shared.json';
+import spanishProduct from '../i18n/spanish.product.json';
+import frenchShared from '../i18n/french.shared.json';
+import frenchProduct from '../i18n/french.product.json';
 
-// Language name -> its pair of tables. The Spanish and French tables join this registry.
+// Language name -> its pair of tables.
 export const languageTables = {
   english: { shared: englishShared, product: englishProduct },
+  spanish: { shared: spanishShared, product: spanishProduct },
+  french: { shared: frenchShared, product: frenchProduct },
 };
 
 const CODES = { 'en-US': 'english', 'es-ES': 'spanish', 'fr-FR': 'french' };
@@ -34,7 +40,7 @@ export async function loadLanguage(code) {
   isLoading.set(true);
   try {
     const name = resolveLanguage(code);
-    const tables = languageTables[name];
+    const tables = Object.hasOwn(languageTables, name) ? languageTables[name] : null;
     if (!tables) {
       dictionary.set(merged(languageTables.english));
       currentLanguage.set('english');

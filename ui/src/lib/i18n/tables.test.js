@@ -1,0 +1,146 @@
+import { describe, it, expect, beforeEach } from 'vitest';
+import { get } from 'svelte/store';
+import { languageTables, loadLanguage, currentLanguage, t, format } from '../stores/language.js';
+
+const LANGUAGES = ['english', 'spanish', 'french'];
+const EMPTY_BY_DESIGN = ['orl_journey_messages_new_conversation', 'orl_journey_messages_inbox_eyebrow', 'orl_journey_starts_on'];
+const PLACEHOLDER_NAMES = ['week', 'count', 'name', 'date', 'current', 'total', 'title', 'first', 'last', 'lesson', 'minutes', 'version', 'paths', 'resources', 'complete', 'location', 'seconds', 'component'];
+
+const strings = (language, table) => languageTables[language][table].strings;
+const keys = (language, table) => Object.keys(strings(language, table)).sort();
+const placeholders = (text) => (text.match(/\{[a-z_]+\}/g) ?? []).sort();
+
+describe('language tables', () => {
+  it('hold the sizes and key sets of each language', () => {
+    expect(Object.keys(languageTables).sort()).toEqual(['english', 'french', 'spanish']);
+    for (const language of LANGUAGES) {
+      expect(keys(language, 'product')).toEqual(keys('english', 'product'));
+      expect(languageTables[language].product.version).toBe('2.0');
+    }
+    expect(keys('english', 'product')).toHaveLength(1085);
+    expect(keys('english', 'shared')).toHaveLength(251);
+    expect(keys('spanish', 'shared')).toHaveLength(166);
+    expect(keys('french', 'shared')).toEqual(keys('spanish', 'shared'));
+    const english = new Set(keys('english', 'shared'));
+    expect(keys('spanish', 'shared').every((key) => english.has(key))).toBe(true);
+  });
+
+  it('keep shared and product keys apart, in lower-case snake case, without line breaks', () => {
+    for (const language of LANGUAGES) {
+      const product = new Set(keys(language, 'product'));
+      expect(keys(language, 'shared').filter((key) => product.has(key))).toEqual([]);
+      for (const table of ['shared', 'product']) {
+        for (const [key, text] of Object.entries(strings(language, table))) {
+          expect(key).toMatch(/^[a-z0-9]+(_[a-z0-9]+)*$/);
+          expect(text).not.toMatch(/[\r\n]/);
+        }
+      }
+    }
+  });
+
+  it('give every translation exactly the placeholders of its English text, from the known names', () => {
+    const mismatches = [];
+    for (const table of ['shared', 'product']) {
+      const english = strings('english', table);
+      for (const [key, text] of Object.entries(english)) {
+        for (const name of placeholders(text)) expect(PLACEHOLDER_NAMES).toContain(name.slice(1, -1));
+        for (const language of ['spanish', 'french']) {
+          const translated = strings(language, table)[key];
+          if (translated !== undefined && placeholders(translated).join() !== placeholders(text).join()) mismatches.push(`${language}:${key}`);
+        }
+      }
+    }
+    expect(mismatches).toEqual([]);
+  });
+
+  it('leave only the three by-design keys empty', () => {
+    for (const language of LANGUAGES) {
+      const empty = ['shared', 'product'].flatMap((table) =>
+        Object.entries(strings(language, table))
+          .filter(([, text]) => text.trim() === '')
+          .map(([key]) => key),
+      );
+      expect(empty.sort()).toEqual([...EMPTY_BY_DESIGN].sort());
+    }
+  });
+
+  it.each([
+    ['english', 'orl_home_choose_title', 'What do you need today?'],
+    ['english', 'orl_mode_library', 'Tools & Materials'],
+    ['english', 'orl_member_login_invalid_credentials', 'The username/email or password is incorrect.'],
+    ['english', 'orl_account_avatar_too_large', 'Choose an image smaller than 2 MB.'],
+    ['english', 'shared_boot_step_quorvane_credit', 'Made with ❤️ by Quorvane'],
+    ['english', 'orl_journey_study_groups_count', '{count}/8'],
+    ['spanish', 'orl_nav_settings', 'Configuración'],
+    ['spanish', 'orl_journey_dashboard_title', '¡Bienvenido a casa!'],
+    ['spanish', 'orl_journey_report_success', 'Reporte enviado para revisión.'],
+    ['spanish', 'session_recovery_title', 'La sesión expiró'],
+    ['french', 'orl_nav_settings', 'Réglages'],
+    ['french', 'orl_journey_dashboard_title', 'Bienvenue chez vous !'],
+    ['french', 'orl_journey_report_success', 'Signalement envoyé pour examen.'],
+    ['french', 'settings_ui_scale', 'Échelle de l’interface'],
+    ['french', 'orl_journey_progress_week', 'Semaine {week} sur 75'],
+  ])('%s %s reads %j', (language, key, text) => {
+    const merged = { ...strings(language, 'shared'), ...strings(language, 'product') };
+    expect(merged[key]).toBe(text);
+  });
+
+  it('write the content families in full in every language', () => {
+    const teachings = ['beginners', 'ego', 'mind', 'fear', 'relationships', 'forgiveness', 'guidance', 'purpose', 'miracle', 'separation'];
+    const parts = ['title', 'summary', 'teaching', 'reflection', 'practice'];
+    for (const language of LANGUAGES) {
+      const product = strings(language, 'product');
+      for (const id of teachings) for (const part of parts) expect(product[`orl_resource_${id}_${part}`].length).toBeGreaterThan(3);
+      expect(Object.keys(product).filter((key) => key.startsWith('orl_emotion_'))).toHaveLength(13);
+      expect(product.orl_home_tagline.length).toBeGreaterThan(20);
+    }
+  });
+});
+
+describe('lookup and language choice', () => {
+  beforeEach(() => loadLanguage('english'));
+
+  it.each([
+    ['fr-FR', 'french', 'Accueil'],
+    ['es-ES', 'spanish', 'Inicio'],
+    ['en-US', 'english', 'Home'],
+    ['spanish', 'spanish', 'Inicio'],
+    ['de', 'english', 'Home'],
+    ['', 'english', 'Home'],
+    ['toString', 'english', 'Home'],
+  ])('choosing %j gives %s', async (requested, language, home) => {
+    await loadLanguage(requested);
+    expect(get(currentLanguage)).toBe(language);
+    expect(get(t)('orl_nav_home')).toBe(home);
+  });
+
+  it('shows the fallback or the key for English-only shared keys, with no English fall-back', async () => {
+    await loadLanguage('spanish');
+    expect(get(t)('ui_badge_evt')).toBe('ui_badge_evt');
+    expect(get(t)('timeline_form_alarm', 'Alarma')).toBe('Alarma');
+    expect(get(t)('orl_journey_menu_members')).toBe('Students');
+  });
+
+  it('shows the key for an empty text without a fallback', async () => {
+    await loadLanguage('french');
+    expect(get(t)('orl_journey_starts_on')).toBe('orl_journey_starts_on');
+    expect(get(t)('orl_journey_starts_on', 'Début')).toBe('Début');
+  });
+
+  it('lets a product text replace a shared text of the same key when merging', async () => {
+    const shared = languageTables.english.shared.strings;
+    shared.orl_nav_home = 'Shared home';
+    try {
+      await loadLanguage('english');
+      expect(get(t)('orl_nav_home')).toBe('Home');
+    } finally {
+      delete shared.orl_nav_home;
+    }
+  });
+
+  it('fills placeholders once looked up', async () => {
+    expect(format(get(t)('orl_journey_progress_week'), { week: 3 })).toBe('Week 3 of 75');
+    expect(format(get(t)('orl_journey_study_groups_count'), { count: 8 })).toBe('8/8');
+    expect(format(get(t)('orl_home_version'), { version: '1.0.4' })).toBe('Version 1.0.4');
+  });
+});
