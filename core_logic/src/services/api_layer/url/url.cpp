@@ -476,7 +476,7 @@ class Parser {
 Result<Url> Url::parse(std::string_view input, const Url* base) {
   Parser parser(decode_input(input), base);
   auto url = parser.run();
-  if (!url) return fail(CoreError::validation(fmt::format("Invalid URL '{}': {}", input, url.error())));
+  if (!url) return fail(CoreError::validation(fmt::format("Invalid URL: {}", url.error())));
   return std::move(*url);
 }
 

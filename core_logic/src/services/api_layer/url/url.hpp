@@ -21,7 +21,8 @@ namespace fellgrove::url {
 class Url {
  public:
   // Parses `input` (UTF-8) against the optional `base`. A failure is a Validation error
-  // "Invalid URL '<input>': <reason>", the reason being the standard's name for the fault.
+  // "Invalid URL: <reason>", the reason being the standard's name for the fault. The input is
+  // not repeated in the text: it may carry user information or other values not to be logged.
   static Result<Url> parse(std::string_view input, const Url* base = nullptr);
   static Result<Url> parse(std::string_view input, std::string_view base);
 
