@@ -11,8 +11,7 @@ namespace fellgrove::text {
 // The 25 code points of the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 
-// `text` without leading and trailing White_Space characters. Invalid UTF-8 is trimmed only of
-// its ASCII white space, never cut inside a sequence.
+// `text` without leading and trailing White_Space characters; invalid bytes count as text.
 std::string_view trim(std::string_view text);
 bool is_blank(std::string_view text);
 
