@@ -65,7 +65,7 @@ asio::awaitable<Result<ApiCallOutcome>> send_and_decode(const ApiEndpointDefinit
   }
   if (response.body.size() > kMaxResponseBodyBytes) co_return fail(body_limit_error(endpoint_key));
   co_return decode_api_response_body(endpoint_key, definition.response_mode, response.status,
-                                     std::move(content_type), response.body);
+                                     std::move(content_type), std::move(response.body));
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ std::optional<std::string> response_content_type(const http::Response& response)
 
 Result<ApiCallOutcome> decode_api_response_body(std::string_view endpoint_key, ApiResponseMode mode,
                                                 std::uint16_t status, std::optional<std::string> content_type,
-                                                std::string_view body) {
+                                                std::string body) {
   ApiCallOutcome outcome{status, content_type, TextBody{}};
   switch (mode) {
     case ApiResponseMode::Json: {
@@ -104,7 +104,7 @@ Result<ApiCallOutcome> decode_api_response_body(std::string_view endpoint_key, A
                                                     fmt::format("invalid UTF-8 sequence at byte offset {}",
                                                                 first_invalid_utf8_offset(body)))));
       }
-      outcome.body = TextBody{std::string(body)};
+      outcome.body = TextBody{std::move(body)};
       break;
     case ApiResponseMode::BinaryBase64:
       outcome.body = BinaryBody{encoding::base64_encode(body), std::move(content_type)};

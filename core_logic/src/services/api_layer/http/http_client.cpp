@@ -263,6 +263,7 @@ struct HttpClient::Engine {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
 
     const Request& request = transfer->request;
     bool sends_body = request.has_body() || request.method() == Method::Post;
@@ -391,6 +392,10 @@ struct HttpClient::Engine {
         if (limit && transfer->is_success_status() && declared && *declared > *limit) {
           transfer->limit_exceeded = true;
           return 0;  // ends the transfer before any of the body is read
+        }
+        // A declared length within bounds is taken as a hint for the buffer.
+        if (declared && limit && *declared <= *limit) {
+          transfer->response.body.reserve(static_cast<std::size_t>(*declared));
         }
       }
       return total;
