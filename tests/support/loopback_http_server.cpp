@@ -5,6 +5,10 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -61,8 +65,14 @@ std::size_t RecordedRequest::header_count(std::string_view name) const {
   return count;
 }
 
+struct Connection {
+  int fd = -1;
+  SSL* ssl = nullptr;
+};
+
 struct LoopbackHttpServer::State {
   Handler handler;
+  SSL_CTX* tls = nullptr;
   int listener = -1;
   std::uint16_t port = 0;
   std::atomic<bool> stopping = false;
@@ -74,6 +84,11 @@ struct LoopbackHttpServer::State {
   std::size_t accepted = 0;
 
   // Waits until `fd` is readable or the server stops; false when stopping.
+  bool wait_readable(const Connection& connection) const {
+    if (connection.ssl != nullptr && SSL_pending(connection.ssl) > 0) return true;
+    return wait_readable(connection.fd);
+  }
+
   bool wait_readable(int fd) const {
     while (!stopping) {
       pollfd pfd{fd, POLLIN, 0};
@@ -84,12 +99,19 @@ struct LoopbackHttpServer::State {
     return false;
   }
 
-  bool send_all(int fd, std::string_view bytes, std::size_t& budget) const {
+  bool send_all(const Connection& connection, std::string_view bytes, std::size_t& budget) const {
     while (!bytes.empty()) {
       if (stopping) return false;
       std::size_t chunk = std::min(bytes.size(), budget);
       if (chunk == 0) return false;
-      ssize_t sent = ::send(fd, bytes.data(), chunk, MSG_NOSIGNAL);
+      if (connection.ssl != nullptr) {
+        int sent = SSL_write(connection.ssl, bytes.data(), static_cast<int>(std::min<std::size_t>(chunk, 1 << 20)));
+        if (sent <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+        budget -= static_cast<std::size_t>(sent);
+        continue;
+      }
+      ssize_t sent = ::send(connection.fd, bytes.data(), chunk, MSG_NOSIGNAL);
       if (sent < 0) {
         if (errno == EINTR) continue;
         return false;
@@ -108,7 +130,7 @@ struct LoopbackHttpServer::State {
   }
 
   // Reads one request; false when the connection ended or broke before a whole request.
-  bool read_request(int fd, std::string& pending, RecordedRequest& request) const {
+  bool read_request(const Connection& fd, std::string& pending, RecordedRequest& request) const {
     std::size_t head_end;
     while ((head_end = pending.find("\r\n\r\n")) == std::string::npos) {
       if (!read_more(fd, pending)) return false;
@@ -149,17 +171,27 @@ struct LoopbackHttpServer::State {
     return true;
   }
 
-  bool read_more(int fd, std::string& pending) const {
-    if (!wait_readable(fd)) return false;
+  bool read_more(const Connection& connection, std::string& pending) const {
+    if (!wait_readable(connection)) return false;
     char chunk[64 * 1024];
-    ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+    if (connection.ssl != nullptr) {
+      int got = SSL_read(connection.ssl, chunk, sizeof chunk);
+      if (got > 0) {
+        pending.append(chunk, static_cast<std::size_t>(got));
+        return true;
+      }
+      // A partial record (or the receive timeout) means: wait again.
+      int error = SSL_get_error(connection.ssl, got);
+      return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE;
+    }
+    ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, 0);
     if (got <= 0) return false;
     pending.append(chunk, static_cast<std::size_t>(got));
     return true;
   }
 
   // Sends one scripted response; false when the connection is to be closed afterwards.
-  bool respond(int fd, const ScriptedResponse& response) const {
+  bool respond(const Connection& fd, const ScriptedResponse& response) const {
     sleep_for(response.delay_before_head);
     std::size_t body_size = response.generated_body_size.value_or(response.body.size());
     std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
@@ -193,6 +225,35 @@ struct LoopbackHttpServer::State {
   }
 
   void serve(int fd) {
+    Connection connection{fd, nullptr};
+    if (tls != nullptr) {
+      // A receive timeout lets the handshake and reads notice that the server stops.
+      timeval timeout{0, 100'000};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+      connection.ssl = SSL_new(tls);
+      SSL_set_fd(connection.ssl, fd);
+      int accepted_tls = -1;
+      while (!stopping) {
+        accepted_tls = SSL_accept(connection.ssl);
+        if (accepted_tls == 1) break;
+        int error = SSL_get_error(connection.ssl, accepted_tls);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) break;
+      }
+      if (accepted_tls != 1) {
+        SSL_free(connection.ssl);
+        ::shutdown(fd, SHUT_RDWR);
+        return;
+      }
+    }
+    serve_requests(connection);
+    if (connection.ssl != nullptr) {
+      SSL_shutdown(connection.ssl);
+      SSL_free(connection.ssl);
+    }
+    ::shutdown(fd, SHUT_RDWR);
+  }
+
+  void serve_requests(const Connection& fd) {
     std::string pending;
     while (!stopping) {
       RecordedRequest request;
@@ -204,7 +265,6 @@ struct LoopbackHttpServer::State {
       ScriptedResponse response = handler(request);
       if (!respond(fd, response)) break;
     }
-    ::shutdown(fd, SHUT_RDWR);
   }
 
   void accept_loop() {
@@ -222,8 +282,28 @@ struct LoopbackHttpServer::State {
   }
 };
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : state_(std::make_shared<State>()) {
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, const TlsIdentity& identity)
+    : LoopbackHttpServer(std::move(handler), &identity) {}
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler) : LoopbackHttpServer(std::move(handler), nullptr) {}
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, const TlsIdentity* identity)
+    : state_(std::make_shared<State>()) {
   state_->handler = std::move(handler);
+  if (identity != nullptr) {
+    state_->tls = SSL_CTX_new(TLS_server_method());
+    BIO* cert_bio = BIO_new_mem_buf(identity->certificate_pem.data(), static_cast<int>(identity->certificate_pem.size()));
+    BIO* key_bio = BIO_new_mem_buf(identity->private_key_pem.data(), static_cast<int>(identity->private_key_pem.size()));
+    X509* cert = PEM_read_bio_X509(cert_bio, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
+    bool ok = cert != nullptr && key != nullptr && SSL_CTX_use_certificate(state_->tls, cert) == 1 &&
+              SSL_CTX_use_PrivateKey(state_->tls, key) == 1;
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    BIO_free(cert_bio);
+    BIO_free(key_bio);
+    if (!ok) throw std::runtime_error("loopback server: unusable TLS identity");
+  }
   state_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (state_->listener < 0) throw std::runtime_error("loopback server: socket failed");
   int one = 1;
@@ -254,10 +334,13 @@ LoopbackHttpServer::~LoopbackHttpServer() {
   for (auto& worker : workers) worker.join();
   for (int fd : state_->sockets) ::close(fd);
   ::close(state_->listener);
+  if (state_->tls != nullptr) SSL_CTX_free(state_->tls);
 }
 
 std::uint16_t LoopbackHttpServer::port() const { return state_->port; }
-std::string LoopbackHttpServer::base_url() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string LoopbackHttpServer::base_url() const {
+  return (state_->tls != nullptr ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(state_->port);
+}
 std::string LoopbackHttpServer::url(std::string_view path) const { return base_url() + std::string(path); }
 
 std::vector<RecordedRequest> LoopbackHttpServer::requests() const {

@@ -19,6 +19,7 @@
 // The handler runs on those threads (so it may be called concurrently); `requests()` and
 // `connections_accepted()` are safe from any thread. Requests with "Expect: 100-continue" get
 // the interim answer. Request bodies must carry Content-Length (chunked uploads are not read).
+// With a TLS identity the same happens inside TLS (a failed handshake just closes).
 
 #include <chrono>
 #include <cstddef>
@@ -30,6 +31,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "test_certificates.hpp"
 
 namespace fellgrove::testing {
 
@@ -68,12 +71,15 @@ class LoopbackHttpServer {
   using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
 
   explicit LoopbackHttpServer(Handler handler);
+  // The same over TLS with this server certificate (see TestCertificateAuthority); URLs then
+  // start with "https://127.0.0.1:PORT".
+  LoopbackHttpServer(Handler handler, const TlsIdentity& tls);
   ~LoopbackHttpServer();
   LoopbackHttpServer(const LoopbackHttpServer&) = delete;
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
   std::uint16_t port() const;
-  std::string base_url() const;                 // "http://127.0.0.1:PORT"
+  std::string base_url() const;                 // "http://127.0.0.1:PORT" (or https)
   std::string url(std::string_view path) const;  // base_url() + path
   std::vector<RecordedRequest> requests() const;
   std::size_t connections_accepted() const;
@@ -82,6 +88,7 @@ class LoopbackHttpServer {
   static ScriptedResponse redirect(std::string location, int status = 302);
 
  private:
+  LoopbackHttpServer(Handler handler, const TlsIdentity* tls);
   struct State;
   std::shared_ptr<State> state_;
 };

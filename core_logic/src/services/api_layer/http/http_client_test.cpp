@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "support/loopback_http_server.hpp"
+#include "support/test_certificates.hpp"
+
+#include <unistd.h>
 
 namespace fellgrove::http {
 namespace {
@@ -287,6 +290,48 @@ TEST(MediaType, AcceptsTypeSlashSubtypeWithParameters) {
     ASSERT_FALSE(checked.has_value()) << bad;
     EXPECT_TRUE(checked.error().message.starts_with("invalid media type: ")) << bad;
   }
+}
+
+}  // namespace
+}  // namespace fellgrove::http
+
+namespace fellgrove::http {
+namespace {
+
+class TlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("http-tls-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::filesystem::path folder_;
+  fellgrove::testing::TestCertificateAuthority authority_;
+};
+
+TEST_F(TlsTest, AnExtraCaFileIsTrustedBesideTheSystemRoots) {
+  LoopbackHttpServer server([](const RecordedRequest&) { return ok("secure"); }, authority_.issue({"localhost"}, {"127.0.0.1"}));
+  auto client = HttpClient::create({5s, authority_.write_ca_file(folder_)});
+  ASSERT_TRUE(client.has_value()) << client.error().message;
+  auto response = send(*client, Request(Method::Get, server.url("/")));
+  ASSERT_TRUE(response.has_value()) << response.error().message;
+  EXPECT_EQ(response->body, "secure");
+  auto by_name = send(*client, Request(Method::Get, "https://localhost:" + std::to_string(server.port()) + "/"));
+  EXPECT_TRUE(by_name.has_value());
+}
+
+TEST_F(TlsTest, VerificationStaysOnWithoutTheCaAndForTheWrongName) {
+  LoopbackHttpServer server([](const RecordedRequest&) { return ok("secure"); }, authority_.issue({"other.test"}, {}));
+  auto plain = make_client();
+  auto untrusted = send(plain, Request(Method::Get, server.url("/")));
+  ASSERT_FALSE(untrusted.has_value());
+  EXPECT_NE(untrusted.error().message.find("certificate"), std::string::npos) << untrusted.error().message;
+
+  auto trusting = *HttpClient::create({5s, authority_.write_ca_file(folder_)});
+  auto wrong_name = send(trusting, Request(Method::Get, server.url("/")));
+  ASSERT_FALSE(wrong_name.has_value());
+  EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace
