@@ -10,6 +10,7 @@
 #include "services/api_layer/http/status_reason.hpp"
 #include "support/encoding.hpp"
 #include "support/random.hpp"
+#include "support/text.hpp"
 #include "support/utf8.hpp"
 
 namespace fellgrove::api {
@@ -64,6 +65,11 @@ asio::awaitable<Result<ApiCallOutcome>> send_and_decode(const ApiEndpointDefinit
         fmt::format("Failed to read response body from '{}': {}", endpoint_key, *response.body_error)));
   }
   if (response.body.size() > kMaxResponseBodyBytes) co_return fail(body_limit_error(endpoint_key));
+  // A deletion confirmed without content has nothing to decode: it succeeded.
+  if (definition.response_mode == ApiResponseMode::Json && response.body.empty() &&
+      text::ascii_uppercase(definition.method) == "DELETE") {
+    co_return ApiCallOutcome{response.status, std::move(content_type), JsonBody{nullptr}};
+  }
   co_return decode_api_response_body(endpoint_key, definition.response_mode, response.status,
                                      std::move(content_type), std::move(response.body));
 }

@@ -57,9 +57,9 @@ TEST(Timestamps, UseTheFewestFractionDigitsAndUtcOffset) {
   EXPECT_TRUE(stamp.ends_with("+00:00")) << stamp;
   auto dot = stamp.find('.');
   if (dot != std::string::npos) {
-    auto digits = stamp.size() - 6 - dot - 1;
-    EXPECT_TRUE(digits == 3 || digits == 6 || digits == 9) << stamp;
-    EXPECT_NE(stamp[stamp.size() - 7], '0') << stamp;
+    std::string digits = stamp.substr(dot + 1, stamp.size() - 6 - dot - 1);
+    EXPECT_TRUE(digits.size() == 3 || digits.size() == 6 || digits.size() == 9) << stamp;
+    EXPECT_FALSE(digits.ends_with("000")) << stamp;  // fewer digits would have shown it
   }
 }
 

@@ -244,6 +244,17 @@ TEST_F(ApiCallTest, DecodingFollowsTheResponseMode) {
             "Internal error: Failed to parse text response from 'test/text': invalid UTF-8 sequence at byte offset 3");
 }
 
+TEST_F(ApiCallTest, ADeleteConfirmedWithoutContentSucceeds) {
+  next_ = [](const RecordedRequest&) { return reply(204, "", ""); };
+  auto deleted = call("test/path", {{"item_id", TextValue{"7"}}});
+  ASSERT_TRUE(deleted.has_value()) << fmt_core_error(deleted.error());
+  EXPECT_EQ(deleted->status_code, 204);
+  EXPECT_TRUE(std::get<JsonBody>(deleted->body).value.is_null());
+  EXPECT_EQ(sink_.records().back().attributes["Outcome"], "success");
+  next_ = [](const RecordedRequest&) { return reply(200, "not json", "text/plain"); };
+  EXPECT_FALSE(call("test/path", {{"item_id", TextValue{"7"}}}).has_value());
+}
+
 TEST_F(ApiCallTest, ContentTypeIsKeptOnlyWhenVisibleAscii) {
   next_ = [](const RecordedRequest&) { return reply(200, "{}", "application/json; name=\"caf\xc3\xa9\""); };
   auto outcome = call("test/json");
