@@ -1,0 +1,78 @@
+#include "boot/seed_element_row.hpp"
+
+#include <limits>
+
+namespace fellgrove {
+
+namespace {
+
+using nlohmann::json;
+
+// The member as a signed 64-bit integer: none for a fraction, a larger unsigned number, any
+// other value, or attributes that are not an object.
+std::optional<std::int64_t> integer_member(const json& attributes, const char* name) {
+  if (!attributes.is_object()) return std::nullopt;
+  const auto found = attributes.find(name);
+  if (found == attributes.end()) return std::nullopt;
+  if (found->is_number_unsigned()) {
+    const auto value = found->get<std::uint64_t>();
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(value);
+  }
+  if (found->is_number_integer()) return found->get<std::int64_t>();
+  return std::nullopt;
+}
+
+bool has_member(const json& attributes, const char* name) {
+  return attributes.is_object() && attributes.contains(name);
+}
+
+}  // namespace
+
+std::optional<SeedTimeRange> seed_time_range(const SeedRecord& record) {
+  const json& a = record.attributes;
+  if (record.element_type == "Alarm") {
+    const auto at = integer_member(a, "TriggerAt");
+    if (!at) return std::nullopt;
+    return SeedTimeRange{*at, *at};
+  }
+  if (record.element_type == "Event" || record.element_type == "Moment") {
+    const auto start = integer_member(a, "Start");
+    if (!start) return std::nullopt;
+    const auto end = has_member(a, "Finish") ? integer_member(a, "Finish") : integer_member(a, "End");
+    return SeedTimeRange{*start, end.value_or(*start)};
+  }
+  if (record.element_type == "Frame") {
+    const auto start = integer_member(a, "Start");
+    const auto end = integer_member(a, "End");
+    if (!start || !end) return std::nullopt;
+    return SeedTimeRange{*start, *end};
+  }
+  return std::nullopt;
+}
+
+std::string local_seed_meta_data(const SeedRecord& record) {
+  if (record.element_type == "IAMStructure") return record.kind;
+  return json::object({{"category", record.kind}}).dump();
+}
+
+std::string reader_seed_meta_data(const SeedRecord& record) {
+  if (record.element_type == "IAMStructure") return record.kind;
+  return json::object({{"category", record.kind}, {"localOnly", true}, {"source", "veyrith-dataset"}}).dump();
+}
+
+SeedElementRow local_seed_element_row(const SeedRecord& record,
+                                      const std::unordered_map<std::string, std::string>& timeline_addresses) {
+  SeedElementRow row;
+  row.element_id = record.id;
+  row.element_type = record.element_type;
+  const auto address = timeline_addresses.find(record.id);
+  row.element_address = address == timeline_addresses.end() ? record.path : address->second;
+  row.element_topic = record.created_by;
+  row.attributes = record.attributes;
+  row.element_meta_data = local_seed_meta_data(record);
+  row.time_range = seed_time_range(record);
+  return row;
+}
+
+}  // namespace fellgrove

@@ -1,0 +1,153 @@
+#include "element/dimension_files.hpp"
+
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <system_error>
+
+#include "support/embedded_file.hpp"
+#include "support/text.hpp"
+#include "support/utf8.hpp"
+#include "yaml/yaml_parse.hpp"
+
+namespace fellgrove {
+
+namespace embedded {
+std::span<const EmbeddedFile> dimension_files();
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 26> kTableOrder = {
+    "ElementActions.YAML", "Veyrith.YAML",  "Nimbrel.YAML",  "AIs.YAML",      "APIs.YAML",
+    "Tavik.yaml",          "Wendrop.YAML",  "Quessel.YAML",  "Clipboard.YAML", "Code.YAML",
+    "Communication.YAML",  "Harrowmere.YAML", "Containers.YAML", "Content.yaml", "Economy.YAML",
+    "EMS.YAML",            "Example.YAML",  "IAM.YAML",      "Orlendel.YAML", "Marrowind.YAML",
+    "ORGsINCs.YAML",       "Settings.YAML", "Vessimar.YAML", "Users.YAML",    "Time.YAML",
+    "Triggers.YAML",
+};
+
+std::vector<DimensionFile> build_table() {
+  std::vector<DimensionFile> table;
+  const auto files = embedded::dimension_files();
+  for (std::string_view name : kTableOrder) {
+    for (const auto& f : files) {
+      if (f.path == name) table.push_back({f.path, f.bytes});
+    }
+  }
+  return table;
+}
+
+bool has_yaml_extension(const std::filesystem::path& p) {
+  const std::string ext = text::ascii_lowercase(p.extension().string());
+  return ext == ".yml" || ext == ".yaml";
+}
+
+// A folder entry that may be read: a regular file, or a link whose final target is a regular
+// file inside the folder.
+bool readable_entry(const std::filesystem::directory_entry& entry, const std::filesystem::path& canonical_folder) {
+  std::error_code ec;
+  const auto status = entry.symlink_status(ec);
+  if (ec) return false;
+  if (std::filesystem::is_regular_file(status)) return true;
+  if (!std::filesystem::is_symlink(status)) return false;
+  const auto target = std::filesystem::canonical(entry.path(), ec);
+  if (ec || !std::filesystem::is_regular_file(target, ec)) return false;
+  const auto rel = target.lexically_relative(canonical_folder);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+std::optional<std::string> read_text_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  if (!utf8::is_valid(content)) return std::nullopt;
+  return content;
+}
+
+}  // namespace
+
+std::span<const DimensionFile> builtin_dimension_files() {
+  static const std::vector<DimensionFile> table = build_table();
+  return table;
+}
+
+const yaml::YamlDocument* builtin_definition_document(std::string_view name, std::string_view text) {
+  static const std::vector<std::optional<yaml::YamlDocument>> documents = [] {
+    std::vector<std::optional<yaml::YamlDocument>> docs;
+    for (const auto& f : builtin_dimension_files()) {
+      auto parsed = yaml::parse_yaml(f.text);
+      docs.push_back(parsed ? std::optional<yaml::YamlDocument>(std::move(*parsed)) : std::nullopt);
+    }
+    return docs;
+  }();
+  const auto files = builtin_dimension_files();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (files[i].name == name && files[i].text == text) return documents[i] ? &*documents[i] : nullptr;
+  }
+  return nullptr;
+}
+
+std::optional<std::filesystem::path> definitions_folder() {
+#ifdef FELLGROVE_DEFINITIONS_FOLDER
+  return std::filesystem::path(FELLGROVE_DEFINITIONS_FOLDER);
+#else
+  return std::nullopt;
+#endif
+}
+
+std::vector<YamlSchemaText> load_yaml_schemas_from(const std::optional<std::filesystem::path>& folder) {
+  std::vector<YamlSchemaText> texts;
+  for (const auto& f : builtin_dimension_files()) texts.push_back({std::string(f.name), std::string(f.text)});
+  if (!folder) return texts;
+
+  std::error_code ec;
+  const auto canonical_folder = std::filesystem::canonical(*folder, ec);
+  if (ec) return texts;
+  std::filesystem::directory_iterator it(canonical_folder, ec);
+  if (ec) return texts;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const auto& entry = *it;
+    const std::string name = entry.path().filename().string();
+    if (!has_yaml_extension(entry.path()) || !utf8::is_valid(name)) continue;
+    if (!readable_entry(entry, canonical_folder)) continue;
+    auto content = read_text_file(entry.path());
+    if (!content) continue;
+    bool replaced = false;
+    for (auto& t : texts) {
+      if (t.name == name) {
+        t.text = std::move(*content);
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) texts.push_back({name, std::move(*content)});
+  }
+  return texts;
+}
+
+std::vector<YamlSchemaText> load_yaml_schemas() { return load_yaml_schemas_from(definitions_folder()); }
+
+std::vector<DimensionFile> embedded_yaml_files(std::span<const std::string> names) {
+  std::set<std::string, std::less<>> wanted;
+  for (const auto& n : names) {
+    std::string key = text::ascii_lowercase(text::trim(n));
+    if (!key.empty()) wanted.insert(std::move(key));
+  }
+  std::vector<DimensionFile> selected;
+  for (const auto& f : builtin_dimension_files()) {
+    if (wanted.empty()) {
+      selected.push_back(f);
+      continue;
+    }
+    std::string_view stem = f.name;
+    if (auto dot = stem.rfind('.'); dot != std::string_view::npos) stem = stem.substr(0, dot);
+    if (wanted.contains(text::ascii_lowercase(text::trim(stem)))) selected.push_back(f);
+  }
+  return selected;
+}
+
+}  // namespace fellgrove

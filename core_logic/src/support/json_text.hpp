@@ -1,0 +1,35 @@
+#pragma once
+// The engine's two JSON text forms, and parsing JSON text without exceptions.
+//
+// - Generic JSON values (attribute envelopes and their attribute objects, profiles, key
+//   material, meta data, markers) are `nlohmann::json`, whose objects are maps ordered by the
+//   bytes of their member names; `canonical_json` writes them compactly, so the members always
+//   appear in ascending byte order, whatever order the code added them in.
+// - Records with a fixed set of fields keep their declared field order: build them as
+//   `nlohmann::ordered_json` (members in insertion order) and write them with `record_json`.
+//
+// Both writers emit raw UTF-8 (no \u escapes for non-ASCII), escape only the quotation mark,
+// the backslash and control characters, and replace invalid UTF-8 in a string by U+FFFD rather
+// than fail. Pure functions, safe from any thread.
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace fellgrove::json {
+
+// The nesting limit for JSON that comes from outside (partner replies, templates).
+inline constexpr std::size_t kOutsideJsonMaxDepth = 128;
+
+std::string canonical_json(const nlohmann::json& value);
+std::string record_json(const nlohmann::ordered_json& value);
+
+// Parses one JSON text; the error is a short description ("syntax error while parsing value -
+// invalid literal; last read: 'x'", "nesting deeper than 128 levels").
+std::expected<nlohmann::json, std::string> parse_json(std::string_view text,
+                                                      std::size_t max_depth = kOutsideJsonMaxDepth);
+
+}  // namespace fellgrove::json

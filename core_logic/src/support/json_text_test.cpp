@@ -1,0 +1,56 @@
+#include "support/json_text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace fellgrove::json {
+namespace {
+
+TEST(CanonicalJson, WritesMembersInByteOrderCompactlyWithRawUtf8) {
+  nlohmann::json v = nlohmann::json::object();
+  v["z"] = 1;
+  v["\xC3\xA9t\xC3\xA9"] = "caf\xC3\xA9 \xE2\x82\xAC";  // "été": "café €", sorts after every ASCII name
+  v["B"] = nlohmann::json::array({true, nullptr});
+  v["a"] = nlohmann::json::object({{"y", 2}, {"x", "q\"b\\s\n\t\x01"}});
+  EXPECT_EQ(canonical_json(v),
+            "{\"B\":[true,null],\"a\":{\"x\":\"q\\\"b\\\\s\\n\\t\\u0001\",\"y\":2},\"z\":1,"
+            "\"\xC3\xA9t\xC3\xA9\":\"caf\xC3\xA9 \xE2\x82\xAC\"}");
+}
+
+TEST(CanonicalJson, ReplacesInvalidUtf8InsteadOfFailing) {
+  nlohmann::json v = std::string("a\xFF" "b");
+  EXPECT_EQ(canonical_json(v), "\"a\xEF\xBF\xBD" "b\"");
+}
+
+TEST(RecordJson, KeepsTheDeclaredFieldOrder) {
+  nlohmann::ordered_json r = nlohmann::ordered_json::object();
+  r["setting_name"] = "Theme";
+  r["label"] = "Th\xC3\xA8me";
+  r["choices"] = nlohmann::ordered_json::array({"dark", "light"});
+  EXPECT_EQ(record_json(r), "{\"setting_name\":\"Theme\",\"label\":\"Th\xC3\xA8me\",\"choices\":[\"dark\",\"light\"]}");
+}
+
+TEST(ParseJson, ReadsValidTextAndReportsErrorsWithoutThePrefix) {
+  auto ok = parse_json(R"({"b":[1,2],"a":"x"})");
+  ASSERT_TRUE(ok.has_value());
+  EXPECT_EQ(canonical_json(*ok), R"({"a":"x","b":[1,2]})");
+
+  auto bad = parse_json("{\"a\":}");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_TRUE(bad.error().starts_with("parse error at line 1, column 6")) << bad.error();
+}
+
+TEST(ParseJson, RefusesNestingBeyondTheLimitButNotBracketsInStrings) {
+  std::string deep(129, '[');
+  deep += std::string(129, ']');
+  auto refused = parse_json(deep);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "nesting deeper than 128 levels");
+
+  std::string fits(128, '[');
+  fits += std::string(128, ']');
+  EXPECT_TRUE(parse_json(fits).has_value());
+  EXPECT_TRUE(parse_json("[\"" + std::string(300, '[') + "\\\"\"]").has_value());
+}
+
+}  // namespace
+}  // namespace fellgrove::json

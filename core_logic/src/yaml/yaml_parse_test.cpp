@@ -1,0 +1,197 @@
+#include "yaml/yaml_parse.hpp"
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "yaml/yaml_json.hpp"
+
+namespace fellgrove::yaml {
+namespace {
+
+YamlDocument parse_ok(std::string_view text) {
+  auto doc = parse_yaml(text);
+  EXPECT_TRUE(doc.has_value()) << (doc ? "" : doc.error().text());
+  if (!doc) return YamlDocument();
+  return std::move(*doc);
+}
+
+const YamlNode& value_of(const YamlDocument& doc, std::string_view key) {
+  const YamlNode* n = doc.root().find(key);
+  EXPECT_NE(n, nullptr) << key;
+  static const YamlNode missing;
+  return n ? *n : missing;
+}
+
+struct TypingCase {
+  std::string yaml_value;
+  ScalarType type;
+  std::string json;  // the JSON form, compact
+};
+
+TEST(YamlCoreSchema, PlainScalarsAreTypedByTheCoreSchemaOnly) {
+  const TypingCase cases[] = {
+      {"yes", ScalarType::Text, "\"yes\""},
+      {"No", ScalarType::Text, "\"No\""},
+      {"on", ScalarType::Text, "\"on\""},
+      {"true", ScalarType::Bool, "true"},
+      {"True", ScalarType::Bool, "true"},
+      {"FALSE", ScalarType::Bool, "false"},
+      {"tRue", ScalarType::Text, "\"tRue\""},
+      {"~", ScalarType::Null, "null"},
+      {"", ScalarType::Null, "null"},
+      {"Null", ScalarType::Null, "null"},
+      {"None", ScalarType::Text, "\"None\""},
+      {"42", ScalarType::Int, "42"},
+      {"-17", ScalarType::Int, "-17"},
+      {"+5", ScalarType::Int, "5"},
+      {"0o17", ScalarType::Int, "15"},
+      {"0x1F", ScalarType::Int, "31"},
+      {"0b101", ScalarType::Text, "\"0b101\""},
+      {"9223372036854775807", ScalarType::Int, "9223372036854775807"},
+      {"-9223372036854775808", ScalarType::Int, "-9223372036854775808"},
+      {"18446744073709551615", ScalarType::Int, "18446744073709551615"},
+      {"1.5", ScalarType::Float, "1.5"},
+      {"-.5", ScalarType::Float, "-0.5"},
+      {"1e3", ScalarType::Float, "1000.0"},
+      {"2.", ScalarType::Float, "2.0"},
+      {".inf", ScalarType::Float, "null"},
+      {"-.Inf", ScalarType::Float, "null"},
+      {".NaN", ScalarType::Float, "null"},
+      {"1_000", ScalarType::Text, "\"1_000\""},
+      {"12:30", ScalarType::Text, "\"12:30\""},
+      {"'true'", ScalarType::Text, "\"true\""},
+      {"\"12\"", ScalarType::Text, "\"12\""},
+      {"''", ScalarType::Text, "\"\""},
+      {"!!str 12", ScalarType::Text, "\"12\""},
+      {"!!int \"12\"", ScalarType::Int, "12"},
+      {"!!float 3", ScalarType::Float, "3.0"},
+      {"! 12", ScalarType::Text, "\"12\""},
+  };
+  for (const auto& c : cases) {
+    auto doc = parse_ok("v: " + c.yaml_value + "\n");
+    const YamlNode& v = value_of(doc, "v");
+    EXPECT_EQ(v.kind, NodeKind::Scalar) << c.yaml_value;
+    EXPECT_EQ(v.scalar_type, c.type) << c.yaml_value;
+    EXPECT_EQ(yaml_to_json(v).dump(), c.json) << c.yaml_value;
+  }
+}
+
+TEST(YamlCoreSchema, TypedAccessorsAnswerOnlyForTheirOwnType) {
+  auto doc = parse_ok("i: 7\nf: 7.0\nt: '7'\nb: false\nn: null\n");
+  EXPECT_EQ(value_of(doc, "i").as_int(), 7);
+  EXPECT_FALSE(value_of(doc, "i").as_float());
+  EXPECT_EQ(value_of(doc, "f").as_float(), 7.0);
+  EXPECT_FALSE(value_of(doc, "f").as_int());
+  EXPECT_EQ(value_of(doc, "t").as_text(), "7");
+  EXPECT_FALSE(value_of(doc, "t").as_int());
+  EXPECT_EQ(value_of(doc, "b").as_bool(), false);
+  EXPECT_TRUE(value_of(doc, "n").is_null());
+  EXPECT_FALSE(value_of(doc, "n").as_text());
+}
+
+TEST(YamlToJson, FollowsTheConversionTable) {
+  auto doc = parse_ok(
+      "empty:\n"
+      "none: None\n"
+      "quoted_list: \"[]\"\n"
+      "list: [1, two, 3.5, .inf, ~]\n"
+      "tagged: !custom value\n"
+      "tagged_map: !thing {a: 1}\n"
+      "nested: {z: 1, a: {y: true, b: [x]}}\n"
+      "repeat: {k: first, k: last}\n"
+      "keys: {1: int key, true: bool key, ~: null key, text: kept}\n");
+  const nlohmann::json j = yaml_to_json(doc.root());
+  EXPECT_EQ(j.dump(),
+            "{\"empty\":null,\"keys\":{\"text\":\"kept\"},\"list\":[1,\"two\",3.5,null,null],"
+            "\"nested\":{\"a\":{\"b\":[\"x\"],\"y\":true},\"z\":1},\"none\":\"None\",\"quoted_list\":\"[]\","
+            "\"repeat\":{\"k\":\"last\"},\"tagged\":null,\"tagged_map\":null}");
+}
+
+TEST(YamlTree, KeepsMarksStylesTagsAndDuplicateEntriesInDocumentOrder) {
+  auto doc = parse_ok("a: 1\nb: 'two'\nc: |\n  block\nd: >-\n  folded\n  text\na: !local 3\n");
+  const YamlNode& root = doc.root();
+  ASSERT_EQ(root.kind, NodeKind::Mapping);
+  ASSERT_EQ(root.entries.size(), 5u);
+  EXPECT_EQ(root.entries[0].key.text, "a");
+  EXPECT_EQ(root.entries[4].key.text, "a");
+  EXPECT_EQ(root.entries[0].key.start.line, 1u);
+  EXPECT_EQ(root.entries[0].key.start.column, 1u);
+  EXPECT_EQ(root.entries[0].value.start.column, 4u);
+  EXPECT_EQ(root.entries[4].key.start.line, 8u);
+  EXPECT_EQ(root.entries[1].value.style, ScalarStyle::SingleQuoted);
+  EXPECT_EQ(root.entries[2].value.style, ScalarStyle::Literal);
+  EXPECT_EQ(root.entries[2].value.text, "block\n");
+  EXPECT_EQ(root.entries[3].value.style, ScalarStyle::Folded);
+  EXPECT_EQ(root.entries[3].value.text, "folded text");
+  // Lookups take the last of repeated keys.
+  const YamlNode* a = root.find("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->tag, "!local");
+  EXPECT_TRUE(a->is_tagged());
+  EXPECT_EQ(a->text, "3");
+  EXPECT_FALSE(a->as_text() || a->as_int() || a->is_null());  // a foreign tag is no core value
+}
+
+TEST(YamlTree, ResolvesAliasesToTheirAnchoredNodes) {
+  auto doc = parse_ok("base: &b {x: 1}\ncopy: *b\nitems: [&s one, *s]\n");
+  const YamlNode& root = doc.root();
+  EXPECT_EQ(root.entries[0].value.anchor, "b");
+  const YamlNode& copy = root.entries[1].value;
+  EXPECT_EQ(copy.kind, NodeKind::Alias);
+  EXPECT_EQ(copy.alias_name, "b");
+  EXPECT_TRUE(copy.is_mapping());
+  ASSERT_NE(root.find("copy"), nullptr);
+  EXPECT_EQ(root.find("copy")->find("x")->as_int(), 1);
+  EXPECT_EQ(yaml_to_json(root).dump(), "{\"base\":{\"x\":1},\"copy\":{\"x\":1},\"items\":[\"one\",\"one\"]}");
+}
+
+TEST(YamlTree, ReadsAByteOrderMarkAndCrLfLineEnds) {
+  auto doc = parse_ok("\xEF\xBB\xBFROOT:\r\n  Name: \"x\"\r\n  List:\r\n    - a\r\n    - b\r\n");
+  const YamlNode* root = doc.root().find("ROOT");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->find("Name")->as_text(), "x");
+  EXPECT_EQ(yaml_to_json(*root->find("List")).dump(), "[\"a\",\"b\"]");
+}
+
+TEST(YamlTree, EmptyTextIsANullDocument) {
+  auto doc = parse_ok("");
+  EXPECT_TRUE(doc.root().is_null());
+  auto comment_only = parse_ok("# nothing here\n");
+  EXPECT_TRUE(comment_only.root().is_null());
+}
+
+TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
+  struct Case {
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a: [1, 2\n", "while parsing a flow sequence, did not find expected ',' or ']' at line 2 column 1"},
+      {"a: *nowhere\n", "found undefined alias 'nowhere' at line 1 column 4"},
+      {"a: &x [*x]\n", "found undefined alias 'x' at line 1 column 8"},
+      {"a: 1\n---\nb: 2\n", "expected a single document in the stream at line 2 column 1"},
+      {"a: b: c\n", "mapping values are not allowed in this context at line 1 column 5"},
+  };
+  for (const auto& c : cases) {
+    auto doc = parse_yaml(c.text);
+    ASSERT_FALSE(doc.has_value()) << c.text;
+    EXPECT_EQ(doc.error().text(), c.error) << c.text;
+  }
+}
+
+TEST(YamlParseErrors, RefusesNestingBeyondTheLimit) {
+  std::string deep(kMaxYamlDepth + 1, '[');
+  deep += std::string(kMaxYamlDepth + 1, ']');
+  auto doc = parse_yaml(deep);
+  ASSERT_FALSE(doc.has_value());
+  EXPECT_EQ(doc.error().message, "nesting deeper than 256 levels");
+
+  std::string fits(kMaxYamlDepth, '[');
+  fits += std::string(kMaxYamlDepth, ']');
+  EXPECT_TRUE(parse_yaml(fits).has_value());
+}
+
+}  // namespace
+}  // namespace fellgrove::yaml
