@@ -40,6 +40,9 @@ try {
     page.setDefaultTimeout(5000);
     const pageErrors = [];
     page.on('pageerror', (err) => pageErrors.push(err.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
+    });
     const started = Date.now();
     try {
       await fn({ page, baseUrl: server.url, pageErrors });

@@ -16,6 +16,22 @@ const TYPES = {
   '.json': 'application/json',
 };
 
+// The policy the page must live under: everything from its own origin, pictures also from https
+// and data addresses, nothing inline.
+export const CONTENT_SECURITY_POLICY = [
+  "default-src 'self'",
+  "script-src 'self'",
+  "style-src 'self'",
+  "img-src 'self' data: blob: https:",
+  "font-src 'self' data:",
+  "connect-src 'self'",
+  "media-src 'self' blob:",
+  "object-src 'none'",
+  "base-uri 'none'",
+  "form-action 'none'",
+  "frame-ancestors 'none'",
+].join('; ');
+
 export async function startStaticServer(root) {
   const base = path.resolve(root);
   const server = http.createServer(async (req, res) => {
@@ -32,6 +48,7 @@ export async function startStaticServer(root) {
       res.writeHead(200, {
         'content-type': TYPES[path.extname(file)] ?? 'application/octet-stream',
         'cache-control': 'no-store',
+        'content-security-policy': CONTENT_SECURITY_POLICY,
       });
       res.end(body);
     } catch {

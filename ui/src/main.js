@@ -1,5 +1,12 @@
+// The page's start: the console is captured first (the first import), then the context-menu
+// guard, the log bridge, and the app shell mounted into "app".
+import './lib/platform/console.js';
 import { mount } from 'svelte';
-import App from './App.svelte';
-import './app.css';
+import { installContextMenuGuard } from './lib/shell/contextMenuGuard.js';
+import { installLogBridge } from './lib/platform/log.js';
+import AppShell from './lib/shell/AppShell.svelte';
+import './styles/index.css';
 
-mount(App, { target: document.getElementById('app') });
+installContextMenuGuard(document);
+installLogBridge(window);
+mount(AppShell, { target: document.getElementById('app') });

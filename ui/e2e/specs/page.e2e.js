@@ -1,6 +1,102 @@
-import { test, assertEqual } from '../harness.js';
+import { test, assert, assertEqual } from '../harness.js';
+import { openWithMock, scenario, stepEvents, MEMBER } from '../mockBridge.js';
 
 test('the built page opens with its title', async ({ page, baseUrl }) => {
   await page.goto(baseUrl);
-  assertEqual(await page.title(), 'Solvenar App', 'title');
+  assertEqual(await page.title(), 'Solvenar App | Quorvane', 'title');
+});
+
+test('without a saved sign-in the boot screen gives way to the sign-in page without a message', async ({ page, baseUrl }) => {
+  await openWithMock(page, baseUrl, scenario());
+  await page.waitForSelector('.boot-screen');
+  await page.waitForSelector('.member-login-screen');
+  assertEqual(await page.locator('.member-login-note').count(), 0, 'startup notes');
+  const calls = await page.evaluate(() => window.__mockCalls.map((c) => c.cmd));
+  assert(calls.indexOf('start_boot_sequence') < calls.indexOf('bootstrap_acim_user'), `call order ${calls}`);
+  const saved = await page.evaluate(() => window.__mockCalls.find((c) => c.cmd === 'authenticate_saved_wordpress_member'));
+  assertEqual(saved.args.sessionToken, 'token-1', 'token of the saved sign-in call');
+  assertEqual(await page.evaluate(() => document.documentElement.dataset.themeId), 'orlendel', 'first-start theme');
+  assertEqual(await page.evaluate(() => localStorage.getItem('theme')), 'orlendel', 'stored theme');
+});
+
+test('boot progress follows the step and element events', async ({ page, baseUrl }) => {
+  await openWithMock(
+    page,
+    baseUrl,
+    scenario({
+      start_boot_sequence: [
+        {
+          events: [
+            ...stepEvents(['core', 'dimensions', 'affinity_matrix', 'elements']),
+            ['engine_init_step', { step_id: 'interactive_intelligence', status: 'started' }],
+            ['engine_init_element', { step_id: 'elements', element_type: 'ACIMSection', element_id: 'ACIM-SECTION-1', label: 'Lesson 1' }],
+            ['engine_init_step', { step_id: 'ui', status: 'paused' }],
+          ],
+          hang: true,
+        },
+      ],
+    }),
+  );
+  await page.waitForFunction(() => document.querySelector('.boot-step')?.textContent === 'Making space for reflection');
+  assertEqual(await page.locator('.boot-progress-fill').getAttribute('style'), 'width: 57%;', 'progress');
+  assertEqual(await page.textContent('.boot-activity'), 'Lesson 1', 'activity');
+  await page.evaluate(() => window.__mockEmit('engine_init_element', { element_id: 'ORL-PATH-1' }));
+  await page.waitForFunction(() => document.querySelector('.boot-activity')?.textContent === 'ORL-PATH-1');
+});
+
+test('a failed boot shows the error with Try Again, then the sign-in page with the setup message', async ({ page, baseUrl }) => {
+  await openWithMock(page, baseUrl, scenario({ start_boot_sequence: [{ error: 'Storage error: database is locked' }] }));
+  await page.waitForSelector('.boot-error >> text=Try Again');
+  const note = await page.waitForSelector('.member-login-note');
+  assertEqual(
+    await note.textContent(),
+    'Unable to finish setup. You can sign in or restart the app and try again.',
+    'startup message',
+  );
+  const calls = await page.evaluate(() => window.__mockCalls.map((c) => c.cmd));
+  assert(!calls.includes('bootstrap_acim_user'), 'no reader session after a failed boot');
+  assert(calls.includes('frontend_log'), 'the failure reached the back-end log');
+});
+
+test('a saved sign-in whose credentials no longer work lands on the sign-in page with its text and one toast', async ({ page, baseUrl }) => {
+  const refused = { login: 'ada@example.org', access: { authenticated: false, message: 'incorrect_password' } };
+  await openWithMock(page, baseUrl, scenario({ authenticate_saved_wordpress_member: [{ value: refused }] }));
+  const note = await page.waitForSelector('.member-login-note');
+  assertEqual(await note.textContent(), 'Your saved sign-in no longer worked. Please sign in again.', 'note');
+  await page.waitForSelector('.toast.kind-error');
+  assertEqual(await page.locator('.toast.kind-error').count(), 1, 'error toasts');
+});
+
+test('a saved sign-in opens the shell frame and member text stays text', async ({ page, baseUrl }) => {
+  await openWithMock(page, baseUrl, scenario({ authenticate_saved_wordpress_member: [{ value: MEMBER }] }));
+  await page.waitForSelector('.shell-frame [data-placeholder-page="home"]');
+  await page.click('.shell-menu-trigger');
+  await page.click('.shell-floating-navigation button[aria-label="Account"]');
+  const name = await page.waitForSelector('.orl-account-name');
+  assertEqual(await name.textContent(), MEMBER.access.user.displayName, 'display name');
+  assertEqual(await page.locator('.orl-account-card b, .orl-account-card img').count(), 0, 'markup elements from member text');
+});
+
+test('signing out returns to the sign-in page with the deleted message', async ({ page, baseUrl }) => {
+  await openWithMock(page, baseUrl, scenario({ authenticate_saved_wordpress_member: [{ value: MEMBER }] }));
+  await page.waitForSelector('.shell-frame');
+  await page.click('.shell-menu-trigger');
+  await page.click('.shell-floating-navigation button[aria-label="Account"]');
+  await page.click('.orl-account-actions button');
+  const note = await page.waitForSelector('.member-login-note');
+  assertEqual(await note.textContent(), 'Saved login deleted. Please sign in again.', 'note');
+});
+
+test('repeated error lines and their back-end echo show one toast', async ({ page, baseUrl }) => {
+  await openWithMock(page, baseUrl, scenario());
+  await page.waitForSelector('.member-login-screen');
+  await page.evaluate(() => {
+    console.error('Partner request failed: HTTP 500 from the feed');
+    console.error('Partner request failed: HTTP 500 from the feed');
+    window.__mockEmit('system_log', { level: 'error', message: '[UI] Partner request failed: HTTP 500 from the feed' });
+  });
+  await page.waitForSelector('.toast.kind-error');
+  assertEqual(await page.locator('.toast.kind-error').count(), 1, 'error toasts');
+  await page.click('.toast-close');
+  await page.waitForFunction(() => !document.querySelector('.toast'));
 });

@@ -1,0 +1,34 @@
+#include "security/session_record.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "element/attribute_envelope.hpp"
+
+namespace fellgrove {
+
+std::string session_time_text(timefmt::Instant instant) {
+  const auto nanos = instant.time_since_epoch().count() % 1'000'000'000;
+  timefmt::Fraction fraction = timefmt::Fraction::Nanos;
+  if (nanos == 0) {
+    fraction = timefmt::Fraction::None;
+  } else if (nanos % 1'000'000 == 0) {
+    fraction = timefmt::Fraction::Millis;
+  } else if (nanos % 1'000 == 0) {
+    fraction = timefmt::Fraction::Micros;
+  }
+  return timefmt::format_rfc3339_utc(instant, fraction);
+}
+
+Element build_session_element(std::string element_id, std::string_view session_token, std::string_view user_id,
+                              timefmt::Instant created_at) {
+  nlohmann::json attributes = nlohmann::json::object();
+  attributes["user_id"] = std::string(user_id);
+  attributes["created_at"] = session_time_text(created_at);
+  attributes["expires_at"] = session_time_text(created_at + kSessionLifetime);
+  Element session = new_element(std::move(element_id), std::string(kSessionType), std::nullopt, std::move(attributes));
+  session.element_topic = std::string(session_token);
+  session.element_owner_id = std::string(user_id);
+  return session;
+}
+
+}  // namespace fellgrove

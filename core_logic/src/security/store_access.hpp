@@ -1,0 +1,47 @@
+#pragma once
+// The element store operations that accounts, sessions, credentials and settings use, as one
+// interface, so these services run unchanged on the product's store and on a test double. Each
+// call is one store operation with the store's own semantics and errors (reads look in the
+// cache first; writes change the cache only after the database accepted them). Implementations
+// must be safe to call from several command tasks at once.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "element/element.hpp"
+#include "support/core_error.hpp"
+
+namespace fellgrove {
+
+class ElementStoreAccess {
+ public:
+  virtual ~ElementStoreAccess() = default;
+
+  virtual Result<std::optional<Element>> get_element(std::string_view element_id, std::string_view element_type) = 0;
+  virtual Status insert_element(const Element& element) = 0;
+  virtual Status update_element(const Element& element) = 0;
+  virtual Status delete_element(std::string_view element_id, std::string_view element_type) = 0;
+  // Into the cache and the temporary table only; the type's durable table is not touched.
+  virtual Status cache_element(const Element& element) = 0;
+
+  virtual Result<std::vector<Element>> list_elements_by_type(std::string_view element_type) = 0;
+  virtual Result<std::vector<Element>> list_elements_by_owner_and_type(std::string_view owner_id,
+                                                                       std::string_view element_type) = 0;
+  virtual Result<std::optional<Element>> find_element_by_topic(std::string_view element_type,
+                                                               std::string_view topic) = 0;
+  // Elements whose `element_meta_data` holds `value` as the text at `json_path` ("$.email").
+  virtual Result<std::vector<Element>> find_elements_by_meta(std::string_view element_type,
+                                                             std::string_view json_path, std::string_view value) = 0;
+  // The owner's first element of the type whose meta data equals `text`, or whose "setting_name"
+  // (or, when that is absent or no text, "group_path") member equals it.
+  virtual Result<std::optional<Element>> find_owned_setting_element(std::string_view owner_id,
+                                                                    std::string_view element_type,
+                                                                    std::string_view text) = 0;
+
+  virtual Result<std::optional<std::string>> get_engine_metadata(std::string_view key) = 0;
+  virtual Status set_engine_metadata(std::string_view key, std::string_view value) = 0;
+};
+
+}  // namespace fellgrove

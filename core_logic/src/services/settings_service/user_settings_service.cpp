@@ -1,0 +1,191 @@
+#include "services/settings_service/user_settings_service.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "element/attribute_envelope.hpp"
+#include "element/element_type_registry.hpp"
+#include "security/master_key_cipher.hpp"
+#include "services/settings_service/setting_definitions_catalogue.hpp"
+#include "services/settings_service/user_setting_elements.hpp"
+#include "services/settings_service/user_settings_structure.hpp"
+#include "support/json_text.hpp"
+#include "support/random.hpp"
+#include "support/secret.hpp"
+#include "support/text.hpp"
+
+namespace fellgrove {
+
+namespace {
+
+std::string_view text_of(const Bytes& bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+const std::string* string_member(const nlohmann::json& object, const std::string& name) {
+  const auto it = object.find(name);
+  return it != object.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+}
+
+bool folded_less(std::string_view a, std::string_view b) {
+  return text::ascii_lowercase(a) < text::ascii_lowercase(b);
+}
+
+std::optional<UserSettingDefinition> record_of(const Element& element, std::span<const std::uint8_t> master_key,
+                                               const std::array<std::string, 7>& names) {
+  if (!element.element_data_blob) return std::nullopt;
+  auto opened = decrypt_with_master_key(master_key, *element.element_data_blob);
+  if (!opened) return std::nullopt;
+  auto parsed = json::parse_json(text_of(*opened));
+  secure_wipe(opened->data(), opened->size());
+  if (!parsed) return std::nullopt;
+  const nlohmann::json& payload = envelope_payload(*parsed);
+  if (!payload.is_object()) return std::nullopt;
+  const std::string* name = string_member(payload, names[0]);
+  if (name == nullptr || is_monitoring_agent_setting(*name)) return std::nullopt;
+
+  const auto text_or = [&](std::size_t i, std::string fallback) {
+    const std::string* s = string_member(payload, names[i]);
+    return s != nullptr ? *s : fallback;
+  };
+  UserSettingDefinition record;
+  record.id = element.element_id;
+  record.setting_name = *name;
+  record.label = text_or(1, *name);
+  record.description = text_or(2, "");
+  record.parent = text_or(3, "General");
+  record.value = text_or(4, "");
+  record.input_type = text_or(5, "Text");
+  if (const auto it = payload.find(names[6]); it != payload.end() && it->is_array()) {
+    std::vector<std::string> choices;
+    for (const auto& item : *it) {
+      if (item.is_string()) choices.push_back(item.get<std::string>());
+    }
+    record.choices = std::move(choices);
+  }
+  return record;
+}
+
+Status sync_held(ElementStoreAccess& store, ProductUserSettingsState& settings, std::string_view user_id,
+                 std::span<const std::uint8_t> master_key) {
+  auto listed = store.list_elements_by_owner_and_type(user_id, kUserSettingType);
+  if (!listed) return fail(listed.error());
+  const auto stored = stored_setting_names(*listed);
+  for (const UserSettingDefinition& definition : user_setting_definitions(settings.definitions)) {
+    if (stored.contains(definition.setting_name)) continue;
+    auto attributes = user_setting_attributes(definition, definition.value);
+    if (!attributes) continue;
+    auto sealed = seal_user_setting(*attributes, master_key);
+    if (!sealed) continue;
+    auto element = new_user_setting_element(user_id, definition.setting_name);
+    if (!element) continue;
+    element->element_data_blob = std::move(*sealed);
+    (void)store.insert_element(*element);
+  }
+  auto records = load_user_setting_records(store, user_id, master_key);
+  if (!records) return fail(records.error());
+  return seed_user_settings_structure(store, user_id, *records, master_key);
+}
+
+Status update_stored_setting(ElementStoreAccess& store, Element element, std::span<const std::uint8_t> master_key,
+                             std::string_view value) {
+  if (!element.element_data_blob) return fail(CoreError::validation("User setting exists but has no data blob"));
+  auto opened = decrypt_with_master_key(master_key, *element.element_data_blob);
+  if (!opened) return fail(CoreError::security("Unable to decrypt existing setting for authenticated user"));
+  auto parsed = json::parse_json(text_of(*opened));
+  secure_wipe(opened->data(), opened->size());
+  if (!parsed) return fail(CoreError::internal(fmt::format("Corrupt setting data: {}", parsed.error())));
+  auto value_name = attribute_name_at(kUserSettingType, 4);
+  if (!value_name) return fail(value_name.error());
+
+  nlohmann::json envelope = std::move(*parsed);
+  nlohmann::json* payload = &envelope;
+  if (envelope.is_object() && envelope.contains("it")) payload = &envelope["it"];
+  if (!payload->is_object()) return fail(CoreError::validation("Corrupt setting data: expected object payload"));
+  (*payload)[*value_name] = std::string(value);
+
+  SecretString written(json::canonical_json(envelope));
+  auto sealed = encrypt_with_master_key(master_key, bytes_of(written.view()));
+  if (!sealed) return fail(sealed.error());
+  auto revision = random::new_uuid_v4();
+  if (!revision) return fail(revision.error());
+  element.element_data_blob = std::move(*sealed);
+  element.element_revision = std::move(*revision);
+  return store.update_element(element);
+}
+
+Status insert_new_setting(ElementStoreAccess& store, const ProductUserSettingsState& settings,
+                          std::string_view user_id, std::span<const std::uint8_t> master_key,
+                          std::string_view setting_name, std::string_view value) {
+  const auto definitions = user_setting_definitions(settings.definitions);
+  const auto definition = std::find_if(definitions.begin(), definitions.end(),
+                                       [&](const UserSettingDefinition& d) { return d.setting_name == setting_name; });
+  if (definition == definitions.end()) {
+    return fail(CoreError::validation(fmt::format("Setting '{}' not found and not a valid default", setting_name)));
+  }
+  auto attributes = user_setting_attributes(*definition, value);
+  if (!attributes) return fail(wrap_error(ErrorKind::Internal, "UserSetting YAML schema mismatch", attributes.error()));
+  auto sealed = seal_user_setting(*attributes, master_key);
+  if (!sealed) return fail(sealed.error());
+  auto element = new_user_setting_element(user_id, definition->setting_name);
+  if (!element) return fail(element.error());
+  element->element_data_blob = std::move(*sealed);
+  return store.insert_element(*element);
+}
+
+}  // namespace
+
+Result<std::vector<UserSettingDefinition>> load_user_setting_records(ElementStoreAccess& store,
+                                                                     std::string_view user_id,
+                                                                     std::span<const std::uint8_t> master_key) {
+  std::array<std::string, 7> names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto name = attribute_name_at(kUserSettingType, i);
+    if (!name) return fail(name.error());
+    names[i] = std::move(*name);
+  }
+  auto listed = store.list_elements_by_owner_and_type(user_id, kUserSettingType);
+  if (!listed) return fail(listed.error());
+
+  std::vector<UserSettingDefinition> records;
+  for (const Element& element : *listed) {
+    if (auto record = record_of(element, master_key, names)) records.push_back(std::move(*record));
+  }
+  std::stable_sort(records.begin(), records.end(), [](const UserSettingDefinition& a, const UserSettingDefinition& b) {
+    if (folded_less(a.parent, b.parent)) return true;
+    if (folded_less(b.parent, a.parent)) return false;
+    return folded_less(a.setting_name, b.setting_name);
+  });
+  return records;
+}
+
+Result<std::map<std::string, std::string>> list_user_settings(ElementStoreAccess& store, std::string_view user_id,
+                                                              std::span<const std::uint8_t> master_key) {
+  auto records = load_user_setting_records(store, user_id, master_key);
+  if (!records) return fail(records.error());
+  std::map<std::string, std::string> values;
+  for (auto& record : *records) values[record.setting_name] = std::move(record.value);
+  return values;
+}
+
+Status set_user_setting(ElementStoreAccess& store, ProductUserSettingsState& settings, std::string_view user_id,
+                        std::span<const std::uint8_t> master_key, std::string_view setting_name,
+                        std::string_view value) {
+  const auto held = settings.locks.lock(user_id);
+  auto found = store.find_owned_setting_element(user_id, kUserSettingType, setting_name);
+  if (!found) return fail(found.error());
+  Status written = *found ? update_stored_setting(store, std::move(**found), master_key, value)
+                          : insert_new_setting(store, settings, user_id, master_key, setting_name, value);
+  if (!written) return written;
+  return sync_held(store, settings, user_id, master_key);
+}
+
+Status sync_user_settings(ElementStoreAccess& store, ProductUserSettingsState& settings, std::string_view user_id,
+                          std::span<const std::uint8_t> master_key) {
+  const auto held = settings.locks.lock(user_id);
+  return sync_held(store, settings, user_id, master_key);
+}
+
+}  // namespace fellgrove

@@ -1,0 +1,296 @@
+// The store's operations on many elements: the batch save, the listings, the finds and the load
+// of every stored element at boot.
+#include <chrono>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "log/log_state.hpp"
+#include "storage/element_rows.hpp"
+#include "storage/sql_identifiers.hpp"
+#include "storage/statement_execution.hpp"
+#include "storage/storage_state.hpp"
+#include "storage/store_schema.hpp"
+#include "support/json_text.hpp"
+#include "support/text.hpp"
+
+namespace fellgrove {
+
+namespace {
+
+std::string select_sql(std::string_view table, std::string_view where) {
+  if (where.empty()) return fmt::format("SELECT {} FROM {}", kElementColumnList, quote_identifier(table));
+  return fmt::format("SELECT {} FROM {} {}", kElementColumnList, quote_identifier(table), where);
+}
+
+struct KeyHash {
+  std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const noexcept {
+    const std::size_t a = std::hash<std::string_view>{}(key.first);
+    const std::size_t b = std::hash<std::string_view>{}(key.second);
+    return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  }
+};
+
+// Keeps the first element of every (type, id) key, in list order.
+void drop_repeated_keys(std::vector<Element>& elements) {
+  if (elements.size() < 2) return;
+  std::unordered_set<std::pair<std::string_view, std::string_view>, KeyHash> seen;
+  seen.reserve(elements.size());
+  std::vector<bool> keep(elements.size());
+  bool any_dropped = false;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    keep[i] = seen.emplace(elements[i].element_type, elements[i].element_id).second;
+    any_dropped = any_dropped || !keep[i];
+  }
+  if (!any_dropped) return;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (!keep[i]) continue;
+    if (out != i) elements[out] = std::move(elements[i]);
+    ++out;
+  }
+  elements.resize(out);
+}
+
+bool setting_matches(const Element& element, std::string_view setting) {
+  if (!element.element_meta_data) return false;
+  const std::string& meta = *element.element_meta_data;
+  if (meta == setting) return true;
+  auto parsed = json::parse_json(meta);
+  if (!parsed || !parsed->is_object()) return false;
+  for (const char* member : {"setting_name", "group_path"}) {
+    auto found = parsed->find(member);
+    if (found != parsed->end() && found->is_string()) return found->get_ref<const std::string&>() == setting;
+  }
+  return false;
+}
+
+}  // namespace
+
+Status StorageState::save_elements_batch(std::span<const Element> elements) {
+  if (elements.empty()) return {};
+  // Groups by exact type text, list order kept inside each group.
+  std::vector<std::string_view> group_types;
+  SqlTextMap<std::vector<const Element*>> groups;
+  for (const auto& element : elements) {
+    if (!is_type_enabled(element.element_type)) return fail(type_not_enabled_error(element.element_type));
+    auto [it, inserted] = groups.try_emplace(element.element_type);
+    if (inserted) group_types.push_back(it->first);
+    it->second.push_back(&element);
+  }
+  if (auto opened = initialize_storage(); !opened) return opened;
+  return default_connection([&](StoreConnection& connection) -> Status {
+    std::vector<DurableTableSpec> specs;
+    specs.reserve(group_types.size());
+    for (std::string_view type : group_types) {
+      auto spec = element_table_name(connection, type);
+      if (!spec) return fail(std::move(spec.error()));
+      specs.push_back(std::move(*spec));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    constexpr std::string_view kLabel = "SQLite immediate transaction";
+    if (auto begun = run_plain_statement(connection, "BEGIN IMMEDIATE"); !begun) return begun;
+
+    const std::string delete_temporary = fmt::format("DELETE FROM {} WHERE element_id = ?1 AND element_type = ?2",
+                                                     quote_identifier(kTemporaryElementsTable));
+    Status written;
+    std::vector<SqlValue> params;
+    std::vector<SqlValue> key(2);
+    for (std::size_t g = 0; g < group_types.size() && written; ++g) {
+      const DurableTableSpec& spec = specs[g];
+      const std::string insert = build_insert_sql(spec.table_name, spec.columns, true);
+      for (const Element* element : groups.find(group_types[g])->second) {
+        params = element_to_params(*element);
+        for (auto& value : exposed_attribute_values(spec.columns, *element)) params.push_back(std::move(value));
+        if (auto inserted = execute_statement(connection, insert, params); !inserted) {
+          written = fail(std::move(inserted.error()));
+          break;
+        }
+        key[0] = sql_text(element->element_id);
+        key[1] = sql_text(element->element_type);
+        if (auto removed = execute_statement(connection, delete_temporary, key); !removed) {
+          written = fail(std::move(removed.error()));
+          break;
+        }
+      }
+    }
+    if (!written) {
+      (void)connection.run("ROLLBACK");
+      log_timed_outcome(kLabel, start, written);
+      return written;
+    }
+    if (auto committed = run_plain_statement(connection, "COMMIT"); !committed) {
+      (void)connection.run("ROLLBACK");
+      return committed;
+    }
+    log_timed_outcome(kLabel, start, written);
+    // Committed: the cache follows, in list order so a repeated key keeps its last element.
+    return put_in_cache(elements);
+  });
+}
+
+Result<std::vector<Element>> StorageState::list_elements_by_type(std::string_view element_type) {
+  if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  return default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
+    auto spec = element_table_name(connection, element_type);
+    if (!spec) return fail(std::move(spec.error()));
+    std::vector<Element> out;
+    if (auto read = query_elements_into(connection, select_sql(spec->table_name, ""), {}, out); !read) {
+      return fail(std::move(read.error()));
+    }
+    const SqlValue params[] = {sql_text(std::string(element_type))};
+    static const std::string temporary = select_sql(kTemporaryElementsTable, "WHERE element_type = ?1");
+    if (auto read = query_elements_into(connection, temporary, params, out); !read) {
+      return fail(std::move(read.error()));
+    }
+    drop_repeated_keys(out);
+    return out;
+  });
+}
+
+Result<std::vector<Element>> StorageState::list_elements_by_owner_and_type(std::string_view owner_id,
+                                                                           std::string_view element_type) {
+  if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  return default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
+    auto spec = element_table_name(connection, element_type);
+    if (!spec) return fail(std::move(spec.error()));
+    std::vector<Element> out;
+    const SqlValue owner[] = {sql_text(std::string(owner_id))};
+    if (auto read =
+            query_elements_into(connection, select_sql(spec->table_name, "WHERE element_owner_id = ?1"), owner, out);
+        !read) {
+      return fail(std::move(read.error()));
+    }
+    const SqlValue params[] = {sql_text(std::string(owner_id)), sql_text(std::string(element_type))};
+    static const std::string temporary =
+        select_sql(kTemporaryElementsTable, "WHERE element_owner_id = ?1 AND element_type = ?2");
+    if (auto read = query_elements_into(connection, temporary, params, out); !read) {
+      return fail(std::move(read.error()));
+    }
+    drop_repeated_keys(out);
+    return out;
+  });
+}
+
+namespace {
+std::optional<Element> first_with_topic(std::vector<Element>& elements, std::string_view topic) {
+  for (auto& element : elements) {
+    if (element.element_topic && *element.element_topic == topic) return std::move(element);
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+Result<std::optional<Element>> StorageState::find_element_by_topic(std::string_view element_type,
+                                                                   std::string_view topic) {
+  auto listed = list_elements_by_type(element_type);
+  if (!listed) return fail(std::move(listed.error()));
+  return first_with_topic(*listed, topic);
+}
+
+Result<std::optional<Element>> StorageState::find_owned_element_by_topic(std::string_view owner_id,
+                                                                         std::string_view element_type,
+                                                                         std::string_view topic) {
+  auto listed = list_elements_by_owner_and_type(owner_id, element_type);
+  if (!listed) return fail(std::move(listed.error()));
+  return first_with_topic(*listed, topic);
+}
+
+Result<std::optional<Element>> StorageState::find_owned_setting_element(std::string_view owner_id,
+                                                                        std::string_view element_type,
+                                                                        std::string_view setting) {
+  auto listed = list_elements_by_owner_and_type(owner_id, element_type);
+  if (!listed) return fail(std::move(listed.error()));
+  for (auto& element : *listed) {
+    if (setting_matches(element, setting)) return std::optional<Element>(std::move(element));
+  }
+  return std::optional<Element>();
+}
+
+Result<std::vector<Element>> StorageState::find_elements_by_meta(std::string_view element_type,
+                                                                 std::string_view json_path, std::string_view value) {
+  if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  return default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
+    auto spec = element_table_name(connection, element_type);
+    if (!spec) return fail(std::move(spec.error()));
+
+    const DurableColumnSpec* column = nullptr;
+    const std::string_view trimmed = text::trim(json_path);
+    if (trimmed.size() > 2 && trimmed.starts_with("$.")) {
+      const std::string_view rest = trimmed.substr(2);
+      if (rest.find_first_of(".[]") == std::string_view::npos) {
+        const std::string key = text::ascii_lowercase(rest);
+        for (const auto& candidate : spec->columns) {
+          if (candidate.attribute_key == key) {
+            column = &candidate;
+            break;
+          }
+        }
+      }
+    }
+
+    std::vector<Element> out;
+    if (column != nullptr) {
+      const SqlValue params[] = {typed_search_value(value, column->sql_type)};
+      const std::string where = fmt::format("WHERE {} = ?1", quote_identifier(column->column_name));
+      if (auto read = query_elements_into(connection, select_sql(spec->table_name, where), params, out); !read) {
+        return fail(std::move(read.error()));
+      }
+    } else {
+      const SqlValue params[] = {sql_text(std::string(json_path)), sql_text(std::string(value))};
+      const std::string sql = select_sql(spec->table_name,
+                                         "WHERE element_meta_data IS NOT NULL AND json_valid(element_meta_data) AND "
+                                         "json_extract(element_meta_data, ?1) = ?2");
+      if (auto read = query_elements_into(connection, sql, params, out); !read) return fail(std::move(read.error()));
+    }
+    const SqlValue params[] = {sql_text(std::string(element_type)), sql_text(std::string(json_path)),
+                               sql_text(std::string(value))};
+    static const std::string temporary = select_sql(
+        kTemporaryElementsTable,
+        "WHERE element_type = ?1 AND element_meta_data IS NOT NULL AND json_valid(element_meta_data) AND "
+        "json_extract(element_meta_data, ?2) = ?3");
+    if (auto read = query_elements_into(connection, temporary, params, out); !read) {
+      return fail(std::move(read.error()));
+    }
+    drop_repeated_keys(out);
+    return out;
+  });
+}
+
+Result<std::vector<Element>> StorageState::load_all_elements() {
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  return default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
+    auto tables = list_durable_tables(connection);
+    if (!tables) return fail(std::move(tables.error()));
+    std::vector<Element> out;
+    for (const auto& table : *tables) {
+      if (auto read = query_elements_into(connection, select_sql(table, ""), {}, out); !read) {
+        return fail(std::move(read.error()));
+      }
+    }
+    if (auto read = query_elements_into(connection, select_sql(kTemporaryElementsTable, ""), {}, out); !read) {
+      return fail(std::move(read.error()));
+    }
+    drop_repeated_keys(out);
+    return out;
+  });
+}
+
+Result<std::vector<Element>> StorageState::load_persisted_elements() {
+  auto loaded = load_all_elements();
+  if (!loaded) return loaded;
+  auto cache = element_cache_.lock();
+  if (!cache) return fail(std::move(cache.error()));
+  ElementCache fresh;
+  fresh.reserve(loaded->size());
+  for (const auto& element : *loaded) {
+    fresh.insert_or_assign(element_cache_key(element.element_type, element.element_id), element);
+  }
+  **cache = std::move(fresh);
+  return loaded;
+}
+
+}  // namespace fellgrove

@@ -1,0 +1,43 @@
+#pragma once
+// Reading an element's attributes whatever form its data blob has: the plain envelope text, its
+// sealed form under the user's master key, a record written before its type was protected,
+// plain text, or bytes that are not text (which read as the undecoded marker). Legacy category
+// names are rewritten on the way. Also `upsert_element`: insert when absent, else update.
+//
+// The payload functions touch no shared state and may run on any thread; the key is only
+// borrowed. `upsert_element` is two store operations; nothing holds the store between them.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include <nlohmann/json.hpp>
+
+#include "element/element.hpp"
+#include "storage/store_types.hpp"
+#include "support/core_error.hpp"
+
+namespace fellgrove {
+
+class StorageState;
+
+// The attribute object ("it" of the envelope, else the whole decoded blob); JSON null without a
+// blob. Fails only for a type marked for encryption whose blob neither opens under the key nor
+// reads as a JSON array or object: Security "Failed to decrypt protected payload for {id} ({type})".
+// `types` says which types are marked for encryption (the process-wide registry by default).
+Result<nlohmann::json> read_element_payload(const Element& element,
+                                            std::optional<std::span<const std::uint8_t>> master_key,
+                                            const StoreTypes& types = StoreTypes());
+
+// Not UTF-8: {"_byte_length":n,"_reason":"non_utf8_binary","_undecoded":true}. Otherwise the
+// trimmed text parsed as one JSON document, or as a JSON string when it is no JSON ("" when blank).
+nlohmann::json decode_payload_bytes(std::span<const std::uint8_t> bytes);
+
+// Rewrites, at every depth, strings that name the old agent categories ("...Agent.../Core" to
+// "Monitoring/Core", "...Agent.../Alert Management" to "Monitoring/Alert Management", any other
+// text holding both "Agent" and "Settings" to "Monitoring"). Member names never change.
+void migrate_legacy_categories(nlohmann::json& value);
+
+Status upsert_element(StorageState& store, const Element& element);
+
+}  // namespace fellgrove

@@ -1,0 +1,296 @@
+#include "storage/storage_state.hpp"
+
+#include <system_error>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "storage/busy_retry.hpp"
+#include "storage/documents_folder.hpp"
+#include "storage/sql_identifiers.hpp"
+#include "storage/statement_execution.hpp"
+#include "storage/store_schema.hpp"
+#include "support/text.hpp"
+#include "support/utf8.hpp"
+
+namespace fellgrove {
+
+std::string element_cache_key(std::string_view element_type, std::string_view element_id) {
+  std::string key;
+  key.reserve(element_type.size() + element_id.size() + 1);
+  key.append(element_type);
+  key.push_back(':');
+  key.append(element_id);
+  return key;
+}
+
+CoreError type_not_enabled_error(std::string_view element_type) {
+  return CoreError::validation(fmt::format("ElementType '{}' is not enabled for this product", element_type));
+}
+
+CoreError missing_default_connection_error() { return CoreError::internal("Missing default SQLite connection"); }
+
+namespace {
+
+// A path as a quoted, escaped text: between double quotes, backslashes doubled, quotes and
+// control characters escaped, bytes that are not UTF-8 as \xNN.
+std::string quoted_path(const std::string& path) {
+  std::string out = "\"";
+  std::size_t pos = 0;
+  while (pos < path.size()) {
+    const std::size_t start = pos;
+    const std::size_t len = path.size() - pos;
+    const unsigned char lead = static_cast<unsigned char>(path[pos]);
+    std::size_t width = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (width == 0 || width > len || !utf8::is_valid(std::string_view(path).substr(start, width))) {
+      out += fmt::format("\\x{:02x}", lead);
+      ++pos;
+      continue;
+    }
+    pos += width;
+    const std::string_view piece = std::string_view(path).substr(start, width);
+    if (width == 1) {
+      const char c = piece[0];
+      switch (c) {
+        case '\\': out += "\\\\"; continue;
+        case '"': out += "\\\""; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        case '\0': out += "\\0"; continue;
+        default: break;
+      }
+      if (lead < 0x20 || lead == 0x7F) {
+        out += fmt::format("\\u{{{:x}}}", lead);
+        continue;
+      }
+    }
+    out.append(piece);
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+StorageState::StorageState(std::filesystem::path product_dir, std::optional<ProductNamespaces> namespaces,
+                           std::optional<std::set<std::string>> enabled_dimensions, StoreTypes types)
+    : product_dir_(std::move(product_dir)), namespaces_(std::move(namespaces)),
+      enabled_dimensions_(std::move(enabled_dimensions)), types_(std::move(types)) {}
+
+Result<std::shared_ptr<StorageState>> new_storage_state(const BootConfig& boot_config,
+                                                        std::optional<std::string_view> product_name,
+                                                        std::optional<std::string_view> product_identifier,
+                                                        std::optional<std::span<const std::string>> dimensions,
+                                                        std::shared_ptr<const TypeRegistry> types) {
+  const std::optional<std::filesystem::path> user_data = configured_user_data_folder(boot_config);
+  std::optional<std::filesystem::path> base = user_data;
+  if (!base) base = documents_folder(current_documents_environment());
+  if (!base) return fail(CoreError::storage("Could not find User Documents directory"));
+
+  std::filesystem::path product_dir;
+  if (product_name) {
+    product_dir = *base / product_folder_name(*product_name);
+  } else {
+    product_dir = user_data ? *user_data : *base / kDefaultProductFolderName;
+  }
+
+  std::error_code ec;
+  const auto status = std::filesystem::status(product_dir, ec);
+  if (ec || !std::filesystem::exists(status)) {
+    std::error_code create_ec;
+    std::filesystem::create_directories(product_dir, create_ec);
+    if (create_ec) {
+      return fail(CoreError::storage(fmt::format("Failed to create product directory: {}", create_ec.message())));
+    }
+  }
+
+  std::optional<ProductNamespaces> namespaces;
+  if (product_identifier) {
+    auto validated = validate_product_identifier(*product_identifier);
+    if (!validated) return fail(std::move(validated.error()));
+    namespaces = std::move(*validated);
+  }
+
+  std::optional<std::set<std::string>> enabled;
+  if (dimensions) {
+    std::set<std::string> names;
+    for (const auto& entry : *dimensions) {
+      const std::string_view trimmed = text::trim(entry);
+      if (!trimmed.empty()) names.insert(text::ascii_lowercase(trimmed));
+    }
+    if (!names.empty()) enabled = std::move(names);
+  }
+
+  return std::make_shared<StorageState>(std::move(product_dir), std::move(namespaces), std::move(enabled),
+                                        StoreTypes(std::move(types)));
+}
+
+// --- opening ---
+
+Status StorageState::initialize_storage() {
+  auto held = connections_.lock();
+  if (!held) return fail(std::move(held.error()));
+  if ((*held)->by_name.contains(kDefaultConnectionName)) return {};
+  return open_default_connection(**held);
+}
+
+Status StorageState::open_default_connection(Connections& connections) {
+  std::error_code ec;
+  // An absolute path never starts with "file:", so SQLite cannot take it for a URI.
+  const std::filesystem::path path = std::filesystem::absolute(database_path(), ec);
+  const std::string shown = quoted_path(database_path().string());
+  if (ec) return fail(CoreError::storage(fmt::format("Failed to open database {}: {}", shown, ec.message())));
+  const std::string path_text = path.string();
+  if (path_text.find('\0') != std::string::npos) {
+    return fail(CoreError::storage(fmt::format("Failed to open database {}: path contains a NUL byte", shown)));
+  }
+  auto db = open_sqlite_database(path_text, kDatabaseOpenFlags);
+  if (!db) return fail(CoreError::storage(fmt::format("Failed to open database {}: {}", shown, db.error().message)));
+
+  if (const int rc = sqlite3_busy_timeout(db->get(), kBusyTimeoutMs); rc != SQLITE_OK) {
+    return fail(CoreError::storage(
+        fmt::format("Failed to set busy timeout: {}", sqlite_failure(db->get(), rc).message)));
+  }
+  auto connection = std::make_unique<StoreConnection>(std::move(*db));
+  // The answer (the mode in force) and any failure are of no consequence.
+  (void)connection->run("PRAGMA journal_mode = WAL");
+
+  if (auto made = run_plain_statement(*connection, engine_metadata_table_sql()); !made) return made;
+  const std::vector<std::string> temporary = temporary_table_sql();
+  if (auto made = busy_retry([&] { return run_schema_statements(*connection, temporary); }); !made) return made;
+  for (const auto& [type_name, schema] : types_.schemas()) {
+    if (!is_type_enabled(type_name)) continue;
+    const DurableTableSpec spec = ::fellgrove::durable_table_spec(type_name, &schema);
+    const std::vector<std::string> statements = type_table_sql(spec);
+    if (auto made = busy_retry([&] { return run_schema_statements(*connection, statements); }); !made) return made;
+  }
+  if (auto set = run_plain_statement(*connection, fmt::format("PRAGMA user_version = {}", kDatabaseUserVersion));
+      !set) {
+    return set;
+  }
+  connections.by_name.emplace(std::string(kDefaultConnectionName), std::move(connection));
+  return {};
+}
+
+// --- types and tables ---
+
+bool StorageState::is_type_enabled(std::string_view element_type) const {
+  if (!enabled_dimensions_) return true;
+  const std::optional<std::string> dimension = types_.dimension(element_type);
+  if (!dimension) return false;
+  return enabled_dimensions_->contains(text::ascii_lowercase(text::trim(*dimension)));
+}
+
+DurableTableSpec StorageState::durable_table_spec(std::string_view element_type) const {
+  return ::fellgrove::durable_table_spec(element_type, types_.schema(element_type));
+}
+
+Result<DurableTableSpec> StorageState::element_table_name(StoreConnection& connection,
+                                                          std::string_view element_type) const {
+  if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
+  auto& known = connection.type_tables();
+  auto found = known.find(element_type);
+  if (found == known.end()) {
+    DurableTableSpec spec = durable_table_spec(element_type);
+    std::vector<std::string> statements = type_table_sql(spec);
+    found = known.emplace(std::string(element_type), StoreConnection::TypeTable{std::move(spec), std::move(statements)})
+                .first;
+  }
+  const auto& table = found->second;
+  if (auto made = busy_retry([&] { return run_schema_statements(connection, table.create_statements); }); !made) {
+    return fail(std::move(made.error()));
+  }
+  return table.spec;
+}
+
+Result<std::vector<std::string>> StorageState::list_durable_tables(StoreConnection& connection) const {
+  // The underscore is escaped: unescaped, LIKE would take it for "any one character".
+  constexpr std::string_view kSql =
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'elements\\_%' ESCAPE '\\' ORDER BY name";
+  auto names = busy_retry([&]() -> SqliteResult<std::vector<std::string>> {
+    auto lease = connection.prepare(kSql);
+    if (!lease) return std::unexpected(std::move(lease.error()));
+    std::vector<std::string> out;
+    for (;;) {
+      const int rc = sqlite3_step(lease->get());
+      if (rc == SQLITE_DONE) return out;
+      if (rc != SQLITE_ROW) return std::unexpected(sqlite_failure(connection.handle(), rc));
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(lease->get(), 0));
+      out.emplace_back(text != nullptr ? text : "");
+    }
+  });
+  if (!names || !enabled_dimensions_) return names;
+  std::set<std::string, std::less<>> enabled_tables;
+  for (const auto& [type_name, schema] : types_.schemas()) {
+    if (is_type_enabled(type_name)) enabled_tables.insert(std::string(kDurableTablePrefix) + sanitize_identifier(type_name));
+  }
+  std::vector<std::string> kept;
+  for (auto& name : *names) {
+    if (enabled_tables.contains(name)) kept.push_back(std::move(name));
+  }
+  return kept;
+}
+
+// --- engine metadata ---
+
+Result<std::optional<std::string>> StorageState::get_engine_metadata(std::string_view key) {
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  const std::string sql =
+      fmt::format("SELECT metadata_value FROM {} WHERE metadata_key = ?1", quote_identifier(kEngineMetadataTable));
+  return default_connection([&](StoreConnection& connection) -> Result<std::optional<std::string>> {
+    const SqlValue params[] = {sql_text(std::string(key))};
+    return busy_retry([&]() -> SqliteResult<std::optional<std::string>> {
+      auto lease = connection.prepare(sql);
+      if (!lease) return std::unexpected(std::move(lease.error()));
+      if (auto bound = bind_sql_values(lease->get(), params); !bound) return std::unexpected(std::move(bound.error()));
+      const int rc = sqlite3_step(lease->get());
+      if (rc == SQLITE_DONE) return std::optional<std::string>();
+      if (rc != SQLITE_ROW) return std::unexpected(sqlite_failure(connection.handle(), rc));
+      if (sqlite3_column_type(lease->get(), 0) != SQLITE_TEXT) {
+        return std::unexpected(SqliteFailure{SQLITE_MISMATCH, "Invalid column type at index: 0, name: metadata_value"});
+      }
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(lease->get(), 0));
+      const int n = sqlite3_column_bytes(lease->get(), 0);
+      return std::optional<std::string>(std::string(text, static_cast<std::size_t>(n)));
+    });
+  });
+}
+
+Status StorageState::set_engine_metadata(std::string_view key, std::string_view value) {
+  if (auto opened = initialize_storage(); !opened) return opened;
+  const std::string sql = fmt::format("INSERT OR REPLACE INTO {} (metadata_key, metadata_value) VALUES (?1, ?2)",
+                                      quote_identifier(kEngineMetadataTable));
+  return default_connection([&](StoreConnection& connection) -> Status {
+    const SqlValue params[] = {sql_text(std::string(key)), sql_text(std::string(value))};
+    auto changed = execute_statement(connection, sql, params);
+    if (!changed) return fail(std::move(changed.error()));
+    return {};
+  });
+}
+
+// --- cache ---
+
+Result<StorageSnapshot> StorageState::storage_snapshot() {
+  StorageSnapshot snapshot;
+  {
+    auto cache = element_cache_.lock();
+    if (!cache) return fail(std::move(cache.error()));
+    snapshot.elements = **cache;
+  }
+  auto connections = connections_.lock();
+  if (!connections) return fail(std::move(connections.error()));
+  for (const auto& [name, connection] : (*connections)->by_name) snapshot.connection_names.push_back(name);
+  return snapshot;
+}
+
+Status StorageState::put_in_cache(std::span<const Element> elements) {
+  auto cache = element_cache_.lock();
+  if (!cache) return fail(std::move(cache.error()));
+  for (const auto& element : elements) {
+    (**cache).insert_or_assign(element_cache_key(element.element_type, element.element_id), element);
+  }
+  return {};
+}
+
+}  // namespace fellgrove

@@ -1,0 +1,172 @@
+#pragma once
+// The element store: the product folder, the product's identity and enabled dimensions, one
+// SQLite connection to "elements.db" in that folder and an in-memory cache of elements keyed by
+// "{type}:{id}".
+//
+// Thread-safety: every member may be called from several tasks at once. All database work runs
+// on the one connection while the `connections` lock is held (the connection is opened without
+// SQLite's own mutex), so statements of different operations never interleave; an operation
+// holds the lock across all its statements and busy-retry sleeps. The element cache has its own
+// lock. Lock order: connections before element cache; nothing takes the connection lock while
+// it holds the cache lock. The cache changes only after the database accepted a write, and those
+// cache changes are made while the connection lock is still held, so the cache never falls back
+// to an older copy than the database holds. A lock poisoned by a failed holder is reported as
+// Internal "poisoned lock: another task failed inside".
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "config/boot_config.hpp"
+#include "element/element.hpp"
+#include "storage/durable_table_spec.hpp"
+#include "storage/product_identity.hpp"
+#include "storage/sql_value.hpp"
+#include "storage/store_connection.hpp"
+#include "storage/store_types.hpp"
+#include "support/core_error.hpp"
+#include "support/guarded.hpp"
+
+namespace fellgrove {
+
+using ElementCache = SqlTextMap<Element>;
+
+// A copy of the element cache and the names of the open connections.
+struct StorageSnapshot {
+  ElementCache elements;
+  std::vector<std::string> connection_names;
+};
+
+inline constexpr std::string_view kDatabaseFileName = "elements.db";
+inline constexpr std::string_view kDefaultConnectionName = "default";
+inline constexpr int kDatabaseUserVersion = 4;
+inline constexpr int kBusyTimeoutMs = 5000;
+// READWRITE | CREATE | URI | NOMUTEX.
+inline constexpr int kDatabaseOpenFlags = 0x8046;
+
+// "{type}:{id}", nothing trimmed or folded.
+std::string element_cache_key(std::string_view element_type, std::string_view element_id);
+
+// Error texts of the store.
+CoreError type_not_enabled_error(std::string_view element_type);
+CoreError missing_default_connection_error();
+
+class StorageState {
+ public:
+  StorageState(std::filesystem::path product_dir, std::optional<ProductNamespaces> namespaces,
+               std::optional<std::set<std::string>> enabled_dimensions, StoreTypes types);
+  StorageState(const StorageState&) = delete;
+  StorageState& operator=(const StorageState&) = delete;
+
+  const std::filesystem::path& product_dir() const { return product_dir_; }
+  std::filesystem::path database_path() const { return product_dir_ / kDatabaseFileName; }
+  const std::optional<ProductNamespaces>& namespaces() const { return namespaces_; }
+  // Trimmed, ASCII lower-cased; absent means every type is enabled.
+  const std::optional<std::set<std::string>>& enabled_dimensions() const { return enabled_dimensions_; }
+  const StoreTypes& types() const { return types_; }
+
+  // --- opening, tables, metadata ---
+
+  // Opens the default connection and creates the fixed tables and those of every enabled type;
+  // returns at once when it is open. A failed opening leaves no connection, and the next call
+  // starts again.
+  Status initialize_storage();
+
+  // Runs `body(StoreConnection&)` on the default connection with the connection lock held.
+  // `body` returns a Result or Status.
+  template <class Body>
+  auto default_connection(Body&& body) -> std::invoke_result_t<Body&, StoreConnection&>;
+
+  bool is_type_enabled(std::string_view element_type) const;
+  DurableTableSpec durable_table_spec(std::string_view element_type) const;
+
+  // On a connection held by the caller: the type's spec once its table and indexes exist.
+  Result<DurableTableSpec> element_table_name(StoreConnection& connection, std::string_view element_type) const;
+  // The durable table names in the file, in name order (only enabled types' when a dimension list is set).
+  Result<std::vector<std::string>> list_durable_tables(StoreConnection& connection) const;
+
+  Result<std::optional<std::string>> get_engine_metadata(std::string_view key);
+  Status set_engine_metadata(std::string_view key, std::string_view value);
+
+  Result<StorageSnapshot> storage_snapshot();
+
+  // --- one element at a time ---
+
+  // From the cache, else the type's table, else temporary_elements (then cached).
+  Result<std::optional<Element>> get_element(std::string_view element_id, std::string_view element_type);
+  // A new durable row (Storage with SQLite's constraint text when the id is stored); the
+  // temporary copy is removed.
+  Status insert_element(const Element& element);
+  // Every non-key column replaced, in the durable row or else the temporary one;
+  // Storage "Element not found for update: {id} ({type})" when neither exists.
+  Status update_element(const Element& element);
+  // Both rows removed; Storage "Element not found for delete: {id} ({type})" when neither existed.
+  Status delete_element(std::string_view element_id, std::string_view element_type);
+  // Inserts or replaces the temporary_elements row; the type's own table is not touched.
+  Status cache_element(const Element& element);
+
+  // --- many elements ---
+
+  // All elements in one immediate transaction; nothing of it stays on failure.
+  Status save_elements_batch(std::span<const Element> elements);
+  Result<std::vector<Element>> list_elements_by_type(std::string_view element_type);
+  Result<std::vector<Element>> list_elements_by_owner_and_type(std::string_view owner_id,
+                                                               std::string_view element_type);
+  Result<std::optional<Element>> find_element_by_topic(std::string_view element_type, std::string_view topic);
+  Result<std::optional<Element>> find_owned_element_by_topic(std::string_view owner_id, std::string_view element_type,
+                                                             std::string_view topic);
+  Result<std::optional<Element>> find_owned_setting_element(std::string_view owner_id, std::string_view element_type,
+                                                            std::string_view setting);
+  Result<std::vector<Element>> find_elements_by_meta(std::string_view element_type, std::string_view json_path,
+                                                     std::string_view value);
+  Result<std::vector<Element>> load_all_elements();
+  // load_all_elements, and the cache replaced by its result.
+  Result<std::vector<Element>> load_persisted_elements();
+
+ private:
+  struct Connections {
+    std::map<std::string, std::unique_ptr<StoreConnection>, std::less<>> by_name;
+  };
+
+  Status open_default_connection(Connections& connections);
+  // Stores copies under their keys; the caller holds the connection lock.
+  Status put_in_cache(std::span<const Element> elements);
+
+  std::filesystem::path product_dir_;
+  std::optional<ProductNamespaces> namespaces_;
+  std::optional<std::set<std::string>> enabled_dimensions_;
+  StoreTypes types_;
+  Guarded<Connections> connections_;
+  Guarded<ElementCache> element_cache_;
+};
+
+// Builds the store for a product: the product folder "My {} Files" under the user data folder
+// of app.ini (an empty one counts as absent), else under the Documents folder, created when
+// missing; the identifier checked into its namespaces; the dimension list trimmed and lower-cased
+// (an empty or blank list enables every type). Opens no database. `types` null: the process-wide
+// registry.
+Result<std::shared_ptr<StorageState>> new_storage_state(const BootConfig& boot_config,
+                                                        std::optional<std::string_view> product_name,
+                                                        std::optional<std::string_view> product_identifier,
+                                                        std::optional<std::span<const std::string>> dimensions,
+                                                        std::shared_ptr<const TypeRegistry> types = nullptr);
+
+template <class Body>
+auto StorageState::default_connection(Body&& body) -> std::invoke_result_t<Body&, StoreConnection&> {
+  using Out = std::invoke_result_t<Body&, StoreConnection&>;
+  auto held = connections_.lock();
+  if (!held) return Out(std::unexpected(std::move(held.error())));
+  auto found = (*held)->by_name.find(kDefaultConnectionName);
+  if (found == (*held)->by_name.end() || !found->second) return Out(std::unexpected(missing_default_connection_error()));
+  return body(*found->second);
+}
+
+}  // namespace fellgrove

@@ -1,0 +1,87 @@
+#pragma once
+// The store's one SQLite connection and its cache of prepared statements, keyed by statement
+// text. Statements are prepared once and reused; each use is a `StatementLease` that resets the
+// statement and clears its bindings when it ends, so no use leaves a read transaction open.
+// Not thread-safe: the store only touches it while it holds its connection lock.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "storage/durable_table_spec.hpp"
+#include "storage/sql_value.hpp"
+#include "storage/sqlite_handle.hpp"
+
+namespace fellgrove {
+
+class StoreConnection;
+
+struct SqlTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using SqlTextMap = std::unordered_map<std::string, V, SqlTextHash, std::equal_to<>>;
+
+class StatementLease {
+ public:
+  StatementLease(StatementLease&& other) noexcept;
+  StatementLease(const StatementLease&) = delete;
+  StatementLease& operator=(const StatementLease&) = delete;
+  StatementLease& operator=(StatementLease&&) = delete;
+  ~StatementLease();
+
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  friend class StoreConnection;
+
+  StatementLease(sqlite3_stmt* stmt, bool* in_use, SqliteStatement owned);
+  sqlite3_stmt* stmt_;
+  bool* in_use_;           // the cache entry's flag, or null for an uncached statement
+  SqliteStatement owned_;  // set only for an uncached statement
+};
+
+class StoreConnection {
+ public:
+  explicit StoreConnection(SqliteDatabase db) : db_(std::move(db)) {}
+  StoreConnection(const StoreConnection&) = delete;
+  StoreConnection& operator=(const StoreConnection&) = delete;
+
+  sqlite3* handle() const { return db_.get(); }
+
+  // The table of an element type as this connection knows it: its spec and the statements that
+  // create it, derived once from the (immutable) registry.
+  struct TypeTable {
+    DurableTableSpec spec;
+    std::vector<std::string> create_statements;
+  };
+  SqlTextMap<TypeTable>& type_tables() { return type_tables_; }
+
+  // The prepared statement for `sql`. A text that is already in use (a nested use) gets a
+  // fresh statement of its own.
+  SqliteResult<StatementLease> prepare(std::string_view sql);
+
+  // Prepares, binds `values` and steps the statement to its end; the number of rows changed.
+  SqliteResult<std::int64_t> run(std::string_view sql, std::span<const SqlValue> values = {});
+
+  // Steps a statement that has been prepared and bound to its end.
+  SqliteStatus step_to_done(sqlite3_stmt* stmt);
+
+ private:
+  static constexpr std::size_t kMaxCachedStatements = 512;
+  struct Entry {
+    SqliteStatement stmt;
+    bool in_use = false;
+  };
+  void trim_cache();
+
+  SqliteDatabase db_;
+  SqlTextMap<Entry> cache_;
+  SqlTextMap<TypeTable> type_tables_;
+};
+
+}  // namespace fellgrove

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "storage/tests/store_fixture.hpp"
+
+namespace fellgrove {
+namespace {
+
+using testing::bytes_of;
+using testing::make_element;
+using testing::RawDatabase;
+using testing::TempFolder;
+
+class Queries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store = testing::open_test_store(temp.path());
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->initialize_storage());
+  }
+  RawDatabase raw() { return RawDatabase(store->database_path()); }
+  std::vector<std::string> ids(const Result<std::vector<Element>>& list) {
+    EXPECT_TRUE(list) << fmt_core_error(list.error());
+    std::vector<std::string> out;
+    if (list) {
+      for (const auto& e : *list) out.push_back(e.element_id);
+    }
+    return out;
+  }
+  std::vector<std::string> cached_ids() {
+    auto snapshot = store->storage_snapshot();
+    std::vector<std::string> out;
+    for (const auto& [key, e] : snapshot->elements) out.push_back(key);
+    std::ranges::sort(out);
+    return out;
+  }
+  TempFolder temp;
+  std::shared_ptr<StorageState> store;
+};
+
+Element gadget(std::string id, std::string meta = "") {
+  Element e = make_element(std::move(id), "Gadget");
+  if (!meta.empty()) e.element_meta_data = std::move(meta);
+  return e;
+}
+
+TEST_F(Queries, EmptyBatchSucceedsWithoutOpening) {
+  auto fresh = testing::open_test_store(temp.path() / "other");
+  ASSERT_TRUE(fresh->save_elements_batch({}));
+  EXPECT_FALSE(std::filesystem::exists(fresh->database_path()));
+}
+
+TEST_F(Queries, BatchWritesEveryTypeAndThenTheCache) {
+  Element dup_a = gadget("g1", R"({"v":1})");
+  Element dup_b = gadget("g1", R"({"v":2})");
+  ASSERT_TRUE(store->cache_element(make_element("n1", "Note")));
+  const std::vector<Element> batch = {dup_a, make_element("n1", "Note"), dup_b, make_element("u1", "User")};
+  ASSERT_TRUE(store->save_elements_batch(batch));
+  EXPECT_EQ(raw().column("SELECT element_meta_data FROM elements_gadget"), std::vector<std::string>{R"({"v":2})"});
+  EXPECT_EQ(raw().column("SELECT count(*) FROM temporary_elements"), std::vector<std::string>{"0"});
+  EXPECT_EQ(ids(store->list_elements_by_type("Note")), std::vector<std::string>{"n1"});
+  auto cached = store->get_element("g1", "Gadget");
+  ASSERT_TRUE(cached && *cached);
+  EXPECT_EQ(**cached, dup_b);
+  EXPECT_EQ(cached_ids(), (std::vector<std::string>{"Gadget:g1", "Note:n1", "User:u1"}));
+}
+
+TEST_F(Queries, BatchWithADisabledTypeWritesNothing) {
+  const std::vector<Element> batch = {gadget("g1"), gadget("g2"), make_element("s", "Stray"), gadget("g3")};
+  auto saved = store->save_elements_batch(batch);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(fmt_core_error(saved.error()), "Validation error: ElementType 'Stray' is not enabled for this product");
+  EXPECT_EQ(raw().column("SELECT count(*) FROM elements_gadget"), std::vector<std::string>{"0"});
+}
+
+TEST_F(Queries, BatchWhoseSecondInsertFailsLeavesNeitherRowsNorCacheBehind) {
+  raw().exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON elements_gadget WHEN NEW.element_id = 'bad' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const std::vector<Element> batch = {gadget("g1"), gadget("bad"), gadget("g3")};
+  auto saved = store->save_elements_batch(batch);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(fmt_core_error(saved.error()), "Storage error: refused");
+  EXPECT_EQ(raw().column("SELECT count(*) FROM elements_gadget"), std::vector<std::string>{"0"});
+  EXPECT_TRUE(cached_ids().empty());
+  // The connection is usable again: the transaction was rolled back.
+  ASSERT_TRUE(store->save_elements_batch(std::vector<Element>{gadget("g1")}));
+  EXPECT_EQ(raw().column("SELECT count(*) FROM elements_gadget"), std::vector<std::string>{"1"});
+}
+
+TEST_F(Queries, ListingsMergeDurableAndTemporaryRowsOnce) {
+  ASSERT_TRUE(store->insert_element(gadget("g1", R"({"from":"durable"})")));
+  ASSERT_TRUE(store->cache_element(gadget("g1", R"({"from":"temporary"})")));
+  ASSERT_TRUE(store->cache_element(gadget("g2")));
+  auto listed = store->list_elements_by_type("Gadget");
+  EXPECT_EQ(ids(listed), (std::vector<std::string>{"g1", "g2"}));
+  EXPECT_EQ(listed->front().element_meta_data, std::optional<std::string>(R"({"from":"durable"})"));
+  EXPECT_TRUE(ids(store->list_elements_by_type("Session")).empty());
+  EXPECT_EQ(raw().column("SELECT name FROM sqlite_master WHERE name = 'elements_session'"),
+            std::vector<std::string>{"elements_session"});
+}
+
+TEST_F(Queries, ListingByOwnerFiltersBothTables) {
+  Element mine = gadget("g1");
+  mine.element_owner_id = "ann";
+  Element theirs = gadget("g2");
+  theirs.element_owner_id = "bob";
+  Element mine_temp = gadget("g3");
+  mine_temp.element_owner_id = "ann";
+  Element other_type = make_element("n1", "Note");
+  other_type.element_owner_id = "ann";
+  ASSERT_TRUE(store->insert_element(mine));
+  ASSERT_TRUE(store->insert_element(theirs));
+  ASSERT_TRUE(store->cache_element(mine_temp));
+  ASSERT_TRUE(store->cache_element(other_type));
+  EXPECT_EQ(ids(store->list_elements_by_owner_and_type("ann", "Gadget")), (std::vector<std::string>{"g1", "g3"}));
+}
+
+TEST_F(Queries, TopicFindsCompareExactly) {
+  Element a = make_element("s1", "Session");
+  Element b = make_element("s2", "Session");
+  b.element_topic = "ABC";
+  Element c = make_element("s3", "Session");
+  c.element_topic = "abc ";
+  Element d = make_element("s4", "Session");
+  d.element_topic = "abc";
+  d.element_owner_id = "ann";
+  for (const auto& e : {a, b, c, d}) ASSERT_TRUE(store->insert_element(e));
+  auto found = store->find_element_by_topic("Session", "abc");
+  ASSERT_TRUE(found && *found);
+  EXPECT_EQ((*found)->element_id, "s4");
+  EXPECT_EQ(store->find_element_by_topic("Session", "")->has_value(), false);
+  EXPECT_EQ(store->find_owned_element_by_topic("bob", "Session", "abc")->has_value(), false);
+  EXPECT_EQ((*store->find_owned_element_by_topic("ann", "Session", "abc"))->element_id, "s4");
+}
+
+TEST_F(Queries, SettingFindsReadTheNameThenTheGroupPath) {
+  struct Case {
+    std::string meta, setting;
+    bool matches;
+  } cases[] = {
+      {R"({"setting_name": 5, "group_path": "x"})", "x", true},
+      {R"({"setting_name": "y", "group_path": "x"})", "y", true},
+      {R"({"setting_name": "y", "group_path": "x"})", "x", false},
+      {"x", "x", true},
+      {R"({"other":"x"})", "x", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Element e = make_element(fmt::format("set{}", n), "UserSetting");
+    e.element_owner_id = fmt::format("owner{}", n++);
+    e.element_meta_data = c.meta;
+    ASSERT_TRUE(store->insert_element(e));
+    auto found = store->find_owned_setting_element(*e.element_owner_id, "UserSetting", c.setting);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->has_value(), c.matches) << c.meta << " / " << c.setting;
+  }
+}
+
+TEST_F(Queries, MetaSearchUsesTheExposedColumnOrJsonExtract) {
+  Element user = make_element("u1", "User");
+  user.element_meta_data = R"({"email":"ann@x.org"})";
+  Element temp_user = make_element("u2", "User");
+  temp_user.element_meta_data = R"({"email":"ann@x.org"})";
+  ASSERT_TRUE(store->insert_element(user));
+  ASSERT_TRUE(store->cache_element(temp_user));
+  // "$.EMAIL" reaches the durable column attr_email; the temporary query looks for "EMAIL" exactly.
+  EXPECT_EQ(ids(store->find_elements_by_meta("User", "$.EMAIL", "ann@x.org")), std::vector<std::string>{"u1"});
+  EXPECT_EQ(ids(store->find_elements_by_meta("User", "$.email", "ann@x.org")), (std::vector<std::string>{"u1", "u2"}));
+  EXPECT_TRUE(ids(store->find_elements_by_meta("User", "$.email", "bob@x.org")).empty());
+}
+
+TEST_F(Queries, MetaSearchComparesTypedColumnsByTheirType) {
+  ASSERT_TRUE(store->insert_element(gadget("g1", R"({"score": 7, "rank": 7, "ratio": 0.5, "flag": true})")));
+  // Exposed INTEGER column: the text 7 becomes the number 7.
+  EXPECT_EQ(ids(store->find_elements_by_meta("Gadget", "$.score", "7")), std::vector<std::string>{"g1"});
+  // Not exposed: json_extract gives the number 7, which never equals the text '7'.
+  EXPECT_TRUE(ids(store->find_elements_by_meta("Gadget", "$.rank", "7")).empty());
+  EXPECT_EQ(ids(store->find_elements_by_meta("Gadget", "$.ratio", "0.5")), std::vector<std::string>{"g1"});
+  EXPECT_EQ(ids(store->find_elements_by_meta("Gadget", "$.flag", "TRUE")), std::vector<std::string>{"g1"});
+  // A nested path never takes the shortcut.
+  ASSERT_TRUE(store->insert_element(gadget("g2", R"({"a":{"b":"c"}})")));
+  EXPECT_EQ(ids(store->find_elements_by_meta("Gadget", "$.a.b", "c")), std::vector<std::string>{"g2"});
+}
+
+TEST_F(Queries, LoadPersistedElementsReplacesTheCache) {
+  ASSERT_TRUE(store->insert_element(gadget("g1")));
+  ASSERT_TRUE(store->insert_element(make_element("u1", "User")));
+  ASSERT_TRUE(store->cache_element(make_element("t1", "Note")));
+  raw().exec("DELETE FROM elements_gadget");
+  raw().exec("CREATE TABLE elements_leftover (element_id TEXT)");  // a table of no enabled type
+  auto loaded = store->load_persisted_elements();
+  EXPECT_EQ(ids(loaded), (std::vector<std::string>{"u1", "t1"}));
+  EXPECT_EQ(cached_ids(), (std::vector<std::string>{"Note:t1", "User:u1"}));
+}
+
+TEST_F(Queries, FailedLoadLeavesTheCacheAsItWas) {
+  ASSERT_TRUE(store->insert_element(gadget("g1")));
+  raw().exec("INSERT INTO elements_note (element_id, element_type) VALUES ('n1', X'6e')");
+  auto loaded = store->load_persisted_elements();
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(fmt_core_error(loaded.error()), "Storage error: Invalid column type Blob at index: 1, name: element_type");
+  EXPECT_EQ(cached_ids(), std::vector<std::string>{"Gadget:g1"});
+}
+
+}  // namespace
+}  // namespace fellgrove

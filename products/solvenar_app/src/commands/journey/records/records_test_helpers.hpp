@@ -1,0 +1,62 @@
+#pragma once
+// Helpers for the record tests: read a record from JSON text, write one back.
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "commands/journey/records/record_codec.hpp"
+
+namespace solvenar::journey::testing {
+
+template <class R>
+std::expected<R, ReadingError> read_text(std::string_view json_text) {
+  return journey_dto_from_value<R>(nlohmann::json::parse(json_text));
+}
+
+// The reading error's text, or "<read>" when the text read.
+template <class R>
+std::string error_of(std::string_view json_text) {
+  auto result = read_text<R>(json_text);
+  return result ? std::string("<read>") : result.error().text;
+}
+
+template <class R>
+R must_read(std::string_view json_text) {
+  auto result = read_text<R>(json_text);
+  EXPECT_TRUE(result.has_value()) << json_text << " -> " << (result ? "" : result.error().text);
+  return result ? std::move(*result) : R{};
+}
+
+// Reads and writes back: the reply step's text.
+template <class R>
+std::string round_trip(std::string_view json_text) {
+  return to_json_reply(must_read<R>(json_text));
+}
+
+// `base` (a JSON object text) with `key` set to the JSON text `value`, or removed when `value`
+// is empty.
+inline std::string with_key(std::string_view base, std::string_view key, std::string_view value) {
+  auto object = nlohmann::json::parse(base);
+  if (value.empty()) {
+    object.erase(std::string(key));
+  } else {
+    object[std::string(key)] = nlohmann::json::parse(value);
+  }
+  return object.dump();
+}
+
+// A table row: input text and the expected reading error (or "<read>").
+struct ErrorCase {
+  std::string_view json;
+  std::string_view expected;
+};
+
+template <class R>
+void expect_errors(std::initializer_list<ErrorCase> cases) {
+  for (const auto& c : cases) EXPECT_EQ(error_of<R>(c.json), c.expected) << c.json;
+}
+
+}  // namespace solvenar::journey::testing

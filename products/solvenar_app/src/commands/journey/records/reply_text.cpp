@@ -1,0 +1,63 @@
+#include "commands/journey/records/reply_text.hpp"
+
+#include <charconv>
+#include <string>
+
+#include "support/utf8.hpp"
+
+namespace solvenar::journey {
+
+namespace {
+
+constexpr bool needs_escape(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; }
+
+void append_escape(std::string& out, unsigned char byte) {
+  switch (byte) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\b': out += "\\b"; return;
+    case '\t': out += "\\t"; return;
+    case '\n': out += "\\n"; return;
+    case '\f': out += "\\f"; return;
+    case '\r': out += "\\r"; return;
+    default: break;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  const char unicode[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xf]};
+  out.append(unicode, sizeof unicode);
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  std::string repaired;
+  if (!fellgrove::utf8::is_valid(text)) {
+    for (std::size_t pos = 0; pos < text.size();) fellgrove::utf8::append(repaired, fellgrove::utf8::next(text, pos));
+    text = repaired;
+  }
+  out += '"';
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (!needs_escape(byte)) continue;
+    out.append(text.data() + run_start, i - run_start);
+    append_escape(out, byte);
+    run_start = i + 1;
+  }
+  out.append(text.data() + run_start, text.size() - run_start);
+  out += '"';
+}
+
+void append_json_integer(std::string& out, std::int64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+void append_json_unsigned(std::string& out, std::uint64_t value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+}
+
+}  // namespace solvenar::journey

@@ -1,0 +1,140 @@
+import { test, assert, assertEqual } from '../harness.js';
+import { openSignedIn, openNavigation } from '../mockBridge.js';
+
+const activePage = (page) => page.getAttribute('.shell-content-area', 'data-page');
+
+test('the navigation moves between pages, marks the current one and keeps study entries disabled', async ({ page, baseUrl }) => {
+  await openSignedIn(page, baseUrl);
+  await openNavigation(page);
+  const nav = page.locator('.shell-floating-navigation');
+  assertEqual(await nav.getAttribute('aria-label'), 'Solvenar App navigation', 'label');
+  for (const label of ['Study', 'Support', 'Community', 'Tools & Materials']) {
+    assert(await nav.locator(`button[aria-label="${label}"]`).isDisabled(), `${label} disabled`);
+  }
+  assertEqual(await nav.locator('button[aria-label="Home"]').getAttribute('aria-pressed'), 'true', 'home pressed');
+  await nav.locator('button[aria-label="Settings"]').click();
+  await page.waitForSelector('.shell-floating-navigation', { state: 'detached' });
+  assertEqual(await activePage(page), 'settings', 'page');
+  assertEqual(await page.getAttribute('.shell-menu-trigger', 'aria-label'), 'Open navigation', 'trigger label');
+});
+
+test('the journey toggle opens its menu without the same click closing it; a click elsewhere closes it', async ({ page, baseUrl }) => {
+  await openSignedIn(page, baseUrl);
+  await openNavigation(page);
+  await page.click('.shell-navigation-journey-toggle');
+  await page.waitForSelector('#shell-seralune-menu[role="menu"]');
+  assertEqual(await page.getAttribute('.shell-navigation-journey-toggle', 'aria-expanded'), 'true', 'expanded');
+  await page.mouse.click(5, 5);
+  await page.waitForSelector('#shell-seralune-menu', { state: 'detached' });
+  assert(await page.isVisible('.shell-floating-navigation'), 'navigation stays open');
+});
+
+test('a journey menu entry opens its page and the frame marks programme pages', async ({ page, baseUrl }) => {
+  await openSignedIn(page, baseUrl);
+  await openNavigation(page);
+  await page.click('.shell-navigation-journey-toggle');
+  await page.click('.shell-journey-menu-item:has-text("Feed")');
+  await page.waitForSelector('.shell-frame--journey-community [data-placeholder-page="journey-feed"]');
+  await openNavigation(page);
+  assertEqual(
+    await page.getAttribute('.shell-navigation-journey > .toolbar-button', 'aria-pressed'),
+    'true',
+    'journey entry current',
+  );
+});
+
+test('Escape closes the journey menu first, then the navigation', async ({ page, baseUrl }) => {
+  await openSignedIn(page, baseUrl);
+  await openNavigation(page);
+  await page.click('.shell-navigation-journey-toggle');
+  await page.waitForSelector('#shell-seralune-menu');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('#shell-seralune-menu', { state: 'detached' });
+  assert(await page.isVisible('.shell-floating-navigation'), 'navigation still open');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.shell-floating-navigation', { state: 'detached' });
+});
+
+test('the back gesture closes menus, presses the last visible back button, else goes home', async ({ page, baseUrl }) => {
+  await openSignedIn(page, baseUrl);
+  assertEqual(await page.evaluate(() => history.state?.solvenarAppBackGuard), true, 'guard entry');
+
+  await openNavigation(page);
+  await page.evaluate(() => history.back());
+  await page.waitForSelector('.shell-floating-navigation', { state: 'detached' });
+
+  await openNavigation(page);
+  await page.click('button[aria-label="Account"]');
+  await page.waitForSelector('[data-placeholder-page="account"]');
+  await page.evaluate(() => history.back());
+  await page.waitForSelector('[data-placeholder-page="home"]');
+
+  await page.evaluate(() => history.back());
+  await page.waitForFunction(() => history.state?.solvenarAppBackGuard === true);
+  assertEqual(await activePage(page), 'home', 'home stays home');
+
+  await page.evaluate(() => {
+    const area = document.querySelector('.shell-content-area');
+    for (const name of ['first', 'second', 'hidden']) {
+      const button = document.createElement('button');
+      button.dataset.shellBackButton = '';
+      button.onclick = () => (window.__pressed = name);
+      if (name === 'hidden') button.style.display = 'none';
+      area.appendChild(button);
+    }
+  });
+  await page.evaluate(() => history.back());
+  await page.waitForFunction(() => window.__pressed !== undefined);
+  assertEqual(await page.evaluate(() => window.__pressed), 'second', 'pressed button');
+});
+
+test('a window resize burst keeps the resizing state until 140 ms after the last resize', async ({ page, baseUrl }) => {
+  await openSignedIn(page, baseUrl);
+  const result = await page.evaluate(async () => {
+    const app = document.querySelector('.orl-app');
+    const seen = [];
+    const fire = () => window.dispatchEvent(new Event('resize'));
+    const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    fire();
+    await wait(20);
+    seen.push(app.classList.contains('orl-app--resizing'));
+    await wait(80);
+    fire();
+    await wait(100);
+    seen.push(app.classList.contains('orl-app--resizing'));
+    const last = performance.now();
+    await new Promise((resolve) => {
+      const check = () => (app.classList.contains('orl-app--resizing') ? requestAnimationFrame(check) : resolve());
+      check();
+    });
+    return { seen, settledAfter: performance.now() - last };
+  });
+  assertEqual(JSON.stringify(result.seen), '[true,true]', 'resizing during the burst');
+  assert(result.settledAfter >= 30, `cleared ${result.settledAfter} ms after the last resize`);
+});
+
+test('navigating to journey-today hands over the lesson number given as text', async ({ page, baseUrl }) => {
+  await openSignedIn(page, baseUrl);
+  await openNavigation(page);
+  await page.click('.shell-navigation-journey-toggle');
+  await page.click('.shell-journey-menu-item:has-text("Today")');
+  await page.waitForSelector('[data-placeholder-page="journey-today"]');
+  assertEqual(await page.getAttribute('.orl-page-params', 'data-lesson-number'), '0', 'lesson number without parameters');
+  assertEqual(await page.getAttribute('.orl-page-params', 'data-syllabus-open'), 'false', 'syllabus flag');
+});
+
+test('auto focus hides the chrome after the trigger distance and shows it again near the edge', async ({ page, baseUrl }) => {
+  await page.addInitScript(() => {
+    localStorage.setItem('AutoFocusOnActivity', 'true');
+    localStorage.setItem('AutoFocusTriggerDistance', '12');
+  });
+  await openSignedIn(page, baseUrl);
+  const frame = page.locator('.shell-frame');
+  await page.mouse.move(400, 300);
+  await page.mouse.move(410, 300);
+  assertEqual(await frame.getAttribute('class').then((c) => c.includes('shell-frame--auto-focus')), false, 'before the trigger distance');
+  await page.mouse.move(412, 300);
+  await page.waitForSelector('.shell-frame.shell-frame--auto-focus.ui-auto-focus-active');
+  await page.mouse.move(2, 300);
+  await page.waitForSelector('.shell-frame:not(.shell-frame--auto-focus)');
+});

@@ -1,0 +1,95 @@
+import { describe, it, expect } from 'vitest';
+import { render } from 'svelte/server';
+import { createRawSnippet } from 'svelte';
+import Button from './Button.svelte';
+import Icon from './Icon.svelte';
+import TextAreaField from './TextAreaField.svelte';
+import TextInputField from './TextInputField.svelte';
+import SelectField from './SelectField.svelte';
+import SliderField from './SliderField.svelte';
+import FieldMessage from './FieldMessage.svelte';
+import Badge from './Badge.svelte';
+import Spinner from './Spinner.svelte';
+import ToolbarButton from './ToolbarButton.svelte';
+import { ICON_NAMES } from './icons.js';
+
+const html = (component, props = {}) => render(component, { props }).body.replace(/<!--[^>]*-->/g, '');
+const text = (value) => createRawSnippet(() => ({ render: () => `<span>${value}</span>` }));
+
+describe('kit controls', () => {
+  it('a button has a pressed state only when pressed is given, and marks shell back buttons', () => {
+    expect(html(Button, { children: text('Go') })).not.toContain('aria-pressed');
+    expect(html(Button, { pressed: false, children: text('Go') })).toContain('aria-pressed="false"');
+    const back = html(Button, { variant: 'ghost', size: 'sm', shellBackButton: true, fullWidth: true, className: 'x' });
+    expect(back).toContain('class="btn variant-ghost size-sm full-width x"');
+    expect(back).toContain('data-shell-back-button=""');
+    expect(back).toContain('type="button"');
+  });
+
+  it('two text areas without ids get different generated ids, each message id following its field', () => {
+    const a = html(TextAreaField, { hint: 'Say something' });
+    const b = html(TextAreaField, { hint: 'Say more' });
+    const idA = /id="(ui-textarea-\d+)"/.exec(a)[1];
+    const idB = /id="(ui-textarea-\d+)"/.exec(b)[1];
+    expect(idA).not.toBe(idB);
+    expect(a).toContain(`aria-describedby="${idA}-message"`);
+    expect(a).toContain(`id="${idA}-message"`);
+  });
+
+  it('an error wins over the hint, marks the input invalid and is announced; blanks are no error', () => {
+    const failing = html(TextInputField, { id: ' login ', label: 'Email', required: true, error: 'Required', hint: 'Your email' });
+    expect(failing).toContain('id="login"');
+    expect(failing).toContain('aria-invalid="true"');
+    expect(failing).toContain('input-error');
+    expect(failing).toContain('role="alert"');
+    expect(failing).not.toContain('Your email');
+    expect(failing).toContain('<span class="required-indicator" aria-hidden="true">*</span>');
+    const hinted = html(TextInputField, { error: '  ', hint: 'Your email' });
+    expect(hinted).not.toContain('aria-invalid');
+    expect(hinted).toContain('Your email');
+    expect(hinted).toMatch(/id="ui-input-\d+-message"/);
+  });
+
+  it('a password input takes maxlength and autocomplete, a number input step, min and max', () => {
+    const password = html(TextInputField, { type: 'password', maxLength: 64, autocomplete: 'off', min: 1, inputMode: 'email' });
+    expect(password).toContain('maxlength="64"');
+    expect(password).toContain('autocomplete="off"');
+    expect(password).not.toContain('inputmode');
+    const number = html(TextInputField, { type: 'number', step: 2, min: 1, max: 9, autocomplete: 'off' });
+    expect(number).toMatch(/step="2"[\s\S]*min="1"[\s\S]*max="9"/);
+    expect(number).not.toContain('autocomplete');
+  });
+
+  it('a select without a label renders no label; with error and hint only the error shows', () => {
+    const select = html(SelectField, { options: [{ value: 'a', label: 'A' }, 'b'], error: 'Pick one', hint: 'Hint' });
+    expect(select).not.toContain('<label');
+    expect(select).toContain('select-error');
+    expect(select).toContain('<option value="b">b</option>');
+    expect(select).not.toContain('Hint');
+  });
+
+  it('a slider without a label shows no value text', () => {
+    expect(html(SliderField, { value: 30 })).not.toContain('class="value"');
+    expect(html(SliderField, { value: 30, label: 'Scale' })).toContain('<span class="value">30</span>');
+  });
+
+  it('an icon outside the set renders nothing; a named one is hidden from assistive technology unless labelled', () => {
+    expect(html(Icon, { name: 'no-such-icon' }).trim()).toBe('');
+    expect(html(Icon, { name: 'home' })).toContain('aria-hidden="true"');
+    expect(html(Icon, { name: 'home', ariaLabel: 'Home' })).toContain('role="img"');
+    expect(ICON_NAMES).toHaveLength(101);
+  });
+
+  it('messages, badges, spinners and toolbar buttons carry their classes and roles', () => {
+    expect(html(FieldMessage, { text: '' }).trim()).toBe('');
+    expect(html(Badge, { variant: 'info', size: 'sm', dot: true })).toContain('class="badge variant-info size-sm"');
+    const spinner = html(Spinner, { size: 30 });
+    expect(spinner).toContain('role="status"');
+    expect(spinner).toContain('--sz: 30px');
+    expect(spinner).toContain('aria-label="Loading…"');
+    const tool = html(ToolbarButton, { label: 'Home', trailingIconHtml: '<svg></svg>', active: true });
+    expect(tool).toContain('toolbar-button toolbar-button--trailing');
+    expect(tool).toContain('aria-pressed="true"');
+    expect(tool).toContain('aria-label="Home"');
+  });
+});

@@ -1,0 +1,109 @@
+// Session-bound command calls: every protected command carries the reader session's token as
+// "sessionToken"; a lost session is renewed once (one renewal shared by every caller that needs
+// it at the same time) and the call repeated once.
+import { writable, get } from 'svelte/store';
+import { invoke } from './bridge.js';
+import { BOOTSTRAP_ACIM_USER } from './commands.js';
+import { logger } from './log.js';
+import { errorMessage } from './text.js';
+import { t } from '../stores/language.js';
+
+const SESSION_FAILURES = ['session expired', 'invalid session token', 'user not authenticated'];
+
+export function isSessionFailure(error) {
+  const text = errorMessage(error).toLowerCase();
+  return SESSION_FAILURES.some((needle) => text.includes(needle));
+}
+
+function createReaderSession() {
+  const store = writable({ isAuthenticated: false, token: null });
+  return {
+    subscribe: store.subscribe,
+    login(token) {
+      store.set({ isAuthenticated: true, token });
+    },
+  };
+}
+
+export const readerSession = createReaderSession();
+
+export function createSessionInvoke({
+  invoke: call,
+  getAuthState,
+  recoverSession,
+  updateSession,
+  notAuthenticatedMessage,
+  log = logger,
+}) {
+  let recovery = null;
+
+  function failureLine(tag, cmd, error) {
+    log.error(`[${tag}:${cmd}] ${errorMessage(error)}`);
+  }
+
+  function recover() {
+    if (!recovery) {
+      recovery = (async () => {
+        try {
+          const token = await recoverSession();
+          updateSession(token);
+          return token;
+        } finally {
+          recovery = null;
+        }
+      })();
+    }
+    return recovery;
+  }
+
+  return async function invokeWithSession(cmd, args = {}) {
+    let token = getAuthState()?.token ?? null;
+    if (!token) {
+      const notReady = new Error(notAuthenticatedMessage());
+      try {
+        token = await recover();
+      } catch (err) {
+        failureLine('recover', cmd, err);
+        throw err;
+      }
+      if (!token) {
+        failureLine('invoke', cmd, notReady);
+        throw notReady;
+      }
+    }
+    try {
+      return await call(cmd, { ...args, sessionToken: token });
+    } catch (err) {
+      if (!isSessionFailure(err)) {
+        failureLine('invoke', cmd, err);
+        throw err;
+      }
+    }
+    // A renewal that ended while this call was on its way already replaced the token; starting
+    // another one would end the session the other callers have just been given.
+    const current = getAuthState()?.token ?? null;
+    const fresh = current && current !== token ? current : await recover();
+    try {
+      return await call(cmd, { ...args, sessionToken: fresh });
+    } catch (err) {
+      failureLine('retry', cmd, err);
+      throw err;
+    }
+  };
+}
+
+export const invokeWithSession = createSessionInvoke({
+  invoke,
+  getAuthState: () => get(readerSession),
+  recoverSession: () => invoke(BOOTSTRAP_ACIM_USER),
+  updateSession: (token) => readerSession.login(token),
+  notAuthenticatedMessage: () => get(t)('orl_acim_session_not_ready'),
+});
+
+export async function ensureReaderSession() {
+  const state = get(readerSession);
+  if (state.isAuthenticated && state.token) return state.token;
+  const token = await invoke(BOOTSTRAP_ACIM_USER);
+  readerSession.login(token);
+  return token;
+}

@@ -1,0 +1,111 @@
+// Toasts and the de-duplication of error toasts: one failure shows one toast even when it arrives
+// several times (the page's own line, the back end's echo behind "[UI] ", the failed command's
+// timing line) within ERROR_WINDOW_MS.
+import { writable } from 'svelte/store';
+
+export const ERROR_WINDOW_MS = 5000;
+const ERROR_DURATION_MS = 5000;
+const DEFAULT_DURATION_MS = 3500;
+const PROVIDER_CODES = ['credit_balance_exhausted', 'insufficient_quota', 'rate_limit_exceeded'];
+
+export const toasts = writable([]);
+
+let nextToastId = 1;
+const toastTimers = new Map();
+// signature -> { shownAt, toastId, timer }
+const recentErrors = new Map();
+
+export function showToast({ message, kind = 'info', duration_ms } = {}) {
+  const duration = duration_ms ?? (kind === 'error' ? ERROR_DURATION_MS : DEFAULT_DURATION_MS);
+  const id = nextToastId++;
+  toasts.update((list) => [...list, { id, message: String(message ?? ''), kind, duration_ms: duration }]);
+  if (duration > 0) toastTimers.set(id, setTimeout(() => dismissToast(id), duration));
+  return id;
+}
+
+export function dismissToast(id) {
+  const timer = toastTimers.get(id);
+  if (timer !== undefined) clearTimeout(timer);
+  toastTimers.delete(id);
+  toasts.update((list) => list.filter((toast) => toast.id !== id));
+}
+
+function stripUiPrefix(text) {
+  return text.replace(/^\[UI\]\s*/, '');
+}
+
+export function errorSignature(input) {
+  const text = stripUiPrefix(String(input ?? '')).trim();
+  const tag = /^\[(invoke|retry):([^\]]*)\]/i.exec(text);
+  if (tag && text.toLowerCase().includes('not allowed by acl')) {
+    return `acl:${tag[2].trim().toLowerCase()}`;
+  }
+  let rest = text;
+  for (;;) {
+    const match = /^\[[^\]]*\]\s*/.exec(rest);
+    if (!match) break;
+    rest = rest.slice(match[0].length);
+  }
+  rest = rest.split(/\r?\n/, 1)[0];
+  rest = rest.replace(/^error:\s*/i, '');
+  rest = rest.toLowerCase().replace(/\s+/g, ' ').trim();
+  const code = PROVIDER_CODES.find((c) => rest.includes(c));
+  return code ? `provider:${code}` : rest;
+}
+
+export function signaturesAlike(a, b) {
+  if (a === b) return true;
+  return a.length >= 12 && b.length >= 12 && (a.includes(b) || b.includes(a));
+}
+
+function recordSignature(signature, toastId) {
+  const previous = recentErrors.get(signature);
+  if (previous) clearTimeout(previous.timer);
+  const entry = { shownAt: Date.now(), toastId, timer: null };
+  entry.timer = setTimeout(() => {
+    if (recentErrors.get(signature) === entry) recentErrors.delete(signature);
+  }, ERROR_WINDOW_MS);
+  recentErrors.set(signature, entry);
+}
+
+function recentAlike(signature) {
+  const now = Date.now();
+  const found = [];
+  for (const [key, entry] of recentErrors) {
+    if (now - entry.shownAt < ERROR_WINDOW_MS && signaturesAlike(key, signature)) found.push([key, entry]);
+  }
+  return found;
+}
+
+export function showErrorToast(input) {
+  const text = stripUiPrefix(String(input ?? ''));
+  if (!text.trim()) return null;
+  const signature = errorSignature(text);
+  if (recentAlike(signature).length) return null;
+  const id = showToast({ message: text, kind: 'error', duration_ms: ERROR_DURATION_MS });
+  recordSignature(signature, id);
+  return id;
+}
+
+// Drops the recent error toasts that show `errorText`, so that a page's own message replaces
+// the raw failure line.
+export function replaceErrorToasts(errorText) {
+  if (errorText === null || errorText === undefined) return;
+  const signature = errorSignature(errorText);
+  if (!signature) return;
+  for (const [key, entry] of recentAlike(signature)) {
+    if (entry.toastId !== null) dismissToast(entry.toastId);
+    clearTimeout(entry.timer);
+    recentErrors.delete(key);
+  }
+}
+
+// For tests: forget every toast and signature.
+export function resetToastsForTests() {
+  for (const timer of toastTimers.values()) clearTimeout(timer);
+  toastTimers.clear();
+  for (const entry of recentErrors.values()) clearTimeout(entry.timer);
+  recentErrors.clear();
+  toasts.set([]);
+  nextToastId = 1;
+}

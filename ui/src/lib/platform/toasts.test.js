@@ -1,0 +1,85 @@
+import { describe, it, expect, beforeEach, afterEach, vi } from 'vitest';
+import { get } from 'svelte/store';
+import {
+  toasts,
+  showToast,
+  dismissToast,
+  showErrorToast,
+  replaceErrorToasts,
+  errorSignature,
+  signaturesAlike,
+  resetToastsForTests,
+} from './toasts.js';
+
+const errorToasts = () => get(toasts).filter((toast) => toast.kind === 'error');
+
+describe('toasts', () => {
+  beforeEach(() => {
+    vi.useFakeTimers();
+    resetToastsForTests();
+  });
+  afterEach(() => vi.useRealTimers());
+
+  it('an info toast lasts 3,500 ms, an error toast 5,000 ms, and a zero duration until dismissed', () => {
+    const info = showToast({ message: 'Saved' });
+    const error = showToast({ message: 'Failed', kind: 'error' });
+    const sticky = showToast({ message: 'Stays', duration_ms: 0 });
+    expect([info, error, sticky]).toEqual([1, 2, 3]);
+    vi.advanceTimersByTime(3499);
+    expect(get(toasts).map((t) => t.id)).toEqual([1, 2, 3]);
+    vi.advanceTimersByTime(1);
+    expect(get(toasts).map((t) => t.id)).toEqual([2, 3]);
+    vi.advanceTimersByTime(1500);
+    expect(get(toasts).map((t) => t.id)).toEqual([3]);
+    vi.advanceTimersByTime(60000);
+    dismissToast(3);
+    expect(get(toasts)).toEqual([]);
+  });
+
+  it('the same error within 5,000 ms shows once; after 5,000 ms it shows again', () => {
+    expect(showErrorToast('Feed could not load: HTTP 500')).toBe(1);
+    vi.advanceTimersByTime(4999);
+    expect(showErrorToast('Feed could not load: HTTP 500')).toBeNull();
+    expect(errorToasts()).toHaveLength(1);
+    vi.advanceTimersByTime(1);
+    expect(errorToasts()).toHaveLength(0);
+    expect(showErrorToast('Feed could not load: HTTP 500')).toBe(2);
+  });
+
+  it('the back end echo behind "[UI] " is absorbed; short signatures match only when equal', () => {
+    showErrorToast('[Journal] Journal failed to load: timeout');
+    showErrorToast('[UI] [Journal] Journal failed to load: timeout');
+    expect(errorToasts()).toHaveLength(1);
+    showErrorToast('oops');
+    showErrorToast('oops again');
+    expect(errorToasts()).toHaveLength(3);
+  });
+
+  it('a page message replaces the raw failure toast it explains', () => {
+    showErrorToast('[invoke:load_seralune_feed] Security error: Orlendel request failed: HTTP 502');
+    expect(errorToasts()).toHaveLength(1);
+    replaceErrorToasts('Security error: Orlendel request failed: HTTP 502');
+    expect(errorToasts()).toHaveLength(0);
+    showErrorToast('The Seralune feed could not be loaded.');
+    expect(errorToasts().map((t) => t.message)).toEqual(['The Seralune feed could not be loaded.']);
+  });
+
+  it('blank texts show nothing', () => {
+    expect(showErrorToast('[UI]   ')).toBeNull();
+    expect(get(toasts)).toEqual([]);
+  });
+
+  it.each([
+    ['[UI] [invoke:load_seralune] Command load_seralune not allowed by ACL', 'acl:load_seralune'],
+    ['[RETRY:Get_User_Settings] command Get_User_Settings NOT ALLOWED BY ACL', 'acl:get_user_settings'],
+    ['[a] [b]  Error:   Something   Broke\nstack line', 'something broke'],
+    ['Error: 429 {"error":{"code":"insufficient_quota"}}', 'provider:insufficient_quota'],
+    ['rate_limit_exceeded and credit_balance_exhausted', 'provider:credit_balance_exhausted'],
+  ])('the signature of %j is %j', (text, signature) => {
+    expect(errorSignature(text)).toBe(signature);
+  });
+
+  it('two errors naming the same provider code are alike', () => {
+    expect(signaturesAlike(errorSignature('AI failed: insufficient_quota'), errorSignature('x insufficient_quota y'))).toBe(true);
+  });
+});
