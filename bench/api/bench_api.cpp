@@ -11,7 +11,7 @@
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
 
-#include "loopback_http_server.hpp"
+#include "support/loopback_http_server.hpp"
 #include "services/api_layer/calls/api_call.hpp"
 #include "services/api_layer/calls/request_builder.hpp"
 

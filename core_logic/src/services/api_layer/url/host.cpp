@@ -343,7 +343,10 @@ std::expected<Host, HostError> parse_host(std::string_view input, bool is_opaque
     if (!inner) return std::unexpected(HostError("IPv6-invalid-code-point"));
     auto address = parse_ipv6(*inner);
     if (!address) return std::unexpected(address.error());
-    return Host{HostKind::Ipv6, "[" + serialize_ipv6(*address) + "]"};
+    std::string bracketed(1, '[');
+    bracketed.append(serialize_ipv6(*address));
+    bracketed.push_back(']');
+    return Host{HostKind::Ipv6, std::move(bracketed)};
   }
   if (is_opaque) {
     std::size_t pos = 0;
