@@ -1,0 +1,177 @@
+#include "services/api_layer/calls/api_call.hpp"
+
+#include <chrono>
+
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "services/api_layer/calls/json_text.hpp"
+#include "services/api_layer/calls/request_builder.hpp"
+#include "services/api_layer/http/status_reason.hpp"
+#include "support/encoding.hpp"
+#include "support/random.hpp"
+#include "support/text.hpp"
+#include "support/utf8.hpp"
+
+namespace fellgrove::api {
+
+namespace {
+
+CoreError body_limit_error(std::string_view endpoint_key) {
+  return CoreError::validation(
+      fmt::format("API endpoint '{}' response exceeded the {} byte limit", endpoint_key, kMaxResponseBodyBytes));
+}
+
+// The body's bytes as UTF-8, each invalid byte replaced by U+FFFD.
+std::string lossy_utf8(std::string_view bytes) {
+  if (utf8::is_valid(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) utf8::append(out, utf8::next(bytes, pos));
+  return out;
+}
+
+// The offset of the first byte that does not start a valid UTF-8 sequence.
+std::size_t first_invalid_utf8_offset(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t at = pos;
+    if (utf8::next(bytes, pos) == 0xFFFD && !(bytes.substr(at, 3) == "\xEF\xBF\xBD")) return at;
+  }
+  return bytes.size();
+}
+
+// Steps 9 to 12 of a call: send, check, read, decode.
+asio::awaitable<Result<ApiCallOutcome>> send_and_decode(const ApiEndpointDefinition& definition,
+                                                        std::string_view endpoint_key, http::HttpClient& client,
+                                                        http::Request request) {
+  auto sent = co_await client.async_send(std::move(request), api_send_options(), asio::use_awaitable);
+  if (!sent) {
+    co_return fail(CoreError::internal(
+        fmt::format("API request failed for '{}': {}", definition.url, sent.error().message)));
+  }
+  http::Response& response = *sent;
+  auto content_type = response_content_type(response);
+  if (response.status < 200 || response.status > 299) {
+    std::string body_text = response.body_error ? std::string() : lossy_utf8(response.body);
+    co_return fail(CoreError::internal(fmt::format("API endpoint '{}' returned HTTP {}: {}", endpoint_key,
+                                                   http::status_line_text(response.status),
+                                                   api_error_body_excerpt(body_text))));
+  }
+  if (response.body_limit_exceeded) co_return fail(body_limit_error(endpoint_key));
+  if (response.body_error) {
+    co_return fail(CoreError::internal(
+        fmt::format("Failed to read response body from '{}': {}", endpoint_key, *response.body_error)));
+  }
+  if (response.body.size() > kMaxResponseBodyBytes) co_return fail(body_limit_error(endpoint_key));
+  // A deletion confirmed without content has nothing to decode: it succeeded.
+  if (definition.response_mode == ApiResponseMode::Json && response.body.empty() &&
+      text::ascii_uppercase(definition.method) == "DELETE") {
+    co_return ApiCallOutcome{response.status, std::move(content_type), JsonBody{nullptr}};
+  }
+  co_return decode_api_response_body(endpoint_key, definition.response_mode, response.status,
+                                     std::move(content_type), std::move(response.body));
+}
+
+}  // namespace
+
+http::SendOptions api_send_options() {
+  return {http::RedirectPolicy::same_origin(), kMaxResponseBodyBytes};
+}
+
+std::optional<std::string> response_content_type(const http::Response& response) {
+  auto value = response.header("Content-Type");
+  if (!value) return std::nullopt;
+  for (char ch : *value) {
+    auto c = static_cast<unsigned char>(ch);
+    if (!((c >= 0x20 && c <= 0x7E) || c == '\t')) return std::nullopt;
+  }
+  return std::string(*value);
+}
+
+Result<ApiCallOutcome> decode_api_response_body(std::string_view endpoint_key, ApiResponseMode mode,
+                                                std::uint16_t status, std::optional<std::string> content_type,
+                                                std::string body) {
+  ApiCallOutcome outcome{status, content_type, TextBody{}};
+  switch (mode) {
+    case ApiResponseMode::Json: {
+      auto parsed = parse_json_text(body);
+      if (!parsed) {
+        return fail(CoreError::internal(
+            fmt::format("Failed to parse JSON response from '{}': {}", endpoint_key, parsed.error())));
+      }
+      outcome.body = JsonBody{std::move(*parsed)};
+      break;
+    }
+    case ApiResponseMode::Text:
+      if (!utf8::is_valid(body)) {
+        return fail(CoreError::internal(fmt::format("Failed to parse text response from '{}': {}", endpoint_key,
+                                                    fmt::format("invalid UTF-8 sequence at byte offset {}",
+                                                                first_invalid_utf8_offset(body)))));
+      }
+      outcome.body = TextBody{std::move(body)};
+      break;
+    case ApiResponseMode::BinaryBase64:
+      outcome.body = BinaryBody{encoding::base64_encode(body), std::move(content_type)};
+      break;
+  }
+  return outcome;
+}
+
+asio::awaitable<Result<ApiCallOutcome>> call_api_endpoint(ApiCallContext context, http::HttpClient client,
+                                                          ApiEndpointLookup registry, std::string endpoint_key,
+                                                          ApiInputValues inputs) {
+  struct WipeOnExit {
+    ApiInputValues& values;
+    ~WipeOnExit() { wipe_input_values(values); }
+  } wipe_inputs{inputs};
+
+  // 1-2. Registry and lookup: nothing is recorded for these failures.
+  auto found = registry(endpoint_key);
+  if (!found) co_return fail(found.error());
+  if (*found == nullptr) co_return fail(CoreError::validation(fmt::format("Unknown API endpoint '{}'", endpoint_key)));
+  const ApiEndpointDefinition& definition = **found;
+
+  // 3-5. Correlation id, time, request record.
+  auto correlation_id = random::new_uuid_v4();
+  if (!correlation_id) co_return fail(correlation_id.error());
+  std::string requested_at = api_record_timestamp();
+  auto request_id = record_api_request_element(context, *correlation_id, endpoint_key, definition.method,
+                                               requested_at, inputs);
+  if (!request_id) co_return fail(request_id.error());
+
+  // 6-12.
+  auto started = std::chrono::steady_clock::now();
+  Result<ApiCallOutcome> result = fail(CoreError::internal("unreachable"));
+  {
+    auto resolved = resolve_api_inputs(endpoint_key, definition, inputs);
+    wipe_input_values(inputs);
+    if (!resolved) {
+      result = fail(resolved.error());
+    } else {
+      auto request = build_api_request(definition, *resolved);
+      wipe_input_values(*resolved);
+      if (!request) {
+        result = fail(request.error());
+      } else {
+        result = co_await send_and_decode(definition, endpoint_key, client, std::move(*request));
+      }
+    }
+  }
+
+  // 13. Response record.
+  auto elapsed = std::chrono::steady_clock::now() - started;
+  auto duration_ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+  Status stored = result ? record_api_response_element(context, *correlation_id, *request_id, endpoint_key,
+                                                       result->status_code, duration_ms, "success",
+                                                       api_response_details(*result))
+                         : record_api_response_element(context, *correlation_id, *request_id, endpoint_key,
+                                                       http_status_from_error_message(result.error()),
+                                                       duration_ms, "error", api_error_details());
+  // 14. A record that could not be written replaces the call's own result.
+  if (!stored) co_return fail(stored.error());
+  co_return result;
+}
+
+}  // namespace fellgrove::api

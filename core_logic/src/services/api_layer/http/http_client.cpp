@@ -1,0 +1,476 @@
+#include "services/api_layer/http/http_client.hpp"
+
+#include <curl/curl.h>
+#include <openssl/crypto.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <charconv>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <unordered_set>
+
+#include "services/api_layer/http/http_fields.hpp"
+
+namespace fellgrove::http {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+void wipe_string(std::string& text) {
+  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
+  text.clear();
+}
+
+// curl_global_init once per process, before the first client.
+bool init_curl_once() {
+  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return ok;
+}
+
+struct X509Free {
+  void operator()(X509* cert) const { X509_free(cert); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Free>;
+
+Result<std::vector<X509Ptr>> read_ca_file(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return fail(CoreError::internal(fmt::format("Unable to read CA file '{}'", path.string())));
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string pem = text.str();
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                &BIO_free);
+  std::vector<X509Ptr> certs;
+  while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) certs.emplace_back(cert);
+  if (certs.empty()) {
+    return fail(CoreError::internal(fmt::format("CA file '{}' holds no PEM certificate", path.string())));
+  }
+  return certs;
+}
+
+bool is_redirect(std::uint16_t status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+std::optional<std::string_view> Response::header(std::string_view name) const {
+  for (const auto& h : headers) {
+    if (iequals(h.name, name)) return std::string_view(h.value);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> Response::content_length() const {
+  auto value = header("Content-Length");
+  if (!value || value->empty()) return std::nullopt;
+  std::uint64_t length = 0;
+  auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), length);
+  if (ec != std::errc() || end != value->data() + value->size()) return std::nullopt;
+  return length;
+}
+
+// One request through all its hops.
+struct Transfer {
+  Request request;
+  SendOptions options;
+  HttpClient::Completion done;
+  SteadyClock::time_point deadline;
+  std::optional<url::Url> first_url;
+  int hops = 0;
+
+  CURL* easy = nullptr;
+  curl_slist* header_list = nullptr;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  Response response;
+  bool head_complete = false;
+  bool limit_exceeded = false;
+
+  Transfer(Request r, SendOptions o, HttpClient::Completion d)
+      : request(std::move(r)), options(std::move(o)), done(std::move(d)) {}
+
+  void free_header_list() {
+    // The list holds copies of header texts, authorization values among them.
+    for (curl_slist* item = header_list; item != nullptr; item = item->next) {
+      if (item->data != nullptr) OPENSSL_cleanse(item->data, std::strlen(item->data));
+    }
+    curl_slist_free_all(header_list);
+    header_list = nullptr;
+  }
+
+  bool is_success_status() const { return response.status >= 200 && response.status <= 299; }
+};
+
+struct HttpClient::Engine {
+  HttpClientConfig config;
+  std::vector<X509Ptr> extra_roots;
+  CURLM* multi = nullptr;
+  std::thread thread;
+  std::mutex mutex;  // guards `queued` and `stopping`
+  std::deque<std::unique_ptr<Transfer>> queued;
+  bool stopping = false;
+  std::unordered_set<Transfer*> active;  // loop thread only
+  std::vector<CURL*> idle_handles;       // loop thread only
+
+  ~Engine() {
+    for (CURL* easy : idle_handles) curl_easy_cleanup(easy);
+    if (multi != nullptr) curl_multi_cleanup(multi);
+  }
+
+  void enqueue(std::unique_ptr<Transfer> transfer) {
+    {
+      std::lock_guard lock(mutex);
+      if (!stopping) {
+        queued.push_back(std::move(transfer));
+        transfer = nullptr;
+      }
+    }
+    if (transfer) {
+      auto done = std::move(transfer->done);
+      done(fail(CoreError::internal("HTTP client is shut down")));
+      return;
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    curl_multi_wakeup(multi);
+  }
+
+  // ---- loop thread ----
+
+  void run() {
+    while (true) {
+      std::deque<std::unique_ptr<Transfer>> incoming;
+      bool stop_now;
+      {
+        std::lock_guard lock(mutex);
+        incoming.swap(queued);
+        stop_now = stopping;
+      }
+      for (auto& transfer : incoming) begin(std::move(transfer));
+      if (stop_now) break;
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      int left = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        Transfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        hop_done(transfer, message->data.result);
+      }
+      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    // Whatever is still running ends with an error.
+    for (Transfer* transfer : std::vector<Transfer*>(active.begin(), active.end())) {
+      finish(transfer, fail(CoreError::internal("HTTP client is shut down")));
+    }
+  }
+
+  void begin(std::unique_ptr<Transfer> owned) {
+    Transfer* transfer = owned.release();
+    active.insert(transfer);
+    if (auto problem = transfer->request.assembly_error()) {
+      finish(transfer, fail(*problem));
+      return;
+    }
+    for (const auto& header : transfer->request.headers()) {
+      if (auto checked = check_header(header.name, header.value); !checked) {
+        finish(transfer, fail(checked.error()));
+        return;
+      }
+    }
+    transfer->deadline = SteadyClock::now() + config.total_timeout;
+    transfer->first_url = *transfer->request.url();
+    start_hop(transfer);
+  }
+
+  CURL* take_handle() {
+    if (!idle_handles.empty()) {
+      CURL* easy = idle_handles.back();
+      idle_handles.pop_back();
+      curl_easy_reset(easy);
+      return easy;
+    }
+    return curl_easy_init();
+  }
+
+  void release_handle(Transfer* transfer) {
+    if (transfer->easy == nullptr) return;
+    curl_multi_remove_handle(multi, transfer->easy);
+    idle_handles.push_back(transfer->easy);
+    transfer->easy = nullptr;
+    transfer->free_header_list();
+  }
+
+  void start_hop(Transfer* transfer) {
+    const url::Url& target = *transfer->request.url();
+    if (target.scheme() != "http" && target.scheme() != "https") {
+      finish(transfer, fail(CoreError::internal(fmt::format("unsupported URL scheme '{}'", target.scheme()))));
+      return;
+    }
+    auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(transfer->deadline - SteadyClock::now());
+    if (remaining.count() <= 0) {
+      finish(transfer, fail(CoreError::internal(fmt::format(
+                           "Operation timed out after {} milliseconds", config.total_timeout.count()))));
+      return;
+    }
+    CURL* easy = take_handle();
+    if (easy == nullptr) {
+      finish(transfer, fail(CoreError::internal("failed to create a curl handle")));
+      return;
+    }
+    transfer->easy = easy;
+    transfer->response.status = 0;
+    transfer->response.headers.clear();
+    wipe_string(transfer->response.body);
+    transfer->response.url = target;
+    transfer->head_complete = false;
+    transfer->limit_exceeded = false;
+    transfer->error_buffer[0] = '\0';
+
+    std::string url_text = target.href_without_fragment();
+    curl_easy_setopt(easy, CURLOPT_URL, url_text.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    if (!extra_roots.empty()) {
+      curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Engine::on_ssl_context);
+      curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+    }
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+
+    const Request& request = transfer->request;
+    bool sends_body = request.has_body() || request.method() == Method::Post;
+    if (sends_body) {
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body().size()));
+      curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body().data());
+    } else if (request.method() == Method::Get) {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    }
+    if (request.method() != Method::Post && !(request.method() == Method::Get && !sends_body)) {
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, std::string(method_name(request.method())).c_str());
+    }
+    // Every header as given; an empty value needs curl's "Name;" form. No "Expect: 100-continue".
+    bool expect_set = false;
+    for (const auto& header : request.headers()) {
+      std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
+      transfer->header_list = curl_slist_append(transfer->header_list, line.c_str());
+      wipe_string(line);
+      expect_set = expect_set || iequals(header.name, "Expect");
+    }
+    if (!expect_set) transfer->header_list = curl_slist_append(transfer->header_list, "Expect:");
+    // curl would label a body it sends as form data; a body goes out as the request labels it.
+    if (sends_body && !request.has_header("Content-Type")) {
+      transfer->header_list = curl_slist_append(transfer->header_list, "Content-Type:");
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list);
+
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+      finish(transfer, fail(CoreError::internal("failed to start the transfer")));
+    }
+  }
+
+  static std::string error_text(const Transfer* transfer, CURLcode code) {
+    if (transfer->error_buffer[0] != '\0') return transfer->error_buffer;
+    return curl_easy_strerror(code);
+  }
+
+  void hop_done(Transfer* transfer, CURLcode code) {
+    if (code != CURLE_OK) {
+      if (transfer->limit_exceeded) {
+        wipe_string(transfer->response.body);
+        transfer->response.body_limit_exceeded = true;
+        complete_with_response(transfer);
+      } else if (transfer->head_complete) {
+        transfer->response.body_error = error_text(transfer, code);
+        complete_with_response(transfer);
+      } else {
+        finish(transfer, fail(CoreError::internal(error_text(transfer, code))));
+      }
+      return;
+    }
+    auto location = transfer->response.header("Location");
+    if (!is_redirect(transfer->response.status) || !location ||
+        transfer->options.redirects.mode == RedirectPolicy::Mode::None) {
+      complete_with_response(transfer);
+      return;
+    }
+    auto next = url::Url::parse(*location, &*transfer->request.url());
+    if (!next) {
+      complete_with_response(transfer);  // an unusable Location is not followed
+      return;
+    }
+    if (transfer->options.redirects.mode == RedirectPolicy::Mode::SameOrigin) {
+      if (!next->same_origin(*transfer->first_url)) {
+        complete_with_response(transfer);
+        return;
+      }
+    } else if (auto allowed = transfer->options.redirects.check(*next); !allowed) {
+      finish(transfer, fail(allowed.error()));
+      return;
+    }
+    if (++transfer->hops > kMaxRedirects) {
+      finish(transfer, fail(CoreError::internal(fmt::format("too many redirects (more than {})", kMaxRedirects))));
+      return;
+    }
+    std::uint16_t status = transfer->response.status;
+    Request& request = transfer->request;
+    if (status == 303 || ((status == 301 || status == 302) && request.method() == Method::Post)) {
+      request.set_method(Method::Get);
+      request.clear_body();
+      for (auto name : {"Content-Type", "Content-Length", "Content-Encoding", "Content-Language", "Content-Location"}) {
+        request.remove_headers(name);
+      }
+    }
+    if (!next->same_origin(*request.url())) request.remove_headers("Authorization");
+    request.set_url(std::move(*next));
+    release_handle(transfer);
+    start_hop(transfer);
+  }
+
+  void complete_with_response(Transfer* transfer) {
+    Response response = std::move(transfer->response);
+    finish(transfer, std::move(response));
+  }
+
+  void finish(Transfer* transfer, Result<Response> result) {
+    release_handle(transfer);
+    active.erase(transfer);
+    std::unique_ptr<Transfer> owned(transfer);
+    auto done = std::move(owned->done);
+    owned.reset();
+    done(std::move(result));
+  }
+
+  static size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    std::size_t total = size * count;
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.starts_with("HTTP/")) {
+      // A new response head (after a 100 Continue, say): start over.
+      transfer->response.headers.clear();
+      auto space = line.find(' ');
+      unsigned status = 0;
+      if (space != std::string_view::npos) {
+        std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
+      }
+      transfer->response.status = static_cast<std::uint16_t>(status);
+      return total;
+    }
+    if (line.empty()) {
+      if (transfer->response.status >= 200) {
+        transfer->head_complete = true;
+        auto limit = transfer->options.success_body_limit;
+        auto declared = transfer->response.content_length();
+        if (limit && transfer->is_success_status() && declared && *declared > *limit) {
+          transfer->limit_exceeded = true;
+          return 0;  // ends the transfer before any of the body is read
+        }
+        // A declared length within bounds is taken as a hint for the buffer.
+        if (declared && limit && *declared <= *limit) {
+          transfer->response.body.reserve(static_cast<std::size_t>(*declared));
+        }
+      }
+      return total;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return total;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    transfer->response.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+    return total;
+  }
+
+  static size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    std::size_t total = size * count;
+    auto limit = transfer->options.success_body_limit;
+    if (limit && transfer->is_success_status() && transfer->response.body.size() + total > *limit) {
+      transfer->limit_exceeded = true;
+      return 0;
+    }
+    transfer->response.body.append(data, total);
+    return total;
+  }
+
+  static CURLcode on_ssl_context(CURL*, void* ssl_ctx, void* user) {
+    auto* engine = static_cast<Engine*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+    for (const auto& cert : engine->extra_roots) X509_STORE_add_cert(store, cert.get());
+    return CURLE_OK;
+  }
+};
+
+struct HttpClient::Owner {
+  std::shared_ptr<Engine> engine;
+  ~Owner() {
+    engine->stop();
+    // A completion that drops the last handle runs on the loop thread itself.
+    if (engine->thread.get_id() == std::this_thread::get_id()) {
+      engine->thread.detach();
+    } else {
+      engine->thread.join();
+    }
+  }
+};
+
+Result<HttpClient> HttpClient::create(HttpClientConfig config) {
+  if (!init_curl_once()) return fail(CoreError::internal("Failed to initialise libcurl"));
+  auto engine = std::make_shared<Engine>();
+  if (config.extra_ca_file) {
+    auto roots = read_ca_file(*config.extra_ca_file);
+    if (!roots) return fail(roots.error());
+    engine->extra_roots = std::move(*roots);
+  }
+  engine->config = std::move(config);
+  engine->multi = curl_multi_init();
+  if (engine->multi == nullptr) return fail(CoreError::internal("Failed to create the HTTP client"));
+  engine->thread = std::thread([engine] { engine->run(); });
+  auto owner = std::make_shared<Owner>();
+  owner->engine = std::move(engine);
+  return HttpClient(std::move(owner));
+}
+
+void HttpClient::start(Request request, SendOptions options, Completion done) const {
+  owner_->engine->enqueue(std::make_unique<Transfer>(std::move(request), std::move(options), std::move(done)));
+}
+
+std::future<Result<Response>> HttpClient::send(Request request, SendOptions options) const {
+  auto promise = std::make_shared<std::promise<Result<Response>>>();
+  auto future = promise->get_future();
+  start(std::move(request), std::move(options),
+        [promise](Result<Response> result) { promise->set_value(std::move(result)); });
+  return future;
+}
+
+std::chrono::milliseconds HttpClient::total_timeout() const { return owner_->engine->config.total_timeout; }
+
+}  // namespace fellgrove::http
