@@ -1,0 +1,131 @@
+// Section search over a library of the built-in books' full size (684 sections, about 5.3 MB of
+// text), for a rare word (one section, so every section is scanned) and a common one (the scan
+// stops at the command's 120 hits), beside a plain substring scan of the same texts already
+// lower-cased, which is the floor any scan without an index can reach.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "boot/book_dataset.hpp"
+#include "book_reader/acim_sections.hpp"
+#include "book_reader/section_search.hpp"
+#include "support/random.hpp"
+#include "support/secret.hpp"
+#include "support/text.hpp"
+
+namespace {
+
+using namespace fellgrove;
+
+constexpr std::size_t kBookSizes[] = {274, 379, 31};
+constexpr const char* kBooks[] = {"text", "workbook", "manual"};
+constexpr std::size_t kSectionBytes = 5'300'000 / 684;
+
+std::string section_text(std::mt19937& rng, bool rare, bool common) {
+  static const char* words[] = {"Peace", "mind", "the", "of", "and", "light", "Quiet", "river", "stone", "is",
+                                "a", "that", "lesson", "forgive", "world", "see", "nothing", "which", "you", "holy"};
+  std::string out;
+  std::size_t paragraph = 0;
+  while (out.size() < kSectionBytes) {
+    out += words[rng() % std::size(words)];
+    out += (++paragraph % 90 == 0) ? "\n\n" : " ";
+  }
+  if (common) out += " meadow lark";
+  if (rare) out += " zyxquartzine";
+  return out;
+}
+
+struct Library {
+  std::filesystem::path dir;
+  std::unique_ptr<StorageState> store;
+  std::vector<SeedRecord> seeds;
+  std::vector<std::string> lowered;  // titles and texts, for the plain scan
+  SecretBytes key{32};
+
+  Library() {
+    dir = std::filesystem::path("/dev/shm") / ("bench-reader-" + *random::new_uuid_v4());
+    std::filesystem::create_directories(dir);
+    std::set<std::string> dims{"users", "settings", "iam", "apis", "content", "veyrith", "orlendel"};
+    store = std::make_unique<StorageState>(dir, std::nullopt, dims, StoreTypes{});
+    (void)store->initialize_storage();
+    (void)random::fill(key.span());
+    std::mt19937 rng(7);
+    std::vector<SeedRecord> structures;
+    for (std::size_t b = 0; b < 3; ++b) {
+      std::vector<SeedRecord> of_book;
+      for (std::size_t i = 1; i <= kBookSizes[b]; ++i) {
+        const bool rare = b == 2 && i == kBookSizes[b];
+        const bool common = (i % 2) == 0;
+        std::string key_text = fmt::format("{}-{:04}", kBooks[b], i);
+        std::string title = fmt::format("Section {}", i);
+        std::string plain = section_text(rng, rare, common);
+        lowered.push_back(text::unicode_lowercase(title));
+        lowered.push_back(text::unicode_lowercase(plain));
+        of_book.push_back(SeedRecord{acim_section_element_id(key_text), "ACIMSection", "p", "Solvenar App",
+                                     "CourseSection",
+                                     {{"Book", kBooks[b]}, {"PlainText", plain}, {"SectionID", key_text},
+                                      {"SortOrder", static_cast<std::int64_t>(i)}, {"Title", title}},
+                                     "", ""});
+      }
+      structures.push_back(book_structure_elements(kBooks[b], kBooks[b], of_book));
+      seeds.insert(seeds.end(), of_book.begin(), of_book.end());
+    }
+    seeds.insert(seeds.end(), structures.begin(), structures.end());
+    (void)ensure_acim_catalog_seed(*store, seeds);
+  }
+  ~Library() {
+    store.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+Library& library() {
+  static Library lib;
+  return lib;
+}
+
+void search(benchmark::State& state, const char* query, std::size_t expected) {
+  Library& lib = library();
+  for (auto _ : state) {
+    auto hits = reader_search_sections(*lib.store, lib.seeds, query, {}, "bench-user", lib.key.span(),
+                                       kSearchCommandLimit);
+    if (!hits || hits->size() != expected) state.SkipWithError("unexpected search result");
+    benchmark::DoNotOptimize(hits);
+  }
+}
+
+void plain_scan(benchmark::State& state, const char* query, std::size_t limit) {
+  Library& lib = library();
+  const std::string needle = query;
+  for (auto _ : state) {
+    std::size_t hits = 0;
+    for (std::size_t i = 0; i + 1 < lib.lowered.size() && hits < limit; i += 2) {
+      if (lib.lowered[i].find(needle) != std::string::npos || lib.lowered[i + 1].find(needle) != std::string::npos)
+        ++hits;
+    }
+    benchmark::DoNotOptimize(hits);
+  }
+}
+
+void BM_SearchRareWord(benchmark::State& s) { search(s, "zyxquartzine", 1); }
+void BM_PlainScanRareWord(benchmark::State& s) { plain_scan(s, "zyxquartzine", kSearchCommandLimit); }
+void BM_SearchCommonWord(benchmark::State& s) { search(s, "meadow lark", kSearchCommandLimit); }
+void BM_PlainScanCommonWord(benchmark::State& s) { plain_scan(s, "meadow lark", kSearchCommandLimit); }
+
+BENCHMARK(BM_SearchRareWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScanRareWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCommonWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScanCommonWord)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

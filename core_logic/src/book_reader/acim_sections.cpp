@@ -1,0 +1,237 @@
+#include "book_reader/acim_sections.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "element/attribute_envelope.hpp"
+#include "storage/iam_structures.hpp"
+#include "storage/protected_payload.hpp"
+#include "support/json_text.hpp"
+#include "support/random.hpp"
+#include "support/text.hpp"
+
+namespace fellgrove {
+namespace {
+
+constexpr std::string_view kSectionSource = "veyrith-dataset";
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// n of a key "[1.n]": optional "+", then decimal digits fitting 64 unsigned bits.
+std::optional<std::uint64_t> sequence_number(std::string_view key) {
+  if (key.size() < 5 || !starts_with(key, "[1.") || key.back() != ']') return std::nullopt;
+  std::string_view digits = key.substr(3, key.size() - 4);
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+Result<std::string> new_revision() { return random::new_uuid_v4(); }
+
+}  // namespace
+
+std::string acim_section_element_id(std::string_view section_key) {
+  return std::string(kAcimSectionIdPrefix) + text::ascii_uppercase(section_key);
+}
+
+Result<std::string> required_text_attribute(const nlohmann::json& attributes, std::string_view name,
+                                            std::string_view kind) {
+  if (attributes.is_object()) {
+    auto it = attributes.find(name);
+    if (it != attributes.end() && it->is_string()) {
+      std::string_view trimmed = text::trim(it->get_ref<const std::string&>());
+      if (!trimmed.empty()) return std::string(trimmed);
+    }
+  }
+  return fail(CoreError::validation(fmt::format("Veyrith {} element is missing {}", kind, name)));
+}
+
+std::int64_t integer_attribute_or_zero(const nlohmann::json& attributes, std::string_view name) {
+  if (!attributes.is_object()) return 0;
+  auto it = attributes.find(name);
+  if (it == attributes.end()) return 0;
+  if (it->is_number_unsigned()) {
+    auto v = it->get<std::uint64_t>();
+    return v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(v)
+                                                                                     : 0;
+  }
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  return 0;
+}
+
+Result<AcimSectionRecord> acim_section_from_element(const Element& element) {
+  auto attributes = read_element_payload(element, std::nullopt);
+  if (!attributes) return fail(attributes.error());
+  AcimSectionRecord record;
+  for (auto [name, field] : {std::pair{"SectionID", &record.section_id}, std::pair{"Book", &record.book},
+                             std::pair{"Title", &record.title}, std::pair{"PlainText", &record.plain_text}}) {
+    auto value = required_text_attribute(*attributes, name, "section");
+    if (!value) return fail(value.error());
+    *field = std::move(*value);
+  }
+  record.sort_order = integer_attribute_or_zero(*attributes, "SortOrder");
+  return record;
+}
+
+Result<AcimSectionRecord> find_acim_section(StorageState& store, std::string_view section_key) {
+  auto found = store.get_element(acim_section_element_id(section_key), kAcimSectionType);
+  if (!found) return fail(found.error());
+  if (!*found) return fail(CoreError::storage(fmt::format("ACIM section '{}' not found", section_key)));
+  return acim_section_from_element(**found);
+}
+
+Result<std::vector<AcimSectionRecord>> load_acim_sections(StorageState& store, std::string_view user_id) {
+  auto elements = store.list_elements_by_type(kAcimSectionType);
+  if (!elements) return fail(elements.error());
+
+  std::unordered_map<std::string, AcimSectionRecord> by_id;
+  by_id.reserve(elements->size());
+  for (const Element& element : *elements) {
+    auto record = acim_section_from_element(element);
+    if (!record) return fail(record.error());
+    std::string id = acim_section_element_id(record->section_id);
+    if (by_id.contains(id)) {
+      return fail(CoreError::validation(fmt::format("Duplicate ACIM section Element for '{}'", id)));
+    }
+    by_id.emplace(std::move(id), std::move(*record));
+  }
+
+  auto structures = load_visible_iam_structures(store, user_id, std::nullopt);
+  if (!structures) return fail(structures.error());
+  std::unordered_map<std::string, nlohmann::json> nodes_by_id;
+  for (auto& structure : *structures) nodes_by_id[structure.element_id] = std::move(structure.nodes);
+
+  std::vector<AcimSectionRecord> ordered;
+  ordered.reserve(by_id.size());
+  for (std::string_view book : kAcimBooks) {
+    auto structure = nodes_by_id.find(std::string(kAcimStructurePrefix) + text::ascii_uppercase(book));
+    if (structure == nodes_by_id.end()) {
+      return fail(CoreError::storage(fmt::format("ACIM {} IAM sequence not found", book)));
+    }
+    const nlohmann::json& nodes = structure->second;
+    if (!nodes.is_object()) {
+      return fail(CoreError::validation(fmt::format("ACIM {} IAM sequence is not a node map", book)));
+    }
+    std::vector<std::pair<std::uint64_t, const nlohmann::json*>> sequence;
+    for (auto it = nodes.begin(); it != nodes.end(); ++it) {
+      if (auto n = sequence_number(it.key())) sequence.emplace_back(*n, &it.value());
+    }
+    std::stable_sort(sequence.begin(), sequence.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::uint64_t expected = 1;
+    for (const auto& [n, node] : sequence) {
+      if (n != expected) {
+        return fail(CoreError::validation(
+            fmt::format("ACIM {} IAM sequence expected [1.{}] but found [1.{}]", book, expected, n)));
+      }
+      const std::string* reference = nullptr;
+      if (node->is_object()) {
+        auto element_id = node->find("elementID");
+        auto plain_id = node->find("id");
+        if (element_id != node->end() && element_id->is_string()) {
+          reference = &element_id->get_ref<const std::string&>();
+        } else if (plain_id != node->end() && plain_id->is_string()) {
+          reference = &plain_id->get_ref<const std::string&>();
+        }
+      }
+      if (reference == nullptr) {
+        return fail(CoreError::validation(
+            fmt::format("ACIM {} IAM node is missing its section Element reference", book)));
+      }
+      auto section = by_id.find(*reference);
+      if (section == by_id.end()) {
+        return fail(CoreError::validation(
+            fmt::format("ACIM {} IAM references missing or duplicate section '{}'", book, *reference)));
+      }
+      if (section->second.book != book) {
+        return fail(CoreError::validation(fmt::format("ACIM {} IAM references section '{}' from '{}'", book,
+                                                      section->second.section_id, section->second.book)));
+      }
+      ordered.push_back(std::move(section->second));
+      by_id.erase(section);
+      expected = n + 1;
+    }
+  }
+  if (!by_id.empty()) {
+    return fail(CoreError::validation(
+        fmt::format("{} ACIM section Elements are not sequenced by a book IAM", by_id.size())));
+  }
+  return ordered;
+}
+
+Result<Element> seed_record_element(const SeedRecord& record) {
+  auto revision = new_revision();
+  if (!revision) return fail(revision.error());
+  Element element;
+  element.element_id = record.id;
+  element.element_type = record.element_type;
+  element.element_address = record.path;
+  if (!record.attributes.is_null()) {
+    std::string envelope = wrap_attributes(record.element_type, record.attributes);
+    element.element_data_blob = Bytes(envelope.begin(), envelope.end());
+  }
+  element.element_topic = record.created_by;
+  if (record.element_type == kIamStructureType) {
+    element.element_meta_data = record.kind;
+  } else {
+    nlohmann::ordered_json meta;
+    meta["category"] = record.kind;
+    meta["localOnly"] = true;
+    meta["source"] = kSectionSource;
+    element.element_meta_data = json::record_json(meta);
+  }
+  element.element_revision = std::move(*revision);
+  return element;
+}
+
+Status ensure_acim_catalog_seed(StorageState& store, std::span<const SeedRecord> seed_records) {
+  std::vector<const SeedRecord*> selected;
+  for (const SeedRecord& record : seed_records) {
+    if ((record.element_type == kIamStructureType && starts_with(record.id, kAcimStructurePrefix)) ||
+        record.element_type == kAcimSectionType) {
+      selected.push_back(&record);
+    }
+  }
+
+  std::set<std::pair<std::string, std::string>, std::less<>> stored;
+  auto sections = store.list_elements_by_type(kAcimSectionType);
+  if (!sections) return fail(sections.error());
+  for (const Element& e : *sections) stored.emplace(e.element_type, e.element_id);
+  auto structures = store.list_elements_by_type(kIamStructureType);
+  if (!structures) return fail(structures.error());
+  for (const Element& e : *structures) {
+    if (starts_with(e.element_id, kAcimStructurePrefix)) stored.emplace(e.element_type, e.element_id);
+  }
+
+  auto version = store.get_engine_metadata(kAcimSeedVersionKey);
+  if (!version) return fail(version.error());
+  const bool current = version->has_value() && **version == kReferenceSeedVersion;
+
+  std::vector<Element> to_write;
+  for (const SeedRecord* record : selected) {
+    if (current && stored.contains(std::pair{record->element_type, record->id})) continue;
+    auto element = seed_record_element(*record);
+    if (!element) return fail(element.error());
+    to_write.push_back(std::move(*element));
+  }
+  if (current && to_write.empty()) return {};
+  if (!to_write.empty()) {
+    if (auto saved = store.save_elements_batch(to_write); !saved) return saved;
+  }
+  return store.set_engine_metadata(kAcimSeedVersionKey, kReferenceSeedVersion);
+}
+
+}  // namespace fellgrove

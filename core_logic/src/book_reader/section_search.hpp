@@ -1,0 +1,46 @@
+#pragma once
+// Search over the sections of the three books: no index, one scan in reading order that stops at
+// the hit limit. Each hit carries a snippet and the user's progress marks. Runs on the caller's
+// task; nothing is cached between searches.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boot/seed_record.hpp"
+#include "storage/storage_state.hpp"
+#include "support/core_error.hpp"
+
+namespace fellgrove {
+
+inline constexpr std::size_t kSearchLimitMax = 250;
+inline constexpr std::size_t kSearchCommandLimit = 120;
+
+struct AcimSearchHitView {
+  std::string section_id;
+  std::string book;
+  std::string title;
+  std::string snippet;
+  std::int64_t sort_order = 0;
+  bool completed = false;
+  bool bookmarked = false;
+  friend bool operator==(const AcimSearchHitView&, const AcimSearchHitView&) = default;
+};
+
+// Trimmed, then lower-cased by the full Unicode mapping.
+std::string normalize_search_query(std::string_view query);
+// 0 becomes 1, above 250 becomes 250.
+std::size_t clamp_search_limit(std::size_t limit);
+
+Result<std::vector<AcimSearchHitView>> reader_search_sections(StorageState& store,
+                                                              std::span<const SeedRecord> seed_records,
+                                                              std::string_view query,
+                                                              std::span<const std::string> books,
+                                                              std::string_view user_id,
+                                                              std::span<const std::uint8_t> master_key,
+                                                              std::size_t limit);
+
+}  // namespace fellgrove
