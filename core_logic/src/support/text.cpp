@@ -21,19 +21,24 @@ bool is_white_space(char32_t cp) {
 }
 
 std::string_view trim(std::string_view text) {
-  std::size_t first = std::string_view::npos;
-  std::size_t last_end = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t start = pos;
-    // Invalid bytes decode as U+FFFD, which is not white space, so they are never cut.
-    if (!is_white_space(utf8::next(text, pos))) {
-      if (first == std::string_view::npos) first = start;
-      last_end = pos;
-    }
+  // Only the two ends are decoded, so trimming a long text costs nothing for its middle.
+  // Invalid bytes decode as U+FFFD, which is not white space, so they are never cut.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t pos = start;
+    if (!is_white_space(utf8::next(text, pos))) break;
+    start = pos;
   }
-  if (first == std::string_view::npos) return text.substr(0, 0);
-  return text.substr(first, last_end - first);
+  std::size_t end = text.size();
+  while (end > start) {
+    std::size_t first = end - 1;
+    while (first > start && end - first < 4 && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80) --first;
+    std::size_t pos = first;
+    const char32_t cp = utf8::next(text, pos);
+    if (pos != end || !is_white_space(cp)) break;
+    end = first;
+  }
+  return text.substr(start, end - start);
 }
 
 bool is_blank(std::string_view text) { return trim(text).empty(); }

@@ -31,6 +31,9 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
       {"\u200Bx\u200B", "\u200Bx\u200B"},
       {"caf\u00E9 ", "caf\u00E9"},
       {" \xFF ", "\xFF"},
+      {"\x80\u00A0", "\x80"},          // a stray continuation byte before a two-byte space
+      {"\xC2 ", "\xC2"},                // a truncated sequence at the end stays
+      {"\u2003\u65E5\u2003", "\u65E5"},
   };
   for (const auto& c : cases) EXPECT_EQ(text::trim(c.in), c.out) << c.in;
   EXPECT_TRUE(text::is_blank(" \u2003 "));
