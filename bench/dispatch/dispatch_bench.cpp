@@ -22,6 +22,7 @@
 #include "assets/embedded_asset_table.hpp"
 #include "lib/command_registry.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/session_gate.hpp"
 #include "lib/startup.hpp"
 #include "shell/host/host_shell.hpp"
 
@@ -41,7 +42,7 @@ BENCHMARK(BM_EmptyAsioPost)->UseRealTime();
 
 void BM_DispatchTrivialCommand(benchmark::State& state) {
   Runtime runtime(2, 1);
-  Dispatcher dispatcher(command_registry(), runtime, nullptr, no_session_check());
+  Dispatcher dispatcher(command_registry(), runtime, nullptr, require_session_check());
   auto states = std::make_shared<StateRegistry>();
   states->manage(std::string(state_key::log), fellgrove::new_log_state());
   dispatcher.set_states(states);

@@ -25,12 +25,6 @@ void Responder::settle(Reply reply) {
   if (settle_) settle_(std::move(reply));
 }
 
-SessionCheck no_session_check() {
-  return [](const StateRegistry&, std::string_view) -> fellgrove::Result<SessionCopy> {
-    return fellgrove::fail(fellgrove::CoreError::security("User not authenticated"));
-  };
-}
-
 std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 Reply run_command(const CommandSpec& spec, nlohmann::json args, const StateRegistry& states, ShellHandle* shell,

@@ -57,9 +57,6 @@ struct Invocation {
   std::shared_ptr<Responder> responder;
 };
 
-// The session check used until the accounts service provides one: no session is ever active.
-SessionCheck no_session_check();
-
 // The road of one command, run on the calling thread.
 Reply run_command(const CommandSpec& spec, nlohmann::json args, const StateRegistry& states, ShellHandle* shell,
                   const SessionCheck& session_check);

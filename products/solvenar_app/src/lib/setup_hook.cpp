@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include "commands/command_spec.hpp"
+#include "security/security_state.hpp"
+#include "services/settings_service/product_user_settings_state.hpp"
 #include "lib/log_bridge.hpp"
 #include "lib/product.hpp"
 
@@ -11,12 +13,13 @@ namespace solvenar {
 SetupServices default_setup_services() {
   SetupServices s;
   s.read_boot_config = [] { return fellgrove::read_boot_config(); };
-  s.new_storage_state = standin::new_storage_state;
-  s.check_isolation_contract = standin::check_isolation_contract;
-  s.initialize_storage = [](standin::StorageState& store) -> fellgrove::Status {
-    store.initialized = true;
-    return {};
+  s.new_storage_state = [](const fellgrove::BootConfig& config, std::string_view product_name,
+                           std::optional<std::string_view> identifier, std::span<const std::string_view> dimensions) {
+    const std::vector<std::string> names(dimensions.begin(), dimensions.end());
+    return fellgrove::new_storage_state(config, product_name, identifier, std::span<const std::string>(names));
   };
+  s.check_isolation_contract = standin::check_isolation_contract;
+  s.initialize_storage = [](fellgrove::StorageState& store) { return store.initialize_storage(); };
   s.product_boot_contract = standin::product_boot_contract;
   s.build_http_client = []() -> std::expected<standin::JournalHttpState, std::string> {
     return standin::JournalHttpState{std::chrono::seconds(30)};
@@ -40,31 +43,30 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
   const fellgrove::BootConfig config = services.read_boot_config();
   auto store = services.new_storage_state(config, product_name, product::kIdentifier, product::kDimensions);
   if (!store) return std::unexpected(fellgrove::fmt_core_error(store.error()));
-  if (!store->namespaces) return std::unexpected(std::string(kMissingNamespaceContract));
-  const standin::NamespaceRecord& ns = *store->namespaces;
+  if (!(*store)->namespaces()) return std::unexpected(std::string(kMissingNamespaceContract));
+  const fellgrove::ProductNamespaces& ns = *(*store)->namespaces();
   if (auto checked = services.check_isolation_contract(ns, product::kIdentifier, product::kCloudNamespace,
                                                        product::kDecentralizedNamespace, product::kCrdtNamespace);
       !checked) {
     return std::unexpected(fellgrove::fmt_core_error(checked.error()));
   }
-  if (auto opened = services.initialize_storage(*store); !opened)
+  if (auto opened = services.initialize_storage(**store); !opened)
     return std::unexpected(fellgrove::fmt_core_error(opened.error()));
   fellgrove::append_log(*log, LogLevel::Info,
                         fmt::format("Cloud isolation contract active: cloud='{}' decentralized='{}' crdt='{}'",
-                                    ns.cloud, ns.decentralized, ns.crdt));
+                                    ns.cloud_namespace, ns.decentralized_namespace, ns.crdt_namespace));
 
   standin::ProductBootContract contract = services.product_boot_contract();
   auto http = services.build_http_client();
   if (!http) return std::unexpected(http.error());
 
   auto states = std::make_shared<StateRegistry>();
-  states->manage(std::string(state_key::storage), std::make_shared<standin::StorageState>(std::move(*store)));
+  states->manage(std::string(state_key::storage), std::move(*store));
   states->manage(std::string(state_key::journal_http), std::make_shared<standin::JournalHttpState>(*http));
   states->manage(std::string(state_key::interview), std::make_shared<standin::InterviewState>());
-  states->manage(std::string(state_key::security), std::make_shared<standin::SecurityState>());
+  states->manage(std::string(state_key::security), std::make_shared<fellgrove::SecurityState>());
   states->manage(std::string(state_key::product_user_settings),
-                 std::make_shared<standin::ProductUserSettingsState>(
-                     standin::ProductUserSettingsState{contract.user_setting_definitions}));
+                 std::make_shared<fellgrove::ProductUserSettingsState>(contract.user_setting_definitions));
   states->manage(std::string(state_key::product_boot_contract),
                  std::make_shared<standin::ProductBootContractState>(standin::ProductBootContractState{contract}));
   states->manage(std::string(state_key::log), log);

@@ -19,20 +19,22 @@
 #include "config/boot_config.hpp"
 #include "lib/pending_states.hpp"
 #include "log/log_state.hpp"
+#include "storage/storage_state.hpp"
 
 namespace solvenar {
 
 // The services the step calls, replaceable so tests can make each one fail.
 struct SetupServices {
   std::function<fellgrove::BootConfig()> read_boot_config;
-  std::function<fellgrove::Result<standin::StorageState>(const fellgrove::BootConfig&, std::string_view,
-                                                         std::optional<std::string_view>,
-                                                         std::span<const std::string_view>)>
+  // The boot settings, the product name, its identifier and its enabled dimensions.
+  std::function<fellgrove::Result<std::shared_ptr<fellgrove::StorageState>>(
+      const fellgrove::BootConfig&, std::string_view, std::optional<std::string_view>,
+      std::span<const std::string_view>)>
       new_storage_state;
-  std::function<fellgrove::Status(const standin::NamespaceRecord&, std::string_view, std::string_view,
+  std::function<fellgrove::Status(const fellgrove::ProductNamespaces&, std::string_view, std::string_view,
                                   std::string_view, std::string_view)>
       check_isolation_contract;
-  std::function<fellgrove::Status(standin::StorageState&)> initialize_storage;
+  std::function<fellgrove::Status(fellgrove::StorageState&)> initialize_storage;
   std::function<standin::ProductBootContract()> product_boot_contract;
   std::function<std::expected<standin::JournalHttpState, std::string>()> build_http_client;
 };

@@ -15,6 +15,7 @@
 #include "lib/app_context.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/runtime.hpp"
+#include "lib/session_gate.hpp"
 #include "lib/setup_hook.hpp"
 
 namespace solvenar {
@@ -22,7 +23,7 @@ namespace solvenar {
 class ShellCore {
  public:
   ShellCore(AppContext context, ShellHandle* shell, SetupServices services = default_setup_services(),
-            SessionCheck session_check = no_session_check());
+            SessionCheck session_check = require_session_check());
 
   // Runs the setup step once; the error is the step's text.
   std::expected<void, std::string> setup(std::string product_name);

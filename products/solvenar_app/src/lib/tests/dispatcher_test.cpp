@@ -25,6 +25,13 @@ constexpr ArgSpec kSessionArgs[] = {{"sessionToken", ArgType::Text}};
 
 const fellgrove::SecretBytes* g_seen_key = nullptr;
 
+// A check that finds no active session, so the road's refusal can be tested without a store.
+SessionCheck nobody_signed_in() {
+  return [](const StateRegistry&, std::string_view) -> fellgrove::Result<SessionCopy> {
+    return fellgrove::fail(fellgrove::CoreError::security("User not authenticated"));
+  };
+}
+
 CommandResult echo(CommandCall& call) { return nlohmann::ordered_json(call.text("value")); }
 CommandResult nothing(CommandCall&) { return nullptr; }
 CommandResult failing(CommandCall&) { return command_error(fellgrove::CoreError::validation("no such thing")); }
@@ -47,7 +54,7 @@ const CommandSpec kUntimed{.name = "quiet", .states = kLog, .body = nothing};
 struct Road : ::testing::Test {
   std::shared_ptr<fellgrove::LogState> log = fellgrove::new_log_state();
   StateRegistry states;
-  SessionCheck check = no_session_check();
+  SessionCheck check = nobody_signed_in();
 
   void SetUp() override {
     states.manage(std::string(state_key::security), std::make_shared<int>(0));
@@ -166,7 +173,7 @@ TEST_F(Road, AStateThatIsNotManagedIsNamed) {
 TEST(Dispatcher, StartsKnownCommandsOnTheRuntimeAndLeavesUnknownNamesToTheShell) {
   Runtime runtime(2, 1);
   CommandRegistry registry({kEcho, kNothing});
-  Dispatcher dispatcher(registry, runtime, nullptr, no_session_check());
+  Dispatcher dispatcher(registry, runtime, nullptr, nobody_signed_in());
   auto states = std::make_shared<StateRegistry>();
   states->manage(std::string(state_key::log), fellgrove::new_log_state());
   dispatcher.set_states(states);

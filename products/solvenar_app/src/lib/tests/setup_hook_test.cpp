@@ -5,6 +5,8 @@
 
 #include "commands/command_spec.hpp"
 #include "lib/setup_hook.hpp"
+#include "security/security_state.hpp"
+#include "services/settings_service/product_user_settings_state.hpp"
 #include "lib/tests/temp_folder.hpp"
 
 namespace solvenar {
@@ -44,6 +46,21 @@ TEST(SetupHook, WritesTheProductNameAndTheIsolationLineAndRegistersSevenStatesIn
   EXPECT_EQ(shell.events[0].first, "system_log");
   EXPECT_TRUE(shell.events[0].second.starts_with("{\"timestamp\":")) << shell.events[0].second;
   EXPECT_NE(shell.events[0].second.find("\"level\":\"info\",\"message\":\"Solvenar App\"}"), std::string::npos);
+  auto store = (*states)->find<fellgrove::StorageState>("storageState");
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->product_dir(), folder.path() / "My Solvenar App Files");
+  EXPECT_TRUE(std::filesystem::is_regular_file(store->database_path()));
+  EXPECT_TRUE(store->get_engine_metadata("no such key").has_value()) << "the database is open";
+  EXPECT_EQ(store->enabled_dimensions(),
+            (std::set<std::string>{"users", "settings", "iam", "apis", "content", "veyrith", "orlendel"}));
+  auto security = (*states)->find<fellgrove::SecurityState>("securityState");
+  ASSERT_TRUE(security);
+  EXPECT_EQ(security->current().error().message, "User not authenticated");
+  auto definitions = (*states)->find<fellgrove::ProductUserSettingsState>("productUserSettingsState");
+  ASSERT_TRUE(definitions);
+  ASSERT_EQ(definitions->definitions.size(), 1u);
+  EXPECT_EQ(definitions->definitions[0].setting_name, "LastACIMLocation");
+  EXPECT_EQ(definitions->definitions[0].parent, "ACIM Reader");
   auto http = (*states)->find<standin::JournalHttpState>("journalHttpState");
   ASSERT_TRUE(http);
   EXPECT_EQ(http->request_timeout, std::chrono::seconds(30));
@@ -58,22 +75,31 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
   };
   const Case cases[] = {
       {"store", [](SetupServices& s) {
-         s.new_storage_state = [](auto&&...) -> fellgrove::Result<standin::StorageState> {
+         s.new_storage_state = [](auto&&...) -> fellgrove::Result<std::shared_ptr<fellgrove::StorageState>> {
            return fellgrove::fail(CoreError::storage("Failed to create product directory: Permission denied"));
          };
        }, "Storage error: Failed to create product directory: Permission denied"},
+      {"identifier", [](SetupServices& s) {
+         s.new_storage_state = [real = s.new_storage_state](const fellgrove::BootConfig& config, std::string_view name,
+                                                             std::optional<std::string_view>, auto dimensions) {
+           return real(config, name, "Com.Quorvane..App", dimensions);
+         };
+       }, "Validation error: Invalid product identifier 'Com.Quorvane..App'. Expected lowercase reverse-DNS style "
+          "(for example: com.fellgrove.core)."},
       {"namespaces", [](SetupServices& s) {
-         s.new_storage_state = [](auto&&...) -> fellgrove::Result<standin::StorageState> { return standin::StorageState{}; };
+         s.new_storage_state = [real = s.new_storage_state](const fellgrove::BootConfig& config, std::string_view name,
+                                                             std::optional<std::string_view>, auto dimensions) {
+           return real(config, name, std::nullopt, dimensions);
+         };
        }, "Missing cloud namespace contract"},
       {"identity", [](SetupServices& s) {
-         s.new_storage_state = [](auto&&...) -> fellgrove::Result<standin::StorageState> {
-           standin::StorageState st;
-           st.namespaces = standin::derive_namespaces("com.quorvane.other");
-           return st;
+         s.new_storage_state = [real = s.new_storage_state](const fellgrove::BootConfig& config, std::string_view name,
+                                                             std::optional<std::string_view>, auto dimensions) {
+           return real(config, name, "com.quorvane.other", dimensions);
          };
        }, "Validation error: Product identifier mismatch. Expected 'com.quorvane.solvenarapp', found 'com.quorvane.other'"},
       {"database", [](SetupServices& s) {
-         s.initialize_storage = [](standin::StorageState&) -> fellgrove::Status {
+         s.initialize_storage = [](fellgrove::StorageState&) -> fellgrove::Status {
            return fellgrove::fail(CoreError::storage("unable to open database file"));
          };
        }, "Storage error: unable to open database file"},
@@ -92,22 +118,39 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
     ASSERT_FALSE(states.has_value());
     EXPECT_EQ(states.error(), c.text);
     const auto entries = log->snapshot();
-    const bool database_or_later = std::string_view(c.what) == "http client";
-    EXPECT_EQ(entries.size(), database_or_later ? 2u : 1u);
+    const bool after_the_store = std::string_view(c.what) == "http client";
+    EXPECT_EQ(entries.size(), after_the_store ? 2u : 1u);
   }
   EXPECT_EQ(setup_failure_text("x"), "Failed to setup app: error encountered during setup hook: x");
 }
 
 TEST(SetupHook, TheIsolationCheckComparesIdentifierThenEachNamespace) {
-  auto ns = standin::derive_namespaces("com.quorvane.solvenarapp");
-  EXPECT_EQ(ns.cloud, "fellgrove.cloud.com-quorvane-solvenarapp");
-  ns.crdt = "fellgrove.crdt.x";
-  auto checked = standin::check_isolation_contract(ns, "com.quorvane.solvenarapp", "fellgrove.cloud.com-quorvane-solvenarapp",
-                                                   "fellgrove.decentralized.com-quorvane-solvenarapp",
-                                                   "fellgrove.crdt.com-quorvane-solvenarapp");
+  const fellgrove::ProductNamespaces expected{"com.quorvane.solvenarapp", "fellgrove.cloud.com-quorvane-solvenarapp",
+                                              "fellgrove.decentralized.com-quorvane-solvenarapp",
+                                              "fellgrove.crdt.com-quorvane-solvenarapp"};
+  auto check = [&](const fellgrove::ProductNamespaces& found) {
+    return standin::check_isolation_contract(found, expected.identifier, expected.cloud_namespace,
+                                             expected.decentralized_namespace, expected.crdt_namespace);
+  };
+  EXPECT_TRUE(check(expected).has_value());
+  auto found = expected;
+  found.crdt_namespace = "fellgrove.crdt.x";
+  found.cloud_namespace = "fellgrove.cloud.x";
+  auto checked = check(found);
   ASSERT_FALSE(checked.has_value());
   EXPECT_EQ(checked.error().message,
-            "CRDT namespace mismatch. Expected 'fellgrove.crdt.com-quorvane-solvenarapp', found 'fellgrove.crdt.x'");
+            "Cloud namespace mismatch. Expected 'fellgrove.cloud.com-quorvane-solvenarapp', found 'fellgrove.cloud.x'");
+}
+
+TEST(SetupHook, AnElementsFileThatCannotBeOpenedEndsTheStepWithTheStoresError) {
+  testing::TempFolder folder;
+  // A folder where the database file should be: SQLite cannot open it.
+  std::filesystem::create_directories(folder.path() / "My Solvenar App Files" / "elements.db");
+  std::shared_ptr<fellgrove::LogState> log;
+  auto states = setup_hook(nullptr, "Solvenar App", testing::services_in(folder.path()), &log);
+  ASSERT_FALSE(states.has_value());
+  EXPECT_TRUE(states.error().starts_with("Storage error: ")) << states.error();
+  EXPECT_EQ(log->snapshot().size(), 1u);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct SystemCommands : ::testing::Test {
   Reply call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
     const CommandSpec* spec = command_registry().find(name);
     EXPECT_NE(spec, nullptr) << name;
-    return run_command(*spec, std::move(args), states, &shell, no_session_check());
+    return run_command(*spec, std::move(args), states, &shell, SessionCheck{});
   }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+// A fresh folder, removed with everything in it at the end. Memory-backed when the machine has
+// /dev/shm: the store syncs every table it creates, which on a disk makes opening it slow.
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +13,10 @@ namespace solvenar::testing {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "solvenar-test-XXXXXX").string();
+    std::error_code ec;
+    const std::filesystem::path root =
+        std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::string pattern = (root / "solvenar-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TempFolder() {

@@ -1,0 +1,55 @@
+#include "commands/settings/user_settings_commands.hpp"
+
+#include "security/storage_state_access.hpp"
+#include "services/settings_service/user_settings_service.hpp"
+#include "storage/storage_state.hpp"
+
+namespace solvenar {
+namespace {
+
+constexpr std::string_view kReadStates[] = {state_key::storage, state_key::security, state_key::log};
+constexpr std::string_view kWriteStates[] = {state_key::storage, state_key::security,
+                                             state_key::product_user_settings, state_key::log};
+constexpr ArgSpec kReadArgs[] = {{"sessionToken", ArgType::Text}};
+constexpr ArgSpec kWriteArgs[] = {
+    {"sessionToken", ArgType::Text}, {"settingName", ArgType::Text}, {"settingValue", ArgType::Text}};
+
+constexpr CommandSpec kRows[] = {
+    {.name = "get_user_settings", .states = kReadStates, .args = kReadArgs, .session = true,
+     .label = "Backend: get user settings", .body = get_user_settings},
+    {.name = "update_user_setting", .states = kWriteStates, .args = kWriteArgs, .session = true,
+     .label = "Backend: update user setting '{settingName}'", .body = update_user_setting},
+};
+
+}  // namespace
+
+CommandResult get_user_settings(CommandCall& call) {
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
+  if (!storage) return command_error(storage.error());
+  fellgrove::StorageStateAccess store(**storage);
+  const SessionCopy& session = call.session();
+  auto settings = fellgrove::list_user_settings(store, session.user_id, session.master_key.span());
+  if (!settings) return command_error(settings.error());
+  nlohmann::ordered_json reply = nlohmann::ordered_json::object();
+  for (const auto& [name, value] : *settings) reply[name] = value;
+  return reply;
+}
+
+CommandResult update_user_setting(CommandCall& call) {
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
+  if (!storage) return command_error(storage.error());
+  auto definitions = call.state<fellgrove::ProductUserSettingsState>(state_key::product_user_settings);
+  if (!definitions) return command_error(definitions.error());
+  fellgrove::StorageStateAccess store(**storage);
+  const SessionCopy& session = call.session();
+  if (auto written = fellgrove::set_user_setting(store, **definitions, session.user_id, session.master_key.span(),
+                                                 call.text("settingName"), call.text("settingValue"));
+      !written) {
+    return command_error(written.error());
+  }
+  return nullptr;
+}
+
+std::span<const CommandSpec> user_settings_commands() { return kRows; }
+
+}  // namespace solvenar
