@@ -4,30 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include "support/random.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fellgrove {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() : path_(fs::temp_directory_path() / ("boot-config-" + *random::new_uuid_v4())) {
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  void write(const std::string& name, std::string_view text) const {
-    std::ofstream(path_ / name, std::ios::binary) << text;
-  }
+using testing::TempFolder;
 
- private:
-  fs::path path_;
-};
+void write_file(const fs::path& folder, const std::string& name, std::string_view text) {
+  std::ofstream(folder / name, std::ios::binary) << text;
+}
 
 BootConfig config_of(std::string_view text) {
   auto ini = parse_ini(text);
@@ -80,12 +68,12 @@ TEST(IniReader, RefusesMalformedTextWhole) {
 }
 
 TEST(AppIniLookup, WorkingDirectoryFirstThenExecutableFolder) {
-  TempDir cwd, exe;
+  TempFolder cwd, exe;
   EXPECT_EQ(locate_app_ini(cwd.path(), exe.path()), std::nullopt);
-  exe.write("app.ini", "[Window]\nStart Fullscreen = true\n");
+  write_file(exe.path(), "app.ini", "[Window]\nStart Fullscreen = true\n");
   EXPECT_EQ(locate_app_ini(cwd.path(), exe.path()), exe.path() / "app.ini");
   EXPECT_EQ(locate_app_ini(std::nullopt, exe.path()), std::nullopt);
-  cwd.write("app.ini", "[Window]\nKeep In Background = true\n");
+  write_file(cwd.path(), "app.ini", "[Window]\nKeep In Background = true\n");
   const auto chosen = locate_app_ini(cwd.path(), exe.path());
   ASSERT_EQ(chosen, cwd.path() / "app.ini");
   const auto ini = read_app_ini_at(*chosen);
@@ -95,15 +83,15 @@ TEST(AppIniLookup, WorkingDirectoryFirstThenExecutableFolder) {
 }
 
 TEST(AppIniLookup, AChosenFileThatCannotBeReadGivesTheDefaults) {
-  TempDir cwd, exe;
-  exe.write("app.ini", "[Window]\nStart Fullscreen = true\n");
+  TempFolder cwd, exe;
+  write_file(exe.path(), "app.ini", "[Window]\nStart Fullscreen = true\n");
   fs::create_directory(cwd.path() / "app.ini");  // a directory named app.ini is still chosen
   const auto chosen = locate_app_ini(cwd.path(), exe.path());
   ASSERT_EQ(chosen, cwd.path() / "app.ini");
   EXPECT_FALSE(read_app_ini_at(*chosen).has_value());
 
   fs::remove(cwd.path() / "app.ini");
-  cwd.write("app.ini", "[Window\n");
+  write_file(cwd.path(), "app.ini", "[Window\n");
   EXPECT_FALSE(read_app_ini_at(*locate_app_ini(cwd.path(), exe.path())).has_value());
 }
 

@@ -6,7 +6,6 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,36 +14,9 @@
 #include "config/boot_config.hpp"
 #include "element/element_type_registry.hpp"
 #include "storage/storage_state.hpp"
+#include "support/temp_folder.hpp"
 
 namespace fellgrove::testing {
-
-class TempFolder {
- public:
-  TempFolder() {
-    static std::atomic<int> counter{0};
-    // Memory-backed when the machine has it: the store syncs every commit, and tests need not
-    // wait for a disk.
-    std::error_code ec;
-    const std::filesystem::path base =
-        std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-            ? std::filesystem::path("/dev/shm")
-            : std::filesystem::temp_directory_path();
-    path_ = base /
-            ("fellgrove-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // Users (User with an exposed Email, Session), Settings (UserSetting), IAM (IAMStructure),
 // Vault (Secret, encrypted; Note, not), Lab (Gadget with typed exposed columns), Other (Stray).
