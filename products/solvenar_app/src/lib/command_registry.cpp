@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/settings/user_settings_commands.hpp"
+#include "commands/system/boot_commands.hpp"
 #include "commands/system/product_metadata.hpp"
 #include "commands/system/system_commands.hpp"
 
@@ -33,7 +34,8 @@ const CommandRegistry& command_registry() {
   static const CommandRegistry registry = [] {
     std::vector<CommandSpec> rows;
     // One line per family of commands.
-    for (auto family : {shared_system_commands(), product_system_commands(), user_settings_commands()}) {
+    for (auto family : {shared_system_commands(), product_system_commands(), user_settings_commands(),
+                        product_boot_commands()}) {
       rows.insert(rows.end(), family.begin(), family.end());
     }
     return CommandRegistry(std::move(rows));
