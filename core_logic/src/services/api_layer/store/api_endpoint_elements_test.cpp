@@ -6,23 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "services/api_layer/registry/api_endpoint_checks.hpp"
-#include "storage/tests/store_fixture.hpp"
+#include "services/api_layer/store/api_store_fixture.hpp"
 
 namespace fellgrove::api {
 namespace {
 
-using testing::RawDatabase;
-using testing::TempFolder;
-
-std::shared_ptr<StorageState> open_store(const TempFolder& folder, std::vector<std::string> dimensions = {"APIs"}) {
-  auto store = new_storage_state(testing::boot_config_in(folder.path()), "Endpoint Test", "com.example.endpoints",
-                                 std::span<const std::string>(dimensions));
-  EXPECT_TRUE(store) << fmt_core_error(store.error());
-  if (!store) return nullptr;
-  auto opened = (*store)->initialize_storage();
-  EXPECT_TRUE(opened) << fmt_core_error(opened.error());
-  return *store;
-}
+using test::ApiStore;
 
 ApiEndpointDefinition parsed(std::string_view text) {
   auto d = parse_api_endpoint_definition(text);
@@ -139,8 +128,7 @@ TEST(ApiEndpointElements, MappingsAndEmptyInputListsAreCarried) {
 }
 
 TEST(ApiEndpointElements, ASecondRunWritesNothing) {
-  TempFolder folder;
-  auto store = open_store(folder);
+  ApiStore store;
   ASSERT_TRUE(store);
   const ApiEndpointRegistry registry = registry_of({kWeek, kSearch, kPricing});
   auto first = ensure_api_endpoint_elements(*store, registry);
@@ -153,7 +141,7 @@ TEST(ApiEndpointElements, ASecondRunWritesNothing) {
   ASSERT_TRUE(second);
   for (const Element& e : *second) EXPECT_EQ(*e.element_revision, revisions[e.element_id]) << e.element_id;
 
-  RawDatabase raw(store->database_path());
+  auto raw = store.raw();
   EXPECT_EQ(raw.column("SELECT count(*) FROM elements_APIEndpoint"), std::vector<std::string>{"3"});
   EXPECT_EQ(raw.column("SELECT element_revision FROM elements_APIEndpoint WHERE element_id = "
                        "'APEND-quorvane-openai-model-pricing'"),
@@ -161,8 +149,7 @@ TEST(ApiEndpointElements, ASecondRunWritesNothing) {
 }
 
 TEST(ApiEndpointElements, OnlyTheComparedFieldsDecideARewrite) {
-  TempFolder folder;
-  auto store = open_store(folder);
+  ApiStore store;
   ASSERT_TRUE(store);
   const ApiEndpointRegistry registry = registry_of({kWeek, kSearch, kPricing});
   auto first = ensure_api_endpoint_elements(*store, registry);
@@ -195,19 +182,18 @@ TEST(ApiEndpointElements, OnlyTheComparedFieldsDecideARewrite) {
 }
 
 TEST(ApiEndpointElements, AStoreFailureStopsTheRunAndKeepsWhatWasWritten) {
-  TempFolder folder;
-  auto store = open_store(folder);
+  ApiStore store;
   ASSERT_TRUE(store);
   const ApiEndpointRegistry registry = registry_of({kWeek, kSearch, kPricing});
   {
-    RawDatabase raw(store->database_path());
+    auto raw = store.raw();
     raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON elements_APIEndpoint WHEN NEW.element_id = "
              "'APEND-pixabay-search-images' BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
   }
   auto run = ensure_api_endpoint_elements(*store, registry);
   ASSERT_FALSE(run);
   EXPECT_NE(fmt_core_error(run.error()).find("refused by test"), std::string::npos) << fmt_core_error(run.error());
-  RawDatabase raw(store->database_path());
+  auto raw = store.raw();
   const auto written = raw.column("SELECT element_id FROM elements_APIEndpoint");
   EXPECT_LT(written.size(), 3u);
   raw.exec("DROP TRIGGER refuse");
@@ -216,8 +202,7 @@ TEST(ApiEndpointElements, AStoreFailureStopsTheRunAndKeepsWhatWasWritten) {
 }
 
 TEST(ApiEndpointElements, AProductWithoutTheApisDimensionIsRefused) {
-  TempFolder folder;
-  auto store = open_store(folder, {"Users"});
+  ApiStore store({"Users"});
   ASSERT_TRUE(store);
   auto run = ensure_api_endpoint_elements(*store, registry_of({kWeek}));
   ASSERT_FALSE(run);
@@ -225,8 +210,7 @@ TEST(ApiEndpointElements, AProductWithoutTheApisDimensionIsRefused) {
 }
 
 TEST(ApiEndpointElements, TheBuiltInCatalogueIsMirroredOnce) {
-  TempFolder folder;
-  auto store = open_store(folder);
+  ApiStore store;
   ASSERT_TRUE(store);
   auto first = ensure_embedded_api_endpoint_elements(*store);
   ASSERT_TRUE(first) << fmt_core_error(first.error());
