@@ -11,6 +11,7 @@
 #include "boot/product_seed_list.hpp"
 #include "boot/study_catalogue_seed.hpp"
 #include "boot/tests/boot_fixture.hpp"
+#include "services/api_layer/registry/api_endpoint_registry.hpp"
 
 namespace fellgrove {
 namespace {
@@ -100,6 +101,17 @@ TEST(LocalProductSeed, AFreshStoreHoldsTheProductsRecordsByTypeWithTheirFields) 
       << blob;
   // Nothing of the branches this contract does not ask for.
   EXPECT_EQ(store.count("IAMStructure", "element_id NOT LIKE 'IAM-VEYRITH-%'"), "0");
+}
+
+TEST(LocalProductSeed, TheProgramsSeedEndsWithOneEndpointElementPerBuiltInDefinition) {
+  ProductBootContract contract = new_boot_contract(std::vector<std::string>{"APIs", "Orlendel"}, {});
+  contract.seed_records = study_catalogue_records();
+  BootStore store;
+  ASSERT_TRUE(seed_local_product_content(*store, contract));
+  auto registry = api::api_endpoint_registry();
+  ASSERT_TRUE(registry.has_value());
+  EXPECT_EQ(store.count("APIEndpoint"), std::to_string((*registry)->size()));
+  EXPECT_EQ(store.count("ORLResource"), "10");
 }
 
 TEST(LocalProductSeed, ASecondSeedRewritesEveryElementInPlaceWithANewRevision) {
