@@ -6,7 +6,7 @@
 // separate store operations, so two bootstraps must not run at once. Every password buffer is
 // wiped when released.
 
-#include "book_reader/local_product_seed.hpp"
+#include "book_reader/first_account_seed.hpp"
 #include "config/app_config.hpp"
 #include "security/password_key.hpp"
 #include "security/security_state.hpp"

@@ -20,7 +20,7 @@ using testing::TempStore;
 
 using testing::RecordingSeed;
 
-constexpr std::string_view kMark = testing::kSeedMarkKey;
+constexpr std::string_view kMark = kLocalProductSeedKey;
 
 AppConfig config() { return AppConfig{}; }
 

@@ -1,15 +1,14 @@
 #pragma once
 // A one-time local seed for account tests: it counts its runs, can be made to fail, and keeps
-// the completion mark in the store's engine metadata as the product's seed does.
+// the completion mark under the product seed's own engine metadata key.
 
 #include <optional>
 
-#include "book_reader/local_product_seed.hpp"
+#include "book_reader/first_account_seed.hpp"
+#include "boot/local_product_seed.hpp"
 #include "security/store_access.hpp"
 
 namespace fellgrove::testing {
-
-inline constexpr std::string_view kSeedMarkKey = "local_product_seed_completed";
 
 struct RecordingSeed {
   explicit RecordingSeed(ElementStoreAccess* on = nullptr) : store(on) {}
@@ -20,7 +19,7 @@ struct RecordingSeed {
 
   LocalProductSeed hooks() {
     return {[this]() -> Result<bool> {
-              auto mark = store->get_engine_metadata(kSeedMarkKey);
+              auto mark = store->get_engine_metadata(kLocalProductSeedKey);
               if (!mark) return fail(mark.error());
               return *mark == "true";
             },
@@ -29,7 +28,7 @@ struct RecordingSeed {
               if (seed_fails) return fail(*seed_fails);
               return {};
             },
-            [this] { return store->set_engine_metadata(kSeedMarkKey, "true"); }};
+            [this] { return store->set_engine_metadata(kLocalProductSeedKey, "true"); }};
   }
 };
 

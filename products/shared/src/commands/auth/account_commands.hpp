@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "book_reader/local_product_seed.hpp"
+#include "book_reader/first_account_seed.hpp"
 #include "commands/command_call.hpp"
 #include "commands/command_spec.hpp"
 #include "security/security_state.hpp"

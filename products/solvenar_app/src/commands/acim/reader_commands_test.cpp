@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "book_reader/tests/reader_fixture.hpp"
+#include "boot/product_boot_contract_state.hpp"
 #include "commands/acim/reader_replies.hpp"
 #include "lib/command_registry.hpp"
 #include "lib/dispatcher.hpp"
-#include "lib/pending_states.hpp"
 #include "lib/session_gate.hpp"
 #include "log/log_state.hpp"
 #include "security/local_login.hpp"
@@ -35,10 +35,13 @@ class ReaderCommands : public ::testing::Test {
     states.manage(std::string(state_key::storage), std::shared_ptr<fellgrove::StorageState>(std::shared_ptr<void>(), &t.storage()));
     states.manage(std::string(state_key::security), security);
     states.manage(std::string(state_key::product_user_settings), settings);
-    states.manage(std::string(state_key::product_boot_contract), std::make_shared<standin::ProductBootContractState>());
+    // A contract whose seed records are a small library: the services bring the catalogue up to
+    // date from them.
+    fellgrove::ProductBootContract contract;
+    contract.seed_records = fellgrove::testing::small_library();
+    states.manage(std::string(state_key::product_boot_contract),
+                  std::make_shared<fellgrove::ProductBootContractState>(std::move(contract)));
     states.manage(std::string(state_key::log), log);
-    // The sections stand in the store as the boot contract's seed would leave them.
-    ASSERT_TRUE(fellgrove::ensure_acim_catalog_seed(t.storage(), fellgrove::testing::small_library()));
 
     fellgrove::testing::create_fast_account(t.access(), "Reader", "reader@example.org", "secret-pin", settings->definitions);
     auto session = fellgrove::login_human_user(t.access(), "reader@example.org", "secret-pin", *settings);
@@ -164,6 +167,7 @@ TEST_F(ReaderCommands, OpeningRecordsTheLastLocationAndRepliesInDeclaredOrder) {
 }
 
 TEST_F(ReaderCommands, AnnotationRoundTripAndDeleteAnswersNull) {
+  call("load_acim_catalog", {{"sessionToken", token}});  // seeds the sections
   json saved = call("save_acim_annotation",
                     {{"sessionToken", token}, {"input", {"workbook-0001", "Comment", "p:1", "Nothing", "a note", "BLUE"}}});
   EXPECT_EQ(saved["color"], "blue");

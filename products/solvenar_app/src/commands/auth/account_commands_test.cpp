@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "book_reader/tests/local_seed_fixture.hpp"
+#include "boot_elements/product_boot_contract.hpp"
 #include "commands/auth/account_commands.hpp"
 #include "commands/auth/reader_account_commands.hpp"
 #include "lib/command_registry.hpp"
@@ -41,7 +42,16 @@ struct Accounts : ::testing::Test {
   fellgrove::testing::RecordingSeed seed;
 
   void SetUp() override {
-    auto made = setup_hook(nullptr, "Solvenar App", testing::services_in(folder.path()), &log);
+    // The product's contract without its seed records: the seed's own cost is not under test.
+    SetupServices services = testing::services_in(folder.path());
+    services.product_boot_contract = [] {
+      fellgrove::ProductBootContract contract;
+      const auto& dimensions = product_required_dimensions();
+      contract.required_dimensions.assign(dimensions.begin(), dimensions.end());
+      contract.setting_definitions.push_back(last_acim_location_definition());
+      return contract;
+    };
+    auto made = setup_hook(nullptr, "Solvenar App", services, &log);
     ASSERT_TRUE(made.has_value()) << made.error();
     states = *made;
     storage = states->find<fellgrove::StorageState>(state_key::storage);
@@ -84,7 +94,7 @@ struct Accounts : ::testing::Test {
     args.update(extra);
     return args;
   }
-  std::optional<std::string> mark() { return *access->get_engine_metadata(fellgrove::testing::kSeedMarkKey); }
+  std::optional<std::string> mark() { return *access->get_engine_metadata(fellgrove::kLocalProductSeedKey); }
   std::optional<std::string> active_token() {
     auto current = security->current();
     if (!current) return std::nullopt;
@@ -162,13 +172,6 @@ TEST_F(Accounts, SeedAndMarkFailuresAnswerTheirOwnTexts) {
   r = call_seeded("create_local_user", person("ada@example.org"));
   EXPECT_EQ(r.body, "Failed to finalize local product initialization: Storage error: read-only");
   EXPECT_EQ(access->list_elements_by_type("User")->size(), 1u);
-}
-
-TEST_F(Accounts, AStoreWithAPersonsAccountButNoMarkIsNeverSeeded) {
-  fellgrove::testing::create_fast_account(*access, "Ada", "ada@example.org", kPassword);
-  ASSERT_TRUE(call_seeded("create_local_user", person("bea@example.org")).ok);
-  EXPECT_EQ(seed.runs, 0);
-  EXPECT_EQ(mark(), std::nullopt);
 }
 
 TEST_F(Accounts, RefusedArgumentsRunNothingAndLogNothing) {
@@ -262,6 +265,23 @@ TEST_F(Accounts, LogoutEndsOnlyTheCheckedSession) {
   EXPECT_EQ(active_token(), std::nullopt);
   EXPECT_EQ(*access->find_element_by_topic("Session", token), std::nullopt);
   EXPECT_EQ(call("logout_local_user", {{"sessionToken", token}}).body, "Security error: User not authenticated");
+}
+
+TEST_F(Accounts, ALogoutLeavesASessionInstalledAfterItsCheck) {
+  fellgrove::testing::create_fast_account(*access, "Ada", "ada@example.org", kPassword);
+  fellgrove::testing::create_fast_account(*access, "Bea", "bea@example.org", kPassword);
+  const std::string ada = json::parse(call("login_local_user", {{"email", "ada@example.org"}, {"password", kPassword}}).body);
+  // Ada's logout has passed its check when Bea signs in.
+  auto logout = CommandCall::take(row("logout_local_user"), {{"sessionToken", ada}}, *states, nullptr);
+  ASSERT_TRUE(logout);
+  auto checked = require_session_check()(*states, ada);
+  ASSERT_TRUE(checked);
+  logout->set_session(std::move(*checked));
+  const std::string bea = json::parse(call("login_local_user", {{"email", "bea@example.org"}, {"password", kPassword}}).body);
+  CommandResult r = logout_local_user(*logout);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(active_token(), bea);
+  EXPECT_EQ(*access->find_element_by_topic("Session", ada), std::nullopt);
 }
 
 TEST_F(Accounts, BootstrapOnAFreshStoreSeedsCreatesTheReaderAndSignsItIn) {

@@ -1,29 +1,20 @@
 #include "commands/auth/boot_contract_access.hpp"
 
+#include "boot/local_product_seed.hpp"
+#include "boot/product_boot_contract_state.hpp"
 #include "commands/command_spec.hpp"
-#include "lib/pending_states.hpp"
 
 namespace solvenar {
 
-namespace {
-
-constexpr std::string_view kSeedCompletedKey = "local_product_seed_completed";
-
-}  // namespace
-
-// Until the one-time local seed of the boot module is wired here, the content step writes
-// nothing: the reader and journey commands bring their own reference data up to date on use.
 fellgrove::Result<BootContractAccess> boot_contract_access(fellgrove::StorageState& store, const CommandCall& call) {
-  auto contract = call.state<standin::ProductBootContractState>(state_key::product_boot_contract);
-  if (!contract) return fellgrove::fail(std::move(contract.error()));
+  auto state = call.state<fellgrove::ProductBootContractState>(state_key::product_boot_contract);
+  if (!state) return fellgrove::fail(std::move(state.error()));
   BootContractAccess access;
-  access.seed.is_seeded = [&store]() -> fellgrove::Result<bool> {
-    auto mark = store.get_engine_metadata(kSeedCompletedKey);
-    if (!mark) return fellgrove::fail(std::move(mark.error()));
-    return *mark == "true";
-  };
-  access.seed.seed_content = []() -> fellgrove::Status { return {}; };
-  access.seed.mark_seeded = [&store] { return store.set_engine_metadata(kSeedCompletedKey, "true"); };
+  access.seed.is_seeded = [&store] { return fellgrove::is_local_product_seeded(store); };
+  // The seed itself runs under the contract state's lock, never beside a boot sequence.
+  access.seed.seed_content = [&store, contract = *state] { return fellgrove::seed_local_product_content(*contract, store); };
+  access.seed.mark_seeded = [&store] { return fellgrove::mark_local_product_seeded(store); };
+  access.seed_records = (*state)->contract().seed_records;
   return access;
 }
 

@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "book_reader/local_product_seed.hpp"
+#include "book_reader/first_account_seed.hpp"
 #include "boot/seed_record.hpp"
 #include "commands/command_call.hpp"
 #include "storage/storage_state.hpp"

@@ -9,7 +9,7 @@
 
 #include <span>
 
-#include "book_reader/local_product_seed.hpp"
+#include "book_reader/first_account_seed.hpp"
 #include "commands/command_call.hpp"
 #include "commands/command_spec.hpp"
 #include "config/app_config.hpp"

@@ -1,10 +1,12 @@
 #pragma once
-// What the account operations need of the product's one-time local seed: whether the store
-// carries the completion mark, writing the product's built-in local content (bound to the
-// product boot contract by whoever builds this), and setting the mark. Each member is one call
+// The first account on a fresh store. `LocalProductSeed` is what the account operations need of
+// the product's one-time local seed: whether the store carries the completion mark, writing the
+// product's built-in local content (bound to the product boot contract by whoever builds it),
+// and setting the mark. Each member is one call
 // on the caller's task and answers the store's or the seed's error unchanged. A plain value of
 // three functions; the functions themselves decide what they may share between threads.
 
+#include <expected>
 #include <functional>
 
 #include "security/store_access.hpp"
@@ -17,10 +19,6 @@ struct LocalProductSeed {
   std::function<Status()> seed_content;     // writes the built-in content; may run again
   std::function<Status()> mark_seeded;      // writes the mark "true"
 };
-
-}  // namespace fellgrove
-
-namespace fellgrove {
 
 // Where the creation of a first account on a fresh store stopped.
 enum class SeededCreationStep { Check, Seed, Create, Mark };

@@ -1,4 +1,4 @@
-#include "book_reader/local_product_seed.hpp"
+#include "book_reader/first_account_seed.hpp"
 
 #include "security/local_accounts.hpp"
 
