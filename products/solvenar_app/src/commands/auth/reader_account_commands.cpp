@@ -80,7 +80,9 @@ CommandResult login_acim_user(CommandCall& call) {
   auto states = sign_in_states(call);
   if (!states) return command_error(states.error());
   fellgrove::StorageStateAccess store(*states->storage);
-  return login_acim_user(store, *states->security, *states->settings, fellgrove::read_app_config(), call.text("pin"));
+  // The PIN opens the reader account: it leaves the arguments for a wiping buffer.
+  const fellgrove::SecretString pin = call.secret_text("pin");
+  return login_acim_user(store, *states->security, *states->settings, fellgrove::read_app_config(), pin.view());
 }
 
 CommandResult bootstrap_acim_user(CommandCall& call) {
