@@ -2,6 +2,8 @@
 // see but the catalogue promises (file names after their endpoint, plain YAML without tags,
 // anchors or document markers, every default quoted, every literal address https).
 #include <algorithm>
+#include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +69,21 @@ TEST(EndpointCatalogueFiles, EachFileIsNamedAfterTheEndpointItHolds) {
     ASSERT_TRUE(root.is_mapping()) << file.path;
     EXPECT_EQ(file.path, text_of(root, "provider") + "-" + text_of(root, "name") + ".api");
   }
+}
+
+// The keys that a text leaves out and so reads by their defaults: file names by omitted key.
+TEST(EndpointCatalogueFiles, OnlyTheImageSearchOmitsItsResponseModeAndOnlyThePricingCatalogueItsInputs) {
+  std::map<std::string, std::set<std::string_view>> omitted;
+  for (const EmbeddedFile& file : embedded::embedded_api_endpoint_files()) {
+    auto doc = yaml::parse_yaml(file.bytes);
+    ASSERT_TRUE(doc.has_value()) << file.path << ": " << doc.error().text();
+    for (std::string_view key : {"inputs", "response_mode", "response_mapping"}) {
+      if (doc->root().find(key) == nullptr) omitted[std::string(key)].insert(file.path);
+    }
+  }
+  EXPECT_EQ(omitted["inputs"], (std::set<std::string_view>{"quorvane-openai-model-pricing.api"}));
+  EXPECT_EQ(omitted["response_mode"], (std::set<std::string_view>{"pixabay-search-images.api"}));
+  EXPECT_EQ(omitted["response_mapping"].size(), 77u);
 }
 
 TEST(EndpointCatalogueFiles, TextsArePlainYamlWithQuotedDefaultsAndHttpsAddresses) {
