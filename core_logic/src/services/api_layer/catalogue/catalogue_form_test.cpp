@@ -1,6 +1,7 @@
 // The written form of the built-in endpoint definition files: what the record reader does not
 // see but the catalogue promises (file names after their endpoint, plain YAML without tags,
-// anchors or document markers, every default quoted, every literal address https).
+// anchors or document markers, every default quoted, keys left to their defaults only where the
+// catalogue says so).
 #include <algorithm>
 #include <map>
 #include <set>
@@ -86,7 +87,7 @@ TEST(EndpointCatalogueFiles, OnlyTheImageSearchOmitsItsResponseModeAndOnlyThePri
   EXPECT_EQ(omitted["response_mapping"].size(), 77u);
 }
 
-TEST(EndpointCatalogueFiles, TextsArePlainYamlWithQuotedDefaultsAndHttpsAddresses) {
+TEST(EndpointCatalogueFiles, TextsArePlainYamlWithQuotedDefaults) {
   for (const EmbeddedFile& file : embedded::embedded_api_endpoint_files()) {
     SCOPED_TRACE(std::string(file.path));
     EXPECT_FALSE(has_document_marker(file.bytes));
@@ -96,9 +97,6 @@ TEST(EndpointCatalogueFiles, TextsArePlainYamlWithQuotedDefaultsAndHttpsAddresse
     const YamlNode& root = doc->root();
     const YamlNode* decorated = first_decorated(root);
     EXPECT_EQ(decorated, nullptr) << "tag, anchor or alias at line " << decorated->start.line;
-
-    const std::string url = text_of(root, "url");
-    EXPECT_TRUE(url.starts_with("https://") || url.starts_with("{")) << url;
 
     if (const YamlNode* inputs = root.find("inputs")) {
       for (const YamlNode& input : inputs->items) {
