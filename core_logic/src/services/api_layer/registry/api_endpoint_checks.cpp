@@ -114,11 +114,17 @@ Status check_api_endpoint_definition(const ApiEndpointDefinition& definition, El
   return check_mapping(definition, key, find_type);
 }
 
-Result<ApiEndpointDefinition> parse_api_endpoint_definition(std::string_view text) {
+Result<ApiEndpointDefinition> read_endpoint_definition_text(std::string_view text) {
   auto definition = read_api_endpoint_definition(text);
   if (!definition) {
     return fail(CoreError::validation(fmt::format("Failed to parse API endpoint YAML: {}", definition.error())));
   }
+  return std::move(*definition);
+}
+
+Result<ApiEndpointDefinition> parse_api_endpoint_definition(std::string_view text) {
+  auto definition = read_endpoint_definition_text(text);
+  if (!definition) return definition;
   if (auto ok = check_api_endpoint_definition(*definition, &type_schema); !ok) return fail(ok.error());
   return std::move(*definition);
 }

@@ -22,6 +22,9 @@ namespace fellgrove::api {
 // Reads one definition text and checks it; the definition unchanged, or the first failure.
 Result<ApiEndpointDefinition> parse_api_endpoint_definition(std::string_view text);
 
+// The reading alone; a failure is "Failed to parse API endpoint YAML: {the reader's text}".
+Result<ApiEndpointDefinition> read_endpoint_definition_text(std::string_view text);
+
 // The checks alone, with the element types looked up by `find_type` (nullptr for an unknown
 // name).
 using ElementTypeLookup = const ElementTypeSchema* (*)(std::string_view element_type);
