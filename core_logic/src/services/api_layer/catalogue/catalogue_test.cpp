@@ -12,14 +12,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "services/api_layer/registry/api_endpoint_checks.hpp"
-#include "support/embedded_file.hpp"
+#include "config/app_config.hpp"
+#include "services/api_layer/registry/api_endpoint_registry.hpp"
 
 namespace fellgrove {
-namespace embedded {
-std::span<const EmbeddedFile> embedded_api_endpoint_files();
-}
-
 namespace {
 
 using api::ApiEndpointDefinition;
@@ -27,19 +23,16 @@ using api::ApiInput;
 using api::ApiResponseMode;
 using api::InputLocation;
 
-constexpr std::string_view kPartnerBase = "https://www.orlendel.example";
+constexpr std::string_view kPartnerBase = kDefaultPartnerSiteAddress;
 
-// Every built-in definition, checked, by endpoint key.
+// Every built-in definition as the registry holds it for the compiled partner site address, in
+// key order so that failures read the same from run to run.
 const std::map<std::string, ApiEndpointDefinition>& catalogue() {
   static const auto* definitions = [] {
     auto* map = new std::map<std::string, ApiEndpointDefinition>();
-    for (const EmbeddedFile& file : embedded::embedded_api_endpoint_files()) {
-      auto definition = api::parse_api_endpoint_definition(file.bytes);
-      EXPECT_TRUE(definition.has_value()) << file.path << ": " << fmt_core_error(definition.error());
-      if (!definition) continue;
-      std::string key = definition->key();
-      EXPECT_TRUE(map->emplace(std::move(key), std::move(*definition)).second) << file.path;
-    }
+    auto registry = api::embedded_api_endpoint_registry(kPartnerBase);
+    EXPECT_TRUE(registry.has_value()) << fmt_core_error(registry.error());
+    if (registry) map->insert(registry->begin(), registry->end());
     return map;
   }();
   return *definitions;
@@ -88,6 +81,24 @@ TEST(EndpointCatalogue, EveryTextPassesTheChecksUnderSeventyEightDistinctKeys) {
   EXPECT_EQ(catalogue().size(), 78u);
   EXPECT_TRUE(catalogue().contains("wordpress/orlendel-journey-week"));
   EXPECT_FALSE(catalogue().contains("Wordpress/orlendel-journey-week"));
+
+  auto program = api::api_endpoint_registry();
+  ASSERT_TRUE(program.has_value()) << fmt_core_error(program.error());
+  EXPECT_EQ((*program)->size(), 78u);
+}
+
+TEST(EndpointCatalogue, AnotherPartnerSiteAddressMovesExactlyThePartnerRows) {
+  auto moved = api::embedded_api_endpoint_registry("https://partner.test");
+  ASSERT_TRUE(moved.has_value()) << fmt_core_error(moved.error());
+  for (const auto& [key, definition] : catalogue()) {
+    SCOPED_TRACE(key);
+    const std::string& url = moved->at(key).url;
+    if (definition.provider == "wordpress") {
+      EXPECT_EQ(url, "https://partner.test" + definition.url.substr(kPartnerBase.size()));
+    } else {
+      EXPECT_EQ(url, definition.url);
+    }
+  }
 }
 
 TEST(EndpointCatalogue, RowCountsByProviderMethodAndResponseMode) {
