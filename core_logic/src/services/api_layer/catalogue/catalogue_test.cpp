@@ -21,21 +21,20 @@ namespace {
 using api::ApiEndpointDefinition;
 using api::ApiInput;
 using api::ApiResponseMode;
-using api::InputLocation;
 
 constexpr std::string_view kPartnerBase = kDefaultPartnerSiteAddress;
 
 // Every built-in definition as the registry holds it for the compiled partner site address, in
 // key order so that failures read the same from run to run.
 const std::map<std::string, ApiEndpointDefinition>& catalogue() {
-  static const auto* definitions = [] {
-    auto* map = new std::map<std::string, ApiEndpointDefinition>();
+  static const std::map<std::string, ApiEndpointDefinition> definitions = [] {
+    std::map<std::string, ApiEndpointDefinition> map;
     auto registry = api::embedded_api_endpoint_registry(kPartnerBase);
     EXPECT_TRUE(registry.has_value()) << fmt_core_error(registry.error());
-    if (registry) map->insert(registry->begin(), registry->end());
+    if (registry) map.insert(registry->begin(), registry->end());
     return map;
   }();
-  return *definitions;
+  return definitions;
 }
 
 const ApiEndpointDefinition& endpoint(std::string_view key) {
