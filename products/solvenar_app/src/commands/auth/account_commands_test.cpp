@@ -327,6 +327,7 @@ TEST_F(Accounts, TheRegisteredReaderCommandsUseTheConfiguredPin) {
 
   Reply boot = call("bootstrap_acim_user");
   ASSERT_TRUE(boot.ok) << boot.body;
+  EXPECT_EQ(mark(), "true");  // the product's own seed ran on the fresh store
   const std::string booted = json::parse(boot.body);
 
   for (const char* pin : {"24a8", "12345", "", "\xEF\xBC\x92\xEF\xBC\x94\xEF\xBC\x96\xEF\xBC\x98"}) {
