@@ -93,7 +93,7 @@ TEST(ApiEndpointRegistry, TheProgramRegistryHoldsEveryBuiltInText) {
     }
     EXPECT_TRUE(named) << file.path;
   }
-  if (files.empty()) GTEST_SKIP() << "no built-in definitions in this build";
+  ASSERT_FALSE(files.empty());
   const ApiEndpointDefinition* week = api_endpoint_lookup()("wordpress/orlendel-journey-week").value();
   ASSERT_NE(week, nullptr);
   EXPECT_EQ(week->method, "GET");
