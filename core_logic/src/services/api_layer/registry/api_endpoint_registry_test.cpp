@@ -1,6 +1,7 @@
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -75,6 +76,19 @@ TEST(ApiEndpointRegistry, TwoTextsWithOneKeyFailAtTheSecond) {
   auto registry = build_api_endpoint_registry(files, kDefaultPartnerSiteAddress);
   ASSERT_FALSE(registry);
   EXPECT_EQ(fmt_core_error(registry.error()), "Validation error: Duplicate embedded API endpoint key: 'acme/same'");
+}
+
+TEST(ApiEndpointRegistry, ThreadsAskingAtOnceShareTheOneRegistry) {
+  std::vector<const ApiEndpointRegistry*> seen(8, nullptr);
+  std::vector<std::thread> threads;
+  for (auto& slot : seen) {
+    threads.emplace_back([&slot] { slot = api_endpoint_registry().value_or(nullptr); });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto* registry : seen) {
+    EXPECT_NE(registry, nullptr);
+    EXPECT_EQ(registry, seen.front());
+  }
 }
 
 TEST(ApiEndpointRegistry, TheProgramRegistryHoldsEveryBuiltInText) {
