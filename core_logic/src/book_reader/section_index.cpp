@@ -132,9 +132,4 @@ std::size_t SectionIndexCache::builds() {
   return held->builds;
 }
 
-SectionIndexCache& shared_section_index_cache() {
-  static SectionIndexCache cache;
-  return cache;
-}
-
 }  // namespace fellgrove

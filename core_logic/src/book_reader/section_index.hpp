@@ -120,8 +120,5 @@ class SectionIndexCache {
   Guarded<Entry> held_;
 };
 
-// The cache that searches use. The commands hold no state of their own for it, and a process has
-// one store, so one held index is enough; another store or user simply replaces it.
-SectionIndexCache& shared_section_index_cache();
 
 }  // namespace fellgrove

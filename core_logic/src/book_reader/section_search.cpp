@@ -64,4 +64,12 @@ Result<std::vector<AcimSearchHitView>> reader_search_sections(
   return hits;
 }
 
+Result<std::vector<AcimSearchHitView>> reader_search_sections(
+    StorageState& store, std::span<const SeedRecord> seed_records, std::string_view query,
+    std::span<const std::string> books, std::string_view user_id, std::span<const std::uint8_t> master_key,
+    std::size_t limit) {
+  return reader_search_sections(store, seed_records, query, books, user_id, master_key, limit,
+                                store.derived_cache<SectionIndexCache>());
+}
+
 }  // namespace fellgrove

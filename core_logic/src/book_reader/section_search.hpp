@@ -38,11 +38,17 @@ std::string normalize_search_query(std::string_view query);
 // 0 becomes 1, above 250 becomes 250.
 std::size_t clamp_search_limit(std::size_t limit);
 
-// `index_cache` holds the section index between searches; every caller but a test uses the
-// shared one.
+// `index_cache` holds the section index between searches; callers other than tests use the one
+// kept beside the store.
 Result<std::vector<AcimSearchHitView>> reader_search_sections(
     StorageState& store, std::span<const SeedRecord> seed_records, std::string_view query,
     std::span<const std::string> books, std::string_view user_id, std::span<const std::uint8_t> master_key,
-    std::size_t limit, SectionIndexCache& index_cache = shared_section_index_cache());
+    std::size_t limit, SectionIndexCache& index_cache);
+
+// The same with the store's own index cache.
+Result<std::vector<AcimSearchHitView>> reader_search_sections(
+    StorageState& store, std::span<const SeedRecord> seed_records, std::string_view query,
+    std::span<const std::string> books, std::string_view user_id, std::span<const std::uint8_t> master_key,
+    std::size_t limit);
 
 }  // namespace fellgrove

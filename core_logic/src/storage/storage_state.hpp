@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -131,6 +133,14 @@ class StorageState {
   // load_all_elements, and the cache replaced by its result.
   Result<std::vector<Element>> load_persisted_elements();
 
+  // --- caches derived from the stored elements ---
+
+  // The one T kept beside this store (default-constructed on first use), for services that keep
+  // a read-side view of the stored elements, such as a search index. T guards itself: it must be
+  // safe to use from several tasks at once and check the store's contents before trusting itself.
+  template <class T>
+  T& derived_cache();
+
  private:
   struct Connections {
     std::map<std::string, std::unique_ptr<StoreConnection>, std::less<>> by_name;
@@ -146,6 +156,8 @@ class StorageState {
   StoreTypes types_;
   Guarded<Connections> connections_;
   Guarded<ElementCache> element_cache_;
+  std::mutex derived_caches_mutex_;
+  std::map<std::type_index, std::shared_ptr<void>> derived_caches_;
 };
 
 // Builds the store for a product: the product folder "My {} Files" under the user data folder
@@ -158,6 +170,14 @@ Result<std::shared_ptr<StorageState>> new_storage_state(const BootConfig& boot_c
                                                         std::optional<std::string_view> product_identifier,
                                                         std::optional<std::span<const std::string>> dimensions,
                                                         std::shared_ptr<const TypeRegistry> types = nullptr);
+
+template <class T>
+T& StorageState::derived_cache() {
+  std::lock_guard lock(derived_caches_mutex_);
+  auto& slot = derived_caches_[std::type_index(typeid(T))];
+  if (!slot) slot = std::make_shared<T>();
+  return *static_cast<T*>(slot.get());
+}
 
 template <class Body>
 auto StorageState::default_connection(Body&& body) -> std::invoke_result_t<Body&, StoreConnection&> {
