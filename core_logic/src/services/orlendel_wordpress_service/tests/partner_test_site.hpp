@@ -1,0 +1,130 @@
+#pragma once
+// A stand-in partner site for tests: a TLS loopback server at "https://localhost:PORT" whose
+// certificate comes from a throw-away test CA that the client trusts through its extra-CA
+// setting (verification stays on), the partner endpoint definitions pointed at it, and the
+// partner client over both. Each test scripts the answers; requests are recorded with their
+// arrival time. Also: running a coroutine to its end on a private event loop.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_future.hpp>
+
+#include "services/orlendel_wordpress_service/partner_request.hpp"
+#include "support/api_call_support.hpp"
+#include "support/loopback_http_server.hpp"
+#include "support/temp_folder.hpp"
+#include "support/test_certificates.hpp"
+
+namespace fellgrove::wordpress::testing {
+
+using fellgrove::testing::RecordedRequest;
+using fellgrove::testing::ScriptedResponse;
+
+inline ScriptedResponse json_reply(int status, std::string body) {
+  ScriptedResponse response;
+  response.status = status;
+  response.body = std::move(body);
+  response.headers = {{"Content-Type", "application/json"}};
+  return response;
+}
+
+template <class T>
+T run_to_end(asio::awaitable<T> task) {
+  asio::io_context loop;
+  auto result = asio::co_spawn(loop, std::move(task), asio::use_future);
+  loop.run();
+  return result.get();
+}
+
+class PartnerTestSite {
+ public:
+  using Handler = std::function<ScriptedResponse(const RecordedRequest&)>;
+
+  PartnerTestSite()
+      : ca_file_(ca_.write_ca_file(folder_.path())),
+        server_([this](const RecordedRequest& request) { return answer_request(request); },
+                ca_.issue({"localhost"}, {"127.0.0.1"})),
+        http_(*http::HttpClient::create({std::chrono::milliseconds(10'000), ca_file_})) {
+    using api::InputLocation;
+    using api::test::definition;
+    using api::test::input;
+    const auto auth = input("X-Orlendel-Authorization", InputLocation::Header, true);
+    definitions_["wordpress/orlendel-member"] =
+        definition("POST", url("/wp-json/orl/v1/member/login"),
+                   {input("login", InputLocation::Body, true), input("password", InputLocation::Body, true)});
+    std::vector<api::ApiInput> avatar_inputs{auth};
+    for (const char* name : {"login", "password", "fileName", "contentType", "avatarBase64"}) {
+      avatar_inputs.push_back(input(name, InputLocation::Multipart, true));
+    }
+    definitions_["wordpress/orlendel-avatar"] = definition("POST", url("/wp-json/orl/v1/member/avatar"), avatar_inputs);
+    definitions_["wordpress/orlendel-posts"] =
+        definition("GET", url("/wp-json/orl/v1/app/posts"),
+                   {auth, input("per_page", InputLocation::Query, false, "24"),
+                    input("page", InputLocation::Query, false, "1")});
+    definitions_["wordpress/orlendel-journey-week"] =
+        definition("GET", url("/wp-json/orl/v1/app/journey/week"),
+                   {auth, input("cohort_id", InputLocation::Query, true), input("week_number", InputLocation::Query, true)});
+  }
+
+  // Every request from now on is answered by `handler` (on the server's threads).
+  void answer(Handler handler) {
+    std::lock_guard lock(mutex_);
+    handler_ = std::move(handler);
+  }
+  // The listed replies in turn, the last one repeated.
+  void answer_in_turn(std::vector<ScriptedResponse> replies) {
+    auto next = std::make_shared<std::size_t>(0);
+    answer([replies = std::move(replies), next](const RecordedRequest&) {
+      const std::size_t at = std::min(*next, replies.size() - 1);
+      ++*next;
+      return replies[at];
+    });
+  }
+
+  std::string base_url() const { return "https://localhost:" + std::to_string(server_.port()); }
+  std::string url(std::string_view path) const { return base_url() + std::string(path); }
+  std::vector<RecordedRequest> requests() const { return server_.requests(); }
+  std::vector<std::chrono::steady_clock::time_point> arrivals() const {
+    std::lock_guard lock(mutex_);
+    return arrivals_;
+  }
+
+  PartnerClient client() const {
+    return PartnerClient{http_, api::test::lookup_of(definitions_), *partner_site_for(base_url())};
+  }
+  const http::HttpClient& http() const { return http_; }
+  const std::filesystem::path& ca_file() const { return ca_file_; }
+  const fellgrove::testing::TestCertificateAuthority& ca() const { return ca_; }
+  std::map<std::string, api::ApiEndpointDefinition>& definitions() { return definitions_; }
+
+ private:
+  ScriptedResponse answer_request(const RecordedRequest& request) {
+    Handler handler;
+    {
+      std::lock_guard lock(mutex_);
+      arrivals_.push_back(std::chrono::steady_clock::now());
+      handler = handler_;
+    }
+    return handler ? handler(request) : json_reply(200, "{}");
+  }
+
+  fellgrove::testing::TestCertificateAuthority ca_;
+  fellgrove::testing::TempFolder folder_;
+  std::filesystem::path ca_file_;
+  mutable std::mutex mutex_;
+  Handler handler_;
+  std::vector<std::chrono::steady_clock::time_point> arrivals_;
+  fellgrove::testing::LoopbackHttpServer server_;
+  http::HttpClient http_;
+  std::map<std::string, api::ApiEndpointDefinition> definitions_;
+};
+
+}  // namespace fellgrove::wordpress::testing
