@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "commands/journal/journal_commands.hpp"
+#include "commands/membership/membership_commands.hpp"
 #include "commands/settings/user_settings_commands.hpp"
 #include "commands/system/product_metadata.hpp"
 #include "commands/system/system_commands.hpp"
@@ -33,7 +35,8 @@ const CommandRegistry& command_registry() {
   static const CommandRegistry registry = [] {
     std::vector<CommandSpec> rows;
     // One line per family of commands.
-    for (auto family : {shared_system_commands(), product_system_commands(), user_settings_commands()}) {
+    for (auto family : {shared_system_commands(), product_system_commands(), user_settings_commands(),
+                        membership_commands(), journal_commands()}) {
       rows.insert(rows.end(), family.begin(), family.end());
     }
     return CommandRegistry(std::move(rows));
