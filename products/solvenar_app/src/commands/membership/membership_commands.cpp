@@ -17,10 +17,10 @@ namespace wp = fellgrove::wordpress;
 using fellgrove::CoreError;
 using fellgrove::StorageState;
 
-constexpr std::string_view kSignInStates[] = {state_key::journal_http, state_key::storage, state_key::security,
-                                              state_key::log};
-constexpr std::string_view kSavedSignInStates[] = {state_key::storage, state_key::security, state_key::journal_http,
-                                                   state_key::log};
+// Taken in the order of the program's command table (storage, security, HTTP client, log); every
+// state is registered before the first command, so the order shows only in a missing state's text.
+constexpr std::string_view kPartnerStates[] = {state_key::storage, state_key::security, state_key::journal_http,
+                                               state_key::log};
 constexpr std::string_view kCredentialStates[] = {state_key::storage, state_key::security, state_key::log};
 constexpr std::string_view kLogOnly[] = {state_key::log};
 
@@ -33,9 +33,9 @@ constexpr ArgSpec kAvatarArgs[] = {{"sessionToken", ArgType::Text},
                                    {"avatarBase64", ArgType::Text}};
 
 constexpr CommandSpec kRows[] = {
-    {.name = "authenticate_wordpress_member", .states = kSignInStates, .args = kLoginArgs, .session = true,
+    {.name = "authenticate_wordpress_member", .states = kPartnerStates, .args = kLoginArgs, .session = true,
      .label = "Authenticate Solvenar App WordPress member", .body = authenticate_wordpress_member},
-    {.name = "authenticate_saved_wordpress_member", .states = kSavedSignInStates, .args = kSessionOnly,
+    {.name = "authenticate_saved_wordpress_member", .states = kPartnerStates, .args = kSessionOnly,
      .session = true, .label = "Authenticate saved Solvenar App WordPress member",
      .body = authenticate_saved_wordpress_member},
     {.name = "save_wordpress_member_credentials", .states = kCredentialStates, .args = kLoginArgs, .session = true,
@@ -45,7 +45,7 @@ constexpr CommandSpec kRows[] = {
      .body = clear_wordpress_member_credentials},
     {.name = "open_wordpress_password_reset", .states = kLogOnly, .args = {}, .session = false,
      .label = "Open Solvenar App WordPress password reset", .body = open_wordpress_password_reset},
-    {.name = "update_wordpress_member_avatar", .states = kSignInStates, .args = kAvatarArgs, .session = true,
+    {.name = "update_wordpress_member_avatar", .states = kPartnerStates, .args = kAvatarArgs, .session = true,
      .label = "Update Solvenar App WordPress avatar", .body = update_wordpress_member_avatar},
 };
 
