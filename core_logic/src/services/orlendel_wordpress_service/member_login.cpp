@@ -39,7 +39,7 @@ asio::awaitable<Result<WordpressMembershipView>> authenticate_member(PartnerClie
   password.wipe();
 
   const std::string domain = client.site.domain;
-  const std::string site_url = client.site.base_address;
+  const std::string site_url = client.site.address;
   auto outcome = co_await execute_partner_request(std::move(client), std::move(context),
                                                   std::string(kMemberLoginEndpoint), std::move(inputs));
   if (!outcome) co_return fail(member_login_failure(outcome.error(), domain));

@@ -15,7 +15,7 @@
 #include <asio/awaitable.hpp>
 
 #include "services/api_layer/calls/api_call.hpp"
-#include "services/orlendel_wordpress_service/partner_site.hpp"
+#include "config/app_config.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove::wordpress {
@@ -23,7 +23,7 @@ namespace fellgrove::wordpress {
 inline constexpr std::chrono::milliseconds kPartnerRetryDelay{400};
 
 // What a partner call runs on: the shared HTTP client, the endpoint registry and the site that
-// its definitions address. Cheap to copy; every copy shares the client.
+// its definitions address (the configured partner site). Cheap to copy; copies share the client.
 struct PartnerClient {
   http::HttpClient http;
   api::ApiEndpointLookup endpoints;

@@ -98,7 +98,7 @@ class PartnerTestSite {
   }
 
   PartnerClient client() const {
-    return PartnerClient{http_, api::test::lookup_of(definitions_), *partner_site_for(base_url())};
+    return PartnerClient{http_, api::test::lookup_of(definitions_), *partner_site_from_address(base_url())};
   }
   const http::HttpClient& http() const { return http_; }
   const std::filesystem::path& ca_file() const { return ca_file_; }

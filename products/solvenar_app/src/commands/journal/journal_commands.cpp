@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/membership/partner_calls.hpp"
+#include "services/api_layer/store/store_call_record_sink.hpp"
 #include "log/log_state.hpp"
 #include "security/cloud_credentials.hpp"
 #include "security/storage_state_access.hpp"
@@ -36,7 +37,7 @@ asio::awaitable<CommandResult> refresh_journal(CommandCall& call) {
   if (!client) co_return command_error(client.error());
 
   fellgrove::SavedCredential credential = std::move(**saved);
-  StoreCallRecordSink records(**storage);
+  fellgrove::api::StoreApiCallRecordSink records(**storage);
   // Named, not braced in the co_await: GCC 12 destroys such temporaries twice.
   fellgrove::api::ApiCallContext context{&records, call.session().user_id};
   fellgrove::journal::SavedPartnerLogin login{std::move(credential.email), std::move(credential.password)};

@@ -2,6 +2,8 @@
 
 #include "commands/membership/membership_replies.hpp"
 #include "commands/membership/partner_calls.hpp"
+#include "services/api_layer/store/store_call_record_sink.hpp"
+#include "config/app_config.hpp"
 #include "security/cloud_credentials.hpp"
 #include "security/storage_state_access.hpp"
 #include "services/orlendel_wordpress_service/member_credentials.hpp"
@@ -64,7 +66,7 @@ asio::awaitable<CommandResult> sign_in(CommandCall& call, std::string login, fel
   if (!storage) co_return command_error(storage.error());
   auto client = partner_client_of(call);
   if (!client) co_return command_error(client.error());
-  StoreCallRecordSink records(**storage);
+  fellgrove::api::StoreApiCallRecordSink records(**storage);
   // Named, not braced in the co_await: GCC 12 destroys such temporaries twice.
   fellgrove::api::ApiCallContext context{&records, call.session().user_id};
   auto view = co_await wp::authenticate_member(std::move(*client), std::move(context), login, std::move(password));
@@ -110,8 +112,8 @@ asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
                  fellgrove::api::TextValue{std::string(fellgrove::text::trim(call.text("contentType")))});
   inputs.emplace("avatarBase64", fellgrove::api::TextValue{std::string(picture)});
 
-  const std::string site_url = client->site.base_address;
-  StoreCallRecordSink records(**storage);
+  const std::string site_url = client->site.address;
+  fellgrove::api::StoreApiCallRecordSink records(**storage);
   fellgrove::api::ApiCallContext context{&records, call.session().user_id};
   auto outcome = co_await wp::execute_partner_request(std::move(*client), std::move(context),
                                                       std::string(kAvatarEndpoint), std::move(inputs));
@@ -157,7 +159,9 @@ CommandResult clear_wordpress_member_credentials(CommandCall& call) {
 }
 
 CommandResult open_wordpress_password_reset(CommandCall& call) {
-  const std::string address = wp::default_partner_site().lost_password_address();
+  auto config = fellgrove::read_app_config();
+  if (!config) return command_error(config.error());
+  const std::string address = config->partner_site_address + "/my-account/lost-password/";
   fellgrove::Status opened = call.shell() != nullptr
                                  ? call.shell()->open_url(address)
                                  : fellgrove::fail(CoreError::internal("no shell is running"));

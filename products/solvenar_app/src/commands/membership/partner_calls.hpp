@@ -1,8 +1,6 @@
 #pragma once
 // What every partner command shares: the partner client it sends on (taken from the managed
-// state "journalHttpState"), the call context under which the API layer records each call in
-// the element store for the signed-in local user, and the step that runs a command's coroutine
-// to its end.
+// state "journalHttpState") and the step that runs a command's coroutine to its end.
 //
 // `finish_partner_command` runs the coroutine on a private event loop on the calling thread:
 // the command road hands bodies a thread and wants their result back on it. The coroutine
@@ -17,7 +15,6 @@
 
 #include "commands/command_call.hpp"
 #include "commands/command_spec.hpp"
-#include "services/api_layer/calls/api_call_records.hpp"
 #include "services/orlendel_wordpress_service/partner_request.hpp"
 #include "storage/storage_state.hpp"
 
@@ -25,16 +22,6 @@ namespace solvenar {
 
 // The partner client registered under "journalHttpState".
 fellgrove::Result<fellgrove::wordpress::PartnerClient> partner_client_of(const CommandCall& call);
-
-// Writes each call record as a new element of its type in the store.
-class StoreCallRecordSink final : public fellgrove::api::ApiCallRecordSink {
- public:
-  explicit StoreCallRecordSink(fellgrove::StorageState& storage) : storage_(storage) {}
-  fellgrove::Status insert_record(const fellgrove::api::ApiCallRecord& record) override;
-
- private:
-  fellgrove::StorageState& storage_;
-};
 
 CommandResult finish_partner_command(asio::awaitable<CommandResult> body);
 
