@@ -97,13 +97,8 @@ TEST_F(PartnerRequestTest, AnUnknownEndpointOrAMissingInputFailsWithoutARequestO
 }
 
 TEST_F(PartnerRequestTest, AnUnreachableSiteIsTransientAndRetriedOnce) {
-  auto client = site_.client();
-  auto lookup = client.endpoints;
-  std::map<std::string, api::ApiEndpointDefinition> closed;
-  closed[std::string(kWeek)] = *(*lookup(kWeek));
-  closed[std::string(kWeek)].url = "https://localhost:1/wp-json/orl/v1/app/journey/week";
-  client.endpoints = api::test::lookup_of(closed);
-  auto outcome = run_to_end(execute_partner_request(client, {&sink_, "user-1"}, std::string(kWeek), week_inputs()));
+  site_.definitions().at(std::string(kWeek)).url = "https://localhost:1/wp-json/orl/v1/app/journey/week";
+  auto outcome = send();
   ASSERT_FALSE(outcome.has_value());
   const std::string text = fmt_core_error(outcome.error());
   EXPECT_NE(text.find("failed after one automatic retry. First attempt: Internal error: API request failed"),

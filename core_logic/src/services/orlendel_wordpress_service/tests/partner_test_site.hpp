@@ -1,8 +1,8 @@
 #pragma once
 // A stand-in partner site for tests: a TLS loopback server at "https://localhost:PORT" whose
 // certificate comes from a throw-away test CA that the client trusts through its extra-CA
-// setting (verification stays on), the partner endpoint definitions pointed at it, and the
-// partner client over both. Each test scripts the answers; requests are recorded with their
+// setting (verification stays on), the program's built-in endpoint definitions re-based on it,
+// and the partner client over both. Each test scripts the answers; requests are recorded with their
 // arrival time. Also: running a coroutine to its end on a private event loop.
 
 #include <chrono>
@@ -17,6 +17,7 @@
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
 
+#include "services/api_layer/registry/api_endpoint_registry.hpp"
 #include "services/orlendel_wordpress_service/partner_request.hpp"
 #include "support/api_call_support.hpp"
 #include "support/loopback_http_server.hpp"
@@ -52,27 +53,8 @@ class PartnerTestSite {
       : ca_file_(ca_.write_ca_file(folder_.path())),
         server_([this](const RecordedRequest& request) { return answer_request(request); },
                 ca_.issue({"localhost"}, {"127.0.0.1"})),
-        http_(*http::HttpClient::create({std::chrono::milliseconds(10'000), ca_file_})) {
-    using api::InputLocation;
-    using api::test::definition;
-    using api::test::input;
-    const auto auth = input("X-Orlendel-Authorization", InputLocation::Header, true);
-    definitions_["wordpress/orlendel-member"] =
-        definition("POST", url("/wp-json/orl/v1/member/login"),
-                   {input("login", InputLocation::Body, true), input("password", InputLocation::Body, true)});
-    std::vector<api::ApiInput> avatar_inputs{auth};
-    for (const char* name : {"login", "password", "fileName", "contentType", "avatarBase64"}) {
-      avatar_inputs.push_back(input(name, InputLocation::Multipart, true));
-    }
-    definitions_["wordpress/orlendel-avatar"] = definition("POST", url("/wp-json/orl/v1/member/avatar"), avatar_inputs);
-    definitions_["wordpress/orlendel-posts"] =
-        definition("GET", url("/wp-json/orl/v1/app/posts"),
-                   {auth, input("per_page", InputLocation::Query, false, "24"),
-                    input("page", InputLocation::Query, false, "1")});
-    definitions_["wordpress/orlendel-journey-week"] =
-        definition("GET", url("/wp-json/orl/v1/app/journey/week"),
-                   {auth, input("cohort_id", InputLocation::Query, true), input("week_number", InputLocation::Query, true)});
-  }
+        http_(*http::HttpClient::create({std::chrono::milliseconds(10'000), ca_file_})),
+        definitions_(*api::embedded_api_endpoint_registry(base_url())) {}
 
   // Every request from now on is answered by `handler` (on the server's threads).
   void answer(Handler handler) {
@@ -98,12 +80,12 @@ class PartnerTestSite {
   }
 
   PartnerClient client() const {
-    return PartnerClient{http_, api::test::lookup_of(definitions_), *partner_site_from_address(base_url())};
+    return PartnerClient{http_, api::api_endpoint_lookup(definitions_), *partner_site_from_address(base_url())};
   }
   const http::HttpClient& http() const { return http_; }
   const std::filesystem::path& ca_file() const { return ca_file_; }
   const fellgrove::testing::TestCertificateAuthority& ca() const { return ca_; }
-  std::map<std::string, api::ApiEndpointDefinition>& definitions() { return definitions_; }
+  api::ApiEndpointRegistry& definitions() { return definitions_; }
 
  private:
   ScriptedResponse answer_request(const RecordedRequest& request) {
@@ -124,7 +106,7 @@ class PartnerTestSite {
   std::vector<std::chrono::steady_clock::time_point> arrivals_;
   fellgrove::testing::LoopbackHttpServer server_;
   http::HttpClient http_;
-  std::map<std::string, api::ApiEndpointDefinition> definitions_;
+  api::ApiEndpointRegistry definitions_;  // the built-in definitions, addressed to this site
 };
 
 }  // namespace fellgrove::wordpress::testing
