@@ -1,11 +1,10 @@
 #pragma once
-// Stand-ins for the managed state objects whose services are built elsewhere: the HTTP client,
-// the interview room and the product boot contract (with its identity check). Each holds only
+// Stand-ins for the managed state objects whose services are built elsewhere: the interview
+// room and the product boot contract (with its identity check). Each holds only
 // what the setup step and its checks touch, so the step's order, texts and failure paths stand;
 // the real objects replace them one by one, and with them the functions of
 // `default_setup_services()` (setup_hook.hpp).
 
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +14,6 @@
 #include "support/core_error.hpp"
 
 namespace solvenar::standin {
-
-// The one HTTP client: only its per-request time limit.
-struct JournalHttpState {
-  std::chrono::seconds request_timeout{30};
-};
 
 struct InterviewState {};
 
