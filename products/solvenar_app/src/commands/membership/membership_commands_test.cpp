@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/membership/partner_calls.hpp"
 #include "commands/membership/tests/partner_command_fixture.hpp"
+#include "services/api_layer/journal_http_state.hpp"
 #include "support/encoding.hpp"
 
 namespace solvenar {
@@ -180,6 +182,30 @@ TEST_F(MembershipCommands, ThePasswordReachesNoLogLineCallRecordOrStoredFile) {
   EXPECT_EQ(files.find(password), std::string::npos);
   EXPECT_EQ(files.find(authorization), std::string::npos);
   EXPECT_NE(files.find("wordpress/orlendel-avatar"), std::string::npos);  // the records are there
+}
+
+}  // namespace
+}  // namespace solvenar
+
+namespace solvenar {
+namespace {
+
+TEST(PartnerClientOfACommand, JoinsTheSharedClientTheBuiltInDefinitionsAndTheConfiguredSite) {
+  StateRegistry states;
+  auto http = fellgrove::api::new_journal_http_state(fellgrove::AppConfig{});
+  ASSERT_TRUE(http.has_value());
+  states.manage(std::string(state_key::journal_http), *http);
+  static constexpr std::string_view kStates[] = {state_key::journal_http};
+  const CommandSpec spec{.name = "probe", .states = kStates};
+  auto call = CommandCall::take(spec, nlohmann::json::object(), states, nullptr);
+  ASSERT_TRUE(call.has_value()) << call.error();
+  auto client = partner_client_of(*call);
+  ASSERT_TRUE(client.has_value()) << fellgrove::fmt_core_error(client.error());
+  EXPECT_EQ(client->site.address, "https://www.orlendel.example");
+  EXPECT_EQ(client->site.domain, "orlendel.example");
+  auto member = client->endpoints("wordpress/orlendel-member");
+  ASSERT_TRUE(member.has_value() && *member != nullptr);
+  EXPECT_EQ((*member)->url, "https://www.orlendel.example/wp-json/orl/v1/member/login");
 }
 
 }  // namespace

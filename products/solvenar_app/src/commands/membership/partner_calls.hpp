@@ -1,6 +1,6 @@
 #pragma once
-// What every partner command shares: the partner client it sends on (taken from the managed
-// state "journalHttpState") and the step that runs a command's coroutine to its end.
+// What every partner command shares: the partner client it sends on and the step that runs a
+// command's coroutine to its end.
 //
 // `finish_partner_command` runs the coroutine on a private event loop on the calling thread:
 // the command road hands bodies a thread and wants their result back on it. The coroutine
@@ -20,7 +20,8 @@
 
 namespace solvenar {
 
-// The partner client registered under "journalHttpState".
+// The partner client of a command: the shared HTTP client of "journalHttpState", the program's
+// endpoint registry and the configured partner site.
 fellgrove::Result<fellgrove::wordpress::PartnerClient> partner_client_of(const CommandCall& call);
 
 CommandResult finish_partner_command(asio::awaitable<CommandResult> body);
