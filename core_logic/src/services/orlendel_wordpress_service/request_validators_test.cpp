@@ -2,7 +2,6 @@
 
 #include "services/orlendel_wordpress_service/report_keywords.hpp"
 #include "services/orlendel_wordpress_service/voice_note.hpp"
-#include "support/encoding.hpp"
 
 namespace fellgrove::wordpress {
 namespace {
@@ -63,12 +62,14 @@ TEST(VoiceNoteDataUrl, RefusalsInStepOrder) {
 }
 
 TEST(VoiceNoteDataUrl, TwelveMebibytesAreTheLimit) {
-  const std::string limit(kMaxVoiceNoteBytes, 'a');
-  auto accepted = parse_voice_note_data_url("data:audio/webm;base64," + encoding::base64_encode(std::string_view(limit)));
+  // "aaa" encodes as "YWFh", and the limit is a multiple of three bytes.
+  std::string at_limit;
+  at_limit.reserve(kMaxVoiceNoteBytes / 3 * 4 + 4);
+  for (std::size_t i = 0; i < kMaxVoiceNoteBytes / 3; ++i) at_limit.append("YWFh");
+  auto accepted = parse_voice_note_data_url("data:audio/webm;base64," + at_limit);
   ASSERT_TRUE(accepted.has_value());
   EXPECT_EQ((*accepted)->bytes.size(), kMaxVoiceNoteBytes);
-  const std::string over(kMaxVoiceNoteBytes + 1, 'a');
-  EXPECT_EQ(error_text("data:audio/webm;base64," + encoding::base64_encode(std::string_view(over))),
+  EXPECT_EQ(error_text("data:audio/webm;base64," + at_limit + "YQ=="),
             "Journal voice notes must be between 1 byte and 12 MB");
 }
 

@@ -54,7 +54,11 @@ class PartnerTestSite {
         server_([this](const RecordedRequest& request) { return answer_request(request); },
                 ca_.issue({"localhost"}, {"127.0.0.1"})),
         http_(*http::HttpClient::create({std::chrono::milliseconds(10'000), ca_file_})),
-        definitions_(*api::embedded_api_endpoint_registry(base_url())) {}
+        definitions_(builtin_definitions()) {
+    for (auto& [key, definition] : definitions_) {
+      definition.url = api::with_site_address(definition.url, kPlaceholderAddress, base_url());
+    }
+  }
 
   // Every request from now on is answered by `handler` (on the server's threads).
   void answer(Handler handler) {
@@ -88,6 +92,14 @@ class PartnerTestSite {
   api::ApiEndpointRegistry& definitions() { return definitions_; }
 
  private:
+  // Reading and checking the built-in definitions is slow in a sanitizer build: done once, at an
+  // address that each site then replaces with its own.
+  static constexpr std::string_view kPlaceholderAddress = "https://localhost:1";
+  static const api::ApiEndpointRegistry& builtin_definitions() {
+    static const api::ApiEndpointRegistry registry = *api::embedded_api_endpoint_registry(kPlaceholderAddress);
+    return registry;
+  }
+
   ScriptedResponse answer_request(const RecordedRequest& request) {
     Handler handler;
     {
