@@ -164,6 +164,16 @@ TEST_F(MembershipCommands, AnAvatarRefusalIsTheExecutorsText) {
             "endpoint 'wordpress/orlendel-avatar' returned HTTP 415 Unsupported Media Type: {\"code\":\"bad_image\"}");
 }
 
+TEST_F(MembershipCommands, AnAvatarReplyThatIsNotJsonIsRefusedUnderItsLabel) {
+  ASSERT_TRUE(save("ann", "pw").ok);
+  site.definitions().at("wordpress/orlendel-avatar").response_mode = fellgrove::api::ApiResponseMode::Text;
+  site.answer([](const RecordedRequest&) { return json_reply(200, "<p>saved</p>"); });
+  EXPECT_EQ(with_session("update_wordpress_member_avatar",
+                         {{"fileName", "a.png"}, {"contentType", "image/png"}, {"avatarBase64", "iVBO"}})
+                .body,
+            "Validation error: Orlendel avatar response was not JSON");
+}
+
 TEST_F(MembershipCommands, ThePasswordReachesNoLogLineCallRecordOrStoredFile) {
   const std::string password = "Zebra-Secret-Pass-9";
   site.answer([](const RecordedRequest&) { return json_reply(500, R"({"code":"down"})"); });
