@@ -195,10 +195,7 @@ Result<std::vector<std::string>> refresh_journal_posts(StorageState& storage, co
       continue;
     }
     auto& [element, address] = *built;
-    auto stored = storage.get_element(element.element_id, element.element_type);
-    if (!stored) return fail(stored.error());
-    Status written = stored->has_value() ? storage.update_element(element) : storage.insert_element(element);
-    if (!written) return fail(written.error());
+    if (Status written = upsert_element(storage, element); !written) return fail(written.error());
     if (!address.empty() && seen.insert(address).second) addresses.push_back(std::move(address));
   }
   return addresses;
