@@ -17,6 +17,7 @@
 
 #include "commands/shell_handle.hpp"
 #include "commands/state_registry.hpp"
+#include "boot/product_boot_contract.hpp"
 #include "config/app_config.hpp"
 #include "config/boot_config.hpp"
 #include "lib/pending_states.hpp"
@@ -40,7 +41,7 @@ struct SetupServices {
                                   std::string_view, std::string_view)>
       check_isolation_contract;
   std::function<fellgrove::Status(fellgrove::StorageState&)> initialize_storage;
-  std::function<standin::ProductBootContract()> product_boot_contract;
+  std::function<fellgrove::ProductBootContract()> product_boot_contract;
   std::function<fellgrove::Result<std::shared_ptr<fellgrove::api::JournalHttpState>>(const fellgrove::AppConfig&)>
       build_http_client;
 };
