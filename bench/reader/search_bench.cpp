@@ -1,7 +1,10 @@
 // Section search over a library of the built-in books' full size (684 sections, about 5.3 MB of
 // text), for a rare word (one section, so every section is scanned) and a common one (the scan
 // stops at the command's 120 hits), beside a plain substring scan of the same texts already
-// lower-cased, which is the floor any scan without an index can reach.
+// lower-cased, which is the floor any scan can reach. The search's own cases: the usual one
+// (nothing written since the last search), after a write elsewhere in the store (the seed check
+// and the row stamps are read again, the index is kept), and with a cold index (built from the
+// stored sections, as every search once did).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +19,7 @@
 
 #include "boot/book_dataset.hpp"
 #include "book_reader/acim_sections.hpp"
+#include "book_reader/section_index.hpp"
 #include "book_reader/section_search.hpp"
 #include "support/random.hpp"
 #include "support/secret.hpp"
@@ -93,13 +97,38 @@ Library& library() {
   return lib;
 }
 
-void search(benchmark::State& state, const char* query, std::size_t expected) {
+std::size_t search_once(SectionIndexCache& cache, const char* query) {
   Library& lib = library();
+  auto hits = reader_search_sections(*lib.store, lib.seeds, query, {}, "bench-user", lib.key.span(),
+                                     kSearchCommandLimit, cache);
+  return hits ? hits->size() : 0;
+}
+
+void search(benchmark::State& state, const char* query, std::size_t expected) {
+  SectionIndexCache cache;
+  if (search_once(cache, query) != expected) state.SkipWithError("unexpected search result");
   for (auto _ : state) {
-    auto hits = reader_search_sections(*lib.store, lib.seeds, query, {}, "bench-user", lib.key.span(),
-                                       kSearchCommandLimit);
-    if (!hits || hits->size() != expected) state.SkipWithError("unexpected search result");
-    benchmark::DoNotOptimize(hits);
+    if (search_once(cache, query) != expected) state.SkipWithError("unexpected search result");
+  }
+}
+
+void search_after_write(benchmark::State& state, const char* query, std::size_t expected) {
+  SectionIndexCache cache;
+  Library& lib = library();
+  std::size_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    (void)lib.store->set_engine_metadata("bench_marker", std::to_string(++n));
+    state.ResumeTiming();
+    if (search_once(cache, query) != expected) state.SkipWithError("unexpected search result");
+  }
+  if (cache.builds() != 1) state.SkipWithError("the index was rebuilt");
+}
+
+void search_cold(benchmark::State& state, const char* query, std::size_t expected) {
+  for (auto _ : state) {
+    SectionIndexCache cache;
+    if (search_once(cache, query) != expected) state.SkipWithError("unexpected search result");
   }
 }
 
@@ -120,11 +149,15 @@ void BM_SearchRareWord(benchmark::State& s) { search(s, "zyxquartzine", 1); }
 void BM_PlainScanRareWord(benchmark::State& s) { plain_scan(s, "zyxquartzine", kSearchCommandLimit); }
 void BM_SearchCommonWord(benchmark::State& s) { search(s, "meadow lark", kSearchCommandLimit); }
 void BM_PlainScanCommonWord(benchmark::State& s) { plain_scan(s, "meadow lark", kSearchCommandLimit); }
+void BM_SearchRareWordAfterWrite(benchmark::State& s) { search_after_write(s, "zyxquartzine", 1); }
+void BM_SearchRareWordColdIndex(benchmark::State& s) { search_cold(s, "zyxquartzine", 1); }
 
 BENCHMARK(BM_SearchRareWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanRareWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCommonWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanCommonWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchRareWordAfterWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchRareWordColdIndex)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

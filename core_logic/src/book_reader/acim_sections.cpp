@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "book_reader/row_stamps.hpp"
 #include "element/attribute_envelope.hpp"
 #include "storage/iam_structures.hpp"
 #include "storage/protected_payload.hpp"
@@ -206,14 +207,15 @@ Status ensure_acim_catalog_seed(StorageState& store, std::span<const SeedRecord>
     }
   }
 
+  // Only the ids matter here: reading them spares reading every section's text.
   std::set<std::pair<std::string, std::string>, std::less<>> stored;
-  auto sections = store.list_elements_by_type(kAcimSectionType);
+  auto sections = list_stored_element_ids(store, kAcimSectionType);
   if (!sections) return fail(sections.error());
-  for (const Element& e : *sections) stored.emplace(e.element_type, e.element_id);
-  auto structures = store.list_elements_by_type(kIamStructureType);
+  for (std::string& id : *sections) stored.emplace(kAcimSectionType, std::move(id));
+  auto structures = list_stored_element_ids(store, kIamStructureType);
   if (!structures) return fail(structures.error());
-  for (const Element& e : *structures) {
-    if (starts_with(e.element_id, kAcimStructurePrefix)) stored.emplace(e.element_type, e.element_id);
+  for (std::string& id : *structures) {
+    if (starts_with(id, kAcimStructurePrefix)) stored.emplace(kIamStructureType, std::move(id));
   }
 
   auto version = store.get_engine_metadata(kAcimSeedVersionKey);

@@ -1,5 +1,7 @@
 #include "book_reader/search_text.hpp"
 
+#include <algorithm>
+
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -32,16 +34,38 @@ std::string search_lowercase(std::string_view text) {
   return out;
 }
 
-std::string_view snippet_paragraph(std::string_view plain_text, std::string_view needle) {
-  std::size_t start = 0;
-  while (true) {
-    std::size_t split = plain_text.find("\n\n", start);
-    std::string_view paragraph =
-        plain_text.substr(start, split == std::string_view::npos ? std::string_view::npos : split - start);
-    if (search_lowercase(paragraph).find(needle) != std::string::npos) return paragraph;
-    if (split == std::string_view::npos) return plain_text;
-    start = split + 2;
+std::vector<std::size_t> paragraph_starts(std::string_view text) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t split = text.find("\n\n"); split != std::string_view::npos; split = text.find("\n\n", split + 2)) {
+    starts.push_back(split + 2);
   }
+  return starts;
+}
+
+std::string_view paragraph_at(std::string_view text, std::span<const std::size_t> starts, std::size_t index) {
+  const std::size_t end = index + 1 < starts.size() ? starts[index + 1] - 2 : text.size();
+  return text.substr(starts[index], end - starts[index]);
+}
+
+std::size_t matching_paragraph(std::string_view lowered_text, std::span<const std::size_t> starts,
+                               std::string_view needle, std::size_t first_match) {
+  constexpr auto npos = std::string_view::npos;
+  std::size_t match = first_match;
+  std::size_t from = 0;  // no paragraph before this one holds the needle
+  while (match != npos) {
+    // The paragraph in which this occurrence starts.
+    const std::size_t index =
+        static_cast<std::size_t>(std::upper_bound(starts.begin() + static_cast<std::ptrdiff_t>(from), starts.end(),
+                                                  match) - starts.begin()) - 1;
+    const std::size_t end = index + 1 < starts.size() ? starts[index + 1] - 2 : lowered_text.size();
+    if (match + needle.size() <= end) return index;
+    // It runs past this paragraph's end (or starts in the break), and so does every later
+    // occurrence that starts here: look on from the next paragraph.
+    if (index + 1 == starts.size()) break;
+    from = index + 1;
+    match = lowered_text.find(needle, starts[from]);
+  }
+  return npos;
 }
 
 std::string collapse_snippet(std::string_view paragraph) {
@@ -49,23 +73,46 @@ std::string collapse_snippet(std::string_view paragraph) {
   out.reserve(std::min(paragraph.size(), kSnippetMaxChars * 4 + 3));
   std::size_t chars = 0;
   bool pending_space = false;
-  std::size_t pos = 0;
-  while (pos < paragraph.size()) {
-    std::size_t at = pos;
-    char32_t c = utf8::next(paragraph, pos);
-    if (text::is_white_space(c)) {
-      pending_space = !out.empty();
-      continue;
-    }
+  // Appends `count` characters held in `bytes`; false once the snippet is full and more follows.
+  auto emit = [&](std::string_view bytes, std::size_t count) {
     if (pending_space) {
-      if (chars == kSnippetMaxChars) return out + "...";
+      if (chars == kSnippetMaxChars) return false;
       out.push_back(' ');
       ++chars;
       pending_space = false;
     }
-    if (chars == kSnippetMaxChars) return out + "...";
-    out.append(paragraph.substr(at, pos - at));
-    ++chars;
+    if (chars + count > kSnippetMaxChars) {
+      out.append(bytes.substr(0, kSnippetMaxChars - chars));  // only ASCII runs hold more than one
+      return false;
+    }
+    out.append(bytes);
+    chars += count;
+    return true;
+  };
+  std::size_t pos = 0;
+  while (pos < paragraph.size()) {
+    const std::size_t at = pos;
+    const auto byte = static_cast<unsigned char>(paragraph[pos]);
+    bool more = true;
+    if (byte < 0x80) {
+      // ASCII needs no decoding, and its white space is exactly the ASCII spaces and controls.
+      if (is_ascii_space(byte)) {
+        pending_space = !out.empty();
+        ++pos;
+        continue;
+      }
+      while (pos < paragraph.size() && static_cast<unsigned char>(paragraph[pos]) < 0x80 &&
+             !is_ascii_space(static_cast<unsigned char>(paragraph[pos]))) {
+        ++pos;
+      }
+      more = emit(paragraph.substr(at, pos - at), pos - at);
+    } else if (text::is_white_space(utf8::next(paragraph, pos))) {
+      pending_space = !out.empty();
+      continue;
+    } else {
+      more = emit(paragraph.substr(at, pos - at), 1);
+    }
+    if (!more) return out + "...";
   }
   return out;
 }

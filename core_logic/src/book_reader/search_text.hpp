@@ -1,11 +1,14 @@
 #pragma once
 // The text rules of section search: the reader's lower-casing (full Unicode lower-case mapping,
-// with a fast path for ASCII words), the paragraph a snippet starts from, and the snippet itself
-// (white space collapsed, cut at 280 characters plus "..."). Pure functions, any thread.
+// with a fast path for ASCII words), the paragraphs of a section's text and which of them a
+// snippet starts from, and the snippet itself (white space collapsed, cut at 280 characters plus
+// "..."). Pure functions, any thread.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fellgrove {
 
@@ -16,9 +19,21 @@ inline constexpr std::size_t kSnippetMaxChars = 280;
 // with other characters can be mapped on its own.
 std::string search_lowercase(std::string_view text);
 
-// The first paragraph (split at each "\n\n", left to right, without overlap) whose lower-cased
-// form contains `needle`, else the whole text. `needle` is already lower-cased.
-std::string_view snippet_paragraph(std::string_view plain_text, std::string_view needle);
+// Where the paragraphs of `text` start: it splits at each "\n\n", found left to right without
+// overlap (three line feeds make one split and leave one at the next paragraph's start). The
+// first start is 0. Lower-casing copies every ASCII white space byte and never makes a line feed,
+// so a text and its search_lowercase form have as many paragraphs, each the other's lower-cased
+// form.
+std::vector<std::size_t> paragraph_starts(std::string_view text);
+
+// The paragraph `index` of `text` whose paragraphs start at `starts`.
+std::string_view paragraph_at(std::string_view text, std::span<const std::size_t> starts, std::size_t index);
+
+// The index of the first paragraph of `lowered_text` (paragraphs starting at `starts`) that
+// contains `needle`, or npos when none does. `first_match` is the first position of `needle` in
+// `lowered_text` (npos when there is none); `needle` is lower-cased and not empty.
+std::size_t matching_paragraph(std::string_view lowered_text, std::span<const std::size_t> starts,
+                               std::string_view needle, std::size_t first_match);
 
 // White space (Unicode) collapsed to single spaces, ends dropped; more than 280 characters are
 // cut to 280 and "..." follows.

@@ -1,11 +1,14 @@
 #include "book_reader/section_search.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <set>
 
-#include "book_reader/acim_sections.hpp"
 #include "book_reader/reading_progress.hpp"
 #include "book_reader/search_text.hpp"
+#include "book_reader/section_index.hpp"
+#include "book_reader/store_change_token.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -15,31 +18,42 @@ std::string normalize_search_query(std::string_view query) { return search_lower
 
 std::size_t clamp_search_limit(std::size_t limit) { return std::clamp<std::size_t>(limit, 1, kSearchLimitMax); }
 
-Result<std::vector<AcimSearchHitView>> reader_search_sections(StorageState& store,
-                                                              std::span<const SeedRecord> seed_records,
-                                                              std::string_view query,
-                                                              std::span<const std::string> books,
-                                                              std::string_view user_id,
-                                                              std::span<const std::uint8_t> master_key,
-                                                              std::size_t limit) {
+Result<std::vector<AcimSearchHitView>> reader_search_sections(
+    StorageState& store, std::span<const SeedRecord> seed_records, std::string_view query,
+    std::span<const std::string> books, std::string_view user_id, std::span<const std::uint8_t> master_key,
+    std::size_t limit, SectionIndexCache& index_cache) {
   const std::string needle = normalize_search_query(query);
   if (utf8::length(needle) < 2) return fail(CoreError::validation("ACIM search requires at least two characters"));
-  if (auto seeded = ensure_acim_catalog_seed(store, seed_records); !seeded) return fail(seeded.error());
+  // Nothing written since the last search confirmed its index: that search's seed check found
+  // nothing to write and the sections are as indexed, so neither is read again. A token that
+  // cannot be read only means taking the full road, which reports the store's own error.
+  std::optional<StoreChangeToken> token;
+  if (auto read = read_store_change_token(store)) token = *read;
+  std::shared_ptr<const SectionIndex> index;
+  if (token) index = index_cache.unchanged(store, seed_records, user_id, *token);
+  if (!index) {
+    if (auto seeded = ensure_acim_catalog_seed(store, seed_records); !seeded) return fail(seeded.error());
+  }
   const std::set<std::string, std::less<>> filter(books.begin(), books.end());
   auto progress = load_reading_progress(store, user_id, master_key);
   if (!progress) return fail(progress.error());
-  auto sections = load_acim_sections(store, user_id);
-  if (!sections) return fail(sections.error());
+  if (!index) {
+    auto current = index_cache.current(store, seed_records, user_id, token);
+    if (!current) return fail(current.error());
+    index = std::move(*current);
+  }
   limit = clamp_search_limit(limit);
 
   std::vector<AcimSearchHitView> hits;
-  for (AcimSectionRecord& section : *sections) {
+  for (const IndexedSection& section : index->sections()) {
     if (!filter.empty() && !filter.contains(section.book)) continue;
-    const bool matches = search_lowercase(section.title).find(needle) != std::string::npos ||
-                         search_lowercase(section.plain_text).find(needle) != std::string::npos;
-    if (!matches) continue;
-    AcimSearchHitView hit{std::move(section.section_id), std::move(section.book), std::move(section.title),
-                          collapse_snippet(snippet_paragraph(section.plain_text, needle)), section.sort_order};
+    const std::string_view lowered_text = index->lowered_text(section);
+    const std::size_t in_text = lowered_text.find(needle);
+    if (in_text == std::string::npos && section.lowered_title.find(needle) == std::string::npos) continue;
+    const std::size_t paragraph = matching_paragraph(lowered_text, section.paragraph_starts, needle, in_text);
+    AcimSearchHitView hit{section.section_id, section.book, section.title,
+                          paragraph == std::string::npos ? section.text_snippet : section.paragraph_snippets[paragraph],
+                          section.sort_order};
     if (auto it = progress->find(hit.section_id); it != progress->end()) {
       hit.completed = it->second.completed;
       hit.bookmarked = it->second.bookmarked;

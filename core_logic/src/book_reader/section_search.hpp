@@ -1,7 +1,9 @@
 #pragma once
-// Search over the sections of the three books: no index, one scan in reading order that stops at
-// the hit limit. Each hit carries a snippet and the user's progress marks. Runs on the caller's
-// task; nothing is cached between searches.
+// Search over the sections of the three books: one scan in reading order that stops at the hit
+// limit. Each hit carries a snippet and the user's progress marks. Runs on the caller's task. The
+// sections come from a section index (their lower-cased texts, built once per stored content and
+// rebuilt when a section or book structure is written); the seed check and the user's progress
+// are read on every search.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "boot/seed_record.hpp"
+#include "book_reader/section_index.hpp"
 #include "storage/storage_state.hpp"
 #include "support/core_error.hpp"
 
@@ -35,12 +38,11 @@ std::string normalize_search_query(std::string_view query);
 // 0 becomes 1, above 250 becomes 250.
 std::size_t clamp_search_limit(std::size_t limit);
 
-Result<std::vector<AcimSearchHitView>> reader_search_sections(StorageState& store,
-                                                              std::span<const SeedRecord> seed_records,
-                                                              std::string_view query,
-                                                              std::span<const std::string> books,
-                                                              std::string_view user_id,
-                                                              std::span<const std::uint8_t> master_key,
-                                                              std::size_t limit);
+// `index_cache` holds the section index between searches; every caller but a test uses the
+// shared one.
+Result<std::vector<AcimSearchHitView>> reader_search_sections(
+    StorageState& store, std::span<const SeedRecord> seed_records, std::string_view query,
+    std::span<const std::string> books, std::string_view user_id, std::span<const std::uint8_t> master_key,
+    std::size_t limit, SectionIndexCache& index_cache = shared_section_index_cache());
 
 }  // namespace fellgrove

@@ -144,16 +144,5 @@ TEST(SectionSearchLimit, LimitIsClampedAndHitsFollowReadingOrder) {
   }
 }
 
-TEST(SearchText, LowercasingMatchesTheFullUnicodeMapping) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"ABC def", "abc def"}, {"ÀÉÎ x\tY", "àéî x\ty"}, {"İ", "i\u0307"}, {"ΣA", "\u03c3a"},
-      {"ΟΔΟΣ ΟΔΟΣ.", "\u03bf\u03b4\u03bf\u03c2 \u03bf\u03b4\u03bf\u03c2."},
-  };
-  for (auto [in, out] : cases) {
-    EXPECT_EQ(search_lowercase(in), text::unicode_lowercase(in)) << in;
-    EXPECT_EQ(search_lowercase(in), out) << in;
-  }
-}
-
 }  // namespace
 }  // namespace fellgrove

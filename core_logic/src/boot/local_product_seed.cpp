@@ -52,6 +52,29 @@ Result<Element> seed_element_of(const SeedRecord& record,
   return element;
 }
 
+// Each record's element, inserted when absent and else rewritten whole. The elements are first
+// written in one transaction (on a disk, one sync instead of one per record); when that fails,
+// they are written one at a time, so the records before a faulty one stay stored and the fault
+// is reported as the store reports it for that record.
+Status write_seed_records(StorageState& store, const std::vector<SeedRecord>& records) {
+  const auto timeline_addresses = classify_timeline_records(records);
+  std::vector<Element> elements;
+  elements.reserve(records.size());
+  for (const SeedRecord& record : records) {
+    auto element = seed_element_of(record, timeline_addresses);
+    if (!element) return fail(std::move(element.error()));
+    elements.push_back(std::move(*element));
+  }
+  if (store.save_elements_batch(elements)) return {};
+  for (const Element& element : elements) {
+    auto stored = store.get_element(element.element_id, element.element_type);
+    if (!stored) return fail(std::move(stored.error()));
+    Status written = *stored ? store.update_element(element) : store.insert_element(element);
+    if (!written) return written;
+  }
+  return {};
+}
+
 // The root "TLN-1" and the structure "IAM-TIMELINE-1" over the whole gathered list.
 Status seed_world_timeline(StorageState& store, const std::vector<SeedRecord>& gathered) {
   const SeedRecord root = world_timeline_root();
@@ -111,15 +134,7 @@ Status seed_local_product_content(StorageState& store, const ProductBootContract
     if (auto seeded = run_hook(hooks.upsert_mediation_json_catalog, "Mediation templates", store, text); !seeded) return seeded;
   }
 
-  const auto timeline_addresses = classify_timeline_records(gathered);
-  for (const SeedRecord& record : gathered) {
-    auto element = seed_element_of(record, timeline_addresses);
-    if (!element) return fail(std::move(element.error()));
-    auto stored = store.get_element(element->element_id, element->element_type);
-    if (!stored) return fail(std::move(stored.error()));
-    Status written = *stored ? store.update_element(*element) : store.insert_element(*element);
-    if (!written) return written;
-  }
+  if (auto written = write_seed_records(store, gathered); !written) return written;
 
   if (!gathered.empty()) {
     const auto has_type = [&](auto predicate) {

@@ -1,14 +1,10 @@
 #include "boot_elements/product_boot_contract.hpp"
 
 #include "boot/product_seed_list.hpp"
+#include "config/app_config.hpp"
 #include "lib/product.hpp"
 
 namespace solvenar {
-
-namespace {
-// The partner site the journey weeks link to.
-constexpr std::string_view kPartnerHomeAddress = "https://www.orlendel.example";
-}  // namespace
 
 const std::array<std::string, 7>& product_required_dimensions() {
   // The same names, in the same order, that the store is opened with.
@@ -31,7 +27,11 @@ fellgrove::UserSettingDefinition last_acim_location_definition() {
 }
 
 fellgrove::JourneyLinks product_journey_links() {
-  return {fellgrove::seralune_meeting_link(kDefaultMeetingWebHost), std::string(kPartnerHomeAddress)};
+  // A configuration the program refuses never gets this far (it does not start), so the
+  // defaults stand in for it here.
+  auto config = fellgrove::read_app_config();
+  return {fellgrove::seralune_meeting_link(kDefaultMeetingWebHost),
+          config ? config->partner_site_address : fellgrove::AppConfig{}.partner_site_address};
 }
 
 fellgrove::ProductBootContract product_boot_contract() {

@@ -24,7 +24,8 @@ const std::array<std::string, 7>& product_required_dimensions();
 // "LastACIMLocation": the reader's most recently opened section, kept read-only.
 fellgrove::UserSettingDefinition last_acim_location_definition();
 
-// The meeting link of the programme and the partner site's home address.
+// The meeting link of the programme and the partner site's home address (the configured partner
+// site address).
 fellgrove::JourneyLinks product_journey_links();
 
 fellgrove::ProductBootContract product_boot_contract();

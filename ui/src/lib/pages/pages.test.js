@@ -1,7 +1,11 @@
 import { describe, it, expect, vi } from 'vitest';
+import { render } from 'svelte/server';
+import SettingsPage from './SettingsPage.svelte';
+import ShellPage from '../shell/ShellPage.svelte';
+import { loadLanguage } from '../stores/language.js';
 import { passwordDiagnostics, needsWhitespaceWarning, redactedCause, signIn, createSignInCalls, SignInFailure } from './memberLogin.js';
 import { memberId, displayName, initials, avatarFileProblem, base64Part, AVATAR_MAX_BYTES } from './accountView.js';
-import { lastLocationText, controlValue } from './settingsView.js';
+import { lastLocationText, lastAcimLocationSetting, controlValue } from './settingsView.js';
 import { GATEWAYS, isGatewayEnabled, PRODUCT_VERSION } from './homeView.js';
 import { createSessionInvoke } from '../platform/session.js';
 
@@ -110,6 +114,35 @@ describe('settings view', () => {
     ['42', '42'],
   ])('shows the last reader location %j as %j', (input, text) => {
     expect(lastLocationText(input, 'Not opened yet')).toBe(text);
+  });
+
+  it.each([
+    [{ LastACIMLocation: '{"title":"Lesson 1"}', Theme: 'Dark' }, '{"title":"Lesson 1"}'],
+    [{ Theme: 'Dark' }, ''],
+    [{ LastACIMLocation: null }, ''],
+    [{}, ''],
+    [null, ''],
+  ])('takes the last reader location from the settings map %j', (settings, value) => {
+    expect(lastAcimLocationSetting(settings)).toBe(value);
+  });
+
+  const locationField = (html) => /<input[^>]*id="orl-last-reader-location"[^>]*>/.exec(html)?.[0] ?? '';
+  const LOCATION = JSON.stringify({ sectionId: 'workbook-0001', book: 'workbook', title: 'Lesson 1', lastOpenedAt: 1760000000 });
+
+  it('shows the last reader location in a disabled field, "Not opened yet" without one', async () => {
+    await loadLanguage('english');
+    const opened = locationField(render(SettingsPage, { props: { lastAcimLocation: LOCATION } }).body);
+    expect(opened).toContain('value="Lesson 1"');
+    expect(opened).toContain('disabled');
+    expect(locationField(render(SettingsPage, { props: {} }).body)).toContain('value="Not opened yet"');
+  });
+
+  it('the shell hands its last reader location to the settings page', async () => {
+    await loadLanguage('english');
+    const props = { activePage: 'settings', studyCatalog: { loading: false, error: '' }, navigate: () => {} };
+    const shown = (extra) => locationField(render(ShellPage, { props: { ...props, ...extra } }).body);
+    expect(shown({ lastAcimLocation: LOCATION })).toContain('value="Lesson 1"');
+    expect(shown({})).toContain('value="Not opened yet"');
   });
 
   it('takes a control value from a custom event detail, else the element, never a native numeric detail', () => {

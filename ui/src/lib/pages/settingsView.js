@@ -1,4 +1,5 @@
-// The settings page's rules: the language choices and the text of the last reader location.
+// The settings page's rules: the language choices and the last reader location, from the shell's
+// user settings map to the text the page shows.
 
 export const LANGUAGE_STORAGE_KEY = 'solvenar_app.language';
 
@@ -10,6 +11,13 @@ export const LANGUAGE_OPTIONS = [
 
 export const COLOR_NOTE_MS = 1800;
 export const AVATARS_CLEARED_MS = 2400;
+
+// The user setting "LastACIMLocation" as the shell holds it (the settings map its reader loader
+// keeps), else empty.
+export function lastAcimLocationSetting(settings) {
+  const value = settings && typeof settings === 'object' ? settings.LastACIMLocation : undefined;
+  return value === null || value === undefined ? '' : String(value);
+}
 
 // An empty input reads as "not opened yet" (the caller's text); a JSON record shows its title,
 // else its section id, else the input; any other text is shown unchanged.

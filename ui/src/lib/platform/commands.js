@@ -1,73 +1,10 @@
-// The names of the back end's commands, one constant per command.
-// Kept in step with the back end's command registry; a command added there is added here.
+// The names of the back end's commands and events, one constant each. The command constants are
+// generated from the back end's command registry (commands.generated.js, refreshed by
+// scripts/refresh-commands and checked by the test suite), joined by those that the registry
+// does not hold yet (pendingCommands.js). The event names are the back end's own.
 
-export const ADD_SERALUNE_COMMENT = 'add_seralune_comment';
-export const AUTHENTICATE_SAVED_WORDPRESS_MEMBER = 'authenticate_saved_wordpress_member';
-export const AUTHENTICATE_WORDPRESS_MEMBER = 'authenticate_wordpress_member';
-export const BOOTSTRAP_ACIM_USER = 'bootstrap_acim_user';
-export const CLEAR_SERALUNE_MEMBER_BIO = 'clear_seralune_member_bio';
-export const CLEAR_WORDPRESS_MEMBER_CREDENTIALS = 'clear_wordpress_member_credentials';
-export const CREATE_LOCAL_USER = 'create_local_user';
-export const DELETE_ACIM_ANNOTATION = 'delete_acim_annotation';
-export const DELETE_SERALUNE_COMMENT = 'delete_seralune_comment';
-export const DELETE_SERALUNE_FEED_POST = 'delete_seralune_feed_post';
-export const DELETE_SERALUNE_JOURNAL_ENTRY = 'delete_seralune_journal_entry';
-export const DELETE_SERALUNE_RESOURCE = 'delete_seralune_resource';
-export const DELETE_SERALUNE_STUDY_GROUP = 'delete_seralune_study_group';
-export const FRONTEND_LOG = 'frontend_log';
-export const GET_PRODUCT_METADATA = 'get_product_metadata';
-export const GET_SYSTEM_LOGS_PUBLIC = 'get_system_logs_public';
-export const GET_USER_SETTINGS = 'get_user_settings';
-export const GET_YAML_FILES = 'get_yaml_files';
-export const GRACEFUL_SHUTDOWN = 'graceful_shutdown';
-export const LIST_ACIM_ANNOTATIONS = 'list_acim_annotations';
-export const LOAD_ACIM_CATALOG = 'load_acim_catalog';
-export const LOAD_SERALUNE = 'load_seralune';
-export const LOAD_SERALUNE_FEED = 'load_seralune_feed';
-export const LOAD_SERALUNE_MEMBERS = 'load_seralune_members';
-export const LOAD_SERALUNE_MESSAGES = 'load_seralune_messages';
-export const LOAD_SERALUNE_RESOURCES = 'load_seralune_resources';
-export const LOAD_SERALUNE_STUDY_GROUPS = 'load_seralune_study_groups';
-export const LOAD_SERALUNE_WEEK = 'load_seralune_week';
-export const LOAD_SOLVENAR_APP_CATALOG = 'load_solvenar_app_catalog';
-export const LOAD_SOLVENAR_APP_JOURNAL = 'load_solvenar_app_journal';
-export const LOGIN_ACIM_USER = 'login_acim_user';
-export const LOGIN_LOCAL_USER = 'login_local_user';
-export const LOGOUT_LOCAL_USER = 'logout_local_user';
-export const MARK_SERALUNE_MESSAGES_READ = 'mark_seralune_messages_read';
-export const OPEN_ACIM_SECTION = 'open_acim_section';
-export const OPEN_SERALUNE_EXTERNAL_LINK = 'open_seralune_external_link';
-export const OPEN_SERALUNE_ZOOM_MEETING = 'open_seralune_zoom_meeting';
-export const OPEN_WORDPRESS_PASSWORD_RESET = 'open_wordpress_password_reset';
-export const POLL_INTERVIEW_SIGNALS = 'poll_interview_signals';
-export const REPORT_SERALUNE_CONTENT = 'report_seralune_content';
-export const SAVE_ACIM_ANNOTATION = 'save_acim_annotation';
-export const SAVE_INTERVIEW_RECORDING_CHUNK = 'save_interview_recording_chunk';
-export const SAVE_SERALUNE_FEED_POST = 'save_seralune_feed_post';
-export const SAVE_SERALUNE_JOURNAL_ENTRY = 'save_seralune_journal_entry';
-export const SAVE_SERALUNE_MEETING_VIDEO = 'save_seralune_meeting_video';
-export const SAVE_SERALUNE_MEMBER_BIO = 'save_seralune_member_bio';
-export const SAVE_SERALUNE_RESOURCE = 'save_seralune_resource';
-export const SAVE_SERALUNE_STUDY_GROUP = 'save_seralune_study_group';
-export const SAVE_SERALUNE_STUDY_GROUP_ASSIGNMENTS = 'save_seralune_study_group_assignments';
-export const SAVE_WORDPRESS_MEMBER_CREDENTIALS = 'save_wordpress_member_credentials';
-export const SEARCH_ACIM_SECTIONS = 'search_acim_sections';
-export const SEND_INTERVIEW_SIGNAL = 'send_interview_signal';
-export const SEND_SERALUNE_MESSAGE = 'send_seralune_message';
-export const SET_ACIM_SECTION_STATE = 'set_acim_section_state';
-export const SET_SERALUNE_LESSON_COMPLETION = 'set_seralune_lesson_completion';
-export const SET_SERALUNE_MEMBER_BLOCKED = 'set_seralune_member_blocked';
-export const SET_SERALUNE_MEMBER_MUTED = 'set_seralune_member_muted';
-export const START_BOOT_SEQUENCE = 'start_boot_sequence';
-export const START_INTERVIEW_ROOM = 'start_interview_room';
-export const START_IOS_JOURNAL_VOICE_RECORDING = 'start_ios_journal_voice_recording';
-export const STOP_INTERVIEW_ROOM = 'stop_interview_room';
-export const STOP_IOS_JOURNAL_VOICE_RECORDING = 'stop_ios_journal_voice_recording';
-export const UPDATE_SERALUNE_COMMENT = 'update_seralune_comment';
-export const UPDATE_SERALUNE_FEED_POST = 'update_seralune_feed_post';
-export const UPDATE_SERALUNE_JOURNAL_ENTRY = 'update_seralune_journal_entry';
-export const UPDATE_USER_SETTING = 'update_user_setting';
-export const UPDATE_WORDPRESS_MEMBER_AVATAR = 'update_wordpress_member_avatar';
+export * from './commands.generated.js';
+export * from './pendingCommands.js';
 
 export const EVENT_SYSTEM_LOG = 'system_log';
 export const EVENT_ENGINE_INIT_STEP = 'engine_init_step';

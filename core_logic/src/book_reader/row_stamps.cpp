@@ -1,0 +1,107 @@
+#include "book_reader/row_stamps.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "log/log_state.hpp"
+#include "storage/busy_retry.hpp"
+#include "storage/sql_identifiers.hpp"
+#include "storage/sql_value.hpp"
+#include "storage/store_schema.hpp"
+
+namespace fellgrove {
+namespace {
+
+constexpr std::string_view kStampColumns =
+    "element_id, element_revision, element_owner_id, element_meta_data, "
+    "CASE WHEN element_data_blob IS NULL THEN -1 ELSE length(element_data_blob) END";
+// The id alone sits before the blob in every row, so reading it touches no overflow page.
+constexpr std::string_view kIdColumn = "element_id";
+
+std::optional<std::string> optional_text(sqlite3_stmt* stmt, int column) {
+  if (sqlite3_column_type(stmt, column) == SQLITE_NULL) return std::nullopt;
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+ElementRowStamp stamp_from_row(sqlite3_stmt* stmt, bool temporary) {
+  ElementRowStamp stamp;
+  stamp.element_id = optional_text(stmt, 0).value_or(std::string());
+  if (sqlite3_column_count(stmt) == 1) return stamp;
+  stamp.element_revision = optional_text(stmt, 1);
+  stamp.element_owner_id = optional_text(stmt, 2);
+  stamp.element_meta_data = optional_text(stmt, 3);
+  stamp.blob_length = sqlite3_column_int64(stmt, 4);
+  stamp.temporary = temporary;
+  return stamp;
+}
+
+// One attempt over every row of `sql`; rows are appended after `keep`.
+SqliteStatus read_stamps(StoreConnection& connection, std::string_view sql, std::span<const SqlValue> values,
+                         bool temporary, std::vector<ElementRowStamp>& out, std::size_t keep) {
+  out.resize(keep);
+  auto lease = connection.prepare(sql);
+  if (!lease) return std::unexpected(std::move(lease.error()));
+  sqlite3_stmt* stmt = lease->get();
+  if (auto bound = bind_sql_values(stmt, values); !bound) return std::unexpected(std::move(bound.error()));
+  for (;;) {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) return {};
+    if (rc != SQLITE_ROW) return std::unexpected(sqlite_failure(connection.handle(), rc));
+    out.push_back(stamp_from_row(stmt, temporary));
+  }
+}
+
+// The query under the store's busy retry, with the store's usual timing line.
+Status query_stamps(StoreConnection& connection, std::string_view sql, std::span<const SqlValue> values,
+                    bool temporary, std::vector<ElementRowStamp>& out) {
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t keep = out.size();
+  Status outcome = busy_retry([&] { return read_stamps(connection, sql, values, temporary, out, keep); });
+  if (!outcome) out.resize(keep);
+  const std::string rows = outcome ? fmt::format(" returned {} row(s)", out.size() - keep) : std::string();
+  log_timed_outcome(fmt::format("SQLite query '{}'{}", connection.log_label(sql), rows), start, outcome);
+  return outcome;
+}
+
+// The rows of the type's table and its temporary rows, with `columns` (one of the two above).
+Result<std::vector<ElementRowStamp>> list_rows(StorageState& store, std::string_view element_type,
+                                               std::string_view columns) {
+  if (!store.is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
+  if (auto opened = store.initialize_storage(); !opened) return fail(std::move(opened.error()));
+  return store.default_connection([&](StoreConnection& connection) -> Result<std::vector<ElementRowStamp>> {
+    auto spec = store.element_table_name(connection, element_type);
+    if (!spec) return fail(std::move(spec.error()));
+    std::vector<ElementRowStamp> out;
+    const std::string durable = fmt::format("SELECT {} FROM {}", columns, quote_identifier(spec->table_name));
+    if (auto read = query_stamps(connection, durable, {}, false, out); !read) return fail(std::move(read.error()));
+    const std::string temporary = fmt::format("SELECT {} FROM {} WHERE element_type = ?1", columns,
+                                              quote_identifier(kTemporaryElementsTable));
+    const SqlValue params[] = {sql_text(std::string(element_type))};
+    if (auto read = query_stamps(connection, temporary, params, true, out); !read) return fail(std::move(read.error()));
+    return out;
+  });
+}
+
+}  // namespace
+
+Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store, std::string_view element_type) {
+  auto rows = list_rows(store, element_type, kStampColumns);
+  if (!rows) return fail(std::move(rows.error()));
+  std::ranges::sort(*rows);
+  return rows;
+}
+
+Result<std::vector<std::string>> list_stored_element_ids(StorageState& store, std::string_view element_type) {
+  auto rows = list_rows(store, element_type, kIdColumn);
+  if (!rows) return fail(std::move(rows.error()));
+  std::vector<std::string> ids;
+  ids.reserve(rows->size());
+  for (ElementRowStamp& row : *rows) ids.push_back(std::move(row.element_id));
+  return ids;
+}
+
+}  // namespace fellgrove

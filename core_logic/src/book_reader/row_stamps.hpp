@@ -1,0 +1,41 @@
+#pragma once
+// What the store holds of one element type, without the payloads: per stored row its id,
+// revision, owner, meta data and the byte length of its data blob, from the type's own table and
+// from the temporary elements of that type (both rows when an element has both). A write that
+// draws a new revision, or changes the blob's length, owner or meta data, changes the stamps, so
+// callers use them to tell whether something derived from the elements is still current. Reading
+// them costs a few small columns per row instead of the blobs.
+//
+// Runs in the caller's task under the store's connection lock, like every listing of the store;
+// fails as `list_elements_by_type` fails (type not enabled, the store not opening, SQLite errors).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/storage_state.hpp"
+#include "support/core_error.hpp"
+
+namespace fellgrove {
+
+struct ElementRowStamp {
+  std::string element_id;
+  std::optional<std::string> element_revision;
+  std::optional<std::string> element_owner_id;
+  std::optional<std::string> element_meta_data;
+  std::int64_t blob_length = -1;  // -1: no blob
+  bool temporary = false;         // a row of the temporary elements
+
+  friend auto operator<=>(const ElementRowStamp&, const ElementRowStamp&) = default;
+};
+
+// The rows of `element_type`, sorted (the order of the stamps carries no meaning).
+Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store, std::string_view element_type);
+
+// Only the ids of those rows, in no particular order (an element with both rows twice). Much
+// cheaper than the stamps: the id precedes the blob in a row, the revision follows it.
+Result<std::vector<std::string>> list_stored_element_ids(StorageState& store, std::string_view element_type);
+
+}  // namespace fellgrove

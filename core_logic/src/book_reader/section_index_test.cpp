@@ -1,0 +1,170 @@
+#include "book_reader/section_index.hpp"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include "book_reader/reading_progress.hpp"
+#include "book_reader/section_search.hpp"
+#include "book_reader/tests/reader_fixture.hpp"
+
+namespace fellgrove {
+namespace {
+
+using testing::book_seed_records;
+using testing::random_key;
+using testing::SectionText;
+using testing::TempStore;
+
+std::vector<SeedRecord> library() {
+  return book_seed_records({{"Opening", "A lantern by the river."}, {"Second", "Stones and water."}},
+                           {{"Lesson 1", "Nothing I see means anything."}}, {{"Trust", "Quiet lantern trust."}});
+}
+
+SeedRecord& record_by_id(std::vector<SeedRecord>& records, std::string_view id) {
+  for (auto& r : records) {
+    if (r.id == id) return r;
+  }
+  throw std::runtime_error("no record " + std::string(id));
+}
+
+// The stored element of `record` replaced by one with its attributes (and a new revision).
+void rewrite(StorageState& store, const SeedRecord& record) {
+  auto element = seed_record_element(record);
+  ASSERT_TRUE(element);
+  auto updated = store.update_element(*element);
+  ASSERT_TRUE(updated) << fmt_core_error(updated.error());
+}
+
+class SectionIndexCacheTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> ids(std::string_view query, std::string_view user = "alice") {
+    auto hits = reader_search_sections(t.storage(), seeds, query, {}, user, key.span(), 120, cache);
+    EXPECT_TRUE(hits) << fmt_core_error(hits.error());
+    std::vector<std::string> out;
+    if (hits) {
+      for (const auto& h : *hits) out.push_back(h.section_id);
+    }
+    return out;
+  }
+
+  TempStore t;
+  std::vector<SeedRecord> seeds = library();
+  SecretBytes key = random_key();
+  SectionIndexCache cache;
+};
+
+const std::vector<std::string> kLanternHits{"text-0001", "manual-0001"};
+
+TEST_F(SectionIndexCacheTest, RepeatedSearchesShareOneIndex) {
+  EXPECT_EQ(ids("lantern"), kLanternHits);
+  EXPECT_EQ(ids("LANTERN"), kLanternHits);
+  EXPECT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
+  EXPECT_EQ(cache.builds(), 1u);
+}
+
+TEST_F(SectionIndexCacheTest, WritesOfOtherElementsKeepTheIndexAndTheMarksStayCurrent) {
+  ASSERT_EQ(ids("lantern"), kLanternHits);
+  ASSERT_TRUE(reader_set_section_state(t.storage(), "manual-0001", true, true, "alice", key.span()));
+  ASSERT_TRUE(t.storage().set_engine_metadata("marker", "x"));
+  auto hits = reader_search_sections(t.storage(), seeds, "lantern", {}, "alice", key.span(), 120, cache);
+  ASSERT_TRUE(hits);
+  ASSERT_EQ(hits->size(), 2u);
+  EXPECT_TRUE((*hits)[1].completed);
+  EXPECT_TRUE((*hits)[1].bookmarked);
+  EXPECT_EQ(cache.builds(), 1u);
+}
+
+TEST_F(SectionIndexCacheTest, ARewrittenSectionIsSearchedAsStored) {
+  ASSERT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
+  SeedRecord changed = record_by_id(seeds, "ACIM-SECTION-TEXT-0002");
+  changed.attributes["PlainText"] = "Fresh Meadow words.";
+  changed.attributes["Title"] = "Renamed";
+  rewrite(t.storage(), changed);
+  EXPECT_TRUE(ids("stones").empty());
+  EXPECT_EQ(ids("fresh meadow"), (std::vector<std::string>{"text-0002"}));
+  EXPECT_EQ(ids("renamed"), (std::vector<std::string>{"text-0002"}));
+  EXPECT_EQ(cache.builds(), 2u);
+}
+
+TEST_F(SectionIndexCacheTest, AReorderedBookStructureReordersTheHits) {
+  ASSERT_EQ(ids("an"), (std::vector<std::string>{"text-0001", "text-0002", "workbook-0001", "manual-0001"}));
+  std::vector<SeedRecord> text_sections{record_by_id(seeds, "ACIM-SECTION-TEXT-0002"),
+                                        record_by_id(seeds, "ACIM-SECTION-TEXT-0001")};
+  rewrite(t.storage(), book_structure_elements("text", "text", text_sections));
+  EXPECT_EQ(ids("an"), (std::vector<std::string>{"text-0002", "text-0001", "workbook-0001", "manual-0001"}));
+}
+
+TEST_F(SectionIndexCacheTest, ANewSeedVersionRewritesAndReindexesWithTheSameAnswers) {
+  ASSERT_EQ(ids("lantern"), kLanternHits);
+  ASSERT_TRUE(t.storage().set_engine_metadata("acim_catalog_reference_seed_version", "2025-01-01-v0"));
+  EXPECT_EQ(ids("lantern"), kLanternHits);
+  EXPECT_EQ(**t.storage().get_engine_metadata("acim_catalog_reference_seed_version"), "2026-09-07-v1");
+  EXPECT_EQ(cache.builds(), 2u);
+}
+
+TEST_F(SectionIndexCacheTest, ADeletedSectionIsSeededAgainBeforeTheSearch) {
+  ASSERT_EQ(ids("lantern"), kLanternHits);
+  ASSERT_TRUE(t.storage().delete_element("ACIM-SECTION-MANUAL-0001", "ACIMSection"));
+  EXPECT_EQ(ids("lantern"), kLanternHits);
+  EXPECT_TRUE(*t.storage().get_element("ACIM-SECTION-MANUAL-0001", "ACIMSection"));
+}
+
+TEST_F(SectionIndexCacheTest, AWriteThroughAnotherConnectionIsSeen) {
+  ASSERT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));  // seeds: the store changes
+  ASSERT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));  // confirmed unchanged from here
+  SeedRecord changed = record_by_id(seeds, "ACIM-SECTION-TEXT-0002");
+  changed.attributes["PlainText"] = "Words from elsewhere.";
+  const Element element = *seed_record_element(changed);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(t.storage().database_path().c_str(), &db), SQLITE_OK);
+  const std::string sql = fmt::format("UPDATE \"{}\" SET element_data_blob = ?1, element_revision = ?2 WHERE element_id = ?3",
+                                      t.storage().durable_table_spec("ACIMSection").table_name);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK);
+  sqlite3_bind_blob(stmt, 1, element.element_data_blob->data(), static_cast<int>(element.element_data_blob->size()),
+                    SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 2, element.element_revision->c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 3, element.element_id.c_str(), -1, SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+
+  EXPECT_EQ(ids("elsewhere"), (std::vector<std::string>{"text-0002"}));
+}
+
+TEST_F(SectionIndexCacheTest, ABrokenLibraryFailsUntilMended) {
+  ASSERT_EQ(ids("lantern"), kLanternHits);
+  SeedRecord broken = record_by_id(seeds, "IAM-VEYRITH-MANUAL");
+  broken.attributes["[1.1]"]["elementID"] = "ACIM-SECTION-NOWHERE";
+  rewrite(t.storage(), broken);
+  auto failed = reader_search_sections(t.storage(), seeds, "lantern", {}, "alice", key.span(), 120, cache);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(fmt_core_error(failed.error()),
+            "Validation error: ACIM manual IAM references missing or duplicate section 'ACIM-SECTION-NOWHERE'");
+  rewrite(t.storage(), record_by_id(seeds, "IAM-VEYRITH-MANUAL"));
+  EXPECT_EQ(ids("lantern"), kLanternHits);
+}
+
+TEST(SectionIndexCacheStores, OneCacheServesEachStoreWithItsOwnSections) {
+  SectionIndexCache cache;
+  TempStore a;
+  TempStore b;
+  const auto seeds_a = library();
+  const auto seeds_b = book_seed_records({{"Other", "Only lanterns here."}}, {{"W", "w"}}, {{"M", "m"}});
+  SecretBytes key = random_key();
+  auto search = [&](TempStore& t, const std::vector<SeedRecord>& seeds, std::string_view user) {
+    auto hits = reader_search_sections(t.storage(), seeds, "lantern", {}, user, key.span(), 120, cache);
+    EXPECT_TRUE(hits);
+    return hits ? hits->size() : 0u;
+  };
+  EXPECT_EQ(search(a, seeds_a, "alice"), 2u);
+  EXPECT_EQ(search(b, seeds_b, "alice"), 1u);
+  EXPECT_EQ(search(a, seeds_a, "alice"), 2u);
+  EXPECT_EQ(search(a, seeds_a, "bob"), 2u);
+  EXPECT_EQ(cache.builds(), 4u);
+}
+
+}  // namespace
+}  // namespace fellgrove

@@ -1,0 +1,35 @@
+#include "book_reader/store_change_token.hpp"
+
+#include <sqlite3.h>
+
+#include "storage/busy_retry.hpp"
+
+namespace fellgrove {
+namespace {
+
+SqliteResult<std::int64_t> data_version(StoreConnection& connection) {
+  auto lease = connection.prepare("PRAGMA data_version");
+  if (!lease) return std::unexpected(std::move(lease.error()));
+  const int rc = sqlite3_step(lease->get());
+  if (rc != SQLITE_ROW) return std::unexpected(sqlite_failure(connection.handle(), rc));
+  return sqlite3_column_int64(lease->get(), 0);
+}
+
+}  // namespace
+
+Result<StoreChangeToken> read_store_change_token(StorageState& store) {
+  return store.default_connection([](StoreConnection& connection) -> Result<StoreChangeToken> {
+    StoreChangeToken token;
+    token.connection = connection.handle();
+    token.total_changes = sqlite3_total_changes64(connection.handle());
+    auto data = busy_retry([&] { return data_version(connection); });
+    if (!data) return fail(std::move(data.error()));
+    token.data_version = *data;
+    auto schema = busy_retry([&] { return connection.schema_version(); });
+    if (!schema) return fail(std::move(schema.error()));
+    token.schema_version = *schema;
+    return token;
+  });
+}
+
+}  // namespace fellgrove

@@ -1,0 +1,135 @@
+// start_boot_sequence and get_yaml_files: their rows, the events a run sends through the shell,
+// a failing worker, and the definition files laid over the built-in ones.
+
+#include "commands/system/boot_commands.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "boot/product_boot_contract_state.hpp"
+#include "boot/tests/boot_fixture.hpp"
+#include "boot_elements/product_boot_contract.hpp"
+#include "lib/command_registry.hpp"
+
+namespace solvenar {
+namespace {
+
+struct RecordingShell : ShellHandle {
+  std::mutex mutex;
+  std::vector<std::pair<std::string, nlohmann::ordered_json>> events;
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
+    std::lock_guard held(mutex);
+    events.emplace_back(std::string(event), payload);
+  }
+  void exit(int) override {}
+  fellgrove::Status open_url(std::string_view) override { return {}; }
+};
+
+struct BootCommand : ::testing::Test {
+  fellgrove::testing::BootStore store;
+  std::shared_ptr<fellgrove::LogState> log = fellgrove::new_log_state();
+  StateRegistry states;
+  RecordingShell shell;
+  fellgrove::testing::RecordedHooks recorded;
+
+  BootCommand() {
+    states.manage(std::string(state_key::storage), store.store());
+    auto contract = fellgrove::new_boot_contract(product_required_dimensions(), {});
+    states.manage(std::string(state_key::product_boot_contract),
+                  std::make_shared<fellgrove::ProductBootContractState>(std::move(contract)));
+    states.manage(std::string(state_key::log), log);
+  }
+
+  CommandResult start() {
+    auto call = CommandCall::take(*command_registry().find("start_boot_sequence"), nlohmann::json::object(), states,
+                                  &shell);
+    EXPECT_TRUE(call.has_value());
+    return start_boot_sequence_with(*call, recorded.hooks);
+  }
+
+  std::size_t count(std::string_view event) {
+    return static_cast<std::size_t>(std::count_if(shell.events.begin(), shell.events.end(),
+                                                  [&](const auto& e) { return e.first == event; }));
+  }
+};
+
+TEST(BootCommandRows, MatchTheCommandTable) {
+  const CommandSpec* boot = command_registry().find("start_boot_sequence");
+  ASSERT_NE(boot, nullptr);
+  EXPECT_EQ(std::vector<std::string_view>(boot->states.begin(), boot->states.end()),
+            (std::vector<std::string_view>{"storageState", "logState"}));
+  EXPECT_TRUE(boot->args.empty());
+  EXPECT_FALSE(boot->session);
+  EXPECT_FALSE(boot->timed());
+  const CommandSpec* yaml = command_registry().find("get_yaml_files");
+  ASSERT_NE(yaml, nullptr);
+  EXPECT_TRUE(yaml->states.empty());
+  EXPECT_TRUE(yaml->args.empty());
+  EXPECT_FALSE(yaml->session);
+  EXPECT_FALSE(yaml->timed());
+}
+
+TEST_F(BootCommand, AnswersNullAndSendsEveryEventThroughTheShellOnEachCall) {
+  auto first = start();
+  ASSERT_TRUE(first.has_value()) << first.error();
+  EXPECT_TRUE(first->is_null());
+  EXPECT_EQ(count("engine_init_step"), 12u);
+  // Seven dimensions, then the settings' structure and the settings (after any endpoints).
+  EXPECT_GE(count("engine_init_element"), 7u + 2u);
+  const auto& last_element = shell.events[shell.events.size() - 6].second;
+  EXPECT_EQ(last_element.dump(),
+            R"({"step_id":"elements","element_type":"SystemSetting","element_id":"SystemSetting",)"
+            R"("label":"SystemSetting","icon":)" + nlohmann::json(last_element["icon"]).dump() +
+                R"(,"status":"loaded"})");
+  EXPECT_TRUE(log->snapshot().back().message.starts_with("Boot sequence completed successfully in "));
+
+  ASSERT_TRUE(start().has_value());
+  EXPECT_EQ(count("engine_init_step"), 24u);
+}
+
+TEST_F(BootCommand, AFailedRunAnswersItsTextAndAFailedWorkerItsOwn) {
+  recorded.hooks.ensure_endpoints = [](fellgrove::StorageState&) -> fellgrove::Status {
+    return fellgrove::fail(fellgrove::CoreError::storage("disk full"));
+  };
+  auto failed = start();
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_TRUE(failed.error().ends_with(": Failed to ensure embedded API endpoint Elements: Storage error: disk full"))
+      << failed.error();
+  EXPECT_EQ(log->snapshot().back().message, failed.error());
+
+  recorded.hooks.pause = [](std::chrono::milliseconds) { throw std::runtime_error("the pool was stopped"); };
+  auto broken = start();
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error(), "Boot sequence worker failed: the pool was stopped");
+  EXPECT_EQ(log->snapshot().back().message, broken.error());
+  EXPECT_EQ(log->snapshot().back().level, fellgrove::LogLevel::Error);
+}
+
+TEST(YamlFilesCommand, WithoutAFolderAnswersTheSevenBuiltInFilesByName) {
+  const auto reply = yaml_files_reply(std::nullopt);
+  std::vector<std::string> names;
+  for (const auto& file : reply) names.push_back(file["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"APIs.YAML", "Content.yaml", "IAM.YAML", "Orlendel.YAML",
+                                             "Settings.YAML", "Users.YAML", "Veyrith.YAML"}));
+  EXPECT_EQ(reply[0].begin().key(), "name");
+  EXPECT_FALSE(reply[0]["contents"].get<std::string>().empty());
+}
+
+TEST(YamlFilesCommand, FolderFilesReplaceBuiltInOnesOfExactlyTheirNameOrJoinThem) {
+  fellgrove::testing::TempFolder folder;
+  for (const char* name : {"Users.YAML", "users.yaml", "Notes.yaml", "Users.txt"}) {
+    std::ofstream(folder.path() / name) << "from: " << name << "\n";
+  }
+  const auto reply = yaml_files_reply(folder.path());
+  std::map<std::string, std::string> files;
+  for (const auto& file : reply) files[file["name"]] = file["contents"];
+  EXPECT_EQ(files.size(), 8u);
+  EXPECT_EQ(files["Users.YAML"], "from: Users.YAML\n");
+  EXPECT_EQ(files["users.yaml"], "from: users.yaml\n");
+  EXPECT_FALSE(files.contains("Notes.yaml"));
+  EXPECT_FALSE(files.contains("Users.txt"));
+}
+
+}  // namespace
+}  // namespace solvenar
