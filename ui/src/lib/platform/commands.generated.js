@@ -1,6 +1,9 @@
 // Generated from the back end's command registry; do not edit.
 
+export const AUTHENTICATE_SAVED_WORDPRESS_MEMBER = 'authenticate_saved_wordpress_member';
+export const AUTHENTICATE_WORDPRESS_MEMBER = 'authenticate_wordpress_member';
 export const BOOTSTRAP_ACIM_USER = 'bootstrap_acim_user';
+export const CLEAR_WORDPRESS_MEMBER_CREDENTIALS = 'clear_wordpress_member_credentials';
 export const CREATE_LOCAL_USER = 'create_local_user';
 export const DELETE_ACIM_ANNOTATION = 'delete_acim_annotation';
 export const FRONTEND_LOG = 'frontend_log';
@@ -12,20 +15,27 @@ export const GRACEFUL_SHUTDOWN = 'graceful_shutdown';
 export const LIST_ACIM_ANNOTATIONS = 'list_acim_annotations';
 export const LOAD_ACIM_CATALOG = 'load_acim_catalog';
 export const LOAD_SOLVENAR_APP_CATALOG = 'load_solvenar_app_catalog';
+export const LOAD_SOLVENAR_APP_JOURNAL = 'load_solvenar_app_journal';
 export const LOGIN_ACIM_USER = 'login_acim_user';
 export const LOGIN_LOCAL_USER = 'login_local_user';
 export const LOGOUT_LOCAL_USER = 'logout_local_user';
 export const OPEN_ACIM_SECTION = 'open_acim_section';
+export const OPEN_WORDPRESS_PASSWORD_RESET = 'open_wordpress_password_reset';
 export const SAVE_ACIM_ANNOTATION = 'save_acim_annotation';
+export const SAVE_WORDPRESS_MEMBER_CREDENTIALS = 'save_wordpress_member_credentials';
 export const SEARCH_ACIM_SECTIONS = 'search_acim_sections';
 export const SET_ACIM_SECTION_STATE = 'set_acim_section_state';
 export const START_BOOT_SEQUENCE = 'start_boot_sequence';
 export const START_IOS_JOURNAL_VOICE_RECORDING = 'start_ios_journal_voice_recording';
 export const STOP_IOS_JOURNAL_VOICE_RECORDING = 'stop_ios_journal_voice_recording';
 export const UPDATE_USER_SETTING = 'update_user_setting';
+export const UPDATE_WORDPRESS_MEMBER_AVATAR = 'update_wordpress_member_avatar';
 
 export const COMMANDS = Object.freeze([
+  Object.freeze({ name: 'authenticate_saved_wordpress_member', session: true, args: Object.freeze(['sessionToken']) }),
+  Object.freeze({ name: 'authenticate_wordpress_member', session: true, args: Object.freeze(['sessionToken', 'login', 'password']) }),
   Object.freeze({ name: 'bootstrap_acim_user', session: false, args: Object.freeze([]) }),
+  Object.freeze({ name: 'clear_wordpress_member_credentials', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'create_local_user', session: false, args: Object.freeze(['name', 'email', 'phone', 'password', 'pinReminder']) }),
   Object.freeze({ name: 'delete_acim_annotation', session: true, args: Object.freeze(['sessionToken', 'annotationId']) }),
   Object.freeze({ name: 'frontend_log', session: false, args: Object.freeze(['level', 'message']) }),
@@ -37,15 +47,19 @@ export const COMMANDS = Object.freeze([
   Object.freeze({ name: 'list_acim_annotations', session: true, args: Object.freeze(['sessionToken', 'sectionId']) }),
   Object.freeze({ name: 'load_acim_catalog', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'load_solvenar_app_catalog', session: false, args: Object.freeze([]) }),
+  Object.freeze({ name: 'load_solvenar_app_journal', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'login_acim_user', session: false, args: Object.freeze(['pin']) }),
   Object.freeze({ name: 'login_local_user', session: false, args: Object.freeze(['email', 'password']) }),
   Object.freeze({ name: 'logout_local_user', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'open_acim_section', session: true, args: Object.freeze(['sessionToken', 'sectionId']) }),
+  Object.freeze({ name: 'open_wordpress_password_reset', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'save_acim_annotation', session: true, args: Object.freeze(['sessionToken', 'input']) }),
+  Object.freeze({ name: 'save_wordpress_member_credentials', session: true, args: Object.freeze(['sessionToken', 'login', 'password']) }),
   Object.freeze({ name: 'search_acim_sections', session: true, args: Object.freeze(['sessionToken', 'query', 'books']) }),
   Object.freeze({ name: 'set_acim_section_state', session: true, args: Object.freeze(['sessionToken', 'sectionId', 'completed', 'bookmarked']) }),
   Object.freeze({ name: 'start_boot_sequence', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'start_ios_journal_voice_recording', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'stop_ios_journal_voice_recording', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'update_user_setting', session: true, args: Object.freeze(['sessionToken', 'settingName', 'settingValue']) }),
+  Object.freeze({ name: 'update_wordpress_member_avatar', session: true, args: Object.freeze(['sessionToken', 'fileName', 'contentType', 'avatarBase64']) }),
 ]);

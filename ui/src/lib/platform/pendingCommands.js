@@ -3,10 +3,7 @@
 // gained (the generated constants take its place); add a line here only for such a command.
 
 export const ADD_SERALUNE_COMMENT = 'add_seralune_comment';
-export const AUTHENTICATE_SAVED_WORDPRESS_MEMBER = 'authenticate_saved_wordpress_member';
-export const AUTHENTICATE_WORDPRESS_MEMBER = 'authenticate_wordpress_member';
 export const CLEAR_SERALUNE_MEMBER_BIO = 'clear_seralune_member_bio';
-export const CLEAR_WORDPRESS_MEMBER_CREDENTIALS = 'clear_wordpress_member_credentials';
 export const DELETE_SERALUNE_COMMENT = 'delete_seralune_comment';
 export const DELETE_SERALUNE_FEED_POST = 'delete_seralune_feed_post';
 export const DELETE_SERALUNE_JOURNAL_ENTRY = 'delete_seralune_journal_entry';
@@ -19,11 +16,9 @@ export const LOAD_SERALUNE_MESSAGES = 'load_seralune_messages';
 export const LOAD_SERALUNE_RESOURCES = 'load_seralune_resources';
 export const LOAD_SERALUNE_STUDY_GROUPS = 'load_seralune_study_groups';
 export const LOAD_SERALUNE_WEEK = 'load_seralune_week';
-export const LOAD_SOLVENAR_APP_JOURNAL = 'load_solvenar_app_journal';
 export const MARK_SERALUNE_MESSAGES_READ = 'mark_seralune_messages_read';
 export const OPEN_SERALUNE_EXTERNAL_LINK = 'open_seralune_external_link';
 export const OPEN_SERALUNE_ZOOM_MEETING = 'open_seralune_zoom_meeting';
-export const OPEN_WORDPRESS_PASSWORD_RESET = 'open_wordpress_password_reset';
 export const POLL_INTERVIEW_SIGNALS = 'poll_interview_signals';
 export const REPORT_SERALUNE_CONTENT = 'report_seralune_content';
 export const SAVE_INTERVIEW_RECORDING_CHUNK = 'save_interview_recording_chunk';
@@ -34,7 +29,6 @@ export const SAVE_SERALUNE_MEMBER_BIO = 'save_seralune_member_bio';
 export const SAVE_SERALUNE_RESOURCE = 'save_seralune_resource';
 export const SAVE_SERALUNE_STUDY_GROUP = 'save_seralune_study_group';
 export const SAVE_SERALUNE_STUDY_GROUP_ASSIGNMENTS = 'save_seralune_study_group_assignments';
-export const SAVE_WORDPRESS_MEMBER_CREDENTIALS = 'save_wordpress_member_credentials';
 export const SEND_INTERVIEW_SIGNAL = 'send_interview_signal';
 export const SEND_SERALUNE_MESSAGE = 'send_seralune_message';
 export const SET_SERALUNE_LESSON_COMPLETION = 'set_seralune_lesson_completion';
@@ -45,4 +39,3 @@ export const STOP_INTERVIEW_ROOM = 'stop_interview_room';
 export const UPDATE_SERALUNE_COMMENT = 'update_seralune_comment';
 export const UPDATE_SERALUNE_FEED_POST = 'update_seralune_feed_post';
 export const UPDATE_SERALUNE_JOURNAL_ENTRY = 'update_seralune_journal_entry';
-export const UPDATE_WORDPRESS_MEMBER_AVATAR = 'update_wordpress_member_avatar';
