@@ -65,7 +65,7 @@ void after_refusal(GObject* view, GAsyncResult* result, gpointer data) {
   probe->refused = js_result(view, result);
   run_script(probe,
              "window.__seen = [];"
-             "window.__solvenar.onEvent = (e, p) => window.__seen.push([e, p.level, p.message]);"
+             "window.__solvenar.onEvent = (e, p) => { if (e === 'system_log') window.__seen.push([e, p.level, p.message]); };"
              "await window.__solvenar.invoke('frontend_log', {level: 'warn', message: 'smoke'});"
              "for (let i = 0; i < 50 && window.__seen.length === 0; i++) await new Promise(r => setTimeout(r, 20));"
              "return JSON.stringify(window.__seen);",
