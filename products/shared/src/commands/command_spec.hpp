@@ -10,6 +10,7 @@
 #include <utility>
 #include <string_view>
 
+#include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
 #include "support/core_error.hpp"
@@ -55,6 +56,9 @@ inline std::unexpected<std::string> command_error(std::string text) { return std
 
 // The body of a command: reads its states, arguments and session from the call.
 using CommandBody = CommandResult (*)(CommandCall& call);
+// The body of a command that waits on the network: it suspends instead of holding a worker
+// thread while its requests are out. The call outlives every suspension.
+using AsyncCommandBody = asio::awaitable<CommandResult> (*)(CommandCall& call);
 
 struct CommandSpec {
   std::string_view name{};                     // snake_case, matched exactly
@@ -64,7 +68,8 @@ struct CommandSpec {
   // The activity label of the timing line; "{key}" is replaced by that text argument as
   // received. Empty: the command writes no timing line.
   std::string_view label{};
-  CommandBody body = nullptr;
+  CommandBody body = nullptr;             // one of `body` and `async_body` is set
+  AsyncCommandBody async_body = nullptr;
 
   bool timed() const { return !label.empty(); }
 };

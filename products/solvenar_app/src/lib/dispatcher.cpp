@@ -1,6 +1,11 @@
 #include "lib/dispatcher.hpp"
 
 #include <chrono>
+#include <exception>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_future.hpp>
 
 #include <fmt/format.h>
 
@@ -27,10 +32,10 @@ void Responder::settle(Reply reply) {
 
 std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
-Reply run_command(const CommandSpec& spec, nlohmann::json args, const StateRegistry& states, ShellHandle* shell,
-                  const SessionCheck& session_check) {
+asio::awaitable<Reply> run_command_async(const CommandSpec& spec, nlohmann::json args, const StateRegistry& states,
+                                         ShellHandle* shell, const SessionCheck& session_check) {
   auto taken = CommandCall::take(spec, std::move(args), states, shell);
-  if (!taken) return {false, std::move(taken.error())};
+  if (!taken) co_return Reply{false, std::move(taken.error())};
   CommandCall& call = *taken;
 
   std::shared_ptr<fellgrove::LogState> log;
@@ -41,14 +46,25 @@ Reply run_command(const CommandSpec& spec, nlohmann::json args, const StateRegis
   const std::string label = spec.timed() ? call.label() : std::string();
 
   CommandResult result = [&]() -> CommandResult {
-    if (spec.session) {
-      if (!session_check) return command_error(fellgrove::CoreError::security("User not authenticated"));
-      auto copy = session_check(states, call.text("sessionToken"));
-      if (!copy) return command_error(copy.error());
-      call.set_session(std::move(*copy));
-    }
-    return spec.body(call);
+    if (!spec.session) return nullptr;
+    if (!session_check) return command_error(fellgrove::CoreError::security("User not authenticated"));
+    auto copy = session_check(states, call.text("sessionToken"));
+    if (!copy) return command_error(copy.error());
+    call.set_session(std::move(*copy));
+    return nullptr;
   }();
+  if (result) {
+    try {
+      // Kept apart from a conditional expression: GCC 12 miscompiles co_await inside one.
+      if (spec.async_body != nullptr) {
+        result = co_await spec.async_body(call);
+      } else {
+        result = spec.body(call);
+      }
+    } catch (const std::exception& e) {
+      result = command_error(fellgrove::CoreError::internal(e.what()));
+    }
+  }
   call.wipe_session();
 
   if (log) {
@@ -61,13 +77,37 @@ Reply run_command(const CommandSpec& spec, nlohmann::json args, const StateRegis
     }
   }
 
-  if (!result) return {false, std::move(result.error())};
+  if (!result) co_return Reply{false, std::move(result.error())};
   try {
-    return {true, result->dump()};
+    co_return Reply{true, result->dump()};
   } catch (const nlohmann::json::exception& e) {
-    return {false, e.what()};
+    co_return Reply{false, e.what()};
   }
 }
+
+Reply run_command(const CommandSpec& spec, nlohmann::json args, const StateRegistry& states, ShellHandle* shell,
+                  const SessionCheck& session_check) {
+  asio::io_context loop;
+  auto reply = asio::co_spawn(loop, run_command_async(spec, std::move(args), states, shell, session_check),
+                              asio::use_future);
+  loop.run();
+  try {
+    return reply.get();
+  } catch (const std::exception& e) {
+    return {false, fellgrove::fmt_core_error(fellgrove::CoreError::internal(e.what()))};
+  }
+}
+
+namespace {
+
+// The task keeps the states alive until it ends; the dispatcher (and its session check)
+// outlives every task, since the runtime is joined before it goes.
+asio::awaitable<Reply> dispatched_command(const CommandSpec* spec, std::shared_ptr<const StateRegistry> states,
+                                          ShellHandle* shell, const SessionCheck* check, nlohmann::json args) {
+  co_return co_await run_command_async(*spec, std::move(args), *states, shell, *check);
+}
+
+}  // namespace
 
 Dispatcher::Dispatcher(const CommandRegistry& registry, Runtime& runtime, ShellHandle* shell,
                        SessionCheck session_check)
@@ -78,10 +118,12 @@ bool Dispatcher::invoke_handler(Invocation invocation) {
   if (spec == nullptr) return false;
   auto states = states_;
   if (!states) states = std::make_shared<const StateRegistry>();
-  auto task = [spec, states, shell = shell_, check = &session_check_, inv = std::make_shared<Invocation>(std::move(invocation))] {
-    inv->responder->settle(run_command(*spec, std::move(inv->args), *states, shell, *check));
-  };
-  runtime_.spawn(std::move(task));
+  asio::co_spawn(runtime_.workers(),
+                 dispatched_command(spec, std::move(states), shell_, &session_check_, std::move(invocation.args)),
+                 [responder = std::move(invocation.responder)](std::exception_ptr failure, Reply reply) {
+                   if (failure) reply = {false, "Command task failed"};
+                   responder->settle(std::move(reply));
+                 });
   return true;
 }
 

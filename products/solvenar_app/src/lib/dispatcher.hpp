@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
 #include "commands/command_spec.hpp"
@@ -57,7 +58,12 @@ struct Invocation {
   std::shared_ptr<Responder> responder;
 };
 
-// The road of one command, run on the calling thread.
+// The road of one command. `states` and `session_check` must outlive the returned task.
+asio::awaitable<Reply> run_command_async(const CommandSpec& spec, nlohmann::json args, const StateRegistry& states,
+                                         ShellHandle* shell, const SessionCheck& session_check);
+
+// The same road run to its end on the calling thread (a private event loop serves a body that
+// suspends).
 Reply run_command(const CommandSpec& spec, nlohmann::json args, const StateRegistry& states, ShellHandle* shell,
                   const SessionCheck& session_check);
 

@@ -20,7 +20,7 @@ constexpr std::string_view kStates[] = {state_key::storage, state_key::security,
 constexpr ArgSpec kArgs[] = {{"sessionToken", ArgType::Text}};
 constexpr CommandSpec kRows[] = {
     {.name = "load_solvenar_app_journal", .states = kStates, .args = kArgs, .session = true,
-     .label = "Refresh Solvenar App journal Elements", .body = load_solvenar_app_journal},
+     .label = "Refresh Solvenar App journal Elements", .async_body = load_solvenar_app_journal},
 };
 
 asio::awaitable<CommandResult> refresh_journal(CommandCall& call) {
@@ -61,7 +61,7 @@ asio::awaitable<CommandResult> refresh_journal(CommandCall& call) {
 
 }  // namespace
 
-CommandResult load_solvenar_app_journal(CommandCall& call) { return finish_partner_command(refresh_journal(call)); }
+asio::awaitable<CommandResult> load_solvenar_app_journal(CommandCall& call) { co_return co_await refresh_journal(call); }
 
 std::span<const CommandSpec> journal_commands() { return kRows; }
 

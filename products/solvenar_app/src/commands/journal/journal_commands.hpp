@@ -11,7 +11,7 @@
 
 namespace solvenar {
 
-CommandResult load_solvenar_app_journal(CommandCall& call);
+asio::awaitable<CommandResult> load_solvenar_app_journal(CommandCall& call);
 
 std::span<const CommandSpec> journal_commands();
 

@@ -36,10 +36,10 @@ constexpr ArgSpec kAvatarArgs[] = {{"sessionToken", ArgType::Text},
 
 constexpr CommandSpec kRows[] = {
     {.name = "authenticate_wordpress_member", .states = kPartnerStates, .args = kLoginArgs, .session = true,
-     .label = "Authenticate Solvenar App WordPress member", .body = authenticate_wordpress_member},
+     .label = "Authenticate Solvenar App WordPress member", .async_body = authenticate_wordpress_member},
     {.name = "authenticate_saved_wordpress_member", .states = kPartnerStates, .args = kSessionOnly,
      .session = true, .label = "Authenticate saved Solvenar App WordPress member",
-     .body = authenticate_saved_wordpress_member},
+     .async_body = authenticate_saved_wordpress_member},
     {.name = "save_wordpress_member_credentials", .states = kCredentialStates, .args = kLoginArgs, .session = true,
      .label = "Save Solvenar App WordPress credentials", .body = save_wordpress_member_credentials},
     {.name = "clear_wordpress_member_credentials", .states = kCredentialStates, .args = kSessionOnly,
@@ -48,7 +48,7 @@ constexpr CommandSpec kRows[] = {
     {.name = "open_wordpress_password_reset", .states = kLogOnly, .args = {}, .session = false,
      .label = "Open Solvenar App WordPress password reset", .body = open_wordpress_password_reset},
     {.name = "update_wordpress_member_avatar", .states = kPartnerStates, .args = kAvatarArgs, .session = true,
-     .label = "Update Solvenar App WordPress avatar", .body = update_wordpress_member_avatar},
+     .label = "Update Solvenar App WordPress avatar", .async_body = update_wordpress_member_avatar},
 };
 
 constexpr std::string_view kAvatarEndpoint = "wordpress/orlendel-avatar";
@@ -125,13 +125,12 @@ asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
 
 }  // namespace
 
-CommandResult authenticate_wordpress_member(CommandCall& call) {
-  return finish_partner_command(
-      sign_in(call, call.text("login"), fellgrove::SecretString(call.text("password")), false));
+asio::awaitable<CommandResult> authenticate_wordpress_member(CommandCall& call) {
+  co_return co_await sign_in(call, call.text("login"), fellgrove::SecretString(call.text("password")), false);
 }
 
-CommandResult authenticate_saved_wordpress_member(CommandCall& call) {
-  return finish_partner_command(sign_in_with_saved(call));
+asio::awaitable<CommandResult> authenticate_saved_wordpress_member(CommandCall& call) {
+  co_return co_await sign_in_with_saved(call);
 }
 
 CommandResult save_wordpress_member_credentials(CommandCall& call) {
@@ -169,7 +168,9 @@ CommandResult open_wordpress_password_reset(CommandCall& call) {
   return nullptr;
 }
 
-CommandResult update_wordpress_member_avatar(CommandCall& call) { return finish_partner_command(replace_avatar(call)); }
+asio::awaitable<CommandResult> update_wordpress_member_avatar(CommandCall& call) {
+  co_return co_await replace_avatar(call);
+}
 
 std::span<const CommandSpec> membership_commands() { return kRows; }
 

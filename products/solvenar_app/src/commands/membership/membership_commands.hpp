@@ -13,12 +13,12 @@
 
 namespace solvenar {
 
-CommandResult authenticate_wordpress_member(CommandCall& call);
-CommandResult authenticate_saved_wordpress_member(CommandCall& call);
+asio::awaitable<CommandResult> authenticate_wordpress_member(CommandCall& call);
+asio::awaitable<CommandResult> authenticate_saved_wordpress_member(CommandCall& call);
 CommandResult save_wordpress_member_credentials(CommandCall& call);
 CommandResult clear_wordpress_member_credentials(CommandCall& call);
 CommandResult open_wordpress_password_reset(CommandCall& call);
-CommandResult update_wordpress_member_avatar(CommandCall& call);
+asio::awaitable<CommandResult> update_wordpress_member_avatar(CommandCall& call);
 
 std::span<const CommandSpec> membership_commands();
 

@@ -1,15 +1,8 @@
 #include "commands/membership/partner_calls.hpp"
 
-#include <exception>
-
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <asio/use_future.hpp>
-
 #include "config/app_config.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
-
 
 namespace solvenar {
 
@@ -22,17 +15,6 @@ fellgrove::Result<fellgrove::wordpress::PartnerClient> partner_client_of(const C
   if (!config) return fellgrove::fail(config.error());
   return fellgrove::wordpress::PartnerClient{(*http)->client(), fellgrove::api::api_endpoint_lookup(),
                                              {config->partner_site_address, config->partner_domain}};
-}
-
-CommandResult finish_partner_command(asio::awaitable<CommandResult> body) {
-  asio::io_context loop;
-  auto result = asio::co_spawn(loop, std::move(body), asio::use_future);
-  loop.run();
-  try {
-    return result.get();
-  } catch (const std::exception& e) {
-    return command_error(fellgrove::CoreError::internal(e.what()));
-  }
 }
 
 }  // namespace solvenar

@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
+
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <regex>
 
 #include "commands/command_call.hpp"
@@ -185,6 +191,57 @@ TEST(Dispatcher, StartsKnownCommandsOnTheRuntimeAndLeavesUnknownNamesToTheShell)
 
   int settled = 0;
   EXPECT_FALSE(dispatcher.invoke_handler({"Echo_value", {}, std::make_shared<Responder>("Echo_value", [&](Reply) { ++settled; })}));
+}
+
+// A waiting command that another command releases: with a single worker, the release can only
+// run while the waiting command is suspended rather than holding the thread.
+std::shared_ptr<asio::steady_timer> g_gate;
+asio::awaitable<CommandResult> wait_at_gate(CommandCall&) {
+  g_gate = std::make_shared<asio::steady_timer>(co_await asio::this_coro::executor, asio::steady_timer::time_point::max());
+  auto gate = g_gate;
+  std::error_code cancelled;
+  co_await gate->async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
+  co_return nlohmann::ordered_json("released");
+}
+CommandResult open_gate(CommandCall&) {
+  if (!g_gate) return command_error("nobody is waiting");
+  g_gate->cancel();
+  return nullptr;
+}
+const CommandSpec kWait{.name = "wait_at_gate", .states = kLog, .label = "Test: wait", .async_body = wait_at_gate};
+const CommandSpec kOpen{.name = "open_gate", .body = open_gate};
+
+TEST(Dispatcher, AWaitingCommandLeavesItsWorkerFreeForOthersAndIsTimedWhenItEnds) {
+  Runtime runtime(1, 1);
+  CommandRegistry registry({kWait, kOpen});
+  Dispatcher dispatcher(registry, runtime, nullptr, nobody_signed_in());
+  auto log = fellgrove::new_log_state();
+  auto states = std::make_shared<StateRegistry>();
+  states->manage(std::string(state_key::log), log);
+  dispatcher.set_states(states);
+
+  std::promise<Reply> waited;
+  dispatcher.invoke_handler({"wait_at_gate", {}, std::make_shared<Responder>("wait_at_gate", [&](Reply r) {
+                               waited.set_value(std::move(r));
+                             })});
+  Reply opened;
+  for (int attempt = 0; attempt < 500; ++attempt) {  // until the waiting command has reached its gate
+    std::promise<Reply> done;
+    dispatcher.invoke_handler({"open_gate", {}, std::make_shared<Responder>("open_gate", [&](Reply r) {
+                                 done.set_value(std::move(r));
+                               })});
+    opened = done.get_future().get();
+    if (opened.ok) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(opened.ok) << opened.body;
+  auto reply = waited.get_future();
+  ASSERT_EQ(reply.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(reply.get().body, "\"released\"");
+  const auto lines = log->snapshot();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().message.starts_with("Test: wait completed in ")) << lines.back().message;
+  g_gate.reset();
 }
 
 TEST(Responder, SettlesExactlyOnceAndAnswersWhenDroppedUnsettled) {
