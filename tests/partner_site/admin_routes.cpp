@@ -11,8 +11,6 @@ namespace solvenar::partner_site {
 
 namespace {
 
-View view_of(const RouteContext& ctx) { return View{ctx.community, ctx.me(), ctx.base_url}; }
-
 std::int64_t checked_week(std::int64_t week, bool whole_programme_allowed) {
   if (week < (whole_programme_allowed ? 0 : 1) || week > 75) {
     refuse(400, "rest_invalid_param", "Invalid parameter(s): weekNumber");
@@ -31,7 +29,7 @@ Reply bio_clear(RouteContext& ctx) {
   auto* member = ctx.community.member(ctx.body_int("memberId"));
   if (member == nullptr || !member->in_cohort(cohort)) refuse(404, "orl_unknown_member", "No such member in this cohort.");
   member->bio.clear();
-  return json_reply(view_of(ctx).member(*member));
+  return json_reply(ctx.view().member(*member));
 }
 
 Reply study_group_save(RouteContext& ctx) {
@@ -50,7 +48,7 @@ Reply study_group_save(RouteContext& ctx) {
     it = std::prev(groups.end());
   }
   it->custom_name = std::string(fellgrove::text::trim(name));
-  return json_reply(view_of(ctx).study_group(*it));
+  return json_reply(ctx.view().study_group(*it));
 }
 
 Reply study_group_assignments(RouteContext& ctx) {
@@ -82,7 +80,7 @@ Reply study_group_assignments(RouteContext& ctx) {
   for (auto l : leaders) {
     if (std::ranges::find(it->leader_ids, l) == it->leader_ids.end()) it->leader_ids.push_back(l);
   }
-  return json_reply(view_of(ctx).study_groups(cohort));
+  return json_reply(ctx.view().study_groups(cohort));
 }
 
 Reply study_group_delete(RouteContext& ctx) {
@@ -91,7 +89,7 @@ Reply study_group_delete(RouteContext& ctx) {
   const auto removed = std::erase_if(ctx.community.study_groups,
                                      [&](const StudyGroup& g) { return g.id == id && g.cohort_id == cohort; });
   if (removed == 0) refuse(404, "orl_unknown_group", "No such study group in this cohort.");
-  return json_reply(view_of(ctx).study_groups(cohort));
+  return json_reply(ctx.view().study_groups(cohort));
 }
 
 Reply meeting_video_save(RouteContext& ctx) {
@@ -109,16 +107,10 @@ Reply meeting_video_save(RouteContext& ctx) {
     return v.id == video.id || (v.cohort_id == video.cohort_id && v.week_number == video.week_number);
   });
   videos.push_back(video);
-  return json_reply(view_of(ctx).meeting_video(video));
+  return json_reply(ctx.view().meeting_video(video));
 }
 
-Reply meeting_video_delete(RouteContext& ctx) {
-  const auto& id = ctx.params.at("entry_id");
-  if (std::erase_if(ctx.community.meeting_videos, [&](const MeetingVideo& v) { return v.id == id; }) == 0) {
-    refuse(404, "orl_not_found", "Meeting video not found.");
-  }
-  return json_reply({{"deleted", true}, {"id", id}});
-}
+Reply meeting_video_delete(RouteContext& ctx) { return ctx.delete_entry(ctx.community.meeting_videos, "Meeting video"); }
 
 Reply resource_save(RouteContext& ctx) {
   Resource r{.id = ctx.body_text("id"),
@@ -141,16 +133,10 @@ Reply resource_save(RouteContext& ctx) {
   } else {
     *it = r;
   }
-  return json_reply(view_of(ctx).resource(r));
+  return json_reply(ctx.view().resource(r));
 }
 
-Reply resource_delete(RouteContext& ctx) {
-  const auto& id = ctx.params.at("entry_id");
-  if (std::erase_if(ctx.community.resources, [&](const Resource& r) { return r.id == id; }) == 0) {
-    refuse(404, "orl_not_found", "Resource not found.");
-  }
-  return json_reply({{"deleted", true}, {"id", id}});
-}
+Reply resource_delete(RouteContext& ctx) { return ctx.delete_entry(ctx.community.resources, "Resource"); }
 
 }  // namespace
 

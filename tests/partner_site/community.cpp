@@ -54,7 +54,8 @@ std::string sample_png() {
 
 std::string sample_jpeg() {
   // The head of a JPEG file: enough for a reader that recognises images by their first bytes.
-  return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 24);
+  static constexpr char head[] = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9";
+  return std::string(head, sizeof head - 1);
 }
 
 Community basic_community() {
@@ -64,6 +65,7 @@ Community basic_community() {
                              .login = kAdminLogin,
                              .email = "orla@example.org",
                              .password = kAdminPassword,
+                             .application_password = "",
                              .display_name = "Orla Venn",
                              .roles = {"administrator"},
                              .cohort_ids = {kFoundingCohort, kCurrentCohort},
@@ -74,6 +76,7 @@ Community basic_community() {
                              .login = kStudentLogin,
                              .email = "demo@example.org",
                              .password = kStudentPassword,
+                             .application_password = kStudentApplicationPassword,
                              .display_name = "Demo Student",
                              .roles = {"subscriber"},
                              .cohort_ids = {kCurrentCohort},
@@ -104,6 +107,7 @@ void add_students(Community& c) {
                                .login = s.login,
                                .email = std::string(s.login) + "@example.org",
                                .password = std::string(s.login) + "-pass",
+                               .application_password = "",
                                .display_name = s.name,
                                .roles = {"subscriber"},
                                .cohort_ids = {kCurrentCohort},

@@ -18,6 +18,7 @@ struct Member {
   std::string login;  // the WordPress user name
   std::string email;
   std::string password;
+  std::string application_password;  // WordPress's own REST sign-in; empty: none
   std::string display_name;
   std::vector<std::string> roles;  // "administrator", "subscriber", ...
   std::vector<std::string> cohort_ids;
@@ -172,6 +173,7 @@ inline constexpr const char* kAdminLogin = "orla";
 inline constexpr const char* kAdminPassword = "orla-admin-pass";
 inline constexpr const char* kStudentLogin = "demo";
 inline constexpr const char* kStudentPassword = "demo-pass-2026";
+inline constexpr const char* kStudentApplicationPassword = "abcd EFGH ijkl MNOP qrst UVWX";
 
 // Both cohorts, the administrator (id 1, in both cohorts) and one student (id 2, in the
 // current cohort); nothing written yet.

@@ -15,8 +15,6 @@ namespace {
 constexpr std::size_t kBioLimit = 1000;
 constexpr std::size_t kMessageLimit = 4000;
 
-View view_of(const RouteContext& ctx) { return View{ctx.community, ctx.me(), ctx.base_url}; }
-
 Member& cohort_member(RouteContext& ctx, const std::string& cohort, std::int64_t id) {
   auto* m = ctx.community.member(id);
   if (m == nullptr || !m->in_cohort(cohort)) refuse(404, "orl_unknown_member", "No such member in this cohort.");
@@ -27,7 +25,7 @@ Reply members(RouteContext& ctx) {
   const auto& cohort = ctx.cohort(ctx.query("cohort_id"));
   nlohmann::json list = nlohmann::json::array();
   for (const auto& m : ctx.community.members) {
-    if (m.in_cohort(cohort)) list.push_back(view_of(ctx).member(m));
+    if (m.in_cohort(cohort)) list.push_back(ctx.view().member(m));
   }
   return json_reply({{"members", list}});
 }
@@ -41,7 +39,7 @@ Reply bio_save(RouteContext& ctx) {
   }
   if (fellgrove::utf8::length(bio) > kBioLimit) refuse(400, "orl_bio_too_long", "Bios are limited to 1000 characters.");
   member.bio = std::move(bio);
-  return json_reply(view_of(ctx).member(member));
+  return json_reply(ctx.view().member(member));
 }
 
 template <auto Set, auto Key>
@@ -56,7 +54,7 @@ Reply relation_save(RouteContext& ctx) {
   } else {
     set.erase({ctx.me().id, member.id});
   }
-  return json_reply(view_of(ctx).member(member));
+  return json_reply(ctx.view().member(member));
 }
 
 constexpr char kBlocked[] = "blocked";
@@ -72,7 +70,7 @@ Reply messages(RouteContext& ctx) {
   const auto& cohort = ctx.cohort(ctx.query("cohort_id"));
   nlohmann::json list = nlohmann::json::array();
   for (const auto& m : ctx.community.messages) {
-    if (m.cohort_id == cohort && sees(ctx.community, ctx.me(), m)) list.push_back(view_of(ctx).message(m));
+    if (m.cohort_id == cohort && sees(ctx.community, ctx.me(), m)) list.push_back(ctx.view().message(m));
   }
   return json_reply({{"currentUserId", ctx.me().id}, {"messages", list}});
 }
@@ -95,7 +93,7 @@ Reply message_save(RouteContext& ctx) {
   if (auto existing = std::ranges::find(ctx.community.messages, message.id, &Message::id);
       existing != ctx.community.messages.end()) {
     if (existing->sender_id != ctx.me().id) refuse(409, "orl_duplicate_id", "That id is already in use.");
-    return json_reply(view_of(ctx).message(*existing));  // the same request again
+    return json_reply(ctx.view().message(*existing));  // the same request again
   }
   if (!message.study_group_id.empty()) {
     message.recipient_id = 0;
@@ -115,7 +113,7 @@ Reply message_save(RouteContext& ctx) {
     }
   }
   ctx.community.messages.push_back(message);
-  return json_reply(view_of(ctx).message(message));
+  return json_reply(ctx.view().message(message));
 }
 
 Reply message_read(RouteContext& ctx) {
@@ -153,12 +151,24 @@ Reply report(RouteContext& ctx) {
   if (fellgrove::text::is_blank(r.target_id)) refuse(400, "rest_invalid_param", "Invalid parameter(s): targetId");
   r.id = ctx.community.new_id("report-");
   ctx.community.reports.push_back(r);
-  return json_reply(view_of(ctx).report(r));
+  return json_reply(ctx.view().report(r));
+}
+
+Reply resources(RouteContext& ctx) {
+  const auto& cohort = ctx.cohort(ctx.query("cohort_id"));
+  std::vector<const Resource*> list;
+  for (const auto& r : ctx.community.resources) {
+    if (r.cohort_id == cohort) list.push_back(&r);
+  }
+  std::ranges::stable_sort(list, {}, [](const Resource* r) { return std::pair(r->week_number, r->sort_order); });
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto* r : list) out.push_back(ctx.view().resource(*r));
+  return json_reply({{"resources", out}});
 }
 
 Reply study_groups(RouteContext& ctx) {
   const auto& cohort = ctx.cohort(ctx.query("cohort_id"));
-  return json_reply(view_of(ctx).study_groups(cohort));
+  return json_reply(ctx.view().study_groups(cohort));
 }
 
 }  // namespace
@@ -176,6 +186,7 @@ std::vector<Route> community_routes() {
       {"orlendel-journey-message-read", "POST", "/wp-json/orl/v1/app/journey/messages/read", true, false,
        &message_read},
       {"orlendel-journey-report", "POST", "/wp-json/orl/v1/app/journey/reports", true, false, &report},
+      {"orlendel-journey-resources", "GET", "/wp-json/orl/v1/app/journey/resources", true, false, &resources},
       {"orlendel-journey-study-groups", "GET", "/wp-json/orl/v1/app/journey/study-groups", true, false,
        &study_groups},
   };

@@ -33,7 +33,7 @@ bool hidden_for(const Community& c, const Member& viewer, std::int64_t author) {
 Reply week(RouteContext& ctx) {
   const auto& cohort = ctx.cohort(ctx.query("cohort_id"));
   const auto number = checked_week(ctx.query_int("week_number"), "week_number");
-  const View view{ctx.community, ctx.me(), ctx.base_url};
+  const View view = ctx.view();
   nlohmann::json discussions = nlohmann::json::array();
   for (const auto& d : ctx.community.discussions) {
     if (d.cohort_id == cohort && d.week_number == number && d.parent_id.empty()) discussions.push_back(view.comment(d));
@@ -68,7 +68,7 @@ Reply feed(RouteContext& ctx) {
   const auto uploads = ctx.optional_query_int("recent_upload_limit").value_or(0);
   if (uploads < 0 || uploads > 50) refuse(400, "rest_invalid_param", "Invalid parameter(s): recent_upload_limit");
 
-  const View view{ctx.community, ctx.me(), ctx.base_url};
+  const View view = ctx.view();
   const auto visible = [&](std::int64_t author, std::int64_t week) {
     return !hidden_for(ctx.community, ctx.me(), author) && (!current || week <= *current);
   };
@@ -146,7 +146,7 @@ Reply discussion_save(RouteContext& ctx) {
     ctx.community.discussions.push_back({id, parent, cohort, week, ctx.me().id, body, ctx.now});
     existing = std::prev(ctx.community.discussions.end());
   }
-  return json_reply(View{ctx.community, ctx.me(), ctx.base_url}.comment(*existing));
+  return json_reply(ctx.view().comment(*existing));
 }
 
 Reply discussion_update(RouteContext& ctx) {
@@ -155,7 +155,7 @@ Reply discussion_update(RouteContext& ctx) {
   if (post.author_id != ctx.me().id) refuse(403, "orl_forbidden", "You can only edit your own discussion posts.");
   require_text(body, "orl_empty_comment", "A discussion post needs some text.");
   post.body = body;
-  return json_reply(View{ctx.community, ctx.me(), ctx.base_url}.comment(post));
+  return json_reply(ctx.view().comment(post));
 }
 
 void erase_thread(Community& c, const std::string& id) {
@@ -201,7 +201,7 @@ Reply feed_post_save(RouteContext& ctx) {
   require_text(post.title, "orl_empty_post", "A feed post needs a title.");
   require_text(post.body, "orl_empty_post", "A feed post needs some text.");
   ctx.community.feed_posts.push_back(post);
-  return json_reply(View{ctx.community, ctx.me(), ctx.base_url}.feed_post(post));
+  return json_reply(ctx.view().feed_post(post));
 }
 
 Reply feed_post_update(RouteContext& ctx) {
@@ -214,7 +214,7 @@ Reply feed_post_update(RouteContext& ctx) {
   post.title = std::move(title);
   post.body = std::move(body);
   post.tag = std::move(tag);
-  return json_reply(View{ctx.community, ctx.me(), ctx.base_url}.feed_post(post));
+  return json_reply(ctx.view().feed_post(post));
 }
 
 Reply feed_post_delete(RouteContext& ctx) {
@@ -271,12 +271,12 @@ Reply journal_save(RouteContext& ctx) {
   auto existing = std::ranges::find(ctx.community.journals, entry.id, &JournalEntry::id);
   if (existing != ctx.community.journals.end()) {
     if (existing->author_id != ctx.me().id) refuse(409, "orl_duplicate_id", "That id is already in use.");
-    return json_reply(View{ctx.community, ctx.me(), ctx.base_url}.journal(*existing));
+    return json_reply(ctx.view().journal(*existing));
   }
   take_voice_note(ctx, entry);
   check_journal_text(entry);
   ctx.community.journals.push_back(entry);
-  return json_reply(View{ctx.community, ctx.me(), ctx.base_url}.journal(entry));
+  return json_reply(ctx.view().journal(entry));
 }
 
 JournalEntry& own_journal(RouteContext& ctx) {
@@ -296,7 +296,7 @@ Reply journal_update(RouteContext& ctx) {
   check_journal_text(updated);
   updated.updated_at = ctx.now;
   own_journal(ctx) = updated;
-  return json_reply(View{ctx.community, ctx.me(), ctx.base_url}.journal(updated));
+  return json_reply(ctx.view().journal(updated));
 }
 
 Reply journal_delete(RouteContext& ctx) {

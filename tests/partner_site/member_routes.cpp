@@ -17,8 +17,7 @@ constexpr std::size_t kAvatarLimit = 2 * 1024 * 1024;
 const Member* find_member(const Community& c, std::string_view login, std::string_view password) {
   const auto trimmed = fellgrove::text::trim(login);
   for (const auto& m : c.members) {
-    const bool same_login = m.login == trimmed || fellgrove::text::ascii_iequals(m.email, trimmed);
-    if (same_login && m.password == password) return &m;
+    if (names_member(m, trimmed) && m.password == password) return &m;
   }
   return nullptr;
 }
@@ -30,7 +29,15 @@ Reply member_login(RouteContext& ctx) {
     refuse(400, "orl_missing_credentials", "A username or email and a password are required.");
   }
   const auto* member = find_member(ctx.community, login, password);
-  if (member == nullptr) refuse(401, "orl_invalid_login", "Invalid username, email address or password.");
+  if (member == nullptr) {
+    const bool application = std::ranges::any_of(ctx.community.members, [&](const Member& m) {
+      return !m.application_password.empty() && m.application_password == password;
+    });
+    if (application) {
+      refuse(401, "orl_application_password", "Application passwords cannot be used here; use your account password.");
+    }
+    refuse(401, "orl_invalid_login", "Invalid username, email address or password.");
+  }
   return json_reply(View{ctx.community, *member, ctx.base_url}.membership(*member));
 }
 
@@ -77,7 +84,7 @@ Reply posts(RouteContext& ctx) {
            "The page number requested is larger than the number of pages available.");
   }
   nlohmann::json list = nlohmann::json::array();
-  const View view{ctx.community, ctx.me(), ctx.base_url};
+  const View view = ctx.view();
   for (auto i = (page - 1) * per_page; i < std::min(total, page * per_page); ++i) {
     list.push_back(view.post(ctx.community.posts[static_cast<std::size_t>(i)]));
   }
@@ -86,10 +93,32 @@ Reply posts(RouteContext& ctx) {
   return reply;
 }
 
+// WordPress's own "users/me", signed in with an application password in "Authorization".
+Reply current_user(RouteContext& ctx) {
+  const auto header = ctx.request.header("Authorization");
+  if (!header) refuse(401, "rest_not_logged_in", "You are not currently logged in.");
+  const auto credentials = basic_credentials(*header);
+  if (!credentials) refuse(401, "rest_not_logged_in", "You are not currently logged in.");
+  for (const auto& m : ctx.community.members) {
+    if (names_member(m, credentials->first) && !m.application_password.empty() &&
+        m.application_password == credentials->second) {
+      const auto avatar = View{ctx.community, m, ctx.base_url}.absolute(m.avatar_path);
+      return json_reply({{"id", m.id},
+                         {"name", m.display_name},
+                         {"slug", m.login},
+                         {"email", m.email},
+                         {"roles", m.roles},
+                         {"avatar_urls", {{"24", avatar}, {"48", avatar}, {"96", avatar}}}});
+    }
+  }
+  refuse(401, "incorrect_password", "The provided password is an invalid application password.");
+}
+
 }  // namespace
 
 std::vector<Route> member_routes() {
   return {
+      {"current-user", "GET", "/wp-json/wp/v2/users/me", false, false, &current_user},
       {"orlendel-member", "POST", "/wp-json/orl/v1/member/login", false, false, &member_login},
       {"orlendel-avatar", "POST", "/wp-json/orl/v1/member/avatar", true, false, &member_avatar},
       {"orlendel-posts", "GET", "/wp-json/orl/v1/app/posts", true, false, &posts},

@@ -98,18 +98,10 @@ Reply no_route() { return wp_error(404, "rest_no_route", "No route was found mat
 const Member& signed_in_member(const Community& community, const SiteRequest& request) {
   const auto header = request.header("X-Orlendel-Authorization");
   if (!header) refuse(401, "rest_not_logged_in", "You are not currently logged in.");
-  if (!header->starts_with("Basic ")) refuse(401, "orl_invalid_authorization", "The authorization header is malformed.");
-  const auto decoded = fellgrove::encoding::base64_decode(std::string_view(*header).substr(6));
-  const std::string pair = decoded ? std::string(decoded->begin(), decoded->end()) : std::string();
-  const auto colon = pair.find(':');
-  if (!decoded || colon == std::string::npos) {
-    refuse(401, "orl_invalid_authorization", "The authorization header is malformed.");
-  }
-  const auto login = pair.substr(0, colon);
-  const auto password = pair.substr(colon + 1);
+  const auto credentials = basic_credentials(*header);
+  if (!credentials) refuse(401, "orl_invalid_authorization", "The authorization header is malformed.");
   for (const auto& m : community.members) {
-    const bool same_login = m.login == login || fellgrove::text::ascii_iequals(m.email, login);
-    if (same_login && m.password == password) return m;
+    if (names_member(m, credentials->first) && m.password == credentials->second) return m;
   }
   refuse(401, "orl_invalid_login", "Invalid username, email address or password.");
 }
@@ -247,12 +239,8 @@ void PartnerSite::State::serve(const httplib::Request& req, httplib::Response& r
   for (const auto& [name, value] : req.headers) request.headers.emplace_back(name, value);
   request.body = std::move(body);
   request.parts = std::move(parts);
-  Reply reply;
-  if (!split_target(req.target, request)) {
-    reply = wp_error(400, "rest_invalid_url", "The address is malformed.");
-  } else {
-    reply = answer(request);
-  }
+  split_target(req.target, request);
+  const Reply reply = answer(request);
   request.status = reply.status;
   {
     std::lock_guard lock(mu);

@@ -2,6 +2,9 @@
 
 #include <charconv>
 
+#include "support/encoding.hpp"
+#include "support/text.hpp"
+
 namespace solvenar::partner_site {
 
 Reply json_reply(const nlohmann::json& value, int status) {
@@ -17,6 +20,20 @@ Reply wp_error(int status, std::string_view code, std::string_view message) {
 
 void refuse(int status, std::string_view code, std::string_view message) {
   throw Refusal{wp_error(status, code, message)};
+}
+
+std::optional<std::pair<std::string, std::string>> basic_credentials(std::string_view header) {
+  if (!header.starts_with("Basic ")) return std::nullopt;
+  const auto decoded = fellgrove::encoding::base64_decode(header.substr(6));
+  if (!decoded) return std::nullopt;
+  const std::string pair(decoded->begin(), decoded->end());
+  const auto colon = pair.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  return std::pair(pair.substr(0, colon), pair.substr(colon + 1));
+}
+
+bool names_member(const Member& m, std::string_view login) {
+  return m.login == login || fellgrove::text::ascii_iequals(m.email, login);
 }
 
 std::optional<std::int64_t> parse_integer(std::string_view text) {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "community.hpp"
+#include "record_json.hpp"
 #include "site_request.hpp"
 
 namespace solvenar::partner_site {
@@ -54,6 +55,7 @@ struct RouteContext {
   std::int64_t now = 0;                        // seconds since the epoch
 
   const Member& me() const { return *caller; }
+  View view() const { return View{community, *caller, base_url}; }
 
   // Query parameters: a missing one is refused as WordPress does ("Missing parameter(s): x").
   std::string query(std::string_view name) const;
@@ -76,9 +78,26 @@ struct RouteContext {
   const std::string& cohort(const std::string& cohort_id) const;
   void require_admin() const;
 
+  // Removes the entry of `list` whose id is the path parameter "entry_id"; 404 with
+  // "`what` not found." when there is none.
+  template <class T>
+  Reply delete_entry(std::vector<T>& list, std::string_view what) {
+    const auto& id = params.at("entry_id");
+    if (std::erase_if(list, [&](const T& entry) { return entry.id == id; }) == 0) {
+      refuse(404, "orl_not_found", std::string(what) + " not found.");
+    }
+    return json_reply({{"deleted", true}, {"id", id}});
+  }
+
  private:
   mutable std::optional<nlohmann::json> body_;
 };
+
+// The login and password of a "Basic" authorization value; none when it is malformed.
+std::optional<std::pair<std::string, std::string>> basic_credentials(std::string_view header);
+
+// Whether `login` names the member, by user name or (ASCII case ignored) e-mail.
+bool names_member(const Member& m, std::string_view login);
 
 // An integer written in decimal with an optional sign, nothing else.
 std::optional<std::int64_t> parse_integer(std::string_view text);

@@ -1,5 +1,8 @@
 #include "site_request.hpp"
 
+#include <algorithm>
+
+#include "services/api_layer/url/percent_encoding.hpp"
 #include "support/text.hpp"
 
 namespace solvenar::partner_site {
@@ -25,39 +28,13 @@ const RecordedPart* SiteRequest::part(std::string_view name) const {
   return nullptr;
 }
 
-namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+std::string decode_component(std::string_view text, bool plus_is_space) {
+  std::string spaced(text);
+  if (plus_is_space) std::ranges::replace(spaced, '+', ' ');
+  return fellgrove::url::percent_decode(spaced);
 }
 
-}  // namespace
-
-std::optional<std::string> percent_decode(std::string_view text, bool plus_is_space) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '%') {
-      if (i + 2 >= text.size()) return std::nullopt;
-      const int hi = hex_value(text[i + 1]);
-      const int lo = hex_value(text[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      out.push_back(static_cast<char>(hi * 16 + lo));
-      i += 2;
-    } else if (c == '+' && plus_is_space) {
-      out.push_back(' ');
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-bool split_target(std::string_view target, SiteRequest& request) {
+void split_target(std::string_view target, SiteRequest& request) {
   const auto question = target.find('?');
   const std::string_view path = target.substr(0, question);
   request.path = std::string(path);
@@ -68,29 +45,24 @@ bool split_target(std::string_view target, SiteRequest& request) {
     const auto slash = path.find('/', start);
     const auto piece = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (!(piece.empty() && slash == std::string_view::npos)) {
-      auto decoded = percent_decode(piece, false);
-      if (!decoded) return false;
-      request.segments.push_back(std::move(*decoded));
+      request.segments.push_back(decode_component(piece, false));
     }
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
-  if (question == std::string_view::npos) return true;
+  if (question == std::string_view::npos) return;
   std::string_view query = target.substr(question + 1);
   while (!query.empty()) {
     const auto amp = query.find('&');
     const auto pair = query.substr(0, amp);
     if (!pair.empty()) {
       const auto eq = pair.find('=');
-      auto key = percent_decode(pair.substr(0, eq), true);
-      auto value = percent_decode(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1), true);
-      if (!key || !value) return false;
-      request.query.emplace_back(std::move(*key), std::move(*value));
+      request.query.emplace_back(decode_component(pair.substr(0, eq), true),
+                                 decode_component(eq == std::string_view::npos ? std::string_view{} : pair.substr(eq + 1), true));
     }
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);
   }
-  return true;
 }
 
 }  // namespace solvenar::partner_site

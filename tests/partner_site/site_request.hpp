@@ -35,12 +35,11 @@ struct SiteRequest {
   const RecordedPart* part(std::string_view name) const;
 };
 
-// Percent-decoding of one path segment or query component; "+" becomes a space only when
-// `plus_is_space`. Nothing when an escape is malformed.
-std::optional<std::string> percent_decode(std::string_view text, bool plus_is_space);
+// One path segment or query component percent-decoded (a malformed escape stays as written);
+// "+" becomes a space only when `plus_is_space`, as in a form-encoded query.
+std::string decode_component(std::string_view text, bool plus_is_space);
 
-// Splits `target` into its path, its decoded segments and its decoded query pairs. False when
-// the target holds a malformed escape.
-bool split_target(std::string_view target, SiteRequest& request);
+// Splits `target` into its path, its decoded segments and its decoded query pairs.
+void split_target(std::string_view target, SiteRequest& request);
 
 }  // namespace solvenar::partner_site
