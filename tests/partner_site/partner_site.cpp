@@ -165,6 +165,7 @@ struct PartnerSite::State {
   int port = 0;
   std::string base_url;
   std::string ca_pem;
+  std::function<void(const SiteRequest&)> on_request;
 
   Reply answer(SiteRequest& request);
   Reply answer_image(const SiteRequest& request);
@@ -246,6 +247,7 @@ void PartnerSite::State::serve(const httplib::Request& req, httplib::Response& r
     std::lock_guard lock(mu);
     journal.push_back(request);
   }
+  if (on_request) on_request(request);
   write_reply(reply, res);
 }
 
@@ -287,6 +289,7 @@ bool has_body(const httplib::Request& req) {
 PartnerSite::PartnerSite(PartnerSiteOptions options) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.community = options.demo ? demo_community() : basic_community();
+  s.on_request = std::move(options.on_request);
   s.server = make_server(options.tls, s.ca_pem);
   s.server->set_payload_max_length(kPayloadLimit);
   s.server->Get(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res, req.body, {}); });

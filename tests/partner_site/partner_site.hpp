@@ -56,6 +56,9 @@ struct PartnerSiteOptions {
   bool tls = false;   // HTTPS with a certificate from a fresh test authority
   int port = 0;       // 0: any free port
   bool demo = false;  // the demo community instead of the basic one
+  // Called with each request once it is journalled, on the server's threads (possibly several
+  // at once).
+  std::function<void(const SiteRequest&)> on_request;
 };
 
 class PartnerSite {
