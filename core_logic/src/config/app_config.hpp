@@ -1,10 +1,18 @@
 #pragma once
 // The program's configuration values: compiled defaults, chosen once and never changed (stored
 // data depends on them: the reader account is found by its e-mail and opened with the password
-// made from its PIN; pin reminders are scrambled with the key), and the few that "app.ini" may
-// override, read with the same rules as its System and Window sections. Plain values; safe
-// from any thread.
+// made from its PIN; pin reminders are scrambled with the key; the endpoint elements carry the
+// partner site address), and the few that "app.ini" may override, read with the same rules as
+// its System and Window sections: [Reader] "PIN", [Partner] "Site Address" and "CA File".
+//
+// The partner site address must be https; plain http is accepted only for a loopback host
+// (127.0.0.0/8, [::1], localhost). A configured address that breaks this rule, or that carries
+// a user name, password, query or fragment, refuses the whole configuration with a Validation
+// error (the program does not start); no value is ever half applied. An empty "Site Address"
+// or "CA File" counts as absent. Plain values; safe from any thread.
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,20 +32,38 @@ inline constexpr std::string_view kReaderPasswordTemplate = "veyrith-reader-pin:
 // The chat-completions endpoint that the AI settings start with.
 inline constexpr std::string_view kDefaultAiEndpointUrl = "https://api.openai.com/v1/chat/completions";
 
+// The partner site: its base address (no trailing "/") and its domain, the host name without
+// the "www." prefix (no port).
+inline constexpr std::string_view kDefaultPartnerSiteAddress = "https://www.orlendel.example";
+inline constexpr std::string_view kDefaultPartnerDomain = "orlendel.example";
+
+struct PartnerSite {
+  std::string address;
+  std::string domain;
+};
+
 struct AppConfig {
   std::string pin_reminder_key{kPinReminderKey};
   std::string reader_account_email{kDefaultReaderAccountEmail};
   std::string reader_account_pin{kDefaultReaderAccountPin};  // as configured; checked where it is used
   std::string reader_password_template{kReaderPasswordTemplate};
   std::string ai_endpoint_url{kDefaultAiEndpointUrl};
+  std::string partner_site_address{kDefaultPartnerSiteAddress};
+  std::string partner_domain{kDefaultPartnerDomain};
+  std::optional<std::filesystem::path> partner_ca_file;  // PEM roots trusted besides the system's
 
   friend bool operator==(const AppConfig&, const AppConfig&) = default;
 };
 
-// The compiled defaults with the overrides of `ini` applied: [Reader] "PIN".
-AppConfig app_config_from(const IniDocument& ini);
+// A configured partner site address checked and normalised (the URL's serialisation without a
+// trailing "/"), with its domain.
+Result<PartnerSite> partner_site_from_address(std::string_view configured);
 
-// The compiled defaults with the overrides of the "app.ini" that read_app_ini() finds.
-AppConfig read_app_config();
+// The compiled defaults with the overrides of `ini` applied, or the refusal of a value.
+Result<AppConfig> app_config_from(const IniDocument& ini);
+
+// The compiled defaults with the overrides of the "app.ini" that read_app_ini() finds (the
+// defaults alone when there is none or it cannot be read), or the refusal of a value.
+Result<AppConfig> read_app_config();
 
 }  // namespace fellgrove

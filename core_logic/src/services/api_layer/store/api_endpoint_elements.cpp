@@ -1,0 +1,117 @@
+#include "services/api_layer/store/api_endpoint_elements.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "element/attribute_envelope.hpp"
+#include "services/api_layer/calls/json_text.hpp"
+#include "support/random.hpp"
+
+namespace fellgrove::api {
+
+namespace {
+
+using nlohmann::json;
+
+json text_or_null(const std::optional<std::string>& text) { return text ? json(*text) : json(); }
+
+json inputs_json(const std::vector<ApiInput>& inputs) {
+  json out = json::array();
+  for (const ApiInput& input : inputs) {
+    out.push_back({{"name", input.name},
+                   {"location", input_location_name(input.location)},
+                   {"required", input.required},
+                   {"description", input.description.value_or("")},
+                   {"default", input.default_value.value_or("")}});
+  }
+  return out;
+}
+
+json key_maps_json(const std::optional<ResponseMapping>& mapping) {
+  if (!mapping) return nullptr;
+  json fields = json::array();
+  for (const FieldMapping& field : mapping->fields) {
+    fields.push_back({{"element_field", field.element_field},
+                      {"source_path", text_or_null(field.source_path)},
+                      {"static_value", text_or_null(field.static_value)},
+                      {"required", field.required}});
+  }
+  json meta_fields = json::array();
+  for (const MetaFieldMapping& meta : mapping->meta_fields) {
+    meta_fields.push_back({{"source_path", meta.source_path}, {"meta_key", meta.meta_key}});
+  }
+  return {{"element_type", mapping->element_type},
+          {"iterate_over", text_or_null(mapping->iterate_over)},
+          {"fields", std::move(fields)},
+          {"meta_fields", std::move(meta_fields)}};
+}
+
+Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+}  // namespace
+
+std::string api_endpoint_element_id(const ApiEndpointDefinition& definition) {
+  return fmt::format("APEND-{}-{}", definition.provider, definition.name);
+}
+
+Result<Element> api_endpoint_element(const ApiEndpointDefinition& definition) {
+  auto revision = random::new_uuid_v4();
+  if (!revision) return fail(revision.error());
+  const json attributes = {{"Vendor", definition.provider},
+                           {"Version", definition.version},
+                           {"URL", definition.url},
+                           {"Method", definition.method},
+                           {"Inputs", inputs_json(definition.inputs)},
+                           {"Outputs", json::array({{{"response_mode", response_mode_name(definition.response_mode)}}})},
+                           {"KeyMaps", key_maps_json(definition.response_mapping)}};
+  const json meta = {{"provider", definition.provider},
+                     {"endpoint_name", definition.name},
+                     {"description", definition.description},
+                     {"endpoint_key", definition.key()},
+                     {"catalog_authority", "embedded"},
+                     {"read_only", true}};
+  Element element;
+  element.element_id = api_endpoint_element_id(definition);
+  element.element_type = std::string(kApiEndpointElementType);
+  element.element_topic = definition.key();
+  element.element_data_blob = bytes_of(wrap_attributes(kApiEndpointElementType, attributes));
+  element.element_revision = std::move(*revision);
+  element.element_meta_data = write_json_compact(meta);
+  return element;
+}
+
+bool same_endpoint_element(const Element& stored, const Element& built) {
+  return stored.element_type == built.element_type && stored.element_address == built.element_address &&
+         stored.element_topic == built.element_topic && stored.element_data_blob == built.element_data_blob &&
+         stored.element_owner_id == built.element_owner_id && stored.element_meta_data == built.element_meta_data;
+}
+
+Result<std::vector<Element>> ensure_api_endpoint_elements(StorageState& store, const ApiEndpointRegistry& registry) {
+  std::vector<Element> elements;
+  elements.reserve(registry.size());
+  for (const auto& [key, definition] : registry) {
+    auto built = api_endpoint_element(definition);
+    if (!built) return fail(built.error());
+    auto stored = store.get_element(built->element_id, kApiEndpointElementType);
+    if (!stored) return fail(stored.error());
+    if (*stored && same_endpoint_element(**stored, *built)) {
+      elements.push_back(std::move(**stored));
+      continue;
+    }
+    // Read again just before writing: another writer may have acted since.
+    auto current = store.get_element(built->element_id, kApiEndpointElementType);
+    if (!current) return fail(current.error());
+    auto written = *current ? store.update_element(*built) : store.insert_element(*built);
+    if (!written) return fail(written.error());
+    elements.push_back(std::move(*built));
+  }
+  return elements;
+}
+
+Result<std::vector<Element>> ensure_embedded_api_endpoint_elements(StorageState& store) {
+  auto registry = api_endpoint_registry();
+  if (!registry) return fail(registry.error());
+  return ensure_api_endpoint_elements(store, **registry);
+}
+
+}  // namespace fellgrove::api
