@@ -129,6 +129,8 @@ try {
         JSON.stringify(again));
 
   // "Delete Saved Login" on the account page returns to the sign-in page.
+  await page.click('.shell-menu-trigger');
+  await page.waitForSelector('.shell-floating-navigation');
   await page.click('.shell-floating-navigation button[aria-label="Account"]');
   await page.waitForSelector('.account-page');
   await page.click('.account-credentials-delete');
