@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "support/text.hpp"
+
 namespace solvenar {
 namespace {
 
@@ -10,8 +12,49 @@ const nlohmann::json& null_json() {
   return value;
 }
 
-// How the JSON reader names what it found ("invalid type: boolean `true`, expected a string").
-std::string describe(const nlohmann::json& v) {
+
+std::string expected_item(const nlohmann::json& item, std::string_view what) {
+  return fmt::format("invalid type: {}, expected {}", describe_json_value(item), what);
+}
+
+bool is_i64(const nlohmann::json& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return true;
+  return v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
+}
+
+// Empty when `v` has the type; otherwise the reader's message.
+std::string type_problem(const nlohmann::json& v, ArgType type) {
+  auto expected = [&](std::string_view what) { return fmt::format("invalid type: {}, expected {}", describe_json_value(v), what); };
+  switch (type) {
+    case ArgType::Any: return {};
+    case ArgType::Text: return v.is_string() ? std::string() : expected("a string");
+    case ArgType::Boolean: return v.is_boolean() ? std::string() : expected("a boolean");
+    case ArgType::Integer:
+      if (is_i64(v)) return {};
+      if (v.is_number_unsigned()) return fmt::format("invalid value: {}, expected i64", describe_json_value(v));
+      return expected("i64");
+    case ArgType::TextList:
+    case ArgType::IntegerList:
+    case ArgType::ByteList: {
+      if (!v.is_array()) return expected("a sequence");
+      for (const auto& item : v) {
+        if (type == ArgType::TextList && !item.is_string()) return expected_item(item, "a string");
+        if (type == ArgType::IntegerList && !is_i64(item)) return expected_item(item, "i64");
+        if (type == ArgType::ByteList) {
+          if (!item.is_number_integer()) return expected_item(item, "u8");
+          if (item.get<std::int64_t>() < 0 || item.get<std::int64_t>() > 255)
+            return fmt::format("invalid value: {}, expected u8", describe_json_value(item));
+        }
+      }
+      return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string describe_json_value(const nlohmann::json& v) {
   switch (v.type()) {
     case nlohmann::json::value_t::null: return "null";
     case nlohmann::json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
@@ -25,47 +68,6 @@ std::string describe(const nlohmann::json& v) {
     default: return "value";
   }
 }
-
-std::string expected_item(const nlohmann::json& item, std::string_view what) {
-  return fmt::format("invalid type: {}, expected {}", describe(item), what);
-}
-
-bool is_i64(const nlohmann::json& v) {
-  if (v.is_number_integer() && !v.is_number_unsigned()) return true;
-  return v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
-}
-
-// Empty when `v` has the type; otherwise the reader's message.
-std::string type_problem(const nlohmann::json& v, ArgType type) {
-  auto expected = [&](std::string_view what) { return fmt::format("invalid type: {}, expected {}", describe(v), what); };
-  switch (type) {
-    case ArgType::Any: return {};
-    case ArgType::Text: return v.is_string() ? std::string() : expected("a string");
-    case ArgType::Boolean: return v.is_boolean() ? std::string() : expected("a boolean");
-    case ArgType::Integer:
-      if (is_i64(v)) return {};
-      if (v.is_number_unsigned()) return fmt::format("invalid value: {}, expected i64", describe(v));
-      return expected("i64");
-    case ArgType::TextList:
-    case ArgType::IntegerList:
-    case ArgType::ByteList: {
-      if (!v.is_array()) return expected("a sequence");
-      for (const auto& item : v) {
-        if (type == ArgType::TextList && !item.is_string()) return expected_item(item, "a string");
-        if (type == ArgType::IntegerList && !is_i64(item)) return expected_item(item, "i64");
-        if (type == ArgType::ByteList) {
-          if (!item.is_number_integer()) return expected_item(item, "u8");
-          if (item.get<std::int64_t>() < 0 || item.get<std::int64_t>() > 255)
-            return fmt::format("invalid value: {}, expected u8", describe(item));
-        }
-      }
-      return {};
-    }
-  }
-  return {};
-}
-
-}  // namespace
 
 std::string missing_arg_text(std::string_view command, std::string_view key) {
   return wrong_arg_text(command, key, fmt::format("command {} missing required key {}", command, key));
@@ -103,6 +105,10 @@ std::expected<CommandCall, std::string> CommandCall::take(const CommandSpec& spe
     }
     if (std::string problem = type_problem(*v, a.type); !problem.empty())
       return std::unexpected(wrong_arg_text(spec.name, a.key, problem));
+    if (a.read != nullptr) {
+      if (std::string problem = a.read(*v); !problem.empty())
+        return std::unexpected(wrong_arg_text(spec.name, a.key, problem));
+    }
   }
   call.args_ = std::move(args);
   return call;
@@ -136,6 +142,17 @@ bool CommandCall::boolean(std::string_view key) const { return arg(key).get<bool
 
 const nlohmann::json& CommandCall::value(std::string_view key) const { return arg(key); }
 
+fellgrove::SecretString CommandCall::secret_text(std::string_view key) {
+  if (!args_.is_object()) return {};
+  auto it = args_.find(key);
+  if (it == args_.end() || !it->is_string()) return {};
+  auto& text = it->get_ref<std::string&>();
+  fellgrove::SecretString secret(text);
+  fellgrove::secure_wipe(text.data(), text.size());
+  text.clear();
+  return secret;
+}
+
 std::string CommandCall::label() const {
   std::string out;
   std::string_view rest = spec_->label;
@@ -149,7 +166,8 @@ std::string CommandCall::label() const {
     out += rest.substr(0, open);
     std::string_view key = rest.substr(open + 1, close - open - 1);
     const auto& v = arg(key);
-    if (v.is_string()) out += v.get_ref<const std::string&>();
+    // Outside text: one log line stays one line.
+    if (v.is_string()) out += fellgrove::text::escape_control_chars(v.get_ref<const std::string&>());
     rest.remove_prefix(close + 1);
   }
   return out;

@@ -18,6 +18,7 @@
 #include "commands/shell_handle.hpp"
 #include "commands/state_registry.hpp"
 #include "support/core_error.hpp"
+#include "support/secret.hpp"
 
 namespace solvenar {
 
@@ -52,7 +53,11 @@ class CommandCall {
   bool boolean(std::string_view key) const;
   const nlohmann::json& value(std::string_view key) const;
 
-  // The activity label with its "{key}" placeholders filled in.
+  // A required text argument that is a secret (a password): moved into a wiping buffer, its bytes
+  // in the arguments overwritten. A second take answers an empty secret.
+  fellgrove::SecretString secret_text(std::string_view key);
+
+  // The activity label with its "{key}" placeholders filled in, control characters escaped.
   std::string label() const;
 
   // Protected commands only: the session copy the check produced.
@@ -78,6 +83,9 @@ class CommandCall {
   std::vector<std::pair<std::string_view, std::shared_ptr<void>>> states_;
   std::optional<SessionCopy> session_;
 };
+
+// How the JSON reader names a value it did not expect ("null", "string \"x\"", "integer `5`").
+std::string describe_json_value(const nlohmann::json& value);
 
 // The shell's argument error texts.
 std::string missing_arg_text(std::string_view command, std::string_view key);

@@ -21,10 +21,15 @@ class CommandCall;
 // The JSON type an argument must have. `optional` arguments accept a missing key or null.
 enum class ArgType { Text, Integer, Boolean, Any, TextList, IntegerList, ByteList };
 
+// Reads an argument that must form a record: empty when `value` reads cleanly, else the JSON
+// reader's message. Runs when the arguments are taken, so a refused record runs nothing.
+using ArgReader = std::string (*)(const nlohmann::json& value);
+
 struct ArgSpec {
   std::string_view key{};  // camelCase, as the page sends it
   ArgType type = ArgType::Text;
   bool optional = false;
+  ArgReader read = nullptr;  // checked after the type, on a present non-null value or a required null
 };
 
 // The managed state keys, as commands declare them.

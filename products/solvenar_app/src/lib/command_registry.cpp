@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "commands/acim/reader_commands.hpp"
+#include "commands/auth/reader_account_commands.hpp"
 #include "commands/settings/user_settings_commands.hpp"
+#include "commands/system/boot_commands.hpp"
 #include "commands/system/product_metadata.hpp"
 #include "commands/system/system_commands.hpp"
 
@@ -33,7 +36,10 @@ const CommandRegistry& command_registry() {
   static const CommandRegistry registry = [] {
     std::vector<CommandSpec> rows;
     // One line per family of commands.
-    for (auto family : {shared_system_commands(), product_system_commands(), user_settings_commands()}) {
+    for (auto family : {shared_system_commands(), product_system_commands(), user_settings_commands(),
+                        product_boot_commands(),
+                        account_commands(),
+                        reader_commands()}) {
       rows.insert(rows.end(), family.begin(), family.end());
     }
     return CommandRegistry(std::move(rows));

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "boot/isolation_contract.hpp"
+#include "boot/product_boot_contract_state.hpp"
+#include "boot_elements/product_boot_contract.hpp"
 #include "commands/command_spec.hpp"
 #include "security/security_state.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
@@ -18,9 +21,9 @@ SetupServices default_setup_services() {
     const std::vector<std::string> names(dimensions.begin(), dimensions.end());
     return fellgrove::new_storage_state(config, product_name, identifier, std::span<const std::string>(names));
   };
-  s.check_isolation_contract = standin::check_isolation_contract;
+  s.check_isolation_contract = fellgrove::check_isolation_contract;
   s.initialize_storage = [](fellgrove::StorageState& store) { return store.initialize_storage(); };
-  s.product_boot_contract = standin::product_boot_contract;
+  s.product_boot_contract = product_boot_contract;
   s.build_http_client = []() -> std::expected<standin::JournalHttpState, std::string> {
     return standin::JournalHttpState{std::chrono::seconds(30)};
   };
@@ -56,7 +59,7 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
                         fmt::format("Cloud isolation contract active: cloud='{}' decentralized='{}' crdt='{}'",
                                     ns.cloud_namespace, ns.decentralized_namespace, ns.crdt_namespace));
 
-  standin::ProductBootContract contract = services.product_boot_contract();
+  fellgrove::ProductBootContract contract = services.product_boot_contract();
   auto http = services.build_http_client();
   if (!http) return std::unexpected(http.error());
 
@@ -66,9 +69,9 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
   states->manage(std::string(state_key::interview), std::make_shared<standin::InterviewState>());
   states->manage(std::string(state_key::security), std::make_shared<fellgrove::SecurityState>());
   states->manage(std::string(state_key::product_user_settings),
-                 std::make_shared<fellgrove::ProductUserSettingsState>(contract.user_setting_definitions));
+                 std::make_shared<fellgrove::ProductUserSettingsState>(contract.setting_definitions));
   states->manage(std::string(state_key::product_boot_contract),
-                 std::make_shared<standin::ProductBootContractState>(standin::ProductBootContractState{contract}));
+                 std::make_shared<fellgrove::ProductBootContractState>(std::move(contract)));
   states->manage(std::string(state_key::log), log);
   return states;
 }

@@ -16,6 +16,7 @@
 
 #include "commands/shell_handle.hpp"
 #include "commands/state_registry.hpp"
+#include "boot/product_boot_contract.hpp"
 #include "config/boot_config.hpp"
 #include "lib/pending_states.hpp"
 #include "log/log_state.hpp"
@@ -35,7 +36,7 @@ struct SetupServices {
                                   std::string_view, std::string_view)>
       check_isolation_contract;
   std::function<fellgrove::Status(fellgrove::StorageState&)> initialize_storage;
-  std::function<standin::ProductBootContract()> product_boot_contract;
+  std::function<fellgrove::ProductBootContract()> product_boot_contract;
   std::function<std::expected<standin::JournalHttpState, std::string>()> build_http_client;
 };
 

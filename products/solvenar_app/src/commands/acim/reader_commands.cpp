@@ -1,241 +1,177 @@
 #include "commands/acim/reader_commands.hpp"
 
-#include <chrono>
-#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "book_reader/annotations.hpp"
 #include "book_reader/reading_progress.hpp"
 #include "book_reader/section_search.hpp"
 #include "book_reader/study_catalogue.hpp"
 #include "commands/acim/reader_replies.hpp"
-#include "security/session_check.hpp"
+#include "commands/auth/boot_contract_access.hpp"
 #include "security/storage_state_access.hpp"
 #include "services/settings_service/user_settings_service.hpp"
-#include "support/json_text.hpp"
-#include "support/text.hpp"
-#include "support/time.hpp"
 
 namespace solvenar {
 namespace {
 
-using fellgrove::ActiveSession;
 using fellgrove::CoreError;
-using fellgrove::fmt_core_error;
-using nlohmann::json;
 using nlohmann::ordered_json;
 
-enum class Want { Text, OptionalText, Boolean, TextList };
-
-std::string refusal(std::string_view command, std::string_view key, std::string_view message) {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, command, message);
-}
-
-// Empty when the argument is acceptable; else the refusal text.
-std::string check_arg(const json& args, std::string_view command, std::string_view key, Want want) {
-  const json* v = nullptr;
-  if (args.is_object()) {
-    auto it = args.find(key);
-    if (it != args.end()) v = &*it;
-  }
-  if (v == nullptr) {
-    if (want == Want::OptionalText) return {};
-    return refusal(command, key, fmt::format("command {} missing required key {}", command, key));
-  }
-  auto expected = [&](const json& item, std::string_view what) {
-    return refusal(command, key, fmt::format("invalid type: {}, expected {}", describe_json_value(item), what));
-  };
-  switch (want) {
-    case Want::OptionalText:
-      if (v->is_null()) return {};
-      [[fallthrough]];
-    case Want::Text: return v->is_string() ? std::string() : expected(*v, "a string");
-    case Want::Boolean: return v->is_boolean() ? std::string() : expected(*v, "a boolean");
-    case Want::TextList:
-      if (!v->is_array()) return expected(*v, "a sequence");
-      for (const auto& item : *v) {
-        if (!item.is_string()) return expected(item, "a string");
-      }
-      return {};
-  }
-  return {};
-}
-
-std::string check_args(const json& args, std::string_view command,
-                       std::initializer_list<std::pair<std::string_view, Want>> wanted) {
-  for (auto [key, want] : wanted) {
-    if (std::string refused = check_arg(args, command, key, want); !refused.empty()) return refused;
-  }
-  return {};
-}
-
-const std::string& text_arg(const json& args, std::string_view key) {
-  return args.find(key)->get_ref<const std::string&>();
-}
-
-using Body = std::function<std::expected<ordered_json, CoreError>(ActiveSession& session)>;
-
-// Steps 2 to 7 of every reader command, once its arguments were taken.
-ReaderReply run_timed(ReaderStates& states, std::string label, const std::string& token, const Body& body) {
-  const auto start = std::chrono::steady_clock::now();
-  std::expected<ordered_json, CoreError> result = [&]() -> std::expected<ordered_json, CoreError> {
-    auto session = fellgrove::require_session(states.storage, states.security, token);
-    if (!session) return std::unexpected(session.error());
-    auto out = body(*session);
-    session->master_key.wipe();
-    return out;
-  }();
-  const std::string elapsed = fellgrove::timefmt::format_duration_ms(std::chrono::steady_clock::now() - start);
-  if (!result) {
-    std::string error = fmt_core_error(result.error());
-    fellgrove::append_log(states.log, fellgrove::LogLevel::Error,
-                          fmt::format("{} failed in {}: {}", label, elapsed, error));
-    return std::unexpected(std::move(error));
-  }
-  fellgrove::append_log(states.log, fellgrove::LogLevel::Info, fmt::format("{} completed in {}", label, elapsed));
-  return fellgrove::json::record_json(*result);
-}
-
 template <class T, class F>
-std::expected<ordered_json, CoreError> reply(fellgrove::Result<T> result, F write) {
-  if (!result) return std::unexpected(std::move(result.error()));
+CommandResult reply(fellgrove::Result<T> result, F write) {
+  if (!result) return command_error(result.error());
   return write(*result);
 }
 
-// Ids from outside go into the log line with their control characters escaped.
-std::string logged(std::string_view text) { return fellgrove::text::escape_control_chars(text); }
+fellgrove::Result<std::shared_ptr<fellgrove::StorageState>> storage_of(const CommandCall& call) {
+  return call.state<fellgrove::StorageState>(state_key::storage);
+}
+
+// The boot contract's seed records, from which the services bring the catalogue up to date.
+template <class F>
+CommandResult with_seed_records(CommandCall& call, F body) {
+  auto storage = storage_of(call);
+  if (!storage) return command_error(storage.error());
+  auto contract = boot_contract_access(**storage, call);
+  if (!contract) return command_error(contract.error());
+  return body(**storage, contract->seed_records);
+}
+
+// Empty when "input" reads as an annotation record; else the reader's message.
+std::string annotation_input_problem(const nlohmann::json& value) {
+  auto read = visit_acim_annotation_input(value);
+  return read ? std::string() : std::move(read.error());
+}
 
 }  // namespace
 
-ReaderReply load_acim_catalog(ReaderStates& states, const json& args) {
-  constexpr std::string_view kName = "load_acim_catalog";
-  if (auto refused = check_args(args, kName, {{"sessionToken", Want::Text}}); !refused.empty()) {
-    return std::unexpected(refused);
-  }
-  return run_timed(states, "Load Solvenar App ACIM catalog Elements", text_arg(args, "sessionToken"),
-                   [&](ActiveSession& s) {
-                     return reply(fellgrove::reader_load_catalog(states.storage, states.seed_records, s.user_id,
-                                                                 s.master_key.span()),
-                                  acim_catalog_view_json);
-                   });
+CommandResult load_acim_catalog(CommandCall& call) {
+  return with_seed_records(call, [&](fellgrove::StorageState& store, std::span<const fellgrove::SeedRecord> seeds) {
+    const SessionCopy& s = call.session();
+    return reply(fellgrove::reader_load_catalog(store, seeds, s.user_id, s.master_key.span()),
+                 acim_catalog_view_json);
+  });
 }
 
-ReaderReply open_acim_section(ReaderStates& states, const json& args) {
-  constexpr std::string_view kName = "open_acim_section";
-  if (auto refused = check_args(args, kName, {{"sessionToken", Want::Text}, {"sectionId", Want::Text}});
-      !refused.empty()) {
-    return std::unexpected(refused);
+CommandResult open_acim_section(CommandCall& call) {
+  auto storage = storage_of(call);
+  if (!storage) return command_error(storage.error());
+  auto settings = call.state<fellgrove::ProductUserSettingsState>(state_key::product_user_settings);
+  if (!settings) return command_error(settings.error());
+  const SessionCopy& s = call.session();
+  auto opened = fellgrove::reader_open_section(**storage, call.text("sectionId"), s.user_id, s.master_key.span());
+  if (!opened) return command_error(opened.error());
+  // The section's new last-opened time is already saved; a failed settings write still fails
+  // the call and the opened section is dropped.
+  fellgrove::StorageStateAccess access(**storage);
+  if (auto written = fellgrove::set_user_setting(access, **settings, s.user_id, s.master_key.span(),
+                                                 "LastACIMLocation", last_acim_location_value(*opened));
+      !written) {
+    return command_error(written.error());
   }
-  const std::string& section_id = text_arg(args, "sectionId");
-  return run_timed(
-      states, fmt::format("Open Solvenar App ACIM section '{}'", logged(section_id)), text_arg(args, "sessionToken"),
-      [&](ActiveSession& s) -> std::expected<ordered_json, CoreError> {
-        auto opened = fellgrove::reader_open_section(states.storage, section_id, s.user_id, s.master_key.span());
-        if (!opened) return std::unexpected(opened.error());
-        if (states.user_settings == nullptr) {
-          return std::unexpected(CoreError::internal("productUserSettingsState is not available"));
-        }
-        fellgrove::StorageStateAccess access(states.storage);
-        auto written = fellgrove::set_user_setting(access, *states.user_settings, s.user_id, s.master_key.span(),
-                                                   "LastACIMLocation", last_acim_location_value(*opened));
-        if (!written) return std::unexpected(written.error());
-        return acim_opened_section_view_json(*opened);
-      });
+  return acim_opened_section_view_json(*opened);
 }
 
-ReaderReply set_acim_section_state(ReaderStates& states, const json& args) {
-  constexpr std::string_view kName = "set_acim_section_state";
-  if (auto refused = check_args(args, kName,
-                                {{"sessionToken", Want::Text},
-                                 {"sectionId", Want::Text},
-                                 {"completed", Want::Boolean},
-                                 {"bookmarked", Want::Boolean}});
-      !refused.empty()) {
-    return std::unexpected(refused);
-  }
-  const std::string& section_id = text_arg(args, "sectionId");
-  const bool completed = args["completed"].get<bool>();
-  const bool bookmarked = args["bookmarked"].get<bool>();
-  return run_timed(states, fmt::format("Update Solvenar App ACIM section state '{}'", logged(section_id)),
-                   text_arg(args, "sessionToken"), [&](ActiveSession& s) {
-                     return reply(fellgrove::reader_set_section_state(states.storage, section_id, completed,
-                                                                      bookmarked, s.user_id, s.master_key.span()),
-                                  acim_section_state_view_json);
-                   });
+CommandResult set_acim_section_state(CommandCall& call) {
+  auto storage = storage_of(call);
+  if (!storage) return command_error(storage.error());
+  const SessionCopy& s = call.session();
+  return reply(fellgrove::reader_set_section_state(**storage, call.text("sectionId"), call.boolean("completed"),
+                                                   call.boolean("bookmarked"), s.user_id, s.master_key.span()),
+               acim_section_state_view_json);
 }
 
-ReaderReply search_acim_sections(ReaderStates& states, const json& args) {
-  constexpr std::string_view kName = "search_acim_sections";
-  if (auto refused = check_args(args, kName,
-                                {{"sessionToken", Want::Text}, {"query", Want::Text}, {"books", Want::TextList}});
-      !refused.empty()) {
-    return std::unexpected(refused);
-  }
-  const std::string& query = text_arg(args, "query");
-  const auto books = args["books"].get<std::vector<std::string>>();
-  return run_timed(states, "Search Solvenar App ACIM library", text_arg(args, "sessionToken"), [&](ActiveSession& s) {
-    return reply(fellgrove::reader_search_sections(states.storage, states.seed_records, query, books, s.user_id,
+CommandResult search_acim_sections(CommandCall& call) {
+  return with_seed_records(call, [&](fellgrove::StorageState& store, std::span<const fellgrove::SeedRecord> seeds) {
+    const SessionCopy& s = call.session();
+    const auto books = call.value("books").get<std::vector<std::string>>();
+    return reply(fellgrove::reader_search_sections(store, seeds, call.text("query"), books, s.user_id,
                                                    s.master_key.span(), fellgrove::kSearchCommandLimit),
                  [](const auto& hits) { return acim_search_hits_json(hits); });
   });
 }
 
-ReaderReply list_acim_annotations(ReaderStates& states, const json& args) {
-  constexpr std::string_view kName = "list_acim_annotations";
-  if (auto refused = check_args(args, kName, {{"sessionToken", Want::Text}, {"sectionId", Want::OptionalText}});
-      !refused.empty()) {
-    return std::unexpected(refused);
-  }
-  std::optional<std::string> section_id;
-  if (auto it = args.find("sectionId"); it != args.end() && it->is_string()) section_id = it->get<std::string>();
-  return run_timed(states, "List Solvenar App ACIM annotations", text_arg(args, "sessionToken"),
-                   [&](ActiveSession& s) {
-                     std::optional<std::string_view> filter;
-                     if (section_id) filter = *section_id;
-                     return reply(fellgrove::reader_list_annotations(states.storage, filter, s.user_id,
-                                                                     s.master_key.span()),
-                                  [](const auto& views) { return acim_annotation_views_json(views); });
-                   });
+CommandResult list_acim_annotations(CommandCall& call) {
+  auto storage = storage_of(call);
+  if (!storage) return command_error(storage.error());
+  const SessionCopy& s = call.session();
+  const std::optional<std::string> section_id = call.optional_text("sectionId");
+  std::optional<std::string_view> filter;
+  if (section_id) filter = *section_id;
+  return reply(fellgrove::reader_list_annotations(**storage, filter, s.user_id, s.master_key.span()),
+               [](const auto& views) { return acim_annotation_views_json(views); });
 }
 
-ReaderReply save_acim_annotation(ReaderStates& states, const json& args) {
-  constexpr std::string_view kName = "save_acim_annotation";
-  if (auto refused = check_args(args, kName, {{"sessionToken", Want::Text}}); !refused.empty()) {
-    return std::unexpected(refused);
-  }
-  auto input = read_acim_annotation_input(args, kName);
-  if (!input) return std::unexpected(input.error());
-  return run_timed(states, "Save Solvenar App ACIM annotation", text_arg(args, "sessionToken"),
-                   [&](ActiveSession& s) {
-                     return reply(fellgrove::reader_save_annotation(states.storage, std::move(*input), s.user_id,
-                                                                    s.master_key.span()),
-                                  acim_annotation_view_json);
-                   });
+CommandResult save_acim_annotation(CommandCall& call) {
+  auto storage = storage_of(call);
+  if (!storage) return command_error(storage.error());
+  // Read cleanly when the arguments were taken.
+  auto input = visit_acim_annotation_input(call.value("input"));
+  if (!input) return command_error(CoreError::internal(input.error()));
+  const SessionCopy& s = call.session();
+  return reply(fellgrove::reader_save_annotation(**storage, std::move(*input), s.user_id, s.master_key.span()),
+               acim_annotation_view_json);
 }
 
-ReaderReply delete_acim_annotation(ReaderStates& states, const json& args) {
-  constexpr std::string_view kName = "delete_acim_annotation";
-  if (auto refused = check_args(args, kName, {{"sessionToken", Want::Text}, {"annotationId", Want::Text}});
-      !refused.empty()) {
-    return std::unexpected(refused);
-  }
-  const std::string& annotation_id = text_arg(args, "annotationId");
-  return run_timed(states, "Delete Solvenar App ACIM annotation", text_arg(args, "sessionToken"),
-                   [&](ActiveSession& s) -> std::expected<ordered_json, CoreError> {
-                     auto deleted = fellgrove::reader_delete_annotation(states.storage, annotation_id, s.user_id);
-                     if (!deleted) return std::unexpected(deleted.error());
-                     return ordered_json();
-                   });
+CommandResult delete_acim_annotation(CommandCall& call) {
+  auto storage = storage_of(call);
+  if (!storage) return command_error(storage.error());
+  auto deleted = fellgrove::reader_delete_annotation(**storage, call.text("annotationId"), call.session().user_id);
+  if (!deleted) return command_error(deleted.error());
+  return nullptr;
 }
 
-ReaderReply load_solvenar_app_catalog(fellgrove::StorageState& storage,
-                                      std::span<const fellgrove::SeedRecord> seed_records) {
-  auto catalog = fellgrove::load_study_catalog(storage, seed_records);
-  if (!catalog) return std::unexpected(fmt_core_error(catalog.error()));
-  return fellgrove::json::record_json(study_catalog_json(*catalog));
+CommandResult load_solvenar_app_catalog(CommandCall& call) {
+  return with_seed_records(call, [](fellgrove::StorageState& store, std::span<const fellgrove::SeedRecord> seeds) {
+    return reply(fellgrove::load_study_catalog(store, seeds), study_catalog_json);
+  });
 }
+
+namespace {
+
+constexpr std::string_view kContractStates[] = {state_key::storage, state_key::security,
+                                                state_key::product_boot_contract, state_key::log};
+constexpr std::string_view kSettingsStates[] = {state_key::storage, state_key::security,
+                                                state_key::product_user_settings, state_key::log};
+constexpr std::string_view kPlainStates[] = {state_key::storage, state_key::security, state_key::log};
+constexpr std::string_view kCatalogStates[] = {state_key::storage, state_key::product_boot_contract, state_key::log};
+
+constexpr ArgSpec kSessionArgs[] = {{"sessionToken", ArgType::Text}};
+constexpr ArgSpec kOpenArgs[] = {{"sessionToken", ArgType::Text}, {"sectionId", ArgType::Text}};
+constexpr ArgSpec kStateArgs[] = {{"sessionToken", ArgType::Text},
+                                  {"sectionId", ArgType::Text},
+                                  {"completed", ArgType::Boolean},
+                                  {"bookmarked", ArgType::Boolean}};
+constexpr ArgSpec kSearchArgs[] = {
+    {"sessionToken", ArgType::Text}, {"query", ArgType::Text}, {"books", ArgType::TextList}};
+constexpr ArgSpec kListArgs[] = {{"sessionToken", ArgType::Text}, {"sectionId", ArgType::Text, true}};
+constexpr ArgSpec kSaveArgs[] = {{"sessionToken", ArgType::Text},
+                                 {"input", ArgType::Any, false, annotation_input_problem}};
+constexpr ArgSpec kDeleteArgs[] = {{"sessionToken", ArgType::Text}, {"annotationId", ArgType::Text}};
+
+constexpr CommandSpec kRows[] = {
+    {.name = "load_acim_catalog", .states = kContractStates, .args = kSessionArgs, .session = true,
+     .label = "Load Solvenar App ACIM catalog Elements", .body = load_acim_catalog},
+    {.name = "open_acim_section", .states = kSettingsStates, .args = kOpenArgs, .session = true,
+     .label = "Open Solvenar App ACIM section '{sectionId}'", .body = open_acim_section},
+    {.name = "set_acim_section_state", .states = kPlainStates, .args = kStateArgs, .session = true,
+     .label = "Update Solvenar App ACIM section state '{sectionId}'", .body = set_acim_section_state},
+    {.name = "search_acim_sections", .states = kContractStates, .args = kSearchArgs, .session = true,
+     .label = "Search Solvenar App ACIM library", .body = search_acim_sections},
+    {.name = "list_acim_annotations", .states = kPlainStates, .args = kListArgs, .session = true,
+     .label = "List Solvenar App ACIM annotations", .body = list_acim_annotations},
+    {.name = "save_acim_annotation", .states = kPlainStates, .args = kSaveArgs, .session = true,
+     .label = "Save Solvenar App ACIM annotation", .body = save_acim_annotation},
+    {.name = "delete_acim_annotation", .states = kPlainStates, .args = kDeleteArgs, .session = true,
+     .label = "Delete Solvenar App ACIM annotation", .body = delete_acim_annotation},
+    {.name = "load_solvenar_app_catalog", .states = kCatalogStates,
+     .label = "Load Solvenar App catalog Elements", .body = load_solvenar_app_catalog},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> reader_commands() { return kRows; }
 
 }  // namespace solvenar

@@ -1,9 +1,18 @@
+// The reader commands and the study catalogue command through the command road: argument
+// refusals (the annotation record among them) run nothing and log nothing, the session check
+// comes before the service, replies keep their declared order, and each call logs one line.
+
 #include "commands/acim/reader_commands.hpp"
 
 #include <gtest/gtest.h>
 
 #include "book_reader/tests/reader_fixture.hpp"
+#include "boot/product_boot_contract_state.hpp"
 #include "commands/acim/reader_replies.hpp"
+#include "lib/command_registry.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/session_gate.hpp"
+#include "log/log_state.hpp"
 #include "security/local_login.hpp"
 #include "security/tests/account_fixture.hpp"
 #include "services/settings_service/user_settings_service.hpp"
@@ -12,6 +21,7 @@
 namespace solvenar {
 namespace {
 
+using fellgrove::LogLevel;
 using fellgrove::testing::TempStore;
 using nlohmann::json;
 
@@ -21,140 +31,182 @@ const fellgrove::UserSettingDefinition kLastLocation{std::nullopt, "LastACIMLoca
 class ReaderCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    fellgrove::testing::create_fast_account(t.access(), "Reader", "reader@example.org", "secret-pin", defs);
-    auto session = fellgrove::login_human_user(t.access(), "reader@example.org", "secret-pin", settings);
+    // The store is borrowed from the fixture for the states' lifetime.
+    states.manage(std::string(state_key::storage), std::shared_ptr<fellgrove::StorageState>(std::shared_ptr<void>(), &t.storage()));
+    states.manage(std::string(state_key::security), security);
+    states.manage(std::string(state_key::product_user_settings), settings);
+    // A contract whose seed records are a small library: the services bring the catalogue up to
+    // date from them.
+    fellgrove::ProductBootContract contract;
+    contract.seed_records = fellgrove::testing::small_library();
+    states.manage(std::string(state_key::product_boot_contract),
+                  std::make_shared<fellgrove::ProductBootContractState>(std::move(contract)));
+    states.manage(std::string(state_key::log), log);
+
+    fellgrove::testing::create_fast_account(t.access(), "Reader", "reader@example.org", "secret-pin", settings->definitions);
+    auto session = fellgrove::login_human_user(t.access(), "reader@example.org", "secret-pin", *settings);
     ASSERT_TRUE(session) << fellgrove::fmt_core_error(session.error());
     token = session->session_token;
     user_id = session->user_id;
     key = session->master_key;
-    ASSERT_TRUE(security.replace(*session));
-  }
-  std::vector<fellgrove::LogEntry> log_lines() { return log.snapshot(); }
-  json call(ReaderReply (*command)(ReaderStates&, const json&), json args) {
-    auto r = command(states, args);
-    EXPECT_TRUE(r) << r.error();
-    return r ? *fellgrove::json::parse_json(*r) : json();
+    ASSERT_TRUE(security->replace(*session));
   }
 
+  Reply run(std::string_view name, json args) {
+    const CommandSpec* spec = command_registry().find(name);
+    EXPECT_NE(spec, nullptr) << name;
+    return run_command(*spec, std::move(args), states, nullptr, require_session_check());
+  }
+  // A call expected to succeed: its reply parsed.
+  json call(std::string_view name, json args) {
+    Reply r = run(name, std::move(args));
+    EXPECT_TRUE(r.ok) << r.body;
+    return r.ok ? json::parse(r.body) : json();
+  }
+  std::vector<fellgrove::LogEntry> log_lines() { return log->snapshot(); }
+
   TempStore t;
-  std::vector<fellgrove::UserSettingDefinition> defs{kLastLocation};
-  fellgrove::ProductUserSettingsState settings{defs};
-  fellgrove::SecurityState security;
-  fellgrove::LogState log;
-  std::vector<fellgrove::SeedRecord> seeds = fellgrove::testing::small_library();
-  ReaderStates states{t.storage(), security, log, seeds, &settings};
+  std::shared_ptr<fellgrove::ProductUserSettingsState> settings =
+      std::make_shared<fellgrove::ProductUserSettingsState>(std::vector{kLastLocation});
+  std::shared_ptr<fellgrove::SecurityState> security = std::make_shared<fellgrove::SecurityState>();
+  std::shared_ptr<fellgrove::LogState> log = fellgrove::new_log_state();
+  StateRegistry states;
   std::string token, user_id;
   fellgrove::SecretBytes key;
 };
 
 TEST_F(ReaderCommands, RefusedArgumentsRunNothingAndLogNothing) {
-  const std::tuple<ReaderReply (*)(ReaderStates&, const json&), json, std::string> cases[] = {
-      {set_acim_section_state, {{"sessionToken", "x"}, {"sectionId", "text-0001"}, {"completed", true}},
+  const std::tuple<std::string_view, json, std::string> cases[] = {
+      {"set_acim_section_state", {{"sessionToken", "x"}, {"sectionId", "text-0001"}, {"completed", true}},
        "invalid args `bookmarked` for command `set_acim_section_state`: command set_acim_section_state missing "
        "required key bookmarked"},
-      {set_acim_section_state,
+      {"set_acim_section_state",
        {{"sessionToken", "x"}, {"sectionId", "text-0001"}, {"completed", "yes"}, {"bookmarked", true}},
        "invalid args `completed` for command `set_acim_section_state`: invalid type: string \"yes\", expected a "
        "boolean"},
-      {list_acim_annotations, {{"sessionToken", "x"}, {"sectionId", 5}},
+      {"list_acim_annotations", {{"sessionToken", "x"}, {"sectionId", 5}},
        "invalid args `sectionId` for command `list_acim_annotations`: invalid type: integer `5`, expected a string"},
-      {search_acim_sections, {{"sessionToken", "x"}, {"query", "ab"}, {"books", nullptr}},
+      {"search_acim_sections", {{"sessionToken", "x"}, {"query", "ab"}, {"books", nullptr}},
        "invalid args `books` for command `search_acim_sections`: invalid type: null, expected a sequence"},
-      {search_acim_sections, {{"sessionToken", "x"}, {"query", "ab"}, {"books", "manual"}},
+      {"search_acim_sections", {{"sessionToken", "x"}, {"query", "ab"}},
+       "invalid args `books` for command `search_acim_sections`: command search_acim_sections missing required key "
+       "books"},
+      {"search_acim_sections", {{"sessionToken", "x"}, {"query", "ab"}, {"books", "manual"}},
        "invalid args `books` for command `search_acim_sections`: invalid type: string \"manual\", expected a "
        "sequence"},
-      {open_acim_section, {{"sectionId", "text-0001"}},
+      {"open_acim_section", {{"sectionId", "text-0001"}},
        "invalid args `sessionToken` for command `open_acim_section`: command open_acim_section missing required key "
        "sessionToken"},
-      {save_acim_annotation, {{"sessionToken", "x"}, {"input", nullptr}},
+      {"save_acim_annotation", {{"sessionToken", "x"}},
+       "invalid args `input` for command `save_acim_annotation`: command save_acim_annotation missing required key "
+       "input"},
+      {"save_acim_annotation", {{"sessionToken", "x"}, {"input", nullptr}},
        "invalid args `input` for command `save_acim_annotation`: invalid type: null, expected struct "
        "AcimAnnotationInput"},
-      {save_acim_annotation, {{"sessionToken", "x"}, {"input", {"a", "b", "c", "d", "e"}}},
+      {"save_acim_annotation", {{"sessionToken", "x"}, {"input", "note"}},
+       "invalid args `input` for command `save_acim_annotation`: invalid type: string \"note\", expected struct "
+       "AcimAnnotationInput"},
+      {"save_acim_annotation", {{"sessionToken", "x"}, {"input", {"a", "b", "c", "d", "e"}}},
        "invalid args `input` for command `save_acim_annotation`: invalid length 5, expected struct "
        "AcimAnnotationInput with 6 elements"},
-      {save_acim_annotation, {{"sessionToken", "x"}, {"input", {"a", "b", "c", "d", "e", "f", "g"}}},
+      {"save_acim_annotation", {{"sessionToken", "x"}, {"input", {"a", "b", "c", "d", "e", "f", "g"}}},
        "invalid args `input` for command `save_acim_annotation`: invalid length 7, expected fewer elements in array"},
-      {save_acim_annotation,
+      {"save_acim_annotation",
        {{"sessionToken", "x"},
         {"input", {{"sectionId", "s"}, {"kind", "k"}, {"anchor", "a"}, {"selectedText", "t"}, {"color", "c"}}}},
        "invalid args `input` for command `save_acim_annotation`: missing field `note`"},
-      {save_acim_annotation,
+      {"save_acim_annotation",
        {{"sessionToken", "x"},
         {"input",
          {{"sectionId", "s"}, {"kind", "k"}, {"anchor", "a"}, {"selectedText", "t"}, {"note", nullptr}, {"color", ""}}}},
        "invalid args `input` for command `save_acim_annotation`: invalid type: null, expected a string"},
-      {save_acim_annotation,
-       {{"sessionToken", "x"}, {"input", {{"sectionId", "s"}, {"anchor", "a"}, {"selectedText", "t"}, {"note", ""}}}},
-       "invalid args `input` for command `save_acim_annotation`: missing field `kind`"},
   };
-  for (const auto& [command, args, error] : cases) {
-    auto r = command(states, args);
-    ASSERT_FALSE(r) << error;
-    EXPECT_EQ(r.error(), error);
+  for (const auto& [name, args, error] : cases) {
+    Reply r = run(name, args);
+    ASSERT_FALSE(r.ok) << error;
+    EXPECT_EQ(r.body, error);
   }
   EXPECT_TRUE(log_lines().empty());
 }
 
-TEST_F(ReaderCommands, SessionFailuresAnswerTheCheckTextAndLogOneErrorLine) {
-  auto r = load_acim_catalog(states, {{"sessionToken", "not-the-token"}});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Security error: Invalid session token");
+TEST_F(ReaderCommands, SessionFailuresComeBeforeTheServiceAndLogOneErrorLine) {
+  // A well-formed annotation with a stranger's token: refused by the check, nothing saved.
+  Reply r = run("save_acim_annotation",
+                {{"sessionToken", "not-the-token"}, {"input", {"workbook-0001", "Comment", "p:1", "x", "", "blue"}}});
+  EXPECT_EQ(r.body, "Security error: Invalid session token");
   auto lines = log_lines();
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].level, fellgrove::LogLevel::Error);
-  EXPECT_TRUE(lines[0].message.starts_with("Load Solvenar App ACIM catalog Elements failed in "));
-  EXPECT_TRUE(lines[0].message.ends_with(" ms: Security error: Invalid session token"));
+  EXPECT_EQ(lines[0].level, LogLevel::Error);
+  EXPECT_TRUE(lines[0].message.starts_with("Save Solvenar App ACIM annotation failed in ")) << lines[0].message;
+  EXPECT_TRUE(lines[0].message.ends_with(" ms: Security error: Invalid session token")) << lines[0].message;
+  EXPECT_EQ(call("list_acim_annotations", {{"sessionToken", token}}).dump(), "[]");
 }
 
 TEST_F(ReaderCommands, OpeningRecordsTheLastLocationAndRepliesInDeclaredOrder) {
-  json catalog = call(load_acim_catalog, {{"sessionToken", token}});
+  json catalog = call("load_acim_catalog", {{"sessionToken", token}});
   EXPECT_EQ(catalog["totalSections"], 6);
   EXPECT_TRUE(catalog["lastOpenedSectionId"].is_null());
-  auto raw = open_acim_section(states, {{"sessionToken", token}, {"sectionId", "TEXT-0002"}});
-  ASSERT_TRUE(raw) << raw.error();
-  json opened = *fellgrove::json::parse_json(*raw);
-  std::int64_t at = opened["lastOpenedAt"].get<std::int64_t>();
-  EXPECT_EQ(*raw, fmt::format(R"({{"id":"text-0002","book":"text","title":"Second","plainText":"Stones and water.",)"
-                              R"("sortOrder":2,"completed":false,"bookmarked":false,"lastOpenedAt":{}}})",
-                              at));
+  Reply raw = run("open_acim_section", {{"sessionToken", token}, {"sectionId", "TEXT-0002"}});
+  ASSERT_TRUE(raw.ok) << raw.body;
+  const std::int64_t at = json::parse(raw.body)["lastOpenedAt"].get<std::int64_t>();
+  EXPECT_EQ(raw.body, fmt::format(R"({{"id":"text-0002","book":"text","title":"Second","plainText":"Stones and water.",)"
+                                  R"("sortOrder":2,"completed":false,"bookmarked":false,"lastOpenedAt":{}}})",
+                                  at));
   auto values = fellgrove::list_user_settings(t.access(), user_id, key.span());
   ASSERT_TRUE(values);
   EXPECT_EQ(values->at("LastACIMLocation"),
             fmt::format(R"({{"book":"text","lastOpenedAt":{},"sectionId":"text-0002","title":"Second"}})", at));
-  auto lines = log_lines();
-  EXPECT_TRUE(lines.back().message.starts_with("Open Solvenar App ACIM section 'TEXT-0002' completed in "));
-  EXPECT_EQ(call(load_acim_catalog, {{"sessionToken", token}})["lastOpenedSectionId"], "text-0002");
+  EXPECT_TRUE(log_lines().back().message.starts_with("Open Solvenar App ACIM section 'TEXT-0002' completed in "));
+  EXPECT_EQ(call("load_acim_catalog", {{"sessionToken", token}})["lastOpenedSectionId"], "text-0002");
+
+  // A section id from outside reaches the log line with its control characters escaped.
+  Reply missing = run("open_acim_section", {{"sessionToken", token}, {"sectionId", "x\ny"}});
+  EXPECT_FALSE(missing.ok);
+  EXPECT_TRUE(log_lines().back().message.starts_with("Open Solvenar App ACIM section 'x\\ny' failed in "))
+      << log_lines().back().message;
 }
 
 TEST_F(ReaderCommands, AnnotationRoundTripAndDeleteAnswersNull) {
-  call(load_acim_catalog, {{"sessionToken", token}});  // seeds the sections
-  json saved = call(save_acim_annotation,
-                    {{"sessionToken", token},
-                     {"input", {"workbook-0001", "Comment", "p:1", "Nothing", "a note", "BLUE"}}});
+  call("load_acim_catalog", {{"sessionToken", token}});  // seeds the sections
+  json saved = call("save_acim_annotation",
+                    {{"sessionToken", token}, {"input", {"workbook-0001", "Comment", "p:1", "Nothing", "a note", "BLUE"}}});
   EXPECT_EQ(saved["color"], "blue");
-  json listed = call(list_acim_annotations, {{"sessionToken", token}, {"sectionId", nullptr}});
+  json listed = call("list_acim_annotations", {{"sessionToken", token}, {"sectionId", nullptr}});
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["id"], saved["id"]);
-  EXPECT_EQ(call(list_acim_annotations, {{"sessionToken", token}}).size(), 1u);
-  auto deleted = delete_acim_annotation(states, {{"sessionToken", token}, {"annotationId", saved["id"]}});
-  ASSERT_TRUE(deleted);
-  EXPECT_EQ(*deleted, "null");
+  EXPECT_EQ(call("list_acim_annotations", {{"sessionToken", token}}).size(), 1u);
+  Reply deleted = run("delete_acim_annotation", {{"sessionToken", token}, {"annotationId", saved["id"]}});
+  ASSERT_TRUE(deleted.ok) << deleted.body;
+  EXPECT_EQ(deleted.body, "null");
+  EXPECT_EQ(log_lines().back().level, LogLevel::Info);
   EXPECT_TRUE(log_lines().back().message.starts_with("Delete Solvenar App ACIM annotation completed in "));
-  EXPECT_EQ(call(list_acim_annotations, {{"sessionToken", token}}).dump(), "[]");
+  EXPECT_EQ(call("list_acim_annotations", {{"sessionToken", token}}).dump(), "[]");
 }
 
 TEST_F(ReaderCommands, SearchAndStateReplies) {
-  auto hits = search_acim_sections(states, {{"sessionToken", token}, {"query", "Lantern"}, {"books", json::array()}});
-  ASSERT_TRUE(hits) << hits.error();
-  EXPECT_TRUE(hits->starts_with(R"([{"sectionId":"text-0001","book":"text","title":"Opening","snippet":"A lantern )"
-                                R"(by the river.","sortOrder":1,"completed":false,"bookmarked":false})"));
+  Reply hits = run("search_acim_sections", {{"sessionToken", token}, {"query", "Lantern"}, {"books", json::array()}});
+  ASSERT_TRUE(hits.ok) << hits.body;
+  EXPECT_TRUE(hits.body.starts_with(R"([{"sectionId":"text-0001","book":"text","title":"Opening","snippet":"A lantern )"
+                                    R"(by the river.","sortOrder":1,"completed":false,"bookmarked":false})"));
   EXPECT_TRUE(log_lines().back().message.starts_with("Search Solvenar App ACIM library completed in "));
-  auto state = set_acim_section_state(
-      states, {{"sessionToken", token}, {"sectionId", "manual-0002"}, {"completed", true}, {"bookmarked", false}});
-  ASSERT_TRUE(state) << state.error();
-  EXPECT_EQ(*state, R"({"sectionId":"manual-0002","book":"manual","completed":true,"bookmarked":false,"lastOpenedAt":0})");
-  auto short_query = search_acim_sections(states, {{"sessionToken", token}, {"query", "a"}, {"books", json::array()}});
-  EXPECT_EQ(short_query.error(), "Validation error: ACIM search requires at least two characters");
+  Reply state = run("set_acim_section_state",
+                    {{"sessionToken", token}, {"sectionId", "manual-0002"}, {"completed", true}, {"bookmarked", false}});
+  ASSERT_TRUE(state.ok) << state.body;
+  EXPECT_EQ(state.body, R"({"sectionId":"manual-0002","book":"manual","completed":true,"bookmarked":false,"lastOpenedAt":0})");
+  EXPECT_TRUE(log_lines().back().message.starts_with("Update Solvenar App ACIM section state 'manual-0002' completed in "));
+  Reply short_query = run("search_acim_sections", {{"sessionToken", token}, {"query", "a"}, {"books", json::array()}});
+  EXPECT_EQ(short_query.body, "Validation error: ACIM search requires at least two characters");
+}
+
+TEST_F(ReaderCommands, TheStudyCatalogueAnswersWithoutASession) {
+  ASSERT_TRUE(security->clear_if(token));
+  Reply r = run("load_solvenar_app_catalog", json::object());
+  ASSERT_TRUE(r.ok) << r.body;
+  const json catalog = json::parse(r.body);
+  EXPECT_TRUE(catalog["paths"].is_array());
+  EXPECT_TRUE(catalog["resources"].is_array());
+  EXPECT_EQ(log_lines().back().level, LogLevel::Info);
+  EXPECT_TRUE(log_lines().back().message.starts_with("Load Solvenar App catalog Elements completed in "));
 }
 
 TEST(ReaderReplies, AnnotationInputArrayAndObjectReadAlike) {

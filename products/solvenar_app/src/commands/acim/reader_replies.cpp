@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/command_call.hpp"
 #include "support/json_text.hpp"
 
 namespace solvenar {
@@ -145,21 +146,6 @@ std::string last_acim_location_value(const fellgrove::AcimOpenedSectionView& v) 
   return fellgrove::json::record_json(o);
 }
 
-std::string describe_json_value(const nlohmann::json& v) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-    case nlohmann::json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float: return fmt::format("floating point `{}`", v.get<double>());
-    case nlohmann::json::value_t::string:
-      return "string " + v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
 std::expected<fellgrove::AcimAnnotationInput, std::string> visit_acim_annotation_input(const nlohmann::json& value) {
   static constexpr std::array<std::string_view, 6> kFields = {"sectionId",    "kind", "anchor",
                                                               "selectedText", "note", "color"};
@@ -201,19 +187,6 @@ std::expected<fellgrove::AcimAnnotationInput, std::string> visit_acim_annotation
   }
   return std::unexpected(
       fmt::format("invalid type: {}, expected struct AcimAnnotationInput", describe_json_value(value)));
-}
-
-std::expected<fellgrove::AcimAnnotationInput, std::string> read_acim_annotation_input(const nlohmann::json& args,
-                                                                                     std::string_view command) {
-  auto refuse = [&](std::string_view message) {
-    return std::unexpected(fmt::format("invalid args `input` for command `{}`: {}", command, message));
-  };
-  if (!args.is_object() || !args.contains("input")) {
-    return refuse(fmt::format("command {} missing required key input", command));
-  }
-  auto read = visit_acim_annotation_input(args["input"]);
-  if (!read) return refuse(read.error());
-  return read;
 }
 
 }  // namespace solvenar

@@ -36,11 +36,4 @@ std::string last_acim_location_value(const fellgrove::AcimOpenedSectionView& vie
 // string", "invalid length 5, expected struct AcimAnnotationInput with 6 elements", ...).
 std::expected<fellgrove::AcimAnnotationInput, std::string> visit_acim_annotation_input(const nlohmann::json& value);
 
-// "input" of the call's arguments, refused as "invalid args `input` for command `{}`: {}".
-std::expected<fellgrove::AcimAnnotationInput, std::string> read_acim_annotation_input(const nlohmann::json& args,
-                                                                                     std::string_view command);
-
-// How the JSON reader names a value it did not expect ("null", "string \"x\"", "integer `5`").
-std::string describe_json_value(const nlohmann::json& value);
-
 }  // namespace solvenar

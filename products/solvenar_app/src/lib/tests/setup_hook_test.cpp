@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_spec.hpp"
+#include "boot/isolation_contract.hpp"
 #include "lib/setup_hook.hpp"
 #include "security/security_state.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
@@ -129,8 +130,8 @@ TEST(SetupHook, TheIsolationCheckComparesIdentifierThenEachNamespace) {
                                               "fellgrove.decentralized.com-quorvane-solvenarapp",
                                               "fellgrove.crdt.com-quorvane-solvenarapp"};
   auto check = [&](const fellgrove::ProductNamespaces& found) {
-    return standin::check_isolation_contract(found, expected.identifier, expected.cloud_namespace,
-                                             expected.decentralized_namespace, expected.crdt_namespace);
+    return fellgrove::check_isolation_contract(found, expected.identifier, expected.cloud_namespace,
+                                               expected.decentralized_namespace, expected.crdt_namespace);
   };
   EXPECT_TRUE(check(expected).has_value());
   auto found = expected;

@@ -1,0 +1,7 @@
+#include "boot/endpoint_elements.hpp"
+
+namespace fellgrove {
+
+Status ensure_endpoint_elements(StorageState&) { return {}; }
+
+}  // namespace fellgrove

@@ -1,0 +1,21 @@
+#include "commands/auth/boot_contract_access.hpp"
+
+#include "boot/local_product_seed.hpp"
+#include "boot/product_boot_contract_state.hpp"
+#include "commands/command_spec.hpp"
+
+namespace solvenar {
+
+fellgrove::Result<BootContractAccess> boot_contract_access(fellgrove::StorageState& store, const CommandCall& call) {
+  auto state = call.state<fellgrove::ProductBootContractState>(state_key::product_boot_contract);
+  if (!state) return fellgrove::fail(std::move(state.error()));
+  BootContractAccess access;
+  access.seed.is_seeded = [&store] { return fellgrove::is_local_product_seeded(store); };
+  // The seed itself runs under the contract state's lock, never beside a boot sequence.
+  access.seed.seed_content = [&store, contract = *state] { return fellgrove::seed_local_product_content(*contract, store); };
+  access.seed.mark_seeded = [&store] { return fellgrove::mark_local_product_seeded(store); };
+  access.seed_records = (*state)->contract().seed_records;
+  return access;
+}
+
+}  // namespace solvenar

@@ -1,0 +1,55 @@
+// What a command takes from its arguments besides their JSON types: records read when the
+// arguments are taken, secrets moved out of the arguments, and labels that stay one line.
+
+#include <gtest/gtest.h>
+
+#include "commands/command_call.hpp"
+
+namespace solvenar {
+namespace {
+
+CommandResult unused(CommandCall&) { return nullptr; }
+
+// A record that must be an object with a "name".
+std::string named_record(const nlohmann::json& value) {
+  if (!value.is_object()) return "invalid type: " + describe_json_value(value) + ", expected struct Named";
+  if (!value.contains("name")) return "missing field `name`";
+  return {};
+}
+
+constexpr ArgSpec kArgs[] = {{"title", ArgType::Text}, {"record", ArgType::Any, false, named_record},
+                             {"password", ArgType::Text}};
+const CommandSpec kSpec{.name = "take_record", .args = kArgs, .label = "Take '{title}'", .body = unused};
+
+TEST(CommandCall, ARecordArgumentIsReadWhenTheArgumentsAreTaken) {
+  const StateRegistry states;
+  const std::pair<nlohmann::json, std::string> refused[] = {
+      {nullptr, "invalid args `record` for command `take_record`: invalid type: null, expected struct Named"},
+      {"x", "invalid args `record` for command `take_record`: invalid type: string \"x\", expected struct Named"},
+      {nlohmann::json::object(), "invalid args `record` for command `take_record`: missing field `name`"},
+  };
+  for (const auto& [record, text] : refused) {
+    auto taken = CommandCall::take(kSpec, {{"title", "t"}, {"record", record}, {"password", "p"}}, states, nullptr);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error(), text);
+  }
+  auto missing = CommandCall::take(kSpec, {{"title", "t"}, {"password", "p"}}, states, nullptr);
+  EXPECT_EQ(missing.error(),
+            "invalid args `record` for command `take_record`: command take_record missing required key record");
+  EXPECT_TRUE(CommandCall::take(kSpec, {{"title", "t"}, {"record", {{"name", 1}}}, {"password", "p"}}, states, nullptr));
+}
+
+TEST(CommandCall, ASecretLeavesTheArgumentsAndTheLabelStaysOneLine) {
+  const StateRegistry states;
+  auto taken = CommandCall::take(kSpec, {{"title", "a\nb\tc"}, {"record", {{"name", 1}}}, {"password", "hunter22"}},
+                                 states, nullptr);
+  ASSERT_TRUE(taken);
+  const fellgrove::SecretString secret = taken->secret_text("password");
+  EXPECT_EQ(secret.view(), "hunter22");
+  EXPECT_EQ(taken->text("password"), "");
+  EXPECT_EQ(taken->secret_text("password").view(), "");
+  EXPECT_EQ(taken->label(), "Take 'a\\nb\\tc'");
+}
+
+}  // namespace
+}  // namespace solvenar
