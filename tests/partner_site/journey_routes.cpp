@@ -81,7 +81,7 @@ Reply feed(RouteContext& ctx) {
     const auto entry = view.journal(j);
     items.push_back({{"id", j.id}, {"kind", "journal"}, {"title", "Journal, week " + std::to_string(j.week_number)},
                      {"parentId", ""}, {"authorId", j.author_id}, {"authorName", entry["authorName"]},
-                     {"authorAvatarUrl", view.author_avatar(j.author_id)}, {"body", j.body}, {"tag", j.emotion},
+                     {"authorAvatarUrl", view.author_avatar(j.author_id)}, {"body", j.body}, {"tag", ""},
                      {"cohortId", j.cohort_id}, {"weekNumber", j.week_number}, {"lessonNumber", j.lesson_number},
                      {"createdAt", j.created_at}, {"permalink", ctx.base_url + "/seralune/journal/" + j.id + "/"},
                      {"canEdit", j.author_id == ctx.me().id}, {"replies", nlohmann::json::array()},
