@@ -61,6 +61,18 @@ void BM_ApiLayerBuildAndSend(benchmark::State& state) {
 }
 BENCHMARK(BM_ApiLayerBuildAndSend)->UseRealTime();
 
+// For information: the part of the first figure that is not the network or the hand-off to the
+// client's thread.
+void BM_ApiLayerBuildOnly(benchmark::State& state) {
+  auto definition = week_definition();
+  for (auto _ : state) {
+    auto resolved = api::resolve_api_inputs("wordpress/orlendel-journey-week", definition, week_inputs());
+    auto request = api::build_api_request(definition, *resolved);
+    benchmark::DoNotOptimize(request);
+  }
+}
+BENCHMARK(BM_ApiLayerBuildOnly);
+
 size_t collect(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;

@@ -49,6 +49,7 @@ TEST(ReaderPinPassword, TheConfiguredTemplateNeverYieldsTheBarePin) {
   ASSERT_TRUE(password);
   EXPECT_NE(password->view(), config().reader_account_pin);
   EXPECT_NE(password->view().find(config().reader_account_pin), std::string_view::npos);
+  EXPECT_EQ(password->view().size(), 30u);
 }
 
 class ReaderAccount : public ::testing::Test {

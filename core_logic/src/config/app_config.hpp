@@ -24,10 +24,11 @@ namespace fellgrove {
 inline constexpr std::string_view kPinReminderKey = "Fellgrove-pin-reminder-key-01";
 
 // The built-in reader account: its e-mail (lower case, no surrounding blanks), its four-digit
-// PIN, and the template that turns the PIN into the account's password ("{}" is the PIN).
+// PIN, and the template that turns the PIN into the account's password ("{}" is the PIN): a
+// 22-character prefix and a 4-character suffix, so every reader password has 30 characters.
 inline constexpr std::string_view kDefaultReaderAccountEmail = "reader@veyrith.local";
 inline constexpr std::string_view kDefaultReaderAccountPin = "2468";
-inline constexpr std::string_view kReaderPasswordTemplate = "veyrith-reader-pin:{}:local-only";
+inline constexpr std::string_view kReaderPasswordTemplate = "veyrith-reader-pin-v1:{}:loc";
 
 // The chat-completions endpoint that the AI settings start with.
 inline constexpr std::string_view kDefaultAiEndpointUrl = "https://api.openai.com/v1/chat/completions";

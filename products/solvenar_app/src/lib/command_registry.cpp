@@ -7,6 +7,8 @@
 
 #include "commands/acim/reader_commands.hpp"
 #include "commands/auth/reader_account_commands.hpp"
+#include "commands/journal/journal_commands.hpp"
+#include "commands/membership/membership_commands.hpp"
 #include "commands/settings/user_settings_commands.hpp"
 #include "commands/system/boot_commands.hpp"
 #include "commands/system/product_metadata.hpp"
@@ -39,7 +41,8 @@ const CommandRegistry& command_registry() {
     for (auto family : {shared_system_commands(), product_system_commands(), user_settings_commands(),
                         product_boot_commands(),
                         account_commands(),
-                        reader_commands()}) {
+                        reader_commands(),
+                        membership_commands(), journal_commands()}) {
       rows.insert(rows.end(), family.begin(), family.end());
     }
     return CommandRegistry(std::move(rows));

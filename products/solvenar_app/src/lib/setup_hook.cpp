@@ -16,6 +16,7 @@ namespace solvenar {
 SetupServices default_setup_services() {
   SetupServices s;
   s.read_boot_config = [] { return fellgrove::read_boot_config(); };
+  s.read_app_config = [] { return fellgrove::read_app_config(); };
   s.new_storage_state = [](const fellgrove::BootConfig& config, std::string_view product_name,
                            std::optional<std::string_view> identifier, std::span<const std::string_view> dimensions) {
     const std::vector<std::string> names(dimensions.begin(), dimensions.end());
@@ -24,9 +25,7 @@ SetupServices default_setup_services() {
   s.check_isolation_contract = fellgrove::check_isolation_contract;
   s.initialize_storage = [](fellgrove::StorageState& store) { return store.initialize_storage(); };
   s.product_boot_contract = product_boot_contract;
-  s.build_http_client = []() -> std::expected<standin::JournalHttpState, std::string> {
-    return standin::JournalHttpState{std::chrono::seconds(30)};
-  };
+  s.build_http_client = fellgrove::api::new_journal_http_state;
   return s;
 }
 
@@ -44,6 +43,8 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
   fellgrove::append_log(*log, LogLevel::Info, product_name);
 
   const fellgrove::BootConfig config = services.read_boot_config();
+  const auto app_config = services.read_app_config();
+  if (!app_config) return std::unexpected(fellgrove::fmt_core_error(app_config.error()));
   auto store = services.new_storage_state(config, product_name, product::kIdentifier, product::kDimensions);
   if (!store) return std::unexpected(fellgrove::fmt_core_error(store.error()));
   if (!(*store)->namespaces()) return std::unexpected(std::string(kMissingNamespaceContract));
@@ -60,12 +61,12 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
                                     ns.cloud_namespace, ns.decentralized_namespace, ns.crdt_namespace));
 
   fellgrove::ProductBootContract contract = services.product_boot_contract();
-  auto http = services.build_http_client();
-  if (!http) return std::unexpected(http.error());
+  auto http = services.build_http_client(*app_config);
+  if (!http) return std::unexpected(fellgrove::fmt_core_error(http.error()));
 
   auto states = std::make_shared<StateRegistry>();
   states->manage(std::string(state_key::storage), std::move(*store));
-  states->manage(std::string(state_key::journal_http), std::make_shared<standin::JournalHttpState>(*http));
+  states->manage(std::string(state_key::journal_http), std::move(*http));
   states->manage(std::string(state_key::interview), std::make_shared<standin::InterviewState>());
   states->manage(std::string(state_key::security), std::make_shared<fellgrove::SecurityState>());
   states->manage(std::string(state_key::product_user_settings),

@@ -1,6 +1,7 @@
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -77,6 +78,19 @@ TEST(ApiEndpointRegistry, TwoTextsWithOneKeyFailAtTheSecond) {
   EXPECT_EQ(fmt_core_error(registry.error()), "Validation error: Duplicate embedded API endpoint key: 'acme/same'");
 }
 
+TEST(ApiEndpointRegistry, ThreadsAskingAtOnceShareTheOneRegistry) {
+  std::vector<const ApiEndpointRegistry*> seen(8, nullptr);
+  std::vector<std::thread> threads;
+  for (auto& slot : seen) {
+    threads.emplace_back([&slot] { slot = api_endpoint_registry().value_or(nullptr); });
+  }
+  for (auto& t : threads) t.join();
+  for (const auto* registry : seen) {
+    EXPECT_NE(registry, nullptr);
+    EXPECT_EQ(registry, seen.front());
+  }
+}
+
 TEST(ApiEndpointRegistry, TheProgramRegistryHoldsEveryBuiltInText) {
   auto first = api_endpoint_registry();
   ASSERT_TRUE(first) << fmt_core_error(first.error());
@@ -93,7 +107,7 @@ TEST(ApiEndpointRegistry, TheProgramRegistryHoldsEveryBuiltInText) {
     }
     EXPECT_TRUE(named) << file.path;
   }
-  if (files.empty()) GTEST_SKIP() << "no built-in definitions in this build";
+  ASSERT_FALSE(files.empty());
   const ApiEndpointDefinition* week = api_endpoint_lookup()("wordpress/orlendel-journey-week").value();
   ASSERT_NE(week, nullptr);
   EXPECT_EQ(week->method, "GET");

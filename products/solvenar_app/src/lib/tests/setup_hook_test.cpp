@@ -62,9 +62,9 @@ TEST(SetupHook, WritesTheProductNameAndTheIsolationLineAndRegistersSevenStatesIn
   ASSERT_EQ(definitions->definitions.size(), 1u);
   EXPECT_EQ(definitions->definitions[0].setting_name, "LastACIMLocation");
   EXPECT_EQ(definitions->definitions[0].parent, "ACIM Reader");
-  auto http = (*states)->find<standin::JournalHttpState>("journalHttpState");
+  auto http = (*states)->find<fellgrove::api::JournalHttpState>("journalHttpState");
   ASSERT_TRUE(http);
-  EXPECT_EQ(http->request_timeout, std::chrono::seconds(30));
+  EXPECT_EQ(http->client().total_timeout(), std::chrono::seconds(30));
 }
 
 TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
@@ -75,6 +75,13 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
     std::string text;
   };
   const Case cases[] = {
+      {"configuration", [](SetupServices& s) {
+         s.read_app_config = []() -> fellgrove::Result<fellgrove::AppConfig> {
+           auto ini = fellgrove::parse_ini("[Partner]\nSite Address = http://partner.example\n");
+           return fellgrove::app_config_from(*ini);
+         };
+       }, "Validation error: Invalid [Partner] Site Address in app.ini: the address must use https (plain http only "
+          "for a loopback host)"},
       {"store", [](SetupServices& s) {
          s.new_storage_state = [](auto&&...) -> fellgrove::Result<std::shared_ptr<fellgrove::StorageState>> {
            return fellgrove::fail(CoreError::storage("Failed to create product directory: Permission denied"));
@@ -105,10 +112,12 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
          };
        }, "Storage error: unable to open database file"},
       {"http client", [](SetupServices& s) {
-         s.build_http_client = []() -> std::expected<standin::JournalHttpState, std::string> {
-           return std::unexpected(std::string("no usable TLS setup"));
+         s.build_http_client = [](const fellgrove::AppConfig& config) {
+           auto with_ca = config;
+           with_ca.partner_ca_file = "/nonexistent/partner-ca.pem";
+           return fellgrove::api::new_journal_http_state(with_ca);
          };
-       }, "no usable TLS setup"},
+       }, "Internal error: Unable to read CA file '/nonexistent/partner-ca.pem'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,6 +130,10 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
     const auto entries = log->snapshot();
     const bool after_the_store = std::string_view(c.what) == "http client";
     EXPECT_EQ(entries.size(), after_the_store ? 2u : 1u);
+    // A refused configuration ends the step before the product folder is made.
+    if (std::string_view(c.what) == "configuration") {
+      EXPECT_FALSE(std::filesystem::exists(folder.path() / "My Solvenar App Files"));
+    }
   }
   EXPECT_EQ(setup_failure_text("x"), "Failed to setup app: error encountered during setup hook: x");
 }

@@ -1,0 +1,15 @@
+#include "services/api_layer/journal_http_state.hpp"
+
+namespace fellgrove::api {
+
+http::HttpClientConfig journal_http_client_config(const AppConfig& config) {
+  return {std::chrono::duration_cast<std::chrono::milliseconds>(kJournalRequestTimeout), config.partner_ca_file};
+}
+
+Result<std::shared_ptr<JournalHttpState>> new_journal_http_state(const AppConfig& config) {
+  auto client = http::HttpClient::create(journal_http_client_config(config));
+  if (!client) return fail(client.error());
+  return std::make_shared<JournalHttpState>(std::move(*client));
+}
+
+}  // namespace fellgrove::api

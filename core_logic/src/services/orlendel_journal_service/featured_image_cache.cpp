@@ -1,0 +1,242 @@
+#include "services/orlendel_journal_service/featured_image_cache.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <fmt/format.h>
+#include <openssl/sha.h>
+
+#include "services/api_layer/http/status_reason.hpp"
+#include "support/encoding.hpp"
+#include "support/random.hpp"
+
+namespace fellgrove::journal {
+namespace {
+
+// One finished download of a pass: none, or its failure text.
+using ImageTaskSet = asio::experimental::concurrent_channel<void(asio::error_code, std::optional<std::string>)>;
+
+std::string address_digest(std::string_view address) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(address.data()), address.size(), digest);
+  return encoding::hex_encode(std::span<const std::uint8_t>(digest, sizeof digest));
+}
+
+bool bytes_at(std::string_view bytes, std::size_t offset, std::string_view expected) {
+  return bytes.size() >= offset + expected.size() && bytes.substr(offset, expected.size()) == expected;
+}
+
+CoreError size_limit_error() { return CoreError::validation("Orlendel featured image exceeded the cache size limit"); }
+
+std::string system_text(const std::error_code& code) { return code.message(); }
+
+Status write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (out) out.close();
+  if (!out) {
+    const int saved = errno;
+    return fail(CoreError::storage(fmt::format("Unable to write Orlendel featured image cache '{}': {}",
+                                               path.string(), std::strerror(saved != 0 ? saved : EIO))));
+  }
+  return {};
+}
+
+// Starts one download into the set; its outcome arrives there when it ends.
+void spawn_featured_image_cache(const std::shared_ptr<ImageTaskSet>& set, const asio::any_io_executor& executor,
+                                const http::HttpClient& client, const std::filesystem::path& cache_dir,
+                                const std::string& address, const std::string& partner_domain) {
+  asio::co_spawn(executor, download_featured_image(client, cache_dir, address, partner_domain),
+                 [set](std::exception_ptr failure, Status outcome) {
+                   std::optional<std::string> text;
+                   if (failure) {
+                     std::string why = "unknown failure";
+                     try {
+                       std::rethrow_exception(failure);
+                     } catch (const std::exception& e) {
+                       why = e.what();
+                     } catch (...) {
+                     }
+                     text = fmt::format("Orlendel featured image cache task failed: {}", why);
+                   } else if (!outcome) {
+                     text = fmt_core_error(outcome.error());
+                   }
+                   set->try_send(asio::error_code(), std::move(text));
+                 });
+}
+
+}  // namespace
+
+std::filesystem::path featured_image_cache_dir(const std::filesystem::path& product_dir) {
+  return product_dir / "cache" / "orlendel/journal_featured_images";
+}
+
+std::filesystem::path featured_image_cache_dir(const StorageState& storage) {
+  return featured_image_cache_dir(storage.product_dir());
+}
+
+std::filesystem::path featured_image_file_name(const std::filesystem::path& cache_dir, std::string_view address) {
+  return cache_dir / (address_digest(address) + ".image");
+}
+
+Status check_featured_image_url(const url::Url& address, std::string_view partner_domain) {
+  const std::string host = address.hostname();
+  const bool partner_host = address.host_kind() == url::HostKind::Domain &&
+                            (host == partner_domain || host == "www." + std::string(partner_domain));
+  if (address.scheme() == "https" && partner_host) return {};
+  return fail(CoreError::validation(fmt::format("WordPress featured image URL must use HTTPS on {}", partner_domain)));
+}
+
+Result<url::Url> validate_featured_image_url(std::string_view address, std::string_view partner_domain) {
+  auto parsed = url::Url::parse(address);
+  if (!parsed) {
+    std::string_view reason = parsed.error().message;
+    if (reason.starts_with("Invalid URL: ")) reason.remove_prefix(13);
+    return fail(CoreError::validation(fmt::format("WordPress featured image URL was invalid: {}", reason)));
+  }
+  if (auto checked = check_featured_image_url(*parsed, partner_domain); !checked) return fail(checked.error());
+  return std::move(*parsed);
+}
+
+std::optional<std::string_view> sniff_image_type(std::string_view bytes) {
+  if (bytes.size() < 3) return std::nullopt;
+  if (bytes_at(bytes, 0, "\xFF\xD8\xFF")) return "image/jpeg";
+  if (bytes_at(bytes, 0, "\x89PNG\r\n\x1A\n")) return "image/png";
+  if (bytes_at(bytes, 0, "GIF87a") || bytes_at(bytes, 0, "GIF89a")) return "image/gif";
+  if (bytes.size() >= 12 && bytes_at(bytes, 0, "RIFF") && bytes_at(bytes, 8, "WEBP")) return "image/webp";
+  if (bytes.size() >= 12 && bytes_at(bytes, 4, "ftyp") && (bytes_at(bytes, 8, "avif") || bytes_at(bytes, 8, "avis"))) {
+    return "image/avif";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> sniff_image_type(std::span<const std::uint8_t> bytes) {
+  return sniff_image_type(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+asio::awaitable<Status> download_featured_image(http::HttpClient client, std::filesystem::path cache_dir,
+                                                std::string address, std::string partner_domain) {
+  const std::filesystem::path target = featured_image_file_name(cache_dir, address);
+  std::error_code status_error;
+  if (std::filesystem::is_regular_file(target, status_error)) co_return Status{};
+
+  auto parsed = validate_featured_image_url(address, partner_domain);
+  if (!parsed) co_return fail(parsed.error());
+
+  http::Request request(http::Method::Get, parsed->href());
+  http::SendOptions options{
+      http::RedirectPolicy::checked([partner_domain](const url::Url& next) {
+        return check_featured_image_url(next, partner_domain);
+      }),
+      kMaxFeaturedImageBytes};
+  auto sent = co_await client.async_send(std::move(request), std::move(options), asio::use_awaitable);
+  if (!sent) {
+    // A refused redirect hop keeps the check's own Validation error.
+    if (sent.error().kind == ErrorKind::Validation) co_return fail(sent.error());
+    co_return fail(CoreError::internal(fmt::format("Featured image download failed: {}", sent.error().message)));
+  }
+  http::Response& response = *sent;
+  if (auto final_check = check_featured_image_url(response.url, partner_domain); !final_check) {
+    co_return fail(final_check.error());
+  }
+  if (response.status < 200 || response.status > 299) {
+    co_return fail(CoreError::internal(
+        fmt::format("Featured image download returned HTTP {}", http::status_line_text(response.status))));
+  }
+  if (response.body_limit_exceeded) co_return fail(size_limit_error());
+  if (response.body_error) {
+    co_return fail(CoreError::internal(fmt::format("Featured image download failed: {}", *response.body_error)));
+  }
+  if (response.body.size() > kMaxFeaturedImageBytes) co_return fail(size_limit_error());
+  if (!sniff_image_type(response.body)) {
+    co_return fail(CoreError::validation("Orlendel featured image used an unsupported image format"));
+  }
+
+  auto nonce = random::new_uuid_v4();
+  if (!nonce) co_return fail(nonce.error());
+  std::filesystem::path temporary = target;
+  temporary.replace_extension(*nonce + ".tmp");
+  if (auto written = write_whole_file(temporary, response.body); !written) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    co_return written;
+  }
+  std::error_code renamed;
+  std::filesystem::rename(temporary, target, renamed);
+  if (renamed) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    co_return fail(CoreError::storage(fmt::format("Unable to finalize Orlendel featured image cache '{}': {}",
+                                                  target.string(), system_text(renamed))));
+  }
+  co_return Status{};
+}
+
+asio::awaitable<std::vector<std::string>> cache_featured_images(const StorageState& storage, http::HttpClient client,
+                                                                std::vector<std::string> addresses,
+                                                                std::string partner_domain) {
+  std::vector<std::string> failures;
+  if (addresses.empty()) co_return failures;
+  const std::filesystem::path cache_dir = featured_image_cache_dir(storage);
+  std::error_code created;
+  std::filesystem::create_directories(cache_dir, created);
+  if (created) {
+    failures.push_back(fmt::format("Unable to create Orlendel featured image cache '{}': {}", cache_dir.string(),
+                                   system_text(created)));
+    co_return failures;
+  }
+
+  const auto executor = co_await asio::this_coro::executor;
+  auto set = std::make_shared<ImageTaskSet>(executor, addresses.size());
+  std::size_t next = 0;
+  std::size_t running = 0;
+  for (; next < addresses.size() && running < kFeaturedImageDownloadsAtOnce; ++next, ++running) {
+    spawn_featured_image_cache(set, executor, client, cache_dir, addresses[next], partner_domain);
+  }
+  while (running > 0) {
+    auto [error, failure] = co_await set->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+    if (error) break;  // the set was closed: nothing more can arrive
+    --running;
+    if (failure) failures.push_back(std::move(*failure));
+    if (next < addresses.size()) {
+      spawn_featured_image_cache(set, executor, client, cache_dir, addresses[next++], partner_domain);
+      ++running;
+    }
+  }
+  co_return failures;
+}
+
+Result<std::string> read_cached_featured_image(const StorageState& storage, std::string_view address) {
+  if (address.empty()) return std::string();
+  const std::filesystem::path path = featured_image_file_name(featured_image_cache_dir(storage), address);
+  std::error_code status_error;
+  const auto status = std::filesystem::status(path, status_error);
+  if (status.type() == std::filesystem::file_type::not_found) return std::string();
+  auto read_failure = [&](std::string why) {
+    return fail(CoreError::storage(
+        fmt::format("Unable to read Orlendel featured image cache '{}': {}", path.string(), why)));
+  };
+  if (status_error) return read_failure(system_text(status_error));
+  if (status.type() == std::filesystem::file_type::directory) return read_failure(system_text(std::make_error_code(std::errc::is_a_directory)));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return read_failure(std::strerror(errno != 0 ? errno : EIO));
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return read_failure(std::strerror(errno != 0 ? errno : EIO));
+  auto type = sniff_image_type(bytes);
+  if (!type) {
+    return fail(CoreError::validation(
+        fmt::format("Orlendel featured image cache '{}' is not a supported image", path.string())));
+  }
+  return fmt::format("data:{};base64,{}", *type, encoding::base64_encode(std::string_view(bytes)));
+}
+
+}  // namespace fellgrove::journal

@@ -1,0 +1,258 @@
+#include "services/orlendel_journal_service/featured_image_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <fstream>
+#include <thread>
+
+#include "services/orlendel_wordpress_service/tests/partner_test_site.hpp"
+#include "support/temp_folder.hpp"
+
+namespace fellgrove::journal {
+namespace {
+
+using fellgrove::testing::LoopbackHttpServer;
+using fellgrove::testing::TempFolder;
+using wordpress::testing::PartnerTestSite;
+using wordpress::testing::RecordedRequest;
+using wordpress::testing::run_to_end;
+using wordpress::testing::ScriptedResponse;
+using namespace std::chrono_literals;
+
+const std::string kPng("\x89PNG\r\n\x1A\n", 8);
+
+ScriptedResponse image(std::string bytes, int status = 200) {
+  ScriptedResponse response;
+  response.status = status;
+  response.body = std::move(bytes);
+  response.headers = {{"Content-Type", "image/png"}};
+  return response;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class FeaturedImageCacheTest : public ::testing::Test {
+ protected:
+  Status download(const std::string& address) {
+    return run_to_end(download_featured_image(site_.http(), cache_dir(), address, "localhost"));
+  }
+  std::vector<std::string> pass(std::vector<std::string> addresses) {
+    return run_to_end(cache_featured_images(storage_, site_.http(), std::move(addresses), "localhost"));
+  }
+  std::filesystem::path cache_dir() const { return featured_image_cache_dir(storage_); }
+  std::size_t files_in_cache() const {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(cache_dir(), ec)) return 0;
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(cache_dir()), {}));
+  }
+
+  PartnerTestSite site_;
+  TempFolder product_;
+  StorageState storage_{product_.path(), std::nullopt, std::nullopt, StoreTypes{}};
+};
+
+TEST_F(FeaturedImageCacheTest, NamesFilesByTheDigestOfTheAddressText) {
+  EXPECT_EQ(cache_dir(), product_.path() / "cache" / "orlendel/journal_featured_images");
+  EXPECT_EQ(featured_image_file_name("/c", "abc").string(),
+            "/c/ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad.image");
+}
+
+TEST_F(FeaturedImageCacheTest, ADownloadIsCheckedWrittenWholeAndNeverFetchedAgain) {
+  site_.answer([](const RecordedRequest&) { return image(kPng + "data"); });
+  const std::string address = site_.url("/wp-content/a.png");
+  std::filesystem::create_directories(cache_dir());
+  ASSERT_TRUE(download(address).has_value());
+  EXPECT_EQ(read_file(featured_image_file_name(cache_dir(), address)), kPng + "data");
+  EXPECT_EQ(files_in_cache(), 1u);  // no temporary file left behind
+  ASSERT_TRUE(download(address).has_value());
+  EXPECT_EQ(site_.requests().size(), 1u);
+  auto inline_image = read_cached_featured_image(storage_, address);
+  EXPECT_EQ(*inline_image, "data:image/png;base64,iVBORw0KGgpkYXRh");
+}
+
+TEST_F(FeaturedImageCacheTest, OnlyHttpsOnThePartnerDomainIsFetched) {
+  const std::pair<std::string, std::string> refused[] = {
+      {"http://localhost/a.png", "Validation error: WordPress featured image URL must use HTTPS on localhost"},
+      {"https://cdn.localhost/a.png", "Validation error: WordPress featured image URL must use HTTPS on localhost"},
+      {"https://elsewhere.example/a.png", "Validation error: WordPress featured image URL must use HTTPS on localhost"},
+      {"https://127.0.0.1/a.png", "Validation error: WordPress featured image URL must use HTTPS on localhost"},
+      {"https://evil-localhost/a.png", "Validation error: WordPress featured image URL must use HTTPS on localhost"},
+      {"https://", "Validation error: WordPress featured image URL was invalid: host-missing"},
+  };
+  for (const auto& [address, text] : refused) {
+    auto result = download(address);
+    ASSERT_FALSE(result.has_value()) << address;
+    EXPECT_EQ(fmt_core_error(result.error()), text) << address;
+  }
+  EXPECT_TRUE(check_featured_image_url(*url::Url::parse("https://www.localhost:1/x"), "localhost").has_value());
+  EXPECT_TRUE(site_.requests().empty());
+}
+
+TEST_F(FeaturedImageCacheTest, AnUpperCaseHostIsAcceptedAndTheFileKeepsTheTextAsWritten) {
+  site_.answer([](const RecordedRequest&) { return image(kPng); });
+  const std::string address = "https://LOCALHOST:" + site_.base_url().substr(site_.base_url().rfind(':') + 1) + "/b.png";
+  std::filesystem::create_directories(cache_dir());
+  ASSERT_TRUE(download(address).has_value()) << fmt_core_error(download(address).error());
+  EXPECT_TRUE(std::filesystem::exists(featured_image_file_name(cache_dir(), address)));
+}
+
+TEST_F(FeaturedImageCacheTest, RedirectsAreFollowedOnlyToThePartnerDomainOverHttps) {
+  LoopbackHttpServer plain([](const RecordedRequest&) { return image(kPng); });
+  site_.answer([&](const RecordedRequest& request) {
+    if (request.target == "/to-ip") return LoopbackHttpServer::redirect("https://127.0.0.1:" + std::to_string(plain.port()) + "/x");
+    if (request.target == "/to-http") return LoopbackHttpServer::redirect(plain.url("/x"));
+    if (request.target == "/to-same") return LoopbackHttpServer::redirect("/final.png", 301);
+    return image(kPng);
+  });
+  std::filesystem::create_directories(cache_dir());
+  for (const char* path : {"/to-ip", "/to-http"}) {
+    auto refused = download(site_.url(path));
+    ASSERT_FALSE(refused.has_value()) << path;
+    EXPECT_EQ(fmt_core_error(refused.error()), "Validation error: WordPress featured image URL must use HTTPS on localhost");
+  }
+  EXPECT_TRUE(plain.requests().empty());
+  EXPECT_EQ(files_in_cache(), 0u);
+  ASSERT_TRUE(download(site_.url("/to-same")).has_value());
+  EXPECT_EQ(files_in_cache(), 1u);
+}
+
+TEST_F(FeaturedImageCacheTest, StatusSizeAndFormatRefusalsWriteNothing) {
+  std::filesystem::create_directories(cache_dir());
+  struct Case {
+    ScriptedResponse reply;
+    std::string text;
+  };
+  ScriptedResponse declared_too_long = image(kPng);
+  declared_too_long.declared_length = kMaxFeaturedImageBytes + 1;
+  declared_too_long.close_after_response = true;
+  ScriptedResponse too_long;
+  too_long.generated_body_size = kMaxFeaturedImageBytes + 1;
+  too_long.omit_content_length = true;
+  too_long.close_after_response = true;
+  const Case cases[] = {
+      {image(kPng, 404), "Internal error: Featured image download returned HTTP 404 Not Found"},
+      {image(kPng, 299), "<ok>"},
+      {image(kPng, 599), "Internal error: Featured image download returned HTTP 599 <unknown status code>"},
+      {declared_too_long, "Validation error: Orlendel featured image exceeded the cache size limit"},
+      {too_long, "Validation error: Orlendel featured image exceeded the cache size limit"},
+      {image("GIF88a-------"), "Validation error: Orlendel featured image used an unsupported image format"},
+      {image("\xFF\xD8"), "Validation error: Orlendel featured image used an unsupported image format"},
+      {image("RIFF0000WAVEfmt "), "Validation error: Orlendel featured image used an unsupported image format"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    site_.answer([reply = c.reply](const RecordedRequest&) { return reply; });
+    const std::string address = site_.url("/case-" + std::to_string(n++));
+    auto result = download(address);
+    EXPECT_EQ(result ? std::string("<ok>") : fmt_core_error(result.error()), c.text) << address;
+    EXPECT_EQ(std::filesystem::exists(featured_image_file_name(cache_dir(), address)), c.text == "<ok>");
+  }
+}
+
+TEST_F(FeaturedImageCacheTest, AnImageOfExactlyTheLimitIsCached) {
+  std::string body = kPng;
+  body.resize(kMaxFeaturedImageBytes, 'x');
+  site_.answer([&](const RecordedRequest&) { return image(body); });
+  std::filesystem::create_directories(cache_dir());
+  ASSERT_TRUE(download(site_.url("/big.png")).has_value());
+  EXPECT_EQ(std::filesystem::file_size(featured_image_file_name(cache_dir(), site_.url("/big.png"))),
+            kMaxFeaturedImageBytes);
+}
+
+TEST_F(FeaturedImageCacheTest, AnExistingFileSucceedsWithoutARequestEvenForARefusedAddress) {
+  std::filesystem::create_directories(cache_dir());
+  std::ofstream(featured_image_file_name(cache_dir(), "http://elsewhere/a.png")) << kPng;
+  EXPECT_TRUE(download("http://elsewhere/a.png").has_value());
+  EXPECT_TRUE(site_.requests().empty());
+}
+
+TEST_F(FeaturedImageCacheTest, APassRunsSixAtOnceAndReportsFailuresInTheOrderTheyEnded) {
+  // The first six requests are held until all six have arrived; the slow failure answers only
+  // after the fast one has.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  int most = 0;
+  bool wave_complete = false;
+  bool fast_answered = false;
+  site_.answer([&](const RecordedRequest& request) {
+    std::unique_lock lock(mutex);
+    most = std::max(most, ++running);
+    if (running >= 6) wave_complete = true;
+    changed.notify_all();
+    changed.wait_for(lock, 5s, [&] { return wave_complete; });
+    if (request.target == "/slow-gone") {
+      changed.wait_for(lock, 5s, [&] { return fast_answered; });
+      lock.unlock();
+      std::this_thread::sleep_for(150ms);
+      lock.lock();
+    }
+    if (request.target == "/fast-missing") fast_answered = true;
+    --running;
+    changed.notify_all();
+    if (request.target == "/slow-gone") return image("", 410);
+    if (request.target == "/fast-missing") return image("", 404);
+    return image(kPng);
+  });
+  std::vector<std::string> addresses;
+  addresses.push_back(site_.url("/slow-gone"));
+  addresses.push_back(site_.url("/fast-missing"));
+  for (int i = 0; i < 7; ++i) addresses.push_back(site_.url("/ok-" + std::to_string(i)));
+  auto failures = pass(addresses);
+  EXPECT_EQ(failures, (std::vector<std::string>{"Internal error: Featured image download returned HTTP 404 Not Found",
+                                                 "Internal error: Featured image download returned HTTP 410 Gone"}));
+  EXPECT_EQ(site_.requests().size(), 9u);
+  EXPECT_EQ(most, 6);
+  EXPECT_EQ(files_in_cache(), 7u);
+}
+
+TEST_F(FeaturedImageCacheTest, APassWithoutAddressesTouchesNothingAndAnUncreatableFolderStartsNoDownload) {
+  EXPECT_TRUE(pass({}).empty());
+  EXPECT_FALSE(std::filesystem::exists(product_.path() / "cache"));
+  std::ofstream(product_.path() / "cache") << "a file where the folder belongs";
+  auto failures = pass({site_.url("/a.png")});
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_TRUE(failures[0].starts_with("Unable to create Orlendel featured image cache '" + cache_dir().string() + "': "))
+      << failures[0];
+  EXPECT_TRUE(site_.requests().empty());
+}
+
+TEST_F(FeaturedImageCacheTest, ReadingBackTheCache) {
+  EXPECT_EQ(*read_cached_featured_image(storage_, ""), "");
+  EXPECT_EQ(*read_cached_featured_image(storage_, "https://localhost/none.png"), "");  // no folder at all
+  std::filesystem::create_directories(cache_dir());
+  EXPECT_EQ(*read_cached_featured_image(storage_, "https://localhost/none.png"), "");
+  const auto text_file = featured_image_file_name(cache_dir(), "https://localhost/text");
+  std::ofstream(text_file) << "not an image";
+  EXPECT_EQ(fmt_core_error(read_cached_featured_image(storage_, "https://localhost/text").error()),
+            "Validation error: Orlendel featured image cache '" + text_file.string() + "' is not a supported image");
+  std::filesystem::create_directories(featured_image_file_name(cache_dir(), "https://localhost/folder"));
+  EXPECT_TRUE(fmt_core_error(read_cached_featured_image(storage_, "https://localhost/folder").error())
+                  .starts_with("Storage error: Unable to read Orlendel featured image cache '"));
+}
+
+TEST(SniffImageType, RecognisesTheFiveFormats) {
+  const std::pair<std::string, std::optional<std::string_view>> cases[] = {
+      {"\xFF\xD8\xFF", "image/jpeg"},
+      {kPng, "image/png"},
+      {std::string("\x89PNG\r\n\x1A", 7), std::nullopt},
+      {"GIF87a", "image/gif"},
+      {"GIF89a", "image/gif"},
+      {"GIF8", std::nullopt},
+      {"RIFF0000WEBP", "image/webp"},
+      {"0000ftypavif", "image/avif"},
+      {"0000ftypavis", "image/avif"},
+      {"0000ftypmp42", std::nullopt},
+      {"RIFF0000WAVE", std::nullopt},
+      {"\xFF\xD8", std::nullopt},
+  };
+  for (const auto& [bytes, type] : cases) EXPECT_EQ(sniff_image_type(std::string_view(bytes)), type) << bytes;
+}
+
+}  // namespace
+}  // namespace fellgrove::journal

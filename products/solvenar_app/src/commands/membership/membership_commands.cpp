@@ -1,0 +1,176 @@
+#include "commands/membership/membership_commands.hpp"
+
+#include "commands/membership/membership_replies.hpp"
+#include "commands/membership/partner_calls.hpp"
+#include "services/api_layer/store/store_call_record_sink.hpp"
+#include "config/app_config.hpp"
+#include "security/cloud_credentials.hpp"
+#include "security/storage_state_access.hpp"
+#include "services/orlendel_wordpress_service/member_credentials.hpp"
+#include "services/orlendel_wordpress_service/member_login.hpp"
+#include "services/orlendel_wordpress_service/partner_authorization.hpp"
+#include "storage/storage_state.hpp"
+#include "support/text.hpp"
+
+namespace solvenar {
+namespace {
+
+namespace wp = fellgrove::wordpress;
+using fellgrove::CoreError;
+using fellgrove::StorageState;
+
+// Taken in the order of the program's command table (storage, security, HTTP client, log); every
+// state is registered before the first command, so the order shows only in a missing state's text.
+constexpr std::string_view kPartnerStates[] = {state_key::storage, state_key::security, state_key::journal_http,
+                                               state_key::log};
+constexpr std::string_view kCredentialStates[] = {state_key::storage, state_key::security, state_key::log};
+constexpr std::string_view kLogOnly[] = {state_key::log};
+
+constexpr ArgSpec kSessionOnly[] = {{"sessionToken", ArgType::Text}};
+constexpr ArgSpec kLoginArgs[] = {
+    {"sessionToken", ArgType::Text}, {"login", ArgType::Text}, {"password", ArgType::Text}};
+constexpr ArgSpec kAvatarArgs[] = {{"sessionToken", ArgType::Text},
+                                   {"fileName", ArgType::Text},
+                                   {"contentType", ArgType::Text},
+                                   {"avatarBase64", ArgType::Text}};
+
+constexpr CommandSpec kRows[] = {
+    {.name = "authenticate_wordpress_member", .states = kPartnerStates, .args = kLoginArgs, .session = true,
+     .label = "Authenticate Solvenar App WordPress member", .body = authenticate_wordpress_member},
+    {.name = "authenticate_saved_wordpress_member", .states = kPartnerStates, .args = kSessionOnly,
+     .session = true, .label = "Authenticate saved Solvenar App WordPress member",
+     .body = authenticate_saved_wordpress_member},
+    {.name = "save_wordpress_member_credentials", .states = kCredentialStates, .args = kLoginArgs, .session = true,
+     .label = "Save Solvenar App WordPress credentials", .body = save_wordpress_member_credentials},
+    {.name = "clear_wordpress_member_credentials", .states = kCredentialStates, .args = kSessionOnly,
+     .session = true, .label = "Clear Solvenar App WordPress credentials",
+     .body = clear_wordpress_member_credentials},
+    {.name = "open_wordpress_password_reset", .states = kLogOnly, .args = {}, .session = false,
+     .label = "Open Solvenar App WordPress password reset", .body = open_wordpress_password_reset},
+    {.name = "update_wordpress_member_avatar", .states = kPartnerStates, .args = kAvatarArgs, .session = true,
+     .label = "Update Solvenar App WordPress avatar", .body = update_wordpress_member_avatar},
+};
+
+constexpr std::string_view kAvatarEndpoint = "wordpress/orlendel-avatar";
+
+// The saved sign-in of the session's user, none when nothing is saved.
+fellgrove::Result<std::optional<fellgrove::SavedCredential>> saved_sign_in(StorageState& storage, CommandCall& call) {
+  fellgrove::StorageStateAccess store(storage);
+  return fellgrove::get_cloud_credentials(store, call.session().user_id, call.session().master_key.span(),
+                                          fellgrove::kPartnerCredentialProvider);
+}
+
+asio::awaitable<CommandResult> sign_in(CommandCall& call, std::string login, fellgrove::SecretString password,
+                                       bool reply_with_saved_login) {
+  auto storage = call.state<StorageState>(state_key::storage);
+  if (!storage) co_return command_error(storage.error());
+  auto client = partner_client_of(call);
+  if (!client) co_return command_error(client.error());
+  fellgrove::api::StoreApiCallRecordSink records(**storage);
+  // Named, not braced in the co_await: GCC 12 destroys such temporaries twice.
+  fellgrove::api::ApiCallContext context{&records, call.session().user_id};
+  auto view = co_await wp::authenticate_member(std::move(*client), std::move(context), login, std::move(password));
+  if (!view) co_return command_error(view.error());
+  if (reply_with_saved_login) co_return saved_member_json(login, *view);
+  co_return membership_json(*view);
+}
+
+asio::awaitable<CommandResult> sign_in_with_saved(CommandCall& call) {
+  auto storage = call.state<StorageState>(state_key::storage);
+  if (!storage) co_return command_error(storage.error());
+  auto saved = saved_sign_in(**storage, call);
+  if (!saved) co_return command_error(saved.error());
+  if (!saved->has_value()) co_return nullptr;
+  fellgrove::SavedCredential credential = std::move(**saved);
+  co_return co_await sign_in(call, credential.email, std::move(credential.password), true);
+}
+
+asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
+  auto storage = call.state<StorageState>(state_key::storage);
+  if (!storage) co_return command_error(storage.error());
+  auto saved = saved_sign_in(**storage, call);
+  if (!saved) co_return command_error(saved.error());
+  if (!saved->has_value()) {
+    co_return command_error(CoreError::security("Saved WordPress credentials are required to update avatar"));
+  }
+  const fellgrove::SavedCredential& credential = **saved;
+  if (auto checked = wp::check_member_credentials(credential.email, credential.password.view()); !checked) {
+    co_return command_error(checked.error());
+  }
+  const std::string_view picture = fellgrove::text::trim(call.text("avatarBase64"));
+  if (picture.empty()) co_return command_error(CoreError::validation("Avatar image is required"));
+  auto client = partner_client_of(call);
+  if (!client) co_return command_error(client.error());
+
+  const std::string login(fellgrove::text::trim(credential.email));
+  fellgrove::api::ApiInputValues inputs;
+  inputs.insert(wp::partner_authorization_header(login, credential.password.view()));
+  inputs.emplace("login", fellgrove::api::TextValue{login});
+  inputs.emplace("password", fellgrove::api::TextValue{std::string(credential.password.view())});
+  inputs.emplace("fileName", fellgrove::api::TextValue{std::string(fellgrove::text::trim(call.text("fileName")))});
+  inputs.emplace("contentType",
+                 fellgrove::api::TextValue{std::string(fellgrove::text::trim(call.text("contentType")))});
+  inputs.emplace("avatarBase64", fellgrove::api::TextValue{std::string(picture)});
+
+  const std::string site_url = client->site.address;
+  fellgrove::api::StoreApiCallRecordSink records(**storage);
+  fellgrove::api::ApiCallContext context{&records, call.session().user_id};
+  auto outcome = co_await wp::execute_partner_request(std::move(*client), std::move(context),
+                                                      std::string(kAvatarEndpoint), std::move(inputs));
+  if (!outcome) co_return command_error(outcome.error());
+  auto body = wp::partner_json_body(std::move(*outcome), "avatar");
+  if (!body) co_return command_error(body.error());
+  co_return membership_json(wp::parse_member_login_reply(std::move(*body), wp::kAvatarSource, site_url));
+}
+
+}  // namespace
+
+CommandResult authenticate_wordpress_member(CommandCall& call) {
+  return finish_partner_command(
+      sign_in(call, call.text("login"), fellgrove::SecretString(call.text("password")), false));
+}
+
+CommandResult authenticate_saved_wordpress_member(CommandCall& call) {
+  return finish_partner_command(sign_in_with_saved(call));
+}
+
+CommandResult save_wordpress_member_credentials(CommandCall& call) {
+  auto storage = call.state<StorageState>(state_key::storage);
+  if (!storage) return command_error(storage.error());
+  fellgrove::StorageStateAccess store(**storage);
+  if (auto saved = wp::save_member_credentials(store, call.session().user_id, call.session().master_key.span(),
+                                               call.text("login"), call.text("password"));
+      !saved) {
+    return command_error(saved.error());
+  }
+  return nullptr;
+}
+
+CommandResult clear_wordpress_member_credentials(CommandCall& call) {
+  auto storage = call.state<StorageState>(state_key::storage);
+  if (!storage) return command_error(storage.error());
+  fellgrove::StorageStateAccess store(**storage);
+  if (auto cleared = fellgrove::delete_cloud_credentials(store, call.session().user_id,
+                                                         fellgrove::kPartnerCredentialProvider);
+      !cleared) {
+    return command_error(cleared.error());
+  }
+  return nullptr;
+}
+
+CommandResult open_wordpress_password_reset(CommandCall& call) {
+  auto config = fellgrove::read_app_config();
+  if (!config) return command_error(config.error());
+  const std::string address = config->partner_site_address + "/my-account/lost-password/";
+  fellgrove::Status opened = call.shell() != nullptr
+                                 ? call.shell()->open_url(address)
+                                 : fellgrove::fail(CoreError::internal("no shell is running"));
+  if (!opened) return command_error("Unable to open the default browser: " + opened.error().message);
+  return nullptr;
+}
+
+CommandResult update_wordpress_member_avatar(CommandCall& call) { return finish_partner_command(replace_avatar(call)); }
+
+std::span<const CommandSpec> membership_commands() { return kRows; }
+
+}  // namespace solvenar

@@ -1,0 +1,25 @@
+#pragma once
+// The member's partner account from the interface: signing in with a typed or the saved login,
+// saving and clearing the saved sign-in (the local user's "wordpress-member" credential,
+// encrypted under the master key), opening the partner site's lost-password page in the default
+// browser (no session needed), and replacing the member's picture. Every partner call goes
+// through the one partner executor with its single retry; the password is sent as typed and
+// never logged. The commands keep nothing between calls; any number may run at once.
+
+#include <span>
+
+#include "commands/command_call.hpp"
+#include "commands/command_spec.hpp"
+
+namespace solvenar {
+
+CommandResult authenticate_wordpress_member(CommandCall& call);
+CommandResult authenticate_saved_wordpress_member(CommandCall& call);
+CommandResult save_wordpress_member_credentials(CommandCall& call);
+CommandResult clear_wordpress_member_credentials(CommandCall& call);
+CommandResult open_wordpress_password_reset(CommandCall& call);
+CommandResult update_wordpress_member_avatar(CommandCall& call);
+
+std::span<const CommandSpec> membership_commands();
+
+}  // namespace solvenar

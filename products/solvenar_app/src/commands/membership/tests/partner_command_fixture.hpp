@@ -1,0 +1,103 @@
+#pragma once
+// The partner commands through the command road on real states: an element store in a fresh
+// product folder, a local account made at low derivation costs and its signed-in session, the
+// log, and a partner client on the stand-in partner site of the partner service tests. A shell
+// records the addresses handed to it. Also: every byte the product folder's files hold, to
+// prove what never reaches them.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/state_registry.hpp"
+#include "lib/command_registry.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/session_gate.hpp"
+#include "log/log_state.hpp"
+#include "security/local_login.hpp"
+#include "security/security_state.hpp"
+#include "security/storage_state_access.hpp"
+#include "security/tests/account_fixture.hpp"
+#include "services/orlendel_wordpress_service/tests/partner_test_site.hpp"
+#include "services/settings_service/product_user_settings_state.hpp"
+#include "storage/storage_state.hpp"
+#include "support/temp_folder.hpp"
+
+namespace solvenar::testing {
+
+using fellgrove::wordpress::testing::json_reply;
+using fellgrove::wordpress::testing::PartnerTestSite;
+using fellgrove::wordpress::testing::RecordedRequest;
+using fellgrove::wordpress::testing::ScriptedResponse;
+
+class RecordingShell final : public ShellHandle {
+ public:
+  void emit(std::string_view, const nlohmann::ordered_json&) override {}
+  void exit(int) override {}
+  fellgrove::Status open_url(std::string_view url) override {
+    opened.emplace_back(url);
+    if (refuse) return fellgrove::fail(fellgrove::CoreError::internal("no browser here"));
+    return {};
+  }
+  std::vector<std::string> opened;
+  bool refuse = false;
+};
+
+class PartnerCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::set<std::string> dims{"users", "settings", "iam", "apis", "content", "veyrith", "orlendel"};
+    storage = std::make_shared<fellgrove::StorageState>(folder.path(), std::nullopt, dims, fellgrove::StoreTypes{});
+    ASSERT_TRUE(storage->initialize_storage().has_value());
+    fellgrove::StorageStateAccess store(*storage);
+    fellgrove::testing::create_fast_account(store, "Ada", "ada@example.org", "local pass");
+    fellgrove::ProductUserSettingsState definitions;
+    auto session = fellgrove::login_human_user(store, "ada@example.org", "local pass", definitions);
+    ASSERT_TRUE(session.has_value()) << fellgrove::fmt_core_error(session.error());
+    ASSERT_TRUE(security->replace(*session));
+    token = session->session_token;
+    user_id = session->user_id;
+    states.manage<fellgrove::StorageState>(std::string(state_key::storage), storage);
+    states.manage<fellgrove::wordpress::PartnerClient>(std::string(state_key::journal_http),
+                                                       std::make_shared<fellgrove::wordpress::PartnerClient>(site.client()));
+    states.manage<fellgrove::SecurityState>(std::string(state_key::security), security);
+    states.manage<fellgrove::LogState>(std::string(state_key::log), log);
+  }
+
+  Reply call(std::string_view name, nlohmann::json args) {
+    const CommandSpec* spec = command_registry().find(name);
+    EXPECT_NE(spec, nullptr) << name;
+    return run_command(*spec, std::move(args), states, &shell, require_session_check());
+  }
+  Reply with_session(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
+    args["sessionToken"] = token;
+    return call(name, std::move(args));
+  }
+  std::vector<fellgrove::LogEntry> lines() { return log->snapshot(); }
+
+  // Every byte of every file under the product folder.
+  std::string stored_bytes() const {
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
+  }
+
+  PartnerTestSite site;
+  fellgrove::testing::TempFolder folder;
+  std::shared_ptr<fellgrove::StorageState> storage;
+  std::shared_ptr<fellgrove::SecurityState> security = std::make_shared<fellgrove::SecurityState>();
+  std::shared_ptr<fellgrove::LogState> log = std::make_shared<fellgrove::LogState>();
+  RecordingShell shell;
+  StateRegistry states;
+  std::string token;
+  std::string user_id;
+};
+
+}  // namespace solvenar::testing
