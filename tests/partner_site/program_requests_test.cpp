@@ -13,6 +13,8 @@
 #include "commands/journey/records/week_records.hpp"
 #include "partner_site.hpp"
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
+#include "services/orlendel_wordpress_service/member_login.hpp"
+#include "services/orlendel_wordpress_service/partner_errors.hpp"
 #include "support/api_call_support.hpp"
 #include "support/encoding.hpp"
 #include "support/temp_folder.hpp"
@@ -53,6 +55,18 @@ class ProgramRequests : public ::testing::Test {
     auto record = journey::journey_dto_from_value<R>(body_of(outcome));
     EXPECT_TRUE(record.has_value()) << (record ? "" : record.error().text);
     return record ? std::move(*record) : R{};
+  }
+
+  template <class T>
+  static T run(asio::awaitable<T> task) {
+    asio::io_context io;
+    auto future = asio::co_spawn(io, std::move(task), asio::use_future);
+    io.run();
+    return future.get();
+  }
+
+  fellgrove::wordpress::PartnerClient partner_client() const {
+    return {http_, api_endpoint_lookup(registry_), *fellgrove::partner_site_from_address(site_.base_url())};
   }
 
   fellgrove::testing::TempFolder folder_;
@@ -140,6 +154,44 @@ TEST_F(ProgramRequests, RefusalsCarryTheStatusAndTheWordPressCode) {
       "wordpress/orlendel-journey-members", {{"X-Orlendel-Authorization", student_},
                                              {"cohort_id", TextValue{kCurrentCohort}}}));
   EXPECT_EQ(members.members.size(), 5u);
+}
+
+TEST_F(ProgramRequests, ThePartnerClientSignsInRetriesOnceAndNamesAMissingRoute) {
+  using namespace fellgrove::wordpress;
+  auto view = run(authenticate_member(partner_client(), ApiCallContext{&sink_, "user-1"}, "orla@EXAMPLE.org",
+                                      fellgrove::SecretString(kAdminPassword)));
+  ASSERT_TRUE(view.has_value()) << fellgrove::fmt_core_error(view.error());
+  EXPECT_TRUE(view->is_admin);
+  EXPECT_EQ(view->access_level, "admin");
+  EXPECT_EQ(view->user.display_name, "Orla Venn");
+  EXPECT_EQ(view->user.avatar_url, site_.url("/wp-content/uploads/avatars/orla.png"));
+  EXPECT_EQ(view->site_url, site_.base_url());
+
+  auto refused = run(authenticate_member(partner_client(), ApiCallContext{&sink_, "user-1"}, kStudentLogin,
+                                         fellgrove::SecretString(kStudentApplicationPassword)));
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message,
+            "Orlendel member login failed. Use your normal 127.0.0.1 username or email and password.");
+
+  site_.script("orlendel-journey-resources", {ScriptedReply::status_only(503)});
+  auto retried = run(execute_partner_request(partner_client(), ApiCallContext{&sink_, "user-1"},
+                                             "wordpress/orlendel-journey-resources",
+                                             {{"X-Orlendel-Authorization", student_},
+                                              {"cohort_id", TextValue{kCurrentCohort}}}));
+  ASSERT_TRUE(retried.has_value()) << fellgrove::fmt_core_error(retried.error());
+  const auto attempts = site_.requests_to("orlendel-journey-resources");
+  ASSERT_EQ(attempts.size(), 2u);
+  EXPECT_EQ(attempts[0].status, 503);
+  EXPECT_EQ(attempts[1].status, 200);
+
+  site_.remove_route("orlendel-journey-messages");
+  auto missing = run(execute_partner_request(partner_client(), ApiCallContext{&sink_, "user-1"},
+                                             "wordpress/orlendel-journey-messages",
+                                             {{"X-Orlendel-Authorization", student_},
+                                              {"cohort_id", TextValue{kCurrentCohort}}}));
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(map_partner_route_error(missing.error(), "127.0.0.1").message,
+            "Seralune community services require the 127.0.0.1 WordPress storage update (version 1.7.0)");
 }
 
 }  // namespace
