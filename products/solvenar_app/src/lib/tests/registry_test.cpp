@@ -138,7 +138,7 @@ TEST(CommandRegistry, EveryRegisteredCommandMatchesTheProgramsTable) {
     EXPECT_EQ(arg_keys(row), e->args);
     EXPECT_EQ(row.session, e->session);
     EXPECT_EQ(row.timed(), e->timed);
-    EXPECT_NE(row.body, nullptr);
+    EXPECT_TRUE(row.body != nullptr || row.async_body != nullptr);
     if (row.session) {
       EXPECT_EQ(row.args.empty() ? "" : row.args.front().key, "sessionToken");
     }

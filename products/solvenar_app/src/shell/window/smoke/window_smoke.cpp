@@ -85,6 +85,7 @@ void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   gtk_window_get_size(GTK_WINDOW(probe->shell->window()), &probe->width, &probe->height);
   // The page's own script ran under the served policy (the built interface mounts into #app).
   run_script(probe,
+             "for (let i = 0; i < 250 && !document.getElementById('app').innerHTML; i++) await new Promise(r => setTimeout(r, 20));"
              "if (!document.getElementById('app').innerHTML) return 'the page did not render';"
              "return JSON.stringify(await window.__solvenar.invoke('get_product_metadata', {}));",
              after_metadata);
