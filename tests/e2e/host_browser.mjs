@@ -1,6 +1,6 @@
-// Drives the headless host from headless Chromium: one command through the page's fetch, one
-// "system_log" event on the event stream, 403 without the token, and graceful_shutdown ending
-// the host with exit code 0. Usage: node host_browser.mjs PATH/TO/solvenar-app-host UI_DIR
+// Drives the headless host from headless Chromium: the boot screen following the back end's real
+// boot steps, one command through the page's fetch, one "system_log" event on the event stream,
+// 403 without the token, and graceful_shutdown ending the host with exit code 0. Usage: node host_browser.mjs PATH/TO/solvenar-app-host UI_DIR
 import { spawn } from 'node:child_process';
 import fs from 'node:fs/promises';
 import { createRequire } from 'node:module';
@@ -52,9 +52,24 @@ const browser = await chromium.launchPersistentContext(userDataDir, {
 });
 try {
   const page = await browser.newPage();
+  // Every step the boot screen shows, in order, as the page renders it.
+  await page.addInitScript(() => {
+    window.__bootSteps = [];
+    new MutationObserver(() => {
+      const id = document.querySelector('.boot-step')?.dataset.stepId;
+      if (id && window.__bootSteps.at(-1) !== id) window.__bootSteps.push(id);
+    }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-step-id'] });
+  });
   const response = await page.goto(`${address.base}/?ipc=${address.token}`);
   check('the page is served with its security policy', response.status() === 200 &&
         (response.headers()['content-security-policy'] ?? '').includes("default-src 'self'"));
+
+  const backendSteps = ['core', 'dimensions', 'affinity_matrix', 'elements', 'interactive_intelligence', 'ui'];
+  const shown = await page.waitForFunction(() => window.__bootSteps.includes('ui') && window.__bootSteps,
+                                           null, { timeout: 60000 }).then((h) => h.jsonValue(), () => null);
+  const inOrder = shown !== null && backendSteps.every((id, i) => shown.indexOf(id) >= 0 &&
+                                                         (i === 0 || shown.indexOf(id) > shown.indexOf(backendSteps[i - 1])));
+  check('the boot screen follows the real boot steps in order', inOrder, JSON.stringify(shown));
 
   const result = await page.evaluate(async (token) => {
     const invoke = async (cmd, args, headers = { 'X-Solvenar-IPC': token }) => {
