@@ -327,7 +327,7 @@ PartnerSite::PartnerSite(PartnerSiteOptions options) : state_(std::make_unique<S
     }
     s.port = options.port;
   }
-  s.base_url = (options.tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(s.port);
+  s.base_url = (options.tls ? "https://localhost:" : "http://localhost:") + std::to_string(s.port);
   s.thread = std::thread([&s] { s.server->listen_after_bind(); });
   for (int i = 0; i < 5000 && !s.server->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

@@ -69,7 +69,7 @@ class PartnerSite {
   PartnerSite& operator=(const PartnerSite&) = delete;
 
   int port() const;
-  std::string base_url() const;  // "https://127.0.0.1:PORT" (http without TLS)
+  std::string base_url() const;  // "https://localhost:PORT" (http without TLS)
   std::string url(std::string_view path) const;
   std::string ca_pem() const;  // the test authority's certificate; empty without TLS
   // Writes the authority's certificate to `file` (creating its folder).

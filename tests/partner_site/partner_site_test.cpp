@@ -431,7 +431,7 @@ TEST(PartnerSiteTls, ServesHttpsTrustedOnlyThroughItsTestAuthority) {
   fellgrove::testing::TempFolder folder;
   const auto ca = folder.path() / "ca" / "partner-ca.pem";
   site.write_ca_file(ca);
-  EXPECT_TRUE(site.base_url().starts_with("https://127.0.0.1:"));
+  EXPECT_TRUE(site.base_url().starts_with("https://localhost:"));
 
   httplib::SSLClient trusting("127.0.0.1", site.port());
   trusting.set_ca_cert_path(ca.c_str());

@@ -171,7 +171,7 @@ TEST_F(ProgramRequests, ThePartnerClientSignsInRetriesOnceAndNamesAMissingRoute)
                                          fellgrove::SecretString(kStudentApplicationPassword)));
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().message,
-            "Orlendel member login failed. Use your normal 127.0.0.1 username or email and password.");
+            "Orlendel member login failed. Use your normal localhost username or email and password.");
 
   site_.script("orlendel-journey-resources", {ScriptedReply::status_only(503)});
   auto retried = run(execute_partner_request(partner_client(), ApiCallContext{&sink_, "user-1"},
@@ -190,8 +190,8 @@ TEST_F(ProgramRequests, ThePartnerClientSignsInRetriesOnceAndNamesAMissingRoute)
                                              {{"X-Orlendel-Authorization", student_},
                                               {"cohort_id", TextValue{kCurrentCohort}}}));
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(map_partner_route_error(missing.error(), "127.0.0.1").message,
-            "Seralune community services require the 127.0.0.1 WordPress storage update (version 1.7.0)");
+  EXPECT_EQ(map_partner_route_error(missing.error(), "localhost").message,
+            "Seralune community services require the localhost WordPress storage update (version 1.7.0)");
 }
 
 }  // namespace

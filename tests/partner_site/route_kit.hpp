@@ -50,7 +50,7 @@ struct RouteContext {
   Community& community;
   const SiteRequest& request;
   const Member* caller = nullptr;  // none on the login route
-  std::string base_url;            // "https://127.0.0.1:PORT"
+  std::string base_url;            // "https://localhost:PORT"
   std::map<std::string, std::string> params;  // from the route's "{name}" segments
   std::int64_t now = 0;                        // seconds since the epoch
 
