@@ -2,8 +2,10 @@
 // The managed state "journalHttpState": the program's one HTTP client, built once in the setup
 // step with a total time limit of 30 seconds per request and, when the configuration names one
 // ([Partner] "CA File"), an extra PEM file of trusted roots beside the system's (TLS
-// verification is never switched off). Commands take it and hand `client()` to the declarative
-// API layer. It lives for the program's lifetime; `client()` is safe from any thread (the client
+// verification is never switched off). It also keeps the partner site of that configuration, so
+// partner calls name the same site as the endpoint registry, which is built once from it, without
+// reading "app.ini" again per call. Commands take it and hand `client()` to the declarative API
+// layer. It lives for the program's lifetime and never changes; safe from any thread (the client
 // is a shared handle built for concurrent use).
 
 #include <chrono>
@@ -19,11 +21,14 @@ inline constexpr std::chrono::seconds kJournalRequestTimeout{30};
 
 class JournalHttpState {
  public:
-  explicit JournalHttpState(http::HttpClient client) : client_(std::move(client)) {}
+  JournalHttpState(http::HttpClient client, PartnerSite partner_site)
+      : client_(std::move(client)), partner_site_(std::move(partner_site)) {}
   const http::HttpClient& client() const { return client_; }
+  const PartnerSite& partner_site() const { return partner_site_; }
 
  private:
   http::HttpClient client_;
+  PartnerSite partner_site_;
 };
 
 // The client settings that the configuration gives.

@@ -20,6 +20,16 @@ TEST(JournalHttpState, OneClientWithThirtySecondsPerRequest) {
   EXPECT_FALSE(journal_http_client_config(AppConfig{}).extra_ca_file.has_value());
 }
 
+TEST(JournalHttpState, KeepsThePartnerSiteOfItsConfiguration) {
+  AppConfig config;
+  config.partner_site_address = "https://localhost:8443";
+  config.partner_domain = "localhost";
+  auto state = new_journal_http_state(config);
+  ASSERT_TRUE(state) << fmt_core_error(state.error());
+  EXPECT_EQ((*state)->partner_site().address, "https://localhost:8443");
+  EXPECT_EQ((*state)->partner_site().domain, "localhost");
+}
+
 TEST(JournalHttpState, TheConfiguredCaFileIsTrusted) {
   testing::TempFolder folder;
   testing::TestCertificateAuthority authority;

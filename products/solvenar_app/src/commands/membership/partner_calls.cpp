@@ -1,6 +1,5 @@
 #include "commands/membership/partner_calls.hpp"
 
-#include "config/app_config.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
 
@@ -11,10 +10,8 @@ fellgrove::Result<fellgrove::wordpress::PartnerClient> partner_client_of(const C
   if (auto ready = call.registry().find<fellgrove::wordpress::PartnerClient>(state_key::journal_http)) return *ready;
   auto http = call.state<fellgrove::api::JournalHttpState>(state_key::journal_http);
   if (!http) return fellgrove::fail(http.error());
-  auto config = fellgrove::read_app_config();
-  if (!config) return fellgrove::fail(config.error());
   return fellgrove::wordpress::PartnerClient{(*http)->client(), fellgrove::api::api_endpoint_lookup(),
-                                             {config->partner_site_address, config->partner_domain}};
+                                             (*http)->partner_site()};
 }
 
 }  // namespace solvenar
