@@ -92,6 +92,14 @@ std::vector<Element> users(int n, const std::string& prefix = "u") {
   return out;
 }
 
+// The exposed e-mail attribute of users(n), which the raw side binds as its own column.
+std::vector<std::string> user_emails(int n) {
+  std::vector<std::string> out;
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) out.push_back(fmt::format("user{}@example.org", i));
+  return out;
+}
+
 // --- the raw side: one connection, the same pragmas, prepared statements, direct binds ---
 
 struct Raw {
@@ -209,8 +217,7 @@ void BM_RawBatchSave10k(benchmark::State& state) {
   auto store = open_store(folder.path);
   Raw raw(store->database_path());
   const auto batch = users(kCount);
-  std::vector<std::string> emails;
-  for (int i = 0; i < kCount; ++i) emails.push_back(fmt::format("user{}@example.org", i));
+  const auto emails = user_emails(kCount);
   sqlite3_stmt* insert = raw.prepare(kRawInsert);
   for (auto _ : state) {
     raw.exec("BEGIN IMMEDIATE");
@@ -245,8 +252,7 @@ void BM_RawSingleInserts10k(benchmark::State& state) {
   auto store = open_store(folder.path);
   Raw raw(store->database_path());
   sqlite3_stmt* insert = raw.prepare(kRawInsert);
-  std::vector<std::string> emails;
-  for (int i = 0; i < kCount; ++i) emails.push_back(fmt::format("user{}@example.org", i));
+  const auto emails = user_emails(kCount);
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
