@@ -17,6 +17,7 @@
 #include "services/orlendel_wordpress_service/partner_errors.hpp"
 #include "support/api_call_support.hpp"
 #include "support/encoding.hpp"
+#include "support/run_to_end.hpp"
 #include "support/temp_folder.hpp"
 
 namespace solvenar::partner_site {
@@ -59,10 +60,7 @@ class ProgramRequests : public ::testing::Test {
 
   template <class T>
   static T run(asio::awaitable<T> task) {
-    asio::io_context io;
-    auto future = asio::co_spawn(io, std::move(task), asio::use_future);
-    io.run();
-    return future.get();
+    return fellgrove::testing::run_to_end(std::move(task));
   }
 
   fellgrove::wordpress::PartnerClient partner_client() const {

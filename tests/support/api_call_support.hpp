@@ -6,11 +6,8 @@
 #include <mutex>
 #include <vector>
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <asio/use_future.hpp>
-
 #include "services/api_layer/calls/api_call.hpp"
+#include "support/run_to_end.hpp"
 
 namespace fellgrove::api::test {
 
@@ -55,12 +52,8 @@ inline ApiEndpointLookup lookup_of(const std::map<std::string, ApiEndpointDefini
 
 inline Result<ApiCallOutcome> run_call(ApiCallContext context, const http::HttpClient& client,
                                        ApiEndpointLookup registry, std::string key, ApiInputValues inputs) {
-  asio::io_context io;
-  auto future = asio::co_spawn(
-      io, call_api_endpoint(std::move(context), client, std::move(registry), std::move(key), std::move(inputs)),
-      asio::use_future);
-  io.run();
-  return future.get();
+  return fellgrove::testing::run_to_end(
+      call_api_endpoint(std::move(context), client, std::move(registry), std::move(key), std::move(inputs)));
 }
 
 }  // namespace fellgrove::api::test

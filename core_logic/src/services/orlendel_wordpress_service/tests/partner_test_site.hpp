@@ -3,7 +3,7 @@
 // certificate comes from a throw-away test CA that the client trusts through its extra-CA
 // setting (verification stays on), the program's built-in endpoint definitions re-based on it,
 // and the partner client over both. Each test scripts the answers; requests are recorded with their
-// arrival time. Also: running a coroutine to its end on a private event loop.
+// arrival time.
 
 #include <chrono>
 #include <filesystem>
@@ -13,14 +13,11 @@
 #include <string>
 #include <vector>
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <asio/use_future.hpp>
-
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
 #include "services/orlendel_wordpress_service/partner_request.hpp"
 #include "support/api_call_support.hpp"
 #include "support/loopback_http_server.hpp"
+#include "support/run_to_end.hpp"
 #include "support/temp_folder.hpp"
 #include "support/test_certificates.hpp"
 
@@ -37,13 +34,7 @@ inline ScriptedResponse json_reply(int status, std::string body) {
   return response;
 }
 
-template <class T>
-T run_to_end(asio::awaitable<T> task) {
-  asio::io_context loop;
-  auto result = asio::co_spawn(loop, std::move(task), asio::use_future);
-  loop.run();
-  return result.get();
-}
+using fellgrove::testing::run_to_end;
 
 class PartnerTestSite {
  public:
