@@ -1,42 +1,16 @@
 #include "boot/yaml_file_listing.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "element/attribute_envelope.hpp"
+#include "support/folder_files.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
 namespace fellgrove {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-// A regular file, or a link whose final target is a regular file inside the folder.
-bool is_listed_file(const fs::directory_entry& entry, const fs::path& canonical_folder) {
-  std::error_code ec;
-  const auto status = entry.symlink_status(ec);
-  if (ec) return false;
-  if (fs::is_regular_file(status)) return true;
-  if (!fs::is_symlink(status)) return false;
-  const auto target = fs::canonical(entry.path(), ec);
-  if (ec || !fs::is_regular_file(target, ec)) return false;
-  const auto inside = target.lexically_relative(canonical_folder);
-  return !inside.empty() && *inside.begin() != "..";
-}
-
-std::optional<std::string> read_utf8_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !utf8::is_valid(contents)) return std::nullopt;
-  return contents;
-}
-
-}  // namespace
 
 bool is_yaml_extension(const fs::path& path) {
   const std::string extension = path.extension().string();
@@ -59,10 +33,10 @@ std::vector<YamlFile> scan_yaml_dir(const fs::path& folder) {
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
     const fs::directory_entry& entry = *it;
-    if (!is_listed_file(entry, canonical_folder) || !is_yaml_extension(entry.path())) continue;
+    if (!is_file_within_folder(entry, canonical_folder) || !is_yaml_extension(entry.path())) continue;
     std::string name = entry.path().filename().string();
     if (!utf8::is_valid(name)) continue;
-    auto contents = read_utf8_file(entry.path());
+    auto contents = read_utf8_text_file(entry.path());
     if (!contents) continue;
     files.push_back({std::move(name), std::move(*contents)});
   }

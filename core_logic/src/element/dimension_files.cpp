@@ -1,12 +1,11 @@
 #include "element/dimension_files.hpp"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <system_error>
 
 #include "support/embedded_file.hpp"
+#include "support/folder_files.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 #include "yaml/yaml_parse.hpp"
@@ -42,29 +41,6 @@ std::vector<DimensionFile> build_table() {
 bool has_yaml_extension(const std::filesystem::path& p) {
   const std::string ext = text::ascii_lowercase(p.extension().string());
   return ext == ".yml" || ext == ".yaml";
-}
-
-// A folder entry that may be read: a regular file, or a link whose final target is a regular
-// file inside the folder.
-bool readable_entry(const std::filesystem::directory_entry& entry, const std::filesystem::path& canonical_folder) {
-  std::error_code ec;
-  const auto status = entry.symlink_status(ec);
-  if (ec) return false;
-  if (std::filesystem::is_regular_file(status)) return true;
-  if (!std::filesystem::is_symlink(status)) return false;
-  const auto target = std::filesystem::canonical(entry.path(), ec);
-  if (ec || !std::filesystem::is_regular_file(target, ec)) return false;
-  const auto rel = target.lexically_relative(canonical_folder);
-  return !rel.empty() && *rel.begin() != "..";
-}
-
-std::optional<std::string> read_text_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  if (!utf8::is_valid(content)) return std::nullopt;
-  return content;
 }
 
 }  // namespace
@@ -113,8 +89,8 @@ std::vector<YamlSchemaText> load_yaml_schemas_from(const std::optional<std::file
     const auto& entry = *it;
     const std::string name = entry.path().filename().string();
     if (!has_yaml_extension(entry.path()) || !utf8::is_valid(name)) continue;
-    if (!readable_entry(entry, canonical_folder)) continue;
-    auto content = read_text_file(entry.path());
+    if (!is_file_within_folder(entry, canonical_folder)) continue;
+    auto content = read_utf8_text_file(entry.path());
     if (!content) continue;
     bool replaced = false;
     for (auto& t : texts) {
