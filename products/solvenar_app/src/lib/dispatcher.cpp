@@ -100,10 +100,11 @@ Reply run_command(const CommandSpec& spec, nlohmann::json args, const StateRegis
 
 namespace {
 
-// The task keeps the states alive until it ends; the dispatcher (and its session check)
-// outlives every task, since the runtime is joined before it goes.
+// The task keeps the states and the session check alive until it ends: a command waiting on the
+// network may outlive the dispatcher at shutdown. Rows of the registry are static.
 asio::awaitable<Reply> dispatched_command(const CommandSpec* spec, std::shared_ptr<const StateRegistry> states,
-                                          ShellHandle* shell, const SessionCheck* check, nlohmann::json args) {
+                                          ShellHandle* shell, std::shared_ptr<const SessionCheck> check,
+                                          nlohmann::json args) {
   co_return co_await run_command_async(*spec, std::move(args), *states, shell, *check);
 }
 
@@ -111,7 +112,7 @@ asio::awaitable<Reply> dispatched_command(const CommandSpec* spec, std::shared_p
 
 Dispatcher::Dispatcher(const CommandRegistry& registry, Runtime& runtime, ShellHandle* shell,
                        SessionCheck session_check)
-    : registry_(registry), runtime_(runtime), shell_(shell), session_check_(std::move(session_check)) {}
+    : registry_(registry), runtime_(runtime), shell_(shell), session_check_(std::make_shared<const SessionCheck>(std::move(session_check))) {}
 
 bool Dispatcher::invoke_handler(Invocation invocation) {
   const CommandSpec* spec = registry_.find(invocation.name);
@@ -119,7 +120,7 @@ bool Dispatcher::invoke_handler(Invocation invocation) {
   auto states = states_;
   if (!states) states = std::make_shared<const StateRegistry>();
   asio::co_spawn(runtime_.workers(),
-                 dispatched_command(spec, std::move(states), shell_, &session_check_, std::move(invocation.args)),
+                 dispatched_command(spec, std::move(states), shell_, session_check_, std::move(invocation.args)),
                  [responder = std::move(invocation.responder)](std::exception_ptr failure, Reply reply) {
                    if (failure) reply = {false, "Command task failed"};
                    responder->settle(std::move(reply));

@@ -82,7 +82,7 @@ class Dispatcher {
   const CommandRegistry& registry_;
   Runtime& runtime_;
   ShellHandle* shell_;
-  SessionCheck session_check_;
+  std::shared_ptr<const SessionCheck> session_check_;  // shared with running tasks
   std::shared_ptr<const StateRegistry> states_;
 };
 
