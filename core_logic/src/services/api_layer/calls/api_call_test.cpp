@@ -287,14 +287,15 @@ TEST_F(ApiCallTest, TransportFailuresNameTheUrlAsWritten) {
 }
 
 TEST_F(ApiCallTest, TheTimeLimitEndsSlowHeadsAndSlowBodies) {
-  auto impatient = *http::HttpClient::create({300ms, std::nullopt});
+  // Margins wide enough that a loaded machine still gets the slow body's head inside the limit.
+  auto impatient = *http::HttpClient::create({1s, std::nullopt});
   next_ = [](const RecordedRequest& request) {
     ScriptedResponse response = reply(200, R"({"slow":"body"})");
     if (request.target == "/json") {
-      response.delay_before_head = 2s;
+      response.delay_before_head = 3s;
     } else {
       response.piece_size = 4;
-      response.delay_between_pieces = 200ms;
+      response.delay_between_pieces = 400ms;
     }
     return response;
   };
