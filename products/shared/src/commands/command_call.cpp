@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "support/reading_errors.hpp"
 #include "support/text.hpp"
 
 namespace solvenar {
@@ -54,20 +55,7 @@ std::string type_problem(const nlohmann::json& v, ArgType type) {
 
 }  // namespace
 
-std::string describe_json_value(const nlohmann::json& v) {
-  switch (v.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-    case nlohmann::json::value_t::number_integer: return fmt::format("integer `{}`", v.get<std::int64_t>());
-    case nlohmann::json::value_t::number_unsigned: return fmt::format("integer `{}`", v.get<std::uint64_t>());
-    case nlohmann::json::value_t::number_float: return fmt::format("floating point `{}`", v.get<double>());
-    case nlohmann::json::value_t::string: return fmt::format("string {}", v.dump(-1, ' ', false,
-                                                             nlohmann::json::error_handler_t::replace));
-    case nlohmann::json::value_t::array: return "sequence";
-    case nlohmann::json::value_t::object: return "map";
-    default: return "value";
-  }
-}
+std::string describe_json_value(const nlohmann::json& v) { return fellgrove::found_text(v); }
 
 std::string missing_arg_text(std::string_view command, std::string_view key) {
   return wrong_arg_text(command, key, fmt::format("command {} missing required key {}", command, key));

@@ -27,6 +27,9 @@ TEST(CommandCall, ARecordArgumentIsReadWhenTheArgumentsAreTaken) {
       {nullptr, "invalid args `record` for command `take_record`: invalid type: null, expected struct Named"},
       {"x", "invalid args `record` for command `take_record`: invalid type: string \"x\", expected struct Named"},
       {nlohmann::json::object(), "invalid args `record` for command `take_record`: missing field `name`"},
+      // Found values read as the partner records' reading errors write them.
+      {3.0, "invalid args `record` for command `take_record`: invalid type: floating point `3.0`, expected struct Named"},
+      {"a\nb", "invalid args `record` for command `take_record`: invalid type: string \"a\\nb\", expected struct Named"},
   };
   for (const auto& [record, text] : refused) {
     auto taken = CommandCall::take(kSpec, {{"title", "t"}, {"record", record}, {"password", "p"}}, states, nullptr);

@@ -39,10 +39,20 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/journey/records/reply_text.hpp"
-#include "commands/journey/records/reading_errors.hpp"
 #include "support/json_text.hpp"
+#include "support/reading_errors.hpp"
 
 namespace solvenar::journey {
+
+using fellgrove::ReadingError;
+using fellgrove::found_text;
+using fellgrove::shortest_float_text;
+using fellgrove::invalid_type;
+using fellgrove::invalid_integer_value;
+using fellgrove::missing_field;
+using fellgrove::invalid_length;
+using fellgrove::extra_elements;
+using fellgrove::nesting_too_deep;
 
 template <class R>
 struct RecordSchema;  // specialised once per record type

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace solvenar::journey {
+namespace fellgrove {
 
 // One reading error: its complete text, e.g. "missing field `journals`".
 struct ReadingError {
@@ -35,4 +35,4 @@ ReadingError extra_elements(std::size_t length);
 // instead of recursing without bound.
 ReadingError nesting_too_deep();
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove

@@ -1,4 +1,4 @@
-#include "commands/journey/records/reading_errors.hpp"
+#include "support/reading_errors.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "support/json_text.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove {
 
 namespace {
 
@@ -136,4 +136,4 @@ ReadingError nesting_too_deep() {
   return {fmt::format("nesting deeper than {} levels", fellgrove::json::kOutsideJsonMaxDepth)};
 }
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove
