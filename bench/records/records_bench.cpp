@@ -7,14 +7,14 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "commands/journey/records/feed_records.hpp"
-#include "commands/journey/records/parse_orlendel_response.hpp"
-#include "commands/journey/records/week_records.hpp"
+#include "journey/records/feed_records.hpp"
+#include "journey/records/parse_orlendel_response.hpp"
+#include "journey/records/week_records.hpp"
 #include "support/json_text.hpp"
 
 namespace {
 
-using namespace solvenar::journey;
+using namespace fellgrove::journey;
 
 std::string comment_json(int n, const std::string& replies) {
   return fmt::format(

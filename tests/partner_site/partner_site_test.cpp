@@ -7,17 +7,19 @@
 #include <functional>
 #include <set>
 
-#include "commands/journey/records/discussion_records.hpp"
-#include "commands/journey/records/feed_records.hpp"
-#include "commands/journey/records/member_records.hpp"
-#include "commands/journey/records/message_records.hpp"
-#include "commands/journey/records/resource_records.hpp"
-#include "commands/journey/records/week_records.hpp"
+#include "journey/records/discussion_records.hpp"
+#include "journey/records/feed_records.hpp"
+#include "journey/records/member_records.hpp"
+#include "journey/records/message_records.hpp"
+#include "journey/records/resource_records.hpp"
+#include "journey/records/week_records.hpp"
 #include "site_client_fixture.hpp"
 #include "support/temp_folder.hpp"
 
 namespace solvenar::partner_site {
 namespace {
+
+namespace journey = fellgrove::journey;
 
 using namespace testing;
 using nlohmann::json;

@@ -8,9 +8,9 @@
 
 #include <chrono>
 
-#include "commands/journey/records/discussion_records.hpp"
-#include "commands/journey/records/member_records.hpp"
-#include "commands/journey/records/week_records.hpp"
+#include "journey/records/discussion_records.hpp"
+#include "journey/records/member_records.hpp"
+#include "journey/records/week_records.hpp"
 #include "partner_site.hpp"
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
 #include "services/orlendel_wordpress_service/member_login.hpp"
@@ -22,6 +22,8 @@
 
 namespace solvenar::partner_site {
 namespace {
+
+namespace journey = fellgrove::journey;
 
 using namespace fellgrove::api;
 

@@ -1,10 +1,10 @@
-#include "commands/journey/records/record_codec.hpp"
+#include "journey/records/record_codec.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 std::string read_lenient_text(nlohmann::json value) {
   if (auto* text = value.get_ptr<std::string*>()) return std::move(*text);
   return {};
 }
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

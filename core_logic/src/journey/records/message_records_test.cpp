@@ -1,12 +1,12 @@
-#include "commands/journey/records/message_records.hpp"
+#include "journey/records/message_records.hpp"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "commands/journey/records/records_test_helpers.hpp"
+#include "journey/records/records_test_helpers.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 namespace {
 
 using testing::error_of;
@@ -116,4 +116,4 @@ TEST(ReportRecord, AllSixFieldsAreRequired) {
 }
 
 }  // namespace
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

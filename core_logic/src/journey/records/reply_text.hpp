@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 void append_json_string(std::string& out, std::string_view text);
 void append_json_integer(std::string& out, std::int64_t value);
 void append_json_unsigned(std::string& out, std::uint64_t value);
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

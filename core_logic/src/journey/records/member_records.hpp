@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/journey/records/record_codec.hpp"
+#include "journey/records/record_codec.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 struct WordpressJourneyMemberDto {
   std::int64_t id = 0;
@@ -121,4 +121,4 @@ struct RecordSchema<WordpressJourneyStudyGroupsDto> {
   };
 };
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

@@ -1,11 +1,11 @@
-#include "commands/journey/records/reply_text.hpp"
+#include "journey/records/reply_text.hpp"
 
 #include <charconv>
 #include <string>
 
 #include "support/utf8.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 namespace {
 
@@ -60,4 +60,4 @@ void append_json_unsigned(std::string& out, std::uint64_t value) {
   out.append(buffer, result.ptr);
 }
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

@@ -1,13 +1,13 @@
-#include "commands/journey/records/feed_records.hpp"
+#include "journey/records/feed_records.hpp"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "commands/journey/records/parse_orlendel_response.hpp"
-#include "commands/journey/records/records_test_helpers.hpp"
+#include "journey/records/parse_orlendel_response.hpp"
+#include "journey/records/records_test_helpers.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 namespace {
 
 using testing::error_of;
@@ -132,4 +132,4 @@ TEST(FeedRecord, OneBadItemFailsTheWholeFeedUnderItsLabel) {
 }
 
 }  // namespace
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

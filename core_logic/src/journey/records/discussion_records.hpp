@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/journey/records/record_codec.hpp"
+#include "journey/records/record_codec.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 struct SeraluneCommentDto {
   std::string id;
@@ -87,4 +87,4 @@ struct RecordSchema<SeraluneJournalEntryDto> {
   };
 };
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/journey/records/record_codec.hpp"
+#include "journey/records/record_codec.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 struct WordpressJourneyResourceDto {
   std::string id;
@@ -99,4 +99,4 @@ struct RecordSchema<WordpressJourneyRecentUploadDto> {
   };
 };
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

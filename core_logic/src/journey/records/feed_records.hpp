@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/journey/records/discussion_records.hpp"
-#include "commands/journey/records/record_codec.hpp"
-#include "commands/journey/records/resource_records.hpp"
+#include "journey/records/discussion_records.hpp"
+#include "journey/records/record_codec.hpp"
+#include "journey/records/resource_records.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 struct WordpressJourneyFeedItemDto {
   std::string id;    // opaque: "admin-post-...", "journal-...", "discussion-..."
@@ -83,4 +83,4 @@ struct RecordSchema<WordpressJourneyFeedDto> {
   };
 };
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

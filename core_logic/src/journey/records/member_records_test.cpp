@@ -1,12 +1,12 @@
-#include "commands/journey/records/member_records.hpp"
+#include "journey/records/member_records.hpp"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "commands/journey/records/records_test_helpers.hpp"
+#include "journey/records/records_test_helpers.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 namespace {
 
 using testing::error_of;
@@ -139,4 +139,4 @@ TEST(StudyGroupsRecord, ReadsGroupsAndTheMembersOwnGroup) {
 }
 
 }  // namespace
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

@@ -1,12 +1,12 @@
-#include "commands/journey/records/resource_records.hpp"
+#include "journey/records/resource_records.hpp"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "commands/journey/records/records_test_helpers.hpp"
+#include "journey/records/records_test_helpers.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 namespace {
 
 using testing::error_of;
@@ -132,4 +132,4 @@ TEST(RecentUploadRecord, ArrayFormNeedsItsFirstSevenValues) {
 }
 
 }  // namespace
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/journey/records/discussion_records.hpp"
-#include "commands/journey/records/record_codec.hpp"
-#include "commands/journey/records/week_records.hpp"
+#include "journey/records/discussion_records.hpp"
+#include "journey/records/record_codec.hpp"
+#include "journey/records/week_records.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 struct SeraluneWeekSummaryView {
   std::string id;  // the local element id of the week
@@ -193,4 +193,4 @@ struct RecordSchema<SeraluneWeekView> {
   };
 };
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/journey/records/record_codec.hpp"
+#include "journey/records/record_codec.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 // The recipient type of a message that names none: a new text "direct".
 std::string default_recipient_type();
@@ -123,4 +123,4 @@ struct RecordSchema<WordpressJourneyReportDto> {
   };
 };
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

@@ -1,10 +1,10 @@
-#include "commands/journey/records/journey_views.hpp"
+#include "journey/records/journey_views.hpp"
 
 #include <gtest/gtest.h>
 
-#include "commands/journey/records/records_test_helpers.hpp"
+#include "journey/records/records_test_helpers.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 namespace {
 
 using testing::must_read;
@@ -90,4 +90,4 @@ TEST(WeekView, WithoutMeetingVideoKeepsTheStoredLink) {
 }
 
 }  // namespace
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

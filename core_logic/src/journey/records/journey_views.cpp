@@ -1,8 +1,8 @@
-#include "commands/journey/records/journey_views.hpp"
+#include "journey/records/journey_views.hpp"
 
 #include <utility>
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 SeraluneConnectionView connection_from_resource(WordpressJourneyResourceDto resource) {
   return SeraluneConnectionView{
@@ -52,4 +52,4 @@ std::string default_cohort_id(const std::vector<SeraluneCohortView>& cohorts) {
   return cohorts.empty() ? std::string() : cohorts.back().id;
 }
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "commands/journey/records/record_codec.hpp"
+#include "journey/records/record_codec.hpp"
 
-namespace solvenar::journey::testing {
+namespace fellgrove::journey::testing {
 
 template <class R>
 std::expected<R, ReadingError> read_text(std::string_view json_text) {
@@ -59,4 +59,4 @@ void expect_errors(std::initializer_list<ErrorCase> cases) {
   for (const auto& c : cases) EXPECT_EQ(error_of<R>(c.json), c.expected) << c.json;
 }
 
-}  // namespace solvenar::journey::testing
+}  // namespace fellgrove::journey::testing

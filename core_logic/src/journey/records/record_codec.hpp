@@ -38,11 +38,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/journey/records/reply_text.hpp"
+#include "journey/records/reply_text.hpp"
 #include "support/json_text.hpp"
 #include "support/reading_errors.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 using fellgrove::ReadingError;
 using fellgrove::found_text;
@@ -434,4 +434,4 @@ constexpr FieldSpec<detail::OwnerOf<Member>> written(std::string_view key) {
   return {key, false, nullptr, &detail::write_member<Member>, nullptr, false};
 }
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

@@ -1,18 +1,18 @@
 // The generic rules that every record follows: found texts, integer ranges, lenient texts, the
 // decoding step's two errors, the reply escaping and the nesting bound.
-#include "commands/journey/records/record_codec.hpp"
+#include "journey/records/record_codec.hpp"
 
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "commands/journey/records/feed_records.hpp"
-#include "commands/journey/records/parse_orlendel_response.hpp"
-#include "commands/journey/records/records_test_helpers.hpp"
-#include "commands/journey/records/week_records.hpp"
+#include "journey/records/feed_records.hpp"
+#include "journey/records/parse_orlendel_response.hpp"
+#include "journey/records/records_test_helpers.hpp"
+#include "journey/records/week_records.hpp"
 #include "support/json_text.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 namespace {
 
 using nlohmann::json;
@@ -163,10 +163,11 @@ TEST(ListFields, AcceptOnlyArrays) {
 }
 
 TEST(DecodingStep, ReportsABodyThatIsNotJson) {
-  auto result = parse_orlendel_response<WordpressJourneyFeedDto>(std::nullopt, "journey feed");
+  const fellgrove::api::ApiCallOutcome text_reply{200, "text/html", fellgrove::api::TextBody{"<p>busy</p>"}};
+  auto result = parse_orlendel_response<WordpressJourneyFeedDto>(text_reply, "journey feed");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(fellgrove::fmt_core_error(result.error()), "Validation error: Orlendel journey feed response was not JSON");
-  auto value = parse_orlendel_response<json>(std::nullopt, "deleted feed post");
+  auto value = parse_orlendel_response<json>(text_reply, "deleted feed post");
   ASSERT_FALSE(value.has_value());
   EXPECT_EQ(value.error().message, "Orlendel deleted feed post response was not JSON");
 }
@@ -280,4 +281,4 @@ TEST(Nesting, ReaderStopsOnValuesDeeperThanAnyParsedReply) {
 }
 
 }  // namespace
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

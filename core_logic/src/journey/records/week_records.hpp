@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/journey/records/discussion_records.hpp"
-#include "commands/journey/records/record_codec.hpp"
-#include "commands/journey/records/resource_records.hpp"
+#include "journey/records/discussion_records.hpp"
+#include "journey/records/record_codec.hpp"
+#include "journey/records/resource_records.hpp"
 
-namespace solvenar::journey {
+namespace fellgrove::journey {
 
 struct WordpressJourneyMeetingVideoDto {
   std::string id;
@@ -87,4 +87,4 @@ struct RecordSchema<WordpressJourneyWeekDto> {
   };
 };
 
-}  // namespace solvenar::journey
+}  // namespace fellgrove::journey

@@ -1,0 +1,50 @@
+#pragma once
+// The decoding step of every partner reply: the outcome of one successful partner call and a
+// short label ("journey week") in; the record that the caller expects, or a CoreError, out.
+//
+//   auto week = parse_orlendel_response<WordpressJourneyWeekDto>(std::move(outcome), "journey week");
+//
+// A body that the endpoint did not read as JSON fails as Validation "Orlendel {label} response
+// was not JSON" (the partner client's one text for it); a JSON value that does not fit the record
+// fails as Internal "Invalid Orlendel {label} response: {reading error}". The instance for
+// nlohmann::json hands the value back unchanged. The value is read straight into the record with
+// the records' own reader, taken over and released before returning. Pure; safe from any thread.
+
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "journey/records/record_codec.hpp"
+#include "services/api_layer/calls/api_call.hpp"
+#include "services/orlendel_wordpress_service/member_login.hpp"
+#include "support/core_error.hpp"
+
+namespace fellgrove::journey {
+
+fellgrove::CoreError orlendel_invalid_response_error(std::string_view label, const ReadingError& error);
+
+template <class R>
+concept PartnerReply = ReadableRecord<R> || std::same_as<R, nlohmann::json>;
+
+// The reply already read as one JSON value.
+template <PartnerReply R>
+fellgrove::Result<R> parse_orlendel_response(nlohmann::json json_body, std::string_view label) {
+  if constexpr (std::same_as<R, nlohmann::json>) {
+    return json_body;
+  } else {
+    auto record = journey_dto_from_value<R>(std::move(json_body));
+    if (!record) return fellgrove::fail(orlendel_invalid_response_error(label, record.error()));
+    return std::move(*record);
+  }
+}
+
+template <PartnerReply R>
+fellgrove::Result<R> parse_orlendel_response(api::ApiCallOutcome outcome, std::string_view label) {
+  auto body = wordpress::partner_json_body(std::move(outcome), label);
+  if (!body) return fellgrove::fail(std::move(body.error()));
+  return parse_orlendel_response<R>(std::move(*body), label);
+}
+
+}  // namespace fellgrove::journey
