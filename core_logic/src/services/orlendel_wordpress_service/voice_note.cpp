@@ -17,6 +17,10 @@ int base64_digit(char c) {
   return -1;
 }
 
+CoreError voice_note_error(std::string message) { return CoreError::validation(std::move(message)); }
+
+}  // namespace
+
 std::string_view voice_note_extension(std::string_view mime) {
   if (mime == "audio/mpeg" || mime == "audio/mp3") return "mp3";
   if (mime == "audio/wav" || mime == "audio/wave" || mime == "audio/x-wav") return "wav";
@@ -24,10 +28,6 @@ std::string_view voice_note_extension(std::string_view mime) {
   if (mime == "audio/mp4" || mime == "audio/aac") return "m4a";
   return "webm";
 }
-
-CoreError voice_note_error(std::string message) { return CoreError::validation(std::move(message)); }
-
-}  // namespace
 
 std::optional<std::string> base64_fault(std::string_view text) {
   std::size_t padding = 0;

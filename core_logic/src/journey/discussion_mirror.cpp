@@ -1,0 +1,121 @@
+#include "journey/discussion_mirror.hpp"
+
+#include <fmt/format.h>
+
+#include "element/attribute_envelope.hpp"
+#include "storage/protected_payload.hpp"
+#include "storage/storage_state.hpp"
+#include "support/text.hpp"
+
+namespace fellgrove::journey {
+namespace {
+
+constexpr std::string_view kCommentIdPrefix = "ORL-JOURNEY-COMMENT-";
+constexpr std::size_t kMaxBodyChars = 5000;
+constexpr std::size_t kMaxAuthorChars = 120;
+
+std::string comment_element_id(std::string_view id) { return std::string(kCommentIdPrefix) + std::string(id); }
+
+// The element of one comment (without its replies), once its checks passed.
+Result<Element> comment_element(JourneyOwners& owners, const SeraluneCommentDto& comment) {
+  auto id = partner_id(comment.id, "discussion");
+  if (!id) return fail(std::move(id.error()));
+  std::string parent(text::trim(comment.parent_id));
+  if (!parent.empty()) {
+    if (auto checked = partner_id(parent, "discussion reply parent"); !checked) return fail(std::move(checked.error()));
+  }
+  const bool feed_reply = comment.week_number == 0 && parent.starts_with("admin-post-");
+  if (feed_reply) {
+    if (auto owner = owners.cohort(comment.cohort_id); !owner) return fail(std::move(owner.error()));
+  } else {
+    if (auto owner = owners.week(comment.cohort_id, comment.week_number); !owner) return fail(std::move(owner.error()));
+  }
+  auto body = validate_journey_text(comment.body, "discussion", kMaxBodyChars);
+  if (!body) return fail(std::move(body.error()));
+  auto author = validate_journey_text(comment.author_name, "discussion author", kMaxAuthorChars);
+  if (!author) return fail(std::move(author.error()));
+  auto revision = new_revision();
+  if (!revision) return fail(std::move(revision.error()));
+
+  nlohmann::json attributes = {
+      {"CommentID", *id},
+      {"ParentID", parent},
+      {"CohortID", comment.cohort_id},
+      {"WeekNumber", comment.week_number},
+      {"AuthorID", comment.author_id},
+      {"AuthorName", std::move(*author)},
+      {"AuthorAvatarURL", std::string(text::trim(comment.author_avatar_url))},
+      {"Body", std::move(*body)},
+      {"CreatedAt", comment.created_at},
+  };
+  const nlohmann::json meta = {{"category", feed_reply ? "SeraluneFeedReply" : "SeraluneDiscussion"},
+                               {"remoteSynced", true},
+                               {"source", "wordpress/orlendel-discussion-save"}};
+  Element element = new_element_with_source(
+      comment_element_id(*id), kCommentType,
+      feed_reply ? fmt::format("Orlendel/Journey/{}/FeedPosts/{}/Replies/{}", comment.cohort_id, parent, *id)
+                 : fmt::format("Orlendel/Journey/{}/Weeks/{}/Comments/{}", comment.cohort_id, comment.week_number, *id),
+      std::move(attributes), "API", true);
+  element.element_topic = comment.cohort_id;
+  element.element_owner_id = "ORL-COHORT-" + comment.cohort_id;
+  element.element_origin = feed_reply ? parent : week_origin(comment.cohort_id, comment.week_number);
+  element.element_revision = std::move(*revision);
+  element.element_meta_data = meta.dump();
+  return element;
+}
+
+Status write_comment(StorageState& store, JourneyOwners& owners, const SeraluneCommentDto& comment,
+                     const MirrorRefusal* refused) {
+  auto element = comment_element(owners, comment);
+  if (!element) {
+    if (refused == nullptr) return fail(std::move(element.error()));
+    (*refused)("discussion", comment.id, element.error());
+    return {};
+  }
+  if (auto written = upsert_element(store, *element); !written) return written;
+  for (const auto& reply : comment.replies) {
+    if (auto written = write_comment(store, owners, reply, refused); !written) return written;
+  }
+  return {};
+}
+
+}  // namespace
+
+Status upsert_journey_comment(StorageState& store, JourneyOwners& owners, const SeraluneCommentDto& comment,
+                              const MirrorRefusal* refused) {
+  return write_comment(store, owners, comment, refused);
+}
+
+Status upsert_journey_comment(StorageState& store, const SeraluneCommentDto& comment) {
+  JourneyOwners owners(store);
+  return write_comment(store, owners, comment, nullptr);
+}
+
+Result<SeraluneCommentDto> save_journey_comment_record(StorageState& store, const SeraluneCommentDto& comment) {
+  if (auto written = upsert_journey_comment(store, comment); !written) return fail(std::move(written.error()));
+  return comment;
+}
+
+Status delete_journey_comment_record(StorageState& store, std::string_view comment_id) {
+  auto id = partner_id(comment_id, "discussion post");
+  if (!id) return fail(std::move(id.error()));
+  const std::string target = comment_element_id(*id);
+  auto comments = store.list_elements_by_type(kCommentType);
+  if (!comments) return fail(std::move(comments.error()));
+  std::vector<std::string> doomed;
+  for (const Element& element : *comments) {
+    if (element.element_id == target) {
+      doomed.push_back(element.element_id);
+      continue;
+    }
+    auto attributes = read_element_payload(element, std::nullopt);
+    if (!attributes) return fail(std::move(attributes.error()));
+    if (trimmed_text_attribute(*attributes, "ParentID") == *id) doomed.push_back(element.element_id);
+  }
+  for (const auto& element_id : doomed) {
+    if (auto removed = store.delete_element(element_id, kCommentType); !removed) return removed;
+  }
+  return {};
+}
+
+}  // namespace fellgrove::journey

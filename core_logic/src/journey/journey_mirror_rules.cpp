@@ -1,0 +1,60 @@
+#include "journey/journey_mirror_rules.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "support/random.hpp"
+#include "support/text.hpp"
+#include "support/utf8.hpp"
+
+namespace fellgrove::journey {
+
+Result<std::string> partner_id(std::string_view id, std::string_view entity) {
+  const std::string_view trimmed = text::trim(id);
+  if (trimmed.empty() || trimmed.size() > kMaxPartnerIdBytes) {
+    return fail(CoreError::validation(fmt::format("Orlendel {} returned an invalid identifier", entity)));
+  }
+  return std::string(trimmed);
+}
+
+Result<std::string> validate_journey_text(std::string_view text, std::string_view entity, std::size_t max_chars) {
+  const std::string_view trimmed = text::trim(text);
+  if (trimmed.empty()) return fail(CoreError::validation(fmt::format("Seralune {} cannot be empty", entity)));
+  if (utf8::length(trimmed) > max_chars) {
+    return fail(CoreError::validation(fmt::format("Seralune {} cannot exceed {} characters", entity, max_chars)));
+  }
+  return std::string(trimmed);
+}
+
+std::string week_origin(std::string_view cohort_id, std::int64_t week_number) {
+  return fmt::format("ORL-WEEK-{}-{:02}", cohort_id, week_number);
+}
+
+Result<std::string> new_revision() { return random::new_uuid_v4(); }
+
+Status JourneyOwners::load_weeks() {
+  if (weeks_) return {};
+  auto weeks = list_journey_weeks(store_);
+  if (!weeks) return fail(std::move(weeks.error()));
+  weeks_ = std::move(*weeks);
+  return {};
+}
+
+Result<JourneyWeekRecord> JourneyOwners::week(std::string_view cohort_id, std::int64_t week_number) {
+  if (auto loaded = load_weeks(); !loaded) return fail(std::move(loaded.error()));
+  for (const auto& week : *weeks_) {
+    if (week.cohort_id == cohort_id && week.week_number == week_number) return week;
+  }
+  return fail(CoreError::storage(fmt::format("Seralune week '{}' for cohort '{}' not found", week_number, cohort_id)));
+}
+
+Status JourneyOwners::cohort(std::string_view cohort_id) {
+  if (std::ranges::find(known_cohorts_, cohort_id) != known_cohorts_.end()) return {};
+  auto found = find_journey_cohort(store_, cohort_id);
+  if (!found) return fail(std::move(found.error()));
+  known_cohorts_.emplace_back(cohort_id);
+  return {};
+}
+
+}  // namespace fellgrove::journey

@@ -1,0 +1,62 @@
+#pragma once
+// What the discussion and journal mirrors share: the partner id rule (an id that becomes part of
+// a local element id is trimmed and must be 1 to 128 bytes of UTF-8), the text rule for bodies
+// and names, the week origin "ORL-WEEK-{cohort}-{week:02}", a fresh element revision, and the
+// owner check of a mirrored record, which lists the stored weeks once and answers every
+// later lookup of the same check from that listing. Pure apart from the owner check's reads.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "journey/journey_weeks.hpp"
+#include "support/core_error.hpp"
+
+namespace fellgrove::journey {
+
+inline constexpr std::size_t kMaxPartnerIdBytes = 128;
+
+// Told of each partner record that a mirror refused while mirroring a whole reply: its kind
+// ("discussion", "journal entry"), its partner id as received and the refusal. With one, a
+// refused record is skipped instead of ending the mirror; a failing store still ends it.
+using MirrorRefusal = std::function<void(std::string_view kind, std::string_view id, const CoreError& why)>;
+
+// The trimmed id, or Validation "Orlendel {entity} returned an invalid identifier".
+Result<std::string> partner_id(std::string_view id, std::string_view entity);
+
+// The trimmed text: Validation "Seralune {entity} cannot be empty" when blank, "Seralune {entity}
+// cannot exceed {max} characters" when longer than `max_chars` Unicode characters.
+Result<std::string> validate_journey_text(std::string_view text, std::string_view entity, std::size_t max_chars);
+
+std::string week_origin(std::string_view cohort_id, std::int64_t week_number);
+
+// A new random version-4 UUID for `element_revision`.
+Result<std::string> new_revision();
+
+// The stored weeks and cohorts that mirrored records must belong to. One check may serve many
+// records of one command (a week reply); it reads the store on first use.
+class JourneyOwners {
+ public:
+  explicit JourneyOwners(StorageState& store) : store_(store) {}
+
+  // Lists the stored weeks now, so that later week lookups fail only by not finding the week.
+  Status prepare() { return load_weeks(); }
+
+  // The week of that cohort and number (the lookup of `find_journey_week`).
+  Result<JourneyWeekRecord> week(std::string_view cohort_id, std::int64_t week_number);
+  // Succeeds when the cohort reads with its weeks (the lookup of `find_journey_cohort`).
+  Status cohort(std::string_view cohort_id);
+
+ private:
+  Status load_weeks();
+
+  StorageState& store_;
+  std::optional<std::vector<JourneyWeekRecord>> weeks_;
+  std::vector<std::string> known_cohorts_;
+};
+
+}  // namespace fellgrove::journey

@@ -1,0 +1,239 @@
+// The local journey model on a real store: cohort and week readers with their meeting dates,
+// the strict equality of the reference seed, the voice-note decoder's refusals, and the
+// discussion and journal mirrors.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "element/attribute_envelope.hpp"
+#include "journey/discussion_mirror.hpp"
+#include "journey/journal_mirror.hpp"
+#include "journey/journey_dates.hpp"
+#include "journey/journey_weeks.hpp"
+#include "journey/reference_seed.hpp"
+#include "storage/protected_payload.hpp"
+#include "storage/storage_state.hpp"
+#include "support/encoding.hpp"
+#include "support/temp_folder.hpp"
+
+namespace fellgrove::journey {
+namespace {
+
+using nlohmann::json;
+
+class JourneyModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::set<std::string> dims{"users", "settings", "iam", "apis", "content", "veyrith", "orlendel"};
+    store = std::make_shared<StorageState>(folder.path(), std::nullopt, dims, StoreTypes{});
+    ASSERT_TRUE(store->initialize_storage().has_value());
+  }
+
+  void put(std::string id, std::string_view type, json attributes) {
+    ASSERT_TRUE(store->insert_element(new_element_of_type(std::move(id), type, std::nullopt, std::move(attributes))));
+  }
+  void cohort(const std::string& id, std::string start = "2026-09-02") {
+    put("ORL-COHORT-" + id, kCohortType,
+        {{"CohortID", id}, {"Title", "T"}, {"StartDate", start}, {"EndDate", "2028-02-09"}, {"Status", "active"},
+         {"SortOrder", 1}});
+  }
+  void week(const std::string& cohort_id, json number, json extra = json::object()) {
+    json attributes = {{"CohortID", cohort_id}, {"WeekNumber", number}, {"Focus", "F"},
+                       {"LessonNumbers", {1, 2}}, {"SectionIDs", json::array()}};
+    attributes.update(extra);
+    put("W-" + cohort_id + "-" + number.dump() + "-" + std::to_string(++serial), kWeekType, std::move(attributes));
+  }
+  void full_cohort(const std::string& id, int weeks = 75) {
+    cohort(id);
+    for (int n = 1; n <= weeks; ++n) week(id, n);
+  }
+  std::string cohort_error(const std::string& id) {
+    auto found = find_journey_cohort(*store, id);
+    return found ? std::string("<read>") : fmt_core_error(found.error());
+  }
+  json attributes(std::string_view id, std::string_view type) {
+    auto element = store->get_element(id, type);
+    if (!element || !element->has_value()) return nullptr;
+    return *read_element_payload(**element, std::nullopt);
+  }
+
+  testing::TempFolder folder;
+  std::shared_ptr<StorageState> store;
+  int serial = 0;
+};
+
+TEST(JourneyDates, ReadAndWriteWithThePatternsFaults) {
+  struct Case {
+    std::string_view text;
+    std::string result;
+  };
+  const Case cases[] = {
+      {"2026-09-02", "2026-09-02"}, {"2024-02-29", "2024-02-29"}, {"2026-02-30", "input is out of range"},
+      {"2026-13-01", "input is out of range"}, {"", "premature end of input"}, {"2026-09", "premature end of input"},
+      {"2026/09/02", "input contains invalid characters"}, {"2026-09-02x", "trailing input"},
+      {" 2026-09-02", "input contains invalid characters"},
+  };
+  for (const auto& c : cases) {
+    auto date = parse_journey_date(c.text);
+    EXPECT_EQ(date ? format_journey_date(*date) : date.error(), c.result) << c.text;
+  }
+  EXPECT_EQ(format_journey_date(*add_days(*parse_journey_date("2026-09-02"), 74 * 7)), "2028-02-02");
+}
+
+TEST_F(JourneyModel, ACohortReadsOnlyWithExactlyWeeksOneToSeventyFive) {
+  full_cohort("short", 74);
+  EXPECT_EQ(cohort_error("short"), "Validation error: Seralune cohort 'short' must contain exactly 75 weeks");
+
+  cohort("twice");
+  for (int n = 1; n <= 75; ++n) week("twice", n == 4 ? 3 : n);
+  EXPECT_EQ(cohort_error("twice"), "Validation error: Seralune cohort 'twice' has a missing or duplicate week");
+
+  cohort("far");
+  for (int n = 1; n <= 75; ++n) week("far", n == 9 ? 80 : n);
+  EXPECT_EQ(cohort_error("far"), "Validation error: Seralune week number '80' is outside 1-75");
+
+  cohort("leap", "2026-02-30");
+  EXPECT_EQ(cohort_error("leap"), "Validation error: Invalid cohort start date '2026-02-30': input is out of range");
+  EXPECT_EQ(cohort_error(" far"), "Storage error: Seralune cohort ' far' not found");
+}
+
+TEST_F(JourneyModel, WeeksReadTheirAttributesLenientlyAndCohortsSortThem) {
+  cohort("c");
+  for (int n = 75; n >= 1; --n) {
+    week("c", n, n == 7 ? json{{"CohortID", "  c "}, {"LessonNumbers", {3, "4", 5.0, -2}},
+                               {"SectionIDs", {" first ", "", 7}},
+                               {"ConnectionLinks", {{{"Label", "Site"}, {"URL", "  "}}, {{"Label", " Site "}, {"URL", " x "}}}}}
+                        : json::object());
+  }
+  auto found = find_journey_cohort(*store, "c");
+  ASSERT_TRUE(found) << fmt_core_error(found.error());
+  EXPECT_EQ(found->weeks.front().week_number, 1);
+  EXPECT_EQ(found->weeks.back().meeting_date, "2028-02-02");
+  auto seventh = find_journey_week(*store, "c", 7);
+  ASSERT_TRUE(seventh);
+  EXPECT_EQ(seventh->lesson_numbers, (std::vector<std::int64_t>{3, -2}));
+  EXPECT_EQ(seventh->section_ids, (std::vector<std::string>{"first"}));
+  ASSERT_EQ(seventh->connection_links.size(), 1u);
+  EXPECT_EQ(seventh->connection_links[0].url, "x");
+  EXPECT_EQ(seventh->connection_links[0].resource_type, "link");
+
+  week("c", 7.0);  // a float is no week number: the cohort no longer reads
+  EXPECT_EQ(cohort_error("c"), "Validation error: Seralune week number '0' is outside 1-75");
+  put("W-blank", kWeekType, {{"CohortID", " "}, {"Focus", "F"}});
+  EXPECT_EQ(fmt_core_error(find_journey_week(*store, "c", 1).error()),
+            "Validation error: Orlendel Seralune week is missing CohortID");
+}
+
+TEST(ReferenceSeed, ComparesJsonValuesWithTheirTypes) {
+  EXPECT_TRUE(strictly_equal(json(7), json::parse("7")));  // signed and unsigned integers
+  EXPECT_FALSE(strictly_equal(json(7), json(7.0)));
+  EXPECT_FALSE(strictly_equal(json({1, 2}), json({1, 2.0})));
+  EXPECT_TRUE(strictly_equal(json({{"a", {1}}}), json({{"a", {1}}})));
+  EXPECT_FALSE(strictly_equal(json("7"), json(7)));
+}
+
+TEST(VoiceNotes, TheMirrorsDecoderRefusesEachFaultWithItsText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"DATA:audio/webm;base64,AAAA", "Journal voice notes must use an audio data URL"},
+      {"data:video/webm;base64,AAAA", "Journal voice notes must use an audio data URL"},
+      {"data:audio/webm;base64", "Journal voice note data URL is missing its encoded payload"},
+      {"data:audio/webm,AAAA", "Journal voice note data URL must use base64 encoding"},
+      {"data:audio/webm;base64,AAA", "Journal voice note payload is not valid base64: invalid length 3"},
+      {"data:audio/webm;base64,", "Journal voice note audio payload cannot be empty"},
+      {"data:audio/webm;base64," + encoding::base64_encode(std::string(kMaxJournalVoiceNoteBytes + 1, 'a')),
+       "Journal voice notes cannot exceed 12 MB"},
+  };
+  for (const auto& [url, text] : cases) {
+    auto decoded = decode_voice_note_payload(url);
+    ASSERT_FALSE(decoded) << text;
+    EXPECT_EQ(decoded.error().message, text);
+  }
+  auto ok = decode_voice_note_payload("data:audio/MPEG;codecs=x;base64, AAEC ");
+  ASSERT_TRUE(ok && ok->has_value());
+  EXPECT_EQ((*ok)->mime_type, "audio/MPEG");
+  EXPECT_EQ((*ok)->bytes, std::string("\x00\x01\x02", 3));
+}
+
+TEST_F(JourneyModel, CommentsAreStoredFlatAndADeletedPostTakesOnlyItsDirectReplies) {
+  full_cohort("2026-september");
+  SeraluneCommentDto post{.id = " 4711 ", .cohort_id = "2026-september", .week_number = 3, .author_name = "Ada",
+                          .body = "Post", .created_at = 5};
+  SeraluneCommentDto reply = post;
+  reply.id = "4712";
+  reply.parent_id = "4711";
+  SeraluneCommentDto nested = reply;
+  nested.id = "4713";
+  nested.parent_id = "4712";
+  reply.replies = {nested};
+  SeraluneCommentDto blank = reply;
+  blank.id = "4714";
+  blank.body = " \n ";
+  blank.replies = {};
+  post.replies = {reply, blank};
+  auto saved = save_journey_comment_record(*store, post);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(fmt_core_error(saved.error()), "Validation error: Seralune discussion cannot be empty");
+  EXPECT_EQ(attributes("ORL-JOURNEY-COMMENT-4711", kCommentType)["CommentID"], "4711");
+  EXPECT_EQ(attributes("ORL-JOURNEY-COMMENT-4713", kCommentType)["ParentID"], "4712");
+  EXPECT_EQ(attributes("ORL-JOURNEY-COMMENT-4714", kCommentType), nullptr);
+
+  SeraluneCommentDto feed = post;
+  feed.id = "5000";
+  feed.week_number = 0;
+  feed.parent_id = "admin-post-12";
+  feed.replies = {};
+  ASSERT_TRUE(upsert_journey_comment(*store, feed));
+  auto element = **store->get_element("ORL-JOURNEY-COMMENT-5000", kCommentType);
+  EXPECT_EQ(element.element_address, "Orlendel/Journey/2026-september/FeedPosts/admin-post-12/Replies/5000");
+  EXPECT_EQ(element.element_origin, "admin-post-12");
+  EXPECT_EQ(element.element_meta_data,
+            R"({"category":"SeraluneFeedReply","remoteSynced":true,"source":"wordpress/orlendel-discussion-save"})");
+
+  SeraluneCommentDto long_id = feed;
+  long_id.id = std::string(129, 'x');
+  EXPECT_EQ(fmt_core_error(upsert_journey_comment(*store, long_id).error()),
+            "Validation error: Orlendel discussion returned an invalid identifier");
+
+  ASSERT_TRUE(delete_journey_comment_record(*store, "4711"));
+  EXPECT_EQ(attributes("ORL-JOURNEY-COMMENT-4711", kCommentType), nullptr);
+  EXPECT_EQ(attributes("ORL-JOURNEY-COMMENT-4712", kCommentType), nullptr);
+  EXPECT_NE(attributes("ORL-JOURNEY-COMMENT-4713", kCommentType), nullptr);
+  EXPECT_TRUE(delete_journey_comment_record(*store, "never-stored"));
+}
+
+TEST_F(JourneyModel, JournalEntriesKeepTheirVoiceNoteInStep) {
+  full_cohort("c");
+  SeraluneJournalEntryDto entry{.id = "e1", .cohort_id = "c", .week_number = 2, .lesson_number = 9,
+                                .author_name = std::string(150, 'n'), .body = "", .emotion = " calm ",
+                                .audio_data_url = " data:audio/mp4;base64,AAEC ", .created_at = 42};
+  ASSERT_TRUE(upsert_journey_journal_entry(*store, entry));
+  json stored = attributes("ORL-JOURNEY-JOURNAL-e1", kJournalType);
+  EXPECT_EQ(stored["AuthorName"], std::string(120, 'n'));
+  EXPECT_EQ(stored["LessonNumber"], 0);  // 9 is not a lesson of the week
+  EXPECT_EQ(stored["Emotion"], " calm ");
+  EXPECT_EQ(stored["AudioFileID"], "ORL-JOURNEY-AUDIO-e1");
+  EXPECT_EQ(attributes("ORL-JOURNEY-AUDIO-e1", kAudioFileType)["FileName"], "seralune-week-2-voice-note-42.m4a");
+
+  entry.audio_data_url = "";
+  entry.body = "Text";
+  entry.author_name = " ";
+  entry.lesson_number = 2;
+  ASSERT_TRUE(upsert_journey_journal_entry(*store, entry));
+  stored = attributes("ORL-JOURNEY-JOURNAL-e1", kJournalType);
+  EXPECT_EQ(stored["AuthorName"], "Journey participant");
+  EXPECT_EQ(stored["LessonNumber"], 2);
+  EXPECT_EQ(stored["AudioFileID"], "");
+  EXPECT_EQ(attributes("ORL-JOURNEY-AUDIO-e1", kAudioFileType), nullptr);
+
+  entry.week_number = 76;
+  EXPECT_EQ(fmt_core_error(upsert_journey_journal_entry(*store, entry).error()),
+            "Storage error: Seralune week '76' for cohort 'c' not found");
+  ASSERT_TRUE(delete_journey_journal_record(*store, " e1 "));
+  EXPECT_EQ(attributes("ORL-JOURNEY-JOURNAL-e1", kJournalType), nullptr);
+}
+
+}  // namespace
+}  // namespace fellgrove::journey

@@ -1,0 +1,200 @@
+#include "journey/journey_weeks.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "journey/journey_dates.hpp"
+#include "storage/protected_payload.hpp"
+#include "storage/storage_state.hpp"
+#include "support/text.hpp"
+
+namespace fellgrove::journey {
+namespace {
+
+constexpr std::int64_t kDaysPerWeek = 7;
+
+CoreError invalid_date(std::string_view label, std::string_view text, std::string_view reason) {
+  return CoreError::validation(fmt::format("Invalid {} date '{}': {}", label, text, reason));
+}
+
+Result<CalendarDate> cohort_date(std::string_view label, std::string_view text) {
+  auto date = parse_journey_date(text);
+  if (!date) return fail(invalid_date(label, text, date.error()));
+  return *date;
+}
+
+const nlohmann::json* member(const nlohmann::json& attributes, std::string_view name) {
+  if (!attributes.is_object()) return nullptr;
+  auto it = attributes.find(name);
+  return it == attributes.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> json_i64(const nlohmann::json& value) {
+  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+  if (value.is_number_unsigned() &&
+      value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return static_cast<std::int64_t>(value.get<std::uint64_t>());
+  }
+  return std::nullopt;
+}
+
+std::string trimmed_text_attribute(const nlohmann::json& attributes, std::string_view name) {
+  const auto* value = member(attributes, name);
+  if (value == nullptr || !value->is_string()) return {};
+  return std::string(text::trim(value->get_ref<const std::string&>()));
+}
+
+Result<std::string> required_journey_attribute(const nlohmann::json& attributes, std::string_view name,
+                                               std::string_view entity) {
+  std::string value = trimmed_text_attribute(attributes, name);
+  if (value.empty()) return fail(CoreError::validation(fmt::format("Orlendel Seralune {} is missing {}", entity, name)));
+  return value;
+}
+
+std::optional<SeraluneConnectionView> journey_connection_link(const nlohmann::json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  std::string label = trimmed_text_attribute(entry, "Label");
+  std::string url = trimmed_text_attribute(entry, "URL");
+  if (label.empty() || url.empty()) return std::nullopt;
+  return SeraluneConnectionView{.label = std::move(label), .url = std::move(url), .resource_type = "link"};
+}
+
+Result<JourneyWeekRecord> journey_week_from_element(const Element& element) {
+  auto attributes = read_element_payload(element, std::nullopt);
+  if (!attributes) return fail(std::move(attributes.error()));
+  JourneyWeekRecord week;
+  week.id = element.element_id;
+  auto cohort = required_journey_attribute(*attributes, "CohortID", "week");
+  if (!cohort) return fail(std::move(cohort.error()));
+  week.cohort_id = std::move(*cohort);
+  if (const auto* number = member(*attributes, "WeekNumber")) week.week_number = json_i64(*number).value_or(0);
+  auto focus = required_journey_attribute(*attributes, "Focus", "week");
+  if (!focus) return fail(std::move(focus.error()));
+  week.focus = std::move(*focus);
+  if (const auto* lessons = member(*attributes, "LessonNumbers"); lessons != nullptr && lessons->is_array()) {
+    for (const auto& n : *lessons) {
+      if (auto value = json_i64(n)) week.lesson_numbers.push_back(*value);
+    }
+  }
+  if (const auto* sections = member(*attributes, "SectionIDs"); sections != nullptr && sections->is_array()) {
+    for (const auto& s : *sections) {
+      if (!s.is_string()) continue;
+      std::string_view id = text::trim(s.get_ref<const std::string&>());
+      if (!id.empty()) week.section_ids.emplace_back(id);
+    }
+  }
+  week.meeting_embed_url = trimmed_text_attribute(*attributes, "MeetingEmbedURL");
+  if (const auto* links = member(*attributes, "ConnectionLinks"); links != nullptr && links->is_array()) {
+    for (const auto& entry : *links) {
+      if (auto link = journey_connection_link(entry)) week.connection_links.push_back(std::move(*link));
+    }
+  }
+  return week;
+}
+
+Result<std::vector<JourneyWeekRecord>> list_journey_weeks(StorageState& store) {
+  auto elements = store.list_elements_by_type(kWeekType);
+  if (!elements) return fail(std::move(elements.error()));
+  std::vector<JourneyWeekRecord> weeks;
+  weeks.reserve(elements->size());
+  for (const Element& element : *elements) {
+    auto week = journey_week_from_element(element);
+    if (!week) return fail(std::move(week.error()));
+    weeks.push_back(std::move(*week));
+  }
+  return weeks;
+}
+
+Result<SeraluneWeekSummaryView> journey_meeting_dates(const JourneyWeekRecord& week, std::string_view start_date) {
+  if (week.week_number < 1 || week.week_number > kWeeksPerCohort) {
+    return fail(CoreError::validation(
+        fmt::format("Seralune week number '{}' is outside 1-{}", week.week_number, kWeeksPerCohort)));
+  }
+  auto start = cohort_date("cohort start", start_date);
+  if (!start) return fail(std::move(start.error()));
+  auto meeting = add_days(*start, (week.week_number - 1) * kDaysPerWeek);
+  if (!meeting) return fail(CoreError::validation("Seralune meeting date overflow"));
+  return SeraluneWeekSummaryView{.id = week.id,
+                                 .cohort_id = week.cohort_id,
+                                 .week_number = week.week_number,
+                                 .meeting_date = format_journey_date(*meeting),
+                                 .focus = week.focus,
+                                 .lesson_numbers = week.lesson_numbers,
+                                 .has_meeting_video = !week.meeting_embed_url.empty()};
+}
+
+Result<SeraluneCohortView> journey_cohort_from_element(const Element& cohort, std::vector<JourneyWeekRecord> weeks) {
+  auto attributes = read_element_payload(cohort, std::nullopt);
+  if (!attributes) return fail(std::move(attributes.error()));
+  auto id = required_journey_attribute(*attributes, "CohortID", "cohort");
+  if (!id) return fail(std::move(id.error()));
+  auto start = required_journey_attribute(*attributes, "StartDate", "cohort");
+  if (!start) return fail(std::move(start.error()));
+  if (auto parsed = cohort_date("cohort start", *start); !parsed) return fail(std::move(parsed.error()));
+  auto end = required_journey_attribute(*attributes, "EndDate", "cohort");
+  if (!end) return fail(std::move(end.error()));
+  if (auto parsed = cohort_date("cohort end", *end); !parsed) return fail(std::move(parsed.error()));
+
+  std::ranges::stable_sort(weeks, {}, &JourneyWeekRecord::week_number);
+  SeraluneCohortView view;
+  view.weeks.reserve(weeks.size());
+  for (const auto& week : weeks) {
+    auto summary = journey_meeting_dates(week, *start);
+    if (!summary) return fail(std::move(summary.error()));
+    view.weeks.push_back(std::move(*summary));
+  }
+  weeks.clear();
+  if (view.weeks.size() != static_cast<std::size_t>(kWeeksPerCohort)) {
+    return fail(CoreError::validation(
+        fmt::format("Seralune cohort '{}' must contain exactly {} weeks", *id, kWeeksPerCohort)));
+  }
+  for (std::size_t k = 0; k < view.weeks.size(); ++k) {
+    if (view.weeks[k].week_number != static_cast<std::int64_t>(k + 1)) {
+      return fail(CoreError::validation(fmt::format("Seralune cohort '{}' has a missing or duplicate week", *id)));
+    }
+  }
+  auto title = required_journey_attribute(*attributes, "Title", "cohort");
+  if (!title) return fail(std::move(title.error()));
+  auto status = required_journey_attribute(*attributes, "Status", "cohort");
+  if (!status) return fail(std::move(status.error()));
+  view.id = std::move(*id);
+  view.title = std::move(*title);
+  view.start_date = std::move(*start);
+  view.end_date = std::move(*end);
+  view.status = std::move(*status);
+  if (const auto* order = member(*attributes, "SortOrder")) view.sort_order = json_i64(*order).value_or(0);
+  return view;
+}
+
+Result<SeraluneCohortView> find_journey_cohort(StorageState& store, std::string_view cohort_id) {
+  auto cohorts = store.list_elements_by_type(kCohortType);
+  if (!cohorts) return fail(std::move(cohorts.error()));
+  const Element* found = nullptr;
+  for (const Element& element : *cohorts) {
+    auto attributes = read_element_payload(element, std::nullopt);
+    if (attributes && trimmed_text_attribute(*attributes, "CohortID") == cohort_id) {
+      found = &element;
+      break;
+    }
+  }
+  if (found == nullptr) return fail(CoreError::storage(fmt::format("Seralune cohort '{}' not found", cohort_id)));
+  auto weeks = list_journey_weeks(store);
+  if (!weeks) return fail(std::move(weeks.error()));
+  std::erase_if(*weeks, [&](const JourneyWeekRecord& w) { return w.cohort_id != cohort_id; });
+  return journey_cohort_from_element(*found, std::move(*weeks));
+}
+
+Result<JourneyWeekRecord> find_journey_week(StorageState& store, std::string_view cohort_id, std::int64_t week_number) {
+  auto weeks = list_journey_weeks(store);
+  if (!weeks) return fail(std::move(weeks.error()));
+  for (auto& week : *weeks) {
+    if (week.cohort_id == cohort_id && week.week_number == week_number) return std::move(week);
+  }
+  return fail(CoreError::storage(fmt::format("Seralune week '{}' for cohort '{}' not found", week_number, cohort_id)));
+}
+
+}  // namespace fellgrove::journey
