@@ -155,7 +155,11 @@ std::string CommandCall::label() const {
     std::string_view key = rest.substr(open + 1, close - open - 1);
     const auto& v = arg(key);
     // Outside text: one log line stays one line.
-    if (v.is_string()) out += fellgrove::text::escape_control_chars(v.get_ref<const std::string&>());
+    if (v.is_string()) {
+      out += fellgrove::text::escape_control_chars(v.get_ref<const std::string&>());
+    } else if (v.is_number_integer()) {
+      out += v.dump();  // decimal, a minus sign before a negative number
+    }
     rest.remove_prefix(close + 1);
   }
   return out;

@@ -57,7 +57,8 @@ class CommandCall {
   // in the arguments overwritten. A second take answers an empty secret.
   fellgrove::SecretString secret_text(std::string_view key);
 
-  // The activity label with its "{key}" placeholders filled in, control characters escaped.
+  // The activity label with its "{key}" placeholders filled in: a text argument as received
+  // (control characters escaped), an integer in decimal.
   std::string label() const;
 
   // Protected commands only: the session copy the check produced.

@@ -8,6 +8,9 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
+#include <concepts>
+#include <type_traits>
 #include <string_view>
 
 #include <asio/awaitable.hpp>
@@ -44,9 +47,43 @@ inline constexpr std::string_view product_boot_contract = "productBootContractSt
 inline constexpr std::string_view log = "logState";
 }  // namespace state_key
 
-// What a command answers: its result as JSON (null for a command without a result; keys keep
-// their written order) or its one error text, exactly as the page receives it.
-using CommandResult = std::expected<nlohmann::ordered_json, std::string>;
+// A command's result already written as JSON text (a record writer's output): sent to the page
+// as it stands, never parsed again.
+struct JsonText {
+  std::string text;
+};
+
+// The success value of a command: a JSON value (null for a command without a result; keys keep
+// their written order) or finished JSON text.
+class CommandValue {
+ public:
+  // Anything a JSON value is made of (null, a JSON value of either kind, a text ...).
+  template <class T>
+    requires(!std::same_as<std::remove_cvref_t<T>, CommandValue> && !std::same_as<std::remove_cvref_t<T>, JsonText> &&
+             std::constructible_from<nlohmann::ordered_json, T>)
+  CommandValue(T&& value) : value_(nlohmann::ordered_json(std::forward<T>(value))) {}
+  CommandValue(JsonText text) : value_(std::move(text)) {}
+
+  // The JSON text of the value; throws nlohmann::json::exception for a value holding text that
+  // is not UTF-8 (finished text is handed over unchecked: its writer escaped it).
+  std::string dump() && {
+    if (auto* text = std::get_if<JsonText>(&value_)) return std::move(text->text);
+    return std::get<nlohmann::ordered_json>(value_).dump();
+  }
+  // The value as JSON (finished text is parsed: for tests and callers that inspect a result).
+  nlohmann::ordered_json json() const {
+    if (const auto* text = std::get_if<JsonText>(&value_)) return nlohmann::ordered_json::parse(text->text);
+    return std::get<nlohmann::ordered_json>(value_);
+  }
+  bool is_text() const { return std::holds_alternative<JsonText>(value_); }
+
+ private:
+  std::variant<nlohmann::ordered_json, JsonText> value_;
+};
+
+// What a command answers: its success value or its one error text, exactly as the page
+// receives it.
+using CommandResult = std::expected<CommandValue, std::string>;
 
 // An engine error becomes its display text ("Security error: ..."); a text stays as it is.
 inline std::unexpected<std::string> command_error(const fellgrove::CoreError& error) {
@@ -65,8 +102,8 @@ struct CommandSpec {
   std::span<const std::string_view> states{};  // taken in this order
   std::span<const ArgSpec> args{};             // taken in this order
   bool session = false;                      // runs the session check on "sessionToken"
-  // The activity label of the timing line; "{key}" is replaced by that text argument as
-  // received. Empty: the command writes no timing line.
+  // The activity label of the timing line; "{key}" is replaced by that argument (a text as
+  // received, an integer in decimal). Empty: the command writes no timing line.
   std::string_view label{};
   CommandBody body = nullptr;             // one of `body` and `async_body` is set
   AsyncCommandBody async_body = nullptr;

@@ -79,7 +79,7 @@ asio::awaitable<Reply> run_command_async(const CommandSpec& spec, nlohmann::json
 
   if (!result) co_return Reply{false, std::move(result.error())};
   try {
-    co_return Reply{true, result->dump()};
+    co_return Reply{true, std::move(*result).dump()};
   } catch (const nlohmann::json::exception& e) {
     co_return Reply{false, e.what()};
   }

@@ -1,0 +1,101 @@
+#include "commands/journey/journey_frame.hpp"
+
+#include <optional>
+#include <string>
+
+#include "boot/product_boot_contract_state.hpp"
+#include "commands/membership/partner_calls.hpp"
+#include "journey/reference_seed.hpp"
+#include "security/cloud_credentials.hpp"
+#include "security/storage_state_access.hpp"
+#include "services/api_layer/store/store_call_record_sink.hpp"
+#include "services/orlendel_wordpress_service/partner_authorization.hpp"
+#include "services/orlendel_wordpress_service/partner_errors.hpp"
+#include "services/orlendel_wordpress_service/partner_request.hpp"
+#include "storage/storage_state.hpp"
+
+namespace solvenar {
+namespace {
+
+namespace api = fellgrove::api;
+namespace wp = fellgrove::wordpress;
+
+CommandResult answer(fellgrove::Result<JsonText> reply) {
+  if (!reply) return command_error(reply.error());
+  return CommandValue(std::move(*reply));
+}
+
+asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const JourneyCommand& row) {
+  const JourneyPartnerStep& step = row.partner;
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
+  if (!storage) co_return command_error(storage.error());
+
+  std::optional<fellgrove::SavedCredential> credential;
+  {
+    fellgrove::StorageStateAccess store(**storage);
+    auto saved = fellgrove::get_cloud_credentials(store, call.session().user_id, call.session().master_key.span(),
+                                                  fellgrove::kPartnerCredentialProvider);
+    if (!saved) co_return command_error(saved.error());
+    if (!saved->has_value()) co_return command_error(std::string(step.no_credentials));
+    credential = std::move(*saved);
+  }
+
+  if (step.ensure_seed) {
+    auto contract = call.state<fellgrove::ProductBootContractState>(state_key::product_boot_contract);
+    if (!contract) co_return command_error(contract.error());
+    if (auto seeded = fellgrove::journey::ensure_journey_reference_seed(**storage, (*contract)->contract().seed_records);
+        !seeded) {
+      co_return command_error(seeded.error());
+    }
+  }
+
+  api::ApiInputValues inputs;
+  inputs.insert(wp::partner_authorization_header(credential->email, credential->password.view()));
+  credential.reset();
+  if (auto built = step.inputs(call, inputs); !built) {
+    api::wipe_input_values(inputs);
+    co_return command_error(built.error());
+  }
+
+  auto client = partner_client_of(call);
+  if (!client) {
+    api::wipe_input_values(inputs);
+    co_return command_error(client.error());
+  }
+  const std::string domain = client->site.domain;
+  api::StoreApiCallRecordSink records(**storage);
+  // Named, not braced in the co_await: GCC 12 destroys such temporaries twice.
+  api::ApiCallContext context{&records, call.session().user_id};
+  auto outcome = co_await wp::execute_partner_request(std::move(*client), std::move(context),
+                                                      std::string(step.endpoint), std::move(inputs));
+  if (!outcome) {
+    if (step.map_route_error) co_return command_error(wp::map_partner_route_error(std::move(outcome.error()), domain));
+    co_return command_error(outcome.error());
+  }
+  co_return answer(step.reply(call, std::move(*outcome), step.reply_label));
+}
+
+}  // namespace
+
+asio::awaitable<CommandResult> run_journey_command(CommandCall& call, const JourneyCommand& row) {
+  if (row.partner.endpoint.empty()) {
+    // A local command needs no key: its session copy goes before its work.
+    call.wipe_session();
+    co_return row.local(call);
+  }
+  co_return co_await run_partner_step(call, row);
+}
+
+void add_text_input(api::ApiInputValues& inputs, std::string_view name, std::string text) {
+  inputs.insert_or_assign(std::string(name), api::TextValue{std::move(text)});
+}
+
+void add_decimal_input(api::ApiInputValues& inputs, std::string_view name, std::int64_t value) {
+  inputs.insert_or_assign(std::string(name), api::TextValue{std::to_string(value)});
+}
+
+void add_json_input(api::ApiInputValues& inputs, std::string_view name, nlohmann::json value) {
+  inputs.insert_or_assign(std::string(name), api::JsonValue{std::move(value)});
+}
+
+}  // namespace solvenar

@@ -1,0 +1,138 @@
+#pragma once
+// The frame that every journey command runs in, written once and driven by one table row per
+// command. A family of commands declares its rows as a constexpr array and registers the
+// command rows derived from it:
+//
+//   constexpr JourneyCommand kRows[] = {
+//       {.name = "load_seralune_week", .states = ..., .args = ..., .label = "Load Seralune week {weekNumber}",
+//        .partner = {.no_credentials = "Saved WordPress credentials are required to ...",
+//                    .endpoint = "wordpress/orlendel-journey-week", .reply_label = "journey week",
+//                    .inputs = week_inputs, .reply = record_reply_with<WordpressJourneyWeekDto, week_view>}},
+//   };
+//   std::span<const CommandSpec> family() { return journey_command_specs<kRows>; }
+//
+// The dispatcher takes the states and arguments, starts the timer, checks the session, wipes the
+// session copy and writes the timing line. The frame does the rest: a local command (no
+// endpoint) drops its session copy at once and runs its work; a partner command reads the saved
+// partner credentials ("wordpress-member"; none gives the row's text as the whole error),
+// optionally ensures the journey reference seed, builds the authorization input and the
+// command's own inputs, sends the endpoint through the partner executor (its one retry
+// included), maps a missing route when the row says so, and hands the outcome to the row's reply
+// step, which reads it straight into the command's record and answers the record writer's
+// finished JSON text. The credential copy wipes itself when the call ends, on every path.
+//
+// No state of its own: each call is one task; rows are immutable tables.
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include <asio/awaitable.hpp>
+
+#include "commands/command_call.hpp"
+#include "commands/command_spec.hpp"
+#include "journey/records/parse_orlendel_response.hpp"
+#include "journey/records/record_codec.hpp"
+#include "services/api_layer/calls/api_call.hpp"
+#include "services/api_layer/calls/api_input_value.hpp"
+#include "support/core_error.hpp"
+
+namespace solvenar {
+
+// Adds the command's own inputs to the map that already holds the authorization input; a
+// failure ends the call before anything is sent.
+using JourneyInputs = fellgrove::Status (*)(CommandCall& call, fellgrove::api::ApiInputValues& inputs);
+// Reads the partner's reply (under the row's reply label), does the command's own work and
+// gives the reply's JSON text.
+using JourneyReply = fellgrove::Result<JsonText> (*)(CommandCall& call, fellgrove::api::ApiCallOutcome outcome,
+                                                     std::string_view reply_label);
+// The whole work of a local command, after the session check: its reply or its error text.
+using JourneyLocalWork = CommandResult (*)(CommandCall& call);
+
+struct JourneyPartnerStep {
+  std::string_view no_credentials{};  // the whole error text when no partner credentials are saved
+  std::string_view endpoint{};        // "wordpress/orlendel-..."
+  std::string_view reply_label{};     // the words the reply's reading errors name
+  bool map_route_error = false;       // a missing plug-in route becomes the update message
+  bool ensure_seed = false;           // the journey reference seed runs before the inputs are built
+  JourneyInputs inputs = nullptr;
+  JourneyReply reply = nullptr;
+};
+
+struct JourneyCommand {
+  std::string_view name{};
+  std::span<const std::string_view> states{};
+  std::span<const ArgSpec> args{};
+  // The activity label; "{key}" is replaced by that argument (a text as received, an integer in
+  // decimal).
+  std::string_view label{};
+  JourneyPartnerStep partner{};    // empty endpoint: a local command
+  JourneyLocalWork local = nullptr;  // set exactly when the endpoint is empty
+};
+
+asio::awaitable<CommandResult> run_journey_command(CommandCall& call, const JourneyCommand& row);
+
+// ---- reply steps ---------------------------------------------------------------------------
+
+// The reply read as `Dto` and answered as it was read.
+template <fellgrove::journey::PartnerReply Dto>
+fellgrove::Result<JsonText> record_reply(CommandCall&, fellgrove::api::ApiCallOutcome outcome, std::string_view label) {
+  auto record = fellgrove::journey::parse_orlendel_response<Dto>(std::move(outcome), label);
+  if (!record) return fellgrove::fail(std::move(record.error()));
+  return JsonText{fellgrove::journey::to_json_reply(std::move(*record))};
+}
+
+// The reply read as `Dto`, then handed to `Work`, which answers the reply record (a Result of
+// a record) or nothing (a Status: the command answers null).
+template <fellgrove::journey::PartnerReply Dto, auto Work>
+fellgrove::Result<JsonText> record_reply_with(CommandCall& call, fellgrove::api::ApiCallOutcome outcome,
+                                              std::string_view label) {
+  auto record = fellgrove::journey::parse_orlendel_response<Dto>(std::move(outcome), label);
+  if (!record) return fellgrove::fail(std::move(record.error()));
+  auto done = Work(call, std::move(*record));
+  if (!done) return fellgrove::fail(std::move(done.error()));
+  if constexpr (std::is_same_v<decltype(done), fellgrove::Status>) {
+    return JsonText{"null"};
+  } else {
+    return JsonText{fellgrove::journey::to_json_reply(std::move(*done))};
+  }
+}
+
+// ---- deriving the command rows ---------------------------------------------------------------
+
+namespace detail {
+
+template <const auto& Rows, std::size_t I>
+asio::awaitable<CommandResult> journey_body(CommandCall& call) {
+  co_return co_await run_journey_command(call, Rows[I]);
+}
+
+template <const auto& Rows, std::size_t... I>
+constexpr auto journey_specs(std::index_sequence<I...>) {
+  return std::array<CommandSpec, sizeof...(I)>{CommandSpec{.name = Rows[I].name,
+                                                           .states = Rows[I].states,
+                                                           .args = Rows[I].args,
+                                                           .session = true,
+                                                           .label = Rows[I].label,
+                                                           .async_body = &journey_body<Rows, I>}...};
+}
+
+}  // namespace detail
+
+// The registry rows of a family's journey commands, one per row, in the family's order.
+template <const auto& Rows>
+inline constexpr auto journey_command_specs = detail::journey_specs<Rows>(std::make_index_sequence<std::size(Rows)>{});
+
+// ---- inputs --------------------------------------------------------------------------------
+
+// A text argument as received.
+void add_text_input(fellgrove::api::ApiInputValues& inputs, std::string_view name, std::string text);
+// An integer argument as its decimal text.
+void add_decimal_input(fellgrove::api::ApiInputValues& inputs, std::string_view name, std::int64_t value);
+// A JSON value (a request body).
+void add_json_input(fellgrove::api::ApiInputValues& inputs, std::string_view name, nlohmann::json value);
+
+}  // namespace solvenar
