@@ -38,6 +38,10 @@ inline constexpr std::string_view kDefaultAiEndpointUrl = "https://api.openai.co
 inline constexpr std::string_view kDefaultPartnerSiteAddress = "https://www.orlendel.example";
 inline constexpr std::string_view kDefaultPartnerDomain = "orlendel.example";
 
+// The video-meeting service's host (lower case, no scheme, port or path): a meeting link must be
+// https on this host or one of its subdomains. Compiled in; app.ini does not change it.
+inline constexpr std::string_view kSeraluneMeetingHost = "zoom.us";
+
 struct PartnerSite {
   std::string address;
   std::string domain;
@@ -52,6 +56,7 @@ struct AppConfig {
   std::string partner_site_address{kDefaultPartnerSiteAddress};
   std::string partner_domain{kDefaultPartnerDomain};
   std::optional<std::filesystem::path> partner_ca_file;  // PEM roots trusted besides the system's
+  std::string seralune_meeting_host{kSeraluneMeetingHost};
 
   friend bool operator==(const AppConfig&, const AppConfig&) = default;
 };

@@ -64,7 +64,7 @@ Result<Element> comment_element(JourneyOwners& owners, const SeraluneCommentDto&
   return element;
 }
 
-Status write_comment(StorageState& store, JourneyOwners& owners, const SeraluneCommentDto& comment,
+Status write_comment(MirrorWrites& writes, JourneyOwners& owners, const SeraluneCommentDto& comment,
                      const MirrorRefusal* refused) {
   auto element = comment_element(owners, comment);
   if (!element) {
@@ -72,23 +72,24 @@ Status write_comment(StorageState& store, JourneyOwners& owners, const SeraluneC
     (*refused)("discussion", comment.id, element.error());
     return {};
   }
-  if (auto written = upsert_element(store, *element); !written) return written;
+  if (auto written = writes.put(std::move(*element)); !written) return written;
   for (const auto& reply : comment.replies) {
-    if (auto written = write_comment(store, owners, reply, refused); !written) return written;
+    if (auto written = write_comment(writes, owners, reply, refused); !written) return written;
   }
   return {};
 }
 
 }  // namespace
 
-Status upsert_journey_comment(StorageState& store, JourneyOwners& owners, const SeraluneCommentDto& comment,
+Status upsert_journey_comment(MirrorWrites& writes, JourneyOwners& owners, const SeraluneCommentDto& comment,
                               const MirrorRefusal* refused) {
-  return write_comment(store, owners, comment, refused);
+  return write_comment(writes, owners, comment, refused);
 }
 
 Status upsert_journey_comment(StorageState& store, const SeraluneCommentDto& comment) {
   JourneyOwners owners(store);
-  return write_comment(store, owners, comment, nullptr);
+  MirrorWrites writes(store, MirrorWrites::Mode::Straight);
+  return write_comment(writes, owners, comment, nullptr);
 }
 
 Result<SeraluneCommentDto> save_journey_comment_record(StorageState& store, const SeraluneCommentDto& comment) {

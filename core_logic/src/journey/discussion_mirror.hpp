@@ -21,7 +21,7 @@ inline constexpr std::string_view kCommentType = "ORLJourneyComment";
 Status upsert_journey_comment(StorageState& store, const SeraluneCommentDto& comment);
 // The same, with the owner lookups shared among the comments of one command; with `refused`,
 // a comment that fails its checks is reported and skipped with its replies.
-Status upsert_journey_comment(StorageState& store, JourneyOwners& owners, const SeraluneCommentDto& comment,
+Status upsert_journey_comment(MirrorWrites& writes, JourneyOwners& owners, const SeraluneCommentDto& comment,
                               const MirrorRefusal* refused = nullptr);
 
 // After a post or reply was saved or updated on the partner site: writes it and gives back the

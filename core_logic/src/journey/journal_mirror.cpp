@@ -70,7 +70,7 @@ Result<std::optional<VoiceNotePayload>> decode_voice_note_payload(std::string_vi
   return std::optional<VoiceNotePayload>(VoiceNotePayload{std::string(mime), std::string(bytes->begin(), bytes->end())});
 }
 
-Result<std::string> save_voice_note_audio(StorageState& store, std::string_view cohort_id, std::int64_t week_number,
+Result<std::string> save_voice_note_audio(MirrorWrites& writes, std::string_view cohort_id, std::int64_t week_number,
                                           std::string_view entry_id, std::string_view mime_type,
                                           std::string_view bytes, std::int64_t created_at) {
   const std::string id = voice_note_element_id(entry_id);
@@ -100,7 +100,7 @@ Result<std::string> save_voice_note_audio(StorageState& store, std::string_view 
   element.element_origin = journal_element_id(entry_id);
   element.element_revision = std::move(*revision);
   element.element_meta_data = meta.dump();
-  if (auto written = upsert_element(store, element); !written) return fail(std::move(written.error()));
+  if (auto written = writes.put(std::move(element)); !written) return fail(std::move(written.error()));
   return id;
 }
 
@@ -131,8 +131,9 @@ Result<CheckedEntry> check_entry(JourneyOwners& owners, const SeraluneJournalEnt
 
 }  // namespace
 
-Status upsert_journey_journal_entry(StorageState& store, JourneyOwners& owners, const SeraluneJournalEntryDto& entry,
+Status upsert_journey_journal_entry(MirrorWrites& writes, JourneyOwners& owners, const SeraluneJournalEntryDto& entry,
                                     const MirrorRefusal* refusal) {
+  StorageState& store = writes.store();
   auto checked = check_entry(owners, entry);
   if (!checked) {
     if (refusal == nullptr) return fail(std::move(checked.error()));
@@ -146,7 +147,7 @@ Status upsert_journey_journal_entry(StorageState& store, JourneyOwners& owners, 
 
   std::string audio_file_id;
   if (voice_note->has_value()) {
-    auto saved = save_voice_note_audio(store, entry.cohort_id, entry.week_number, *id, (*voice_note)->mime_type,
+    auto saved = save_voice_note_audio(writes, entry.cohort_id, entry.week_number, *id, (*voice_note)->mime_type,
                                        (*voice_note)->bytes, entry.created_at);
     if (!saved) return fail(std::move(saved.error()));
     audio_file_id = std::move(*saved);
@@ -186,12 +187,13 @@ Status upsert_journey_journal_entry(StorageState& store, JourneyOwners& owners, 
   element.element_origin = week_origin(entry.cohort_id, entry.week_number);
   element.element_revision = std::move(*revision);
   element.element_meta_data = meta.dump();
-  return upsert_element(store, element);
+  return writes.put(std::move(element));
 }
 
 Status upsert_journey_journal_entry(StorageState& store, const SeraluneJournalEntryDto& entry) {
   JourneyOwners owners(store);
-  return upsert_journey_journal_entry(store, owners, entry);
+  MirrorWrites writes(store, MirrorWrites::Mode::Straight);
+  return upsert_journey_journal_entry(writes, owners, entry);
 }
 
 Result<SeraluneJournalEntryDto> save_journey_journal_record(StorageState& store, const SeraluneJournalEntryDto& entry) {

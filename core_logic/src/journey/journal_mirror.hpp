@@ -35,14 +35,14 @@ struct VoiceNotePayload {
 Result<std::optional<VoiceNotePayload>> decode_voice_note_payload(std::string_view data_url);
 
 // Writes the voice note of one entry; gives its element id.
-Result<std::string> save_voice_note_audio(StorageState& store, std::string_view cohort_id, std::int64_t week_number,
+Result<std::string> save_voice_note_audio(MirrorWrites& writes, std::string_view cohort_id, std::int64_t week_number,
                                           std::string_view entry_id, std::string_view mime_type,
                                           std::string_view bytes, std::int64_t created_at);
 
 Status upsert_journey_journal_entry(StorageState& store, const SeraluneJournalEntryDto& entry);
 // With `refused`, an entry that fails its checks (before anything is written) is reported and
 // skipped.
-Status upsert_journey_journal_entry(StorageState& store, JourneyOwners& owners, const SeraluneJournalEntryDto& entry,
+Status upsert_journey_journal_entry(MirrorWrites& writes, JourneyOwners& owners, const SeraluneJournalEntryDto& entry,
                                     const MirrorRefusal* refused = nullptr);
 
 // After the partner site saved or updated the entry: writes it and gives the record back as given.

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "storage/protected_payload.hpp"
+#include "storage/storage_state.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
@@ -32,6 +34,19 @@ std::string week_origin(std::string_view cohort_id, std::int64_t week_number) {
 }
 
 Result<std::string> new_revision() { return random::new_uuid_v4(); }
+
+Status MirrorWrites::put(Element element) {
+  if (mode_ == Mode::Straight) return upsert_element(store_, element);
+  pending_.push_back(std::move(element));
+  return {};
+}
+
+Status MirrorWrites::commit() {
+  if (pending_.empty()) return {};
+  auto saved = store_.save_elements_batch(pending_);
+  pending_.clear();
+  return saved;
+}
 
 Status JourneyOwners::load_weeks() {
   if (weeks_) return {};

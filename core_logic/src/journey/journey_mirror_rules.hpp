@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "element/element.hpp"
 #include "journey/journey_weeks.hpp"
 #include "support/core_error.hpp"
 
@@ -36,6 +37,26 @@ std::string week_origin(std::string_view cohort_id, std::int64_t week_number);
 
 // A new random version-4 UUID for `element_revision`.
 Result<std::string> new_revision();
+
+// Where the element writes of a mirror go. Straight: each element is written as it is built
+// (insert when absent, else update). Batched: the elements of a whole reply are collected and
+// written in one transaction by `commit` (the same end state: each is inserted or replaces its
+// stored copy, later ones after earlier ones), so a week of hundreds of records costs one
+// commit instead of one each. Deletions always run at once.
+class MirrorWrites {
+ public:
+  enum class Mode { Straight, Batched };
+  MirrorWrites(StorageState& store, Mode mode) : store_(store), mode_(mode) {}
+
+  StorageState& store() { return store_; }
+  Status put(Element element);
+  Status commit();
+
+ private:
+  StorageState& store_;
+  Mode mode_;
+  std::vector<Element> pending_;
+};
 
 // The stored weeks and cohorts that mirrored records must belong to. One check may serve many
 // records of one command (a week reply); it reads the store on first use.

@@ -27,13 +27,14 @@ Status sync_journey_week_records(StorageState& store, std::span<const SeedRecord
   if (auto seeded = ensure_journey_reference_seed(store, seed_records); !seeded) return seeded;
   JourneyOwners owners(store);
   if (auto listed = owners.prepare(); !listed) return listed;
+  MirrorWrites writes(store, MirrorWrites::Mode::Batched);
   for (const auto& discussion : discussions) {
-    if (auto written = upsert_journey_comment(store, owners, discussion, &refused); !written) return written;
+    if (auto written = upsert_journey_comment(writes, owners, discussion, &refused); !written) return written;
   }
   for (const auto& entry : journal_entries) {
-    if (auto written = upsert_journey_journal_entry(store, owners, entry, &refused); !written) return written;
+    if (auto written = upsert_journey_journal_entry(writes, owners, entry, &refused); !written) return written;
   }
-  return {};
+  return writes.commit();
 }
 
 Result<SeraluneLessonView> journey_lesson_sections(StorageState& store, std::string_view section_id) {

@@ -6,7 +6,8 @@
 //
 // A discussion or journal entry that its mirror refuses (a blank body, an unknown week, an
 // unusable id) is skipped with a warning and the page still answers; a failure of the store
-// itself ends the mirror. What was written before a failure stays.
+// itself ends the mirror. The mirror elements of one reply are written in one transaction
+// (a page of hundreds of posts costs one commit), so a failing store leaves none of them.
 
 #include <cstdint>
 #include <functional>

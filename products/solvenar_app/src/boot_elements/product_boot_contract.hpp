@@ -10,13 +10,14 @@
 #include <string>
 
 #include "boot/journey_syllabus.hpp"
+#include "config/app_config.hpp"
 #include "boot/product_boot_contract.hpp"
 #include "services/settings_service/user_setting_definition.hpp"
 
 namespace solvenar {
 
 // The web host of the programme's meeting service (a configuration value).
-inline constexpr std::string_view kDefaultMeetingWebHost = "zoom.us";
+inline constexpr std::string_view kDefaultMeetingWebHost = fellgrove::kSeraluneMeetingHost;
 
 // "Users", "Settings", "IAM", "APIs", "Content", "Veyrith", "Orlendel".
 const std::array<std::string, 7>& product_required_dimensions();

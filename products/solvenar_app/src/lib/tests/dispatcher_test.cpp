@@ -42,6 +42,8 @@ CommandResult echo(CommandCall& call) { return nlohmann::ordered_json(call.text(
 CommandResult nothing(CommandCall&) { return nullptr; }
 CommandResult failing(CommandCall&) { return command_error(fellgrove::CoreError::validation("no such thing")); }
 CommandResult not_utf8(CommandCall&) { return nlohmann::ordered_json(std::string("\xff\xfe")); }
+// Finished text whose keys are not in sorted order and whose spacing a re-dump would change.
+CommandResult finished_text(CommandCall&) { return JsonText{R"({"zeta":1, "alpha":[2.50,"\u00e9"]})"}; }
 CommandResult flags(CommandCall& call) { return nlohmann::ordered_json(call.boolean("flag")); }
 CommandResult key_size(CommandCall& call) {
   g_seen_key = &call.session().master_key;
@@ -52,6 +54,7 @@ const CommandSpec kEcho{.name = "echo_value", .states = kLog, .args = kEchoArgs,
 const CommandSpec kNothing{.name = "do_nothing", .states = kLog, .label = "Test: nothing", .body = nothing};
 const CommandSpec kFailing{.name = "always_fail", .states = kLog, .label = "Test: fail", .body = failing};
 const CommandSpec kNotUtf8{.name = "not_utf8", .states = kLog, .label = "Test: bytes", .body = not_utf8};
+const CommandSpec kFinished{.name = "finished_text", .states = kLog, .label = "Test: text", .body = finished_text};
 const CommandSpec kFlags{.name = "take_flags", .args = kFlagArgs, .body = flags};
 const CommandSpec kGuarded{.name = "get_user_settings", .states = kSecurityLog, .args = kSessionArgs, .session = true,
                            .label = "Backend: get user settings", .body = key_size};
@@ -100,6 +103,13 @@ TEST_F(Road, ArgumentErrorsNameTheKeyAndTheCommandAndWriteNoLogLine) {
 TEST_F(Road, OptionalArgumentsAcceptAMissingKeyOrNull) {
   EXPECT_EQ(run(kEcho, {{"value", "hi"}}).body, "\"hi\"");
   EXPECT_EQ(run(kEcho, {{"value", "hi"}, {"count", nullptr}}).body, "\"hi\"");
+}
+
+TEST_F(Road, FinishedJsonTextReachesThePageByteForByte) {
+  const Reply r = run(kFinished, nlohmann::json::object());
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.body, R"({"zeta":1, "alpha":[2.50,"\u00e9"]})");
+  EXPECT_EQ(r.envelope(), R"({"ok":true,"value":{"zeta":1, "alpha":[2.50,"\u00e9"]}})");
 }
 
 TEST_F(Road, SuccessWritesOneInfoTimingLineWithThreeDecimals) {

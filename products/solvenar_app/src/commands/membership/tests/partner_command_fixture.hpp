@@ -24,6 +24,7 @@
 #include "services/orlendel_wordpress_service/tests/partner_test_site.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 #include "storage/storage_state.hpp"
+#include "support/signed_in_store.hpp"
 #include "support/temp_folder.hpp"
 
 namespace solvenar::testing {
@@ -49,17 +50,10 @@ class RecordingShell final : public ShellHandle {
 class PartnerCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::set<std::string> dims{"users", "settings", "iam", "apis", "content", "veyrith", "orlendel"};
-    storage = std::make_shared<fellgrove::StorageState>(folder.path(), std::nullopt, dims, fellgrove::StoreTypes{});
-    ASSERT_TRUE(storage->initialize_storage().has_value());
-    fellgrove::StorageStateAccess store(*storage);
-    fellgrove::testing::create_fast_account(store, "Ada", "ada@example.org", "local pass");
-    fellgrove::ProductUserSettingsState definitions;
-    auto session = fellgrove::login_human_user(store, "ada@example.org", "local pass", definitions);
-    ASSERT_TRUE(session.has_value()) << fellgrove::fmt_core_error(session.error());
-    ASSERT_TRUE(security->replace(*session));
-    token = session->session_token;
-    user_id = session->user_id;
+    auto opened = fellgrove::testing::open_signed_in_store(folder.path(), *security);
+    storage = opened.storage;
+    token = opened.session.session_token;
+    user_id = opened.session.user_id;
     states.manage<fellgrove::StorageState>(std::string(state_key::storage), storage);
     states.manage<fellgrove::wordpress::PartnerClient>(std::string(state_key::journal_http),
                                                        std::make_shared<fellgrove::wordpress::PartnerClient>(site.client()));

@@ -1,0 +1,380 @@
+#include "commands/journey/journey_content_commands.hpp"
+
+#include <fmt/format.h>
+
+#include "boot/product_boot_contract_state.hpp"
+#include "commands/journey/journey_frame.hpp"
+#include "commands/journey/journey_links.hpp"
+#include "config/app_config.hpp"
+#include "journey/discussion_mirror.hpp"
+#include "journey/journal_mirror.hpp"
+#include "journey/journey_overview.hpp"
+#include "journey/journey_weeks.hpp"
+#include "journey/records/journey_views.hpp"
+#include "journey/records/resource_records.hpp"
+#include "journey/records/week_records.hpp"
+#include "journey/week_view.hpp"
+#include "log/log_state.hpp"
+#include "services/orlendel_wordpress_service/voice_note.hpp"
+#include "storage/storage_state.hpp"
+#include "support/random.hpp"
+#include "support/text.hpp"
+#include "support/utf8.hpp"
+
+namespace solvenar {
+namespace {
+
+namespace api = fellgrove::api;
+namespace jr = fellgrove::journey;
+using fellgrove::CoreError;
+using fellgrove::Result;
+using fellgrove::Status;
+
+// ---- states and arguments --------------------------------------------------------------------
+
+constexpr std::string_view kOverviewStates[] = {state_key::storage, state_key::security,
+                                                state_key::product_boot_contract, state_key::log};
+constexpr std::string_view kSeededPartnerStates[] = {state_key::storage, state_key::security, state_key::journal_http,
+                                                     state_key::product_boot_contract, state_key::log};
+constexpr std::string_view kPartnerStates[] = {state_key::storage, state_key::security, state_key::journal_http,
+                                               state_key::log};
+constexpr std::string_view kLinkStates[] = {state_key::storage, state_key::security, state_key::log};
+
+constexpr ArgSpec kSessionArgs[] = {{"sessionToken", ArgType::Text}};
+constexpr ArgSpec kWeekArgs[] = {
+    {"sessionToken", ArgType::Text}, {"cohortId", ArgType::Text}, {"weekNumber", ArgType::Integer}};
+constexpr ArgSpec kCompletionArgs[] = {{"sessionToken", ArgType::Text},
+                                       {"cohortId", ArgType::Text},
+                                       {"lessonNumber", ArgType::Integer},
+                                       {"completed", ArgType::Boolean}};
+constexpr ArgSpec kLinkArgs[] = {{"sessionToken", ArgType::Text}, {"url", ArgType::Text}};
+constexpr ArgSpec kJournalSaveArgs[] = {{"sessionToken", ArgType::Text}, {"cohortId", ArgType::Text},
+                                        {"weekNumber", ArgType::Integer},   {"lessonNumber", ArgType::Integer},
+                                        {"body", ArgType::Text},            {"emotion", ArgType::Text},
+                                        {"audioDataUrl", ArgType::Text},    {"isPublic", ArgType::Boolean}};
+constexpr ArgSpec kJournalUpdateArgs[] = {{"sessionToken", ArgType::Text}, {"entryId", ArgType::Text},
+                                          {"body", ArgType::Text},         {"emotion", ArgType::Text},
+                                          {"audioDataUrl", ArgType::Text}, {"isPublic", ArgType::Boolean}};
+constexpr ArgSpec kEntryArgs[] = {{"sessionToken", ArgType::Text}, {"entryId", ArgType::Text}};
+constexpr ArgSpec kCohortArgs[] = {{"sessionToken", ArgType::Text}, {"cohortId", ArgType::Text}};
+constexpr ArgSpec kResourceIdArgs[] = {{"sessionToken", ArgType::Text}, {"resourceId", ArgType::Text}};
+constexpr ArgSpec kResourceSaveArgs[] = {
+    {"sessionToken", ArgType::Text}, {"resourceId", ArgType::Text},   {"cohortId", ArgType::Text},
+    {"weekNumber", ArgType::Integer}, {"lessonNumber", ArgType::Integer}, {"title", ArgType::Text},
+    {"description", ArgType::Text},  {"url", ArgType::Text},          {"resourceType", ArgType::Text},
+    {"sortOrder", ArgType::Integer}};
+constexpr ArgSpec kMeetingVideoArgs[] = {{"sessionToken", ArgType::Text},
+                                         {"cohortId", ArgType::Text},
+                                         {"weekNumber", ArgType::Integer},
+                                         {"title", ArgType::Text},
+                                         {"videoUrl", ArgType::Text}};
+
+// ---- shared steps ----------------------------------------------------------------------------
+
+constexpr std::size_t kMaxJournalChars = 50000;
+
+Result<std::shared_ptr<fellgrove::StorageState>> storage_of(CommandCall& call) {
+  return call.state<fellgrove::StorageState>(state_key::storage);
+}
+
+Result<std::span<const fellgrove::SeedRecord>> seed_records_of(CommandCall& call) {
+  auto contract = call.state<fellgrove::ProductBootContractState>(state_key::product_boot_contract);
+  if (!contract) return fellgrove::fail(std::move(contract.error()));
+  // The contract lives as long as the program.
+  return std::span<const fellgrove::SeedRecord>((*contract)->contract().seed_records);
+}
+
+std::string flag_text(bool flag) { return flag ? "1" : "0"; }
+
+Result<std::string> fresh_id() { return fellgrove::random::new_uuid_v4(); }
+
+// The voice note of a journal call, as the file input "audioFile" (none for a blank text).
+Status add_voice_note(CommandCall& call, api::ApiInputValues& inputs) {
+  auto note = fellgrove::wordpress::parse_voice_note_data_url(call.text("audioDataUrl"));
+  if (!note) return fellgrove::fail(std::move(note.error()));
+  if (note->has_value()) inputs.insert_or_assign("audioFile", std::move(**note));
+  return {};
+}
+
+// What the journal mirror would refuse, checked before anything is sent.
+Status check_journal_text(CommandCall& call) {
+  const std::string_view body = fellgrove::text::trim(call.text("body"));
+  if (body.empty() && fellgrove::text::trim(call.text("audioDataUrl")).empty()) {
+    return fellgrove::fail(CoreError::validation("A journal entry needs written reflection or a voice note"));
+  }
+  if (fellgrove::utf8::length(body) > kMaxJournalChars) {
+    return fellgrove::fail(
+        CoreError::validation(fmt::format("Journal entries cannot exceed {} characters", kMaxJournalChars)));
+  }
+  return {};
+}
+
+// ---- load_seralune ------------------------------------------------------------------------------
+
+CommandResult load_overview(CommandCall& call) {
+  auto storage = storage_of(call);
+  if (!storage) return command_error(storage.error());
+  auto seeds = seed_records_of(call);
+  if (!seeds) return command_error(seeds.error());
+  auto view = jr::load_journey_cohorts(**storage, *seeds);
+  if (!view) return command_error(view.error());
+  return JsonText{jr::to_json_reply(std::move(*view))};
+}
+
+// ---- load_seralune_week -------------------------------------------------------------------------
+
+Status week_inputs(CommandCall& call, api::ApiInputValues& inputs) {
+  add_text_input(inputs, "cohort_id", call.text("cohortId"));
+  add_decimal_input(inputs, "week_number", call.integer("weekNumber"));
+  return {};
+}
+
+Result<jr::SeraluneWeekView> week_view(CommandCall& call, jr::WordpressJourneyWeekDto reply) {
+  auto storage = storage_of(call);
+  if (!storage) return fellgrove::fail(std::move(storage.error()));
+  auto seeds = seed_records_of(call);
+  if (!seeds) return fellgrove::fail(std::move(seeds.error()));
+  auto log = call.state<fellgrove::LogState>(state_key::log);
+  const jr::MirrorRefusal refused = [&](std::string_view kind, std::string_view id, const CoreError& why) {
+    if (!log) return;
+    fellgrove::append_log(**log, fellgrove::LogLevel::Warning,
+                          fellgrove::text::escape_control_chars(fmt::format(
+                              "Seralune week {} skipped {} '{}': {}", call.integer("weekNumber"), kind, id,
+                              fellgrove::fmt_core_error(why))));
+  };
+  const auto editable = jr::collect_editable_journal_entries(reply.journals);
+  if (auto mirrored = jr::sync_journey_week_records(**storage, *seeds, reply.discussions, editable, refused);
+      !mirrored) {
+    return fellgrove::fail(std::move(mirrored.error()));
+  }
+  auto view = jr::load_journey_week_records(**storage, *seeds, call.text("cohortId"), call.integer("weekNumber"));
+  if (!view) return fellgrove::fail(std::move(view.error()));
+  jr::take_week_reply(*view, std::move(reply));
+  return std::move(*view);
+}
+
+// ---- set_seralune_lesson_completion -----------------------------------------------------------
+
+Status completion_inputs(CommandCall& call, api::ApiInputValues& inputs) {
+  add_json_input(inputs, "body",
+                 {{"cohortId", call.text("cohortId")},
+                  {"lessonNumber", call.integer("lessonNumber")},
+                  {"completed", call.boolean("completed")}});
+  return {};
+}
+
+// ---- links ----------------------------------------------------------------------------------------
+
+CommandResult open_link(CommandCall& call, const std::string& link) {
+  fellgrove::Status opened = call.shell() != nullptr
+                                 ? call.shell()->open_url(link)
+                                 : fellgrove::fail(CoreError::internal("no shell is running"));
+  if (!opened) return command_error("Unable to open the link: " + opened.error().message);
+  return nullptr;
+}
+
+CommandResult open_zoom_meeting(CommandCall& call) {
+  auto link = validate_zoom_meeting_link(call.text("url"), fellgrove::kSeraluneMeetingHost);
+  if (!link) return command_error(link.error());
+  return open_link(call, *link);
+}
+
+CommandResult open_external_link(CommandCall& call) {
+  auto link = validate_external_link(call.text("url"));
+  if (!link) return command_error(std::move(link.error()));
+  return open_link(call, *link);
+}
+
+// ---- journal entries ------------------------------------------------------------------------------
+
+Status journal_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
+  auto storage = storage_of(call);
+  if (!storage) return fellgrove::fail(std::move(storage.error()));
+  if (auto week = jr::find_journey_week(**storage, call.text("cohortId"), call.integer("weekNumber")); !week) {
+    return fellgrove::fail(std::move(week.error()));
+  }
+  if (auto checked = check_journal_text(call); !checked) return checked;
+  auto id = fresh_id();
+  if (!id) return fellgrove::fail(std::move(id.error()));
+  add_text_input(inputs, "id", std::move(*id));
+  add_text_input(inputs, "cohortId", call.text("cohortId"));
+  add_decimal_input(inputs, "weekNumber", call.integer("weekNumber"));
+  add_decimal_input(inputs, "lessonNumber", call.integer("lessonNumber"));
+  add_text_input(inputs, "body", call.text("body"));
+  add_text_input(inputs, "emotion", call.text("emotion"));
+  add_text_input(inputs, "isPublic", flag_text(call.boolean("isPublic")));
+  return add_voice_note(call, inputs);
+}
+
+Status journal_update_inputs(CommandCall& call, api::ApiInputValues& inputs) {
+  if (auto checked = check_journal_text(call); !checked) return checked;
+  add_text_input(inputs, "entry_id", std::string(fellgrove::text::trim(call.text("entryId"))));
+  add_text_input(inputs, "body", call.text("body"));
+  add_text_input(inputs, "emotion", call.text("emotion"));
+  add_text_input(inputs, "isPublic", flag_text(call.boolean("isPublic")));
+  return add_voice_note(call, inputs);
+}
+
+Status entry_inputs(CommandCall& call, api::ApiInputValues& inputs) {
+  add_text_input(inputs, "entry_id", std::string(fellgrove::text::trim(call.text("entryId"))));
+  return {};
+}
+
+Result<jr::SeraluneJournalEntryDto> mirror_journal_entry(CommandCall& call, jr::SeraluneJournalEntryDto entry) {
+  auto storage = storage_of(call);
+  if (!storage) return fellgrove::fail(std::move(storage.error()));
+  return jr::save_journey_journal_record(**storage, entry);
+}
+
+Status unmirror_journal_entry(CommandCall& call, nlohmann::json) {
+  auto storage = storage_of(call);
+  if (!storage) return fellgrove::fail(std::move(storage.error()));
+  return jr::delete_journey_journal_record(**storage, call.text("entryId"));
+}
+
+// ---- resources and meeting videos -----------------------------------------------------------
+
+Status resources_inputs(CommandCall& call, api::ApiInputValues& inputs) {
+  add_text_input(inputs, "cohort_id", call.text("cohortId"));
+  return {};
+}
+
+Status resource_id_inputs(CommandCall& call, api::ApiInputValues& inputs) {
+  add_text_input(inputs, "entry_id", std::string(fellgrove::text::trim(call.text("resourceId"))));
+  return {};
+}
+
+Status drop_reply(CommandCall&, nlohmann::json) { return {}; }
+
+Status resource_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
+  std::string id(fellgrove::text::trim(call.text("resourceId")));
+  if (id.empty()) {
+    auto fresh = fresh_id();
+    if (!fresh) return fellgrove::fail(std::move(fresh.error()));
+    id = std::move(*fresh);
+  }
+  add_json_input(inputs, "body",
+                 {{"cohortId", call.text("cohortId")},
+                  {"description", call.text("description")},
+                  {"id", std::move(id)},
+                  {"lessonNumber", call.integer("lessonNumber")},
+                  {"resourceType", call.text("resourceType")},
+                  {"sortOrder", call.integer("sortOrder")},
+                  {"title", call.text("title")},
+                  {"url", call.text("url")},
+                  {"weekNumber", call.integer("weekNumber")}});
+  return {};
+}
+
+Status meeting_video_inputs(CommandCall& call, api::ApiInputValues& inputs) {
+  auto id = fresh_id();
+  if (!id) return fellgrove::fail(std::move(id.error()));
+  add_json_input(inputs, "body",
+                 {{"cohortId", call.text("cohortId")},
+                  {"id", std::move(*id)},
+                  {"title", call.text("title")},
+                  {"videoUrl", call.text("videoUrl")},
+                  {"weekNumber", call.integer("weekNumber")}});
+  return {};
+}
+
+// ---- the table ----------------------------------------------------------------------------------
+
+constexpr JourneyCommand kRows[] = {
+    {.name = "load_seralune", .states = kOverviewStates, .args = kSessionArgs, .label = "Load Seralune cohorts",
+     .local = load_overview},
+    {.name = "load_seralune_week",
+     .states = kSeededPartnerStates,
+     .args = kWeekArgs,
+     .label = "Load Seralune week {weekNumber}",
+     .partner = {.no_credentials = "Saved WordPress credentials are required to load journey discussions and journals",
+                 .endpoint = "wordpress/orlendel-journey-week",
+                 .reply_label = "journey week",
+                 .inputs = week_inputs,
+                 .reply = record_reply_with<jr::WordpressJourneyWeekDto, week_view>}},
+    {.name = "set_seralune_lesson_completion",
+     .states = kPartnerStates,
+     .args = kCompletionArgs,
+     .label = "Update Seralune lesson {lessonNumber} completion",
+     .partner = {.no_credentials = "Saved WordPress credentials are required to update Journey lesson progress",
+                 .endpoint = "wordpress/orlendel-journey-lesson-completion-save",
+                 .reply_label = "journey lesson completion",
+                 .map_route_error = true,
+                 .inputs = completion_inputs,
+                 .reply = record_reply<jr::WordpressJourneyLessonCompletionDto>}},
+    {.name = "open_seralune_zoom_meeting", .states = kLinkStates, .args = kLinkArgs,
+     .label = "Open Seralune Zoom meeting", .local = open_zoom_meeting},
+    {.name = "open_seralune_external_link", .states = kLinkStates, .args = kLinkArgs,
+     .label = "Open Seralune external link", .local = open_external_link},
+    {.name = "save_seralune_journal_entry",
+     .states = kSeededPartnerStates,
+     .args = kJournalSaveArgs,
+     .label = "Save authenticated Seralune week {weekNumber} journal entry",
+     .partner = {.no_credentials = "Saved WordPress credentials are required to save a journal entry",
+                 .endpoint = "wordpress/orlendel-journal-save",
+                 .reply_label = "journal entry",
+                 .ensure_seed = true,
+                 .inputs = journal_save_inputs,
+                 .reply = record_reply_with<jr::SeraluneJournalEntryDto, mirror_journal_entry>}},
+    {.name = "update_seralune_journal_entry",
+     .states = kSeededPartnerStates,
+     .args = kJournalUpdateArgs,
+     .label = "Update authenticated Seralune journal entry {entryId}",
+     .partner = {.no_credentials = "Saved WordPress credentials are required to update a journal entry",
+                 .endpoint = "wordpress/orlendel-journal-update",
+                 .reply_label = "updated journal entry",
+                 .ensure_seed = true,
+                 .inputs = journal_update_inputs,
+                 .reply = record_reply_with<jr::SeraluneJournalEntryDto, mirror_journal_entry>}},
+    {.name = "delete_seralune_journal_entry",
+     .states = kPartnerStates,
+     .args = kEntryArgs,
+     .label = "Delete authenticated Seralune journal entry {entryId}",
+     .partner = {.no_credentials = "Saved WordPress credentials are required to delete a journal entry",
+                 .endpoint = "wordpress/orlendel-journal-delete",
+                 .reply_label = "deleted journal entry",
+                 .inputs = entry_inputs,
+                 .reply = record_reply_with<nlohmann::json, unmirror_journal_entry>}},
+    {.name = "load_seralune_resources",
+     .states = kPartnerStates,
+     .args = kCohortArgs,
+     .label = "Load Seralune resources",
+     .partner = {.no_credentials = "Saved WordPress credentials are required to load journey resources",
+                 .endpoint = "wordpress/orlendel-journey-resources",
+                 .reply_label = "journey resources",
+                 .inputs = resources_inputs,
+                 .reply = record_reply<jr::WordpressJourneyResourcesDto>}},
+    {.name = "delete_seralune_resource",
+     .states = kPartnerStates,
+     .args = kResourceIdArgs,
+     .label = "Delete Seralune resource {resourceId}",
+     .partner = {.no_credentials = "Saved WordPress credentials are required to delete journey resources",
+                 .endpoint = "wordpress/orlendel-resource-delete",
+                 .reply_label = "deleted journey resource",
+                 .inputs = resource_id_inputs,
+                 .reply = record_reply_with<nlohmann::json, drop_reply>}},
+    {.name = "save_seralune_resource",
+     .states = kPartnerStates,
+     .args = kResourceSaveArgs,
+     .label = "Save Seralune week {weekNumber} resource",
+     .partner = {.no_credentials = "Saved WordPress credentials are required to manage journey resources",
+                 .endpoint = "wordpress/orlendel-resource-save",
+                 .reply_label = "journey resource",
+                 .inputs = resource_save_inputs,
+                 .reply = record_reply<jr::WordpressJourneyResourceDto>}},
+    {.name = "save_seralune_meeting_video",
+     .states = kPartnerStates,
+     .args = kMeetingVideoArgs,
+     .label = "Save Seralune week {weekNumber} meeting video",
+     .partner = {.no_credentials = "Saved WordPress credentials are required to manage meeting videos",
+                 .endpoint = "wordpress/orlendel-meeting-video-save",
+                 .reply_label = "journey meeting video",
+                 .inputs = meeting_video_inputs,
+                 .reply = record_reply<jr::WordpressJourneyMeetingVideoDto>}},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> journey_content_commands() { return journey_command_specs<kRows>; }
+
+}  // namespace solvenar
