@@ -133,6 +133,58 @@ void add_week_content(Community& c) {
   c.completed_lessons[{kCurrentCohort, 2}] = {1, 2};
 }
 
+// A short silent WAV file: the voice note of a demo journal entry.
+std::string silent_wav() {
+  constexpr std::uint32_t kSamples = 800;  // 0.1 s at 8 kHz, 8-bit mono
+  std::string wav = "RIFF";
+  const auto le32 = [&wav](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  const auto le16 = [&wav](std::uint16_t v) {
+    wav += static_cast<char>(v & 0xFF);
+    wav += static_cast<char>(v >> 8);
+  };
+  le32(36 + kSamples);
+  wav += "WAVEfmt ";
+  le32(16);
+  le16(1);  // PCM
+  le16(1);
+  le32(8000);
+  le32(8000);
+  le16(1);
+  le16(8);
+  wav += "data";
+  le32(kSamples);
+  wav.append(kSamples, static_cast<char>(0x80));
+  return wav;
+}
+
+// The rest of the programme, so that whichever week the page opens holds something: a
+// discussion post for every later week, the recordings of the first twenty meetings and reading
+// notes for each week.
+void add_programme(Community& c) {
+  constexpr std::int64_t kCohortStart = 1788307200;  // 2026-09-02
+  constexpr std::int64_t kWeek = 7 * 86400;
+  const char* prompts[] = {"Which line of this week's lessons stayed with you?",
+                           "A practice that helped this week, and one that did not.",
+                           "What would you like to bring to Wednesday's meeting?"};
+  for (std::int64_t n = 3; n <= 75; ++n) {
+    const std::int64_t opens = kCohortStart + (n - 1) * kWeek;
+    c.discussions.push_back({"discussion-w" + std::to_string(n), "", kCurrentCohort, n, 3 + n % 3,
+                             prompts[n % 3], opens + 19 * 3600});
+    c.resources.push_back({"res-w" + std::to_string(n), kCurrentCohort, n, 0, "Reading notes, week " + std::to_string(n),
+                           "Notes for this week's lessons.", "https://example.org/notes/week-" + std::to_string(n),
+                           "document", 1, opens});
+  }
+  for (std::int64_t n = 2; n <= 20; ++n) {
+    c.meeting_videos.push_back({"video-w" + std::to_string(n), kCurrentCohort, n, "Week " + std::to_string(n) + " meeting",
+                                "https://www.youtube.com/embed/dQw4w9WgXcQ", kCohortStart + (n - 1) * kWeek + 22 * 3600});
+  }
+  c.journals.push_back({"journal-203", kCurrentCohort, 2, 6, 2, "Recorded after the walk home.", "peaceful",
+                        "data:audio/wav;base64," + fellgrove::encoding::base64_encode(silent_wav()), "audio-203",
+                        false, kCohortStart + kWeek + 3 * 86400, kCohortStart + kWeek + 3 * 86400});
+}
+
 void add_feed(Community& c) {
   c.feed_posts.push_back({"admin-post-301", kCurrentCohort, 1, "Welcome to Seralune",
                           "The first meeting is on Wednesday evening. Bring a notebook.", "announcement", 1,
@@ -199,6 +251,7 @@ Community demo_community() {
   add_messages_and_groups(c);
   add_library(c);
   add_posts(c);
+  add_programme(c);
   return c;
 }
 
