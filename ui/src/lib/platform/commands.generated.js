@@ -6,6 +6,8 @@ export const BOOTSTRAP_ACIM_USER = 'bootstrap_acim_user';
 export const CLEAR_WORDPRESS_MEMBER_CREDENTIALS = 'clear_wordpress_member_credentials';
 export const CREATE_LOCAL_USER = 'create_local_user';
 export const DELETE_ACIM_ANNOTATION = 'delete_acim_annotation';
+export const DELETE_SERALUNE_JOURNAL_ENTRY = 'delete_seralune_journal_entry';
+export const DELETE_SERALUNE_RESOURCE = 'delete_seralune_resource';
 export const FRONTEND_LOG = 'frontend_log';
 export const GET_PRODUCT_METADATA = 'get_product_metadata';
 export const GET_SYSTEM_LOGS_PUBLIC = 'get_system_logs_public';
@@ -14,20 +16,30 @@ export const GET_YAML_FILES = 'get_yaml_files';
 export const GRACEFUL_SHUTDOWN = 'graceful_shutdown';
 export const LIST_ACIM_ANNOTATIONS = 'list_acim_annotations';
 export const LOAD_ACIM_CATALOG = 'load_acim_catalog';
+export const LOAD_SERALUNE = 'load_seralune';
+export const LOAD_SERALUNE_RESOURCES = 'load_seralune_resources';
+export const LOAD_SERALUNE_WEEK = 'load_seralune_week';
 export const LOAD_SOLVENAR_APP_CATALOG = 'load_solvenar_app_catalog';
 export const LOAD_SOLVENAR_APP_JOURNAL = 'load_solvenar_app_journal';
 export const LOGIN_ACIM_USER = 'login_acim_user';
 export const LOGIN_LOCAL_USER = 'login_local_user';
 export const LOGOUT_LOCAL_USER = 'logout_local_user';
 export const OPEN_ACIM_SECTION = 'open_acim_section';
+export const OPEN_SERALUNE_EXTERNAL_LINK = 'open_seralune_external_link';
+export const OPEN_SERALUNE_ZOOM_MEETING = 'open_seralune_zoom_meeting';
 export const OPEN_WORDPRESS_PASSWORD_RESET = 'open_wordpress_password_reset';
 export const SAVE_ACIM_ANNOTATION = 'save_acim_annotation';
+export const SAVE_SERALUNE_JOURNAL_ENTRY = 'save_seralune_journal_entry';
+export const SAVE_SERALUNE_MEETING_VIDEO = 'save_seralune_meeting_video';
+export const SAVE_SERALUNE_RESOURCE = 'save_seralune_resource';
 export const SAVE_WORDPRESS_MEMBER_CREDENTIALS = 'save_wordpress_member_credentials';
 export const SEARCH_ACIM_SECTIONS = 'search_acim_sections';
 export const SET_ACIM_SECTION_STATE = 'set_acim_section_state';
+export const SET_SERALUNE_LESSON_COMPLETION = 'set_seralune_lesson_completion';
 export const START_BOOT_SEQUENCE = 'start_boot_sequence';
 export const START_IOS_JOURNAL_VOICE_RECORDING = 'start_ios_journal_voice_recording';
 export const STOP_IOS_JOURNAL_VOICE_RECORDING = 'stop_ios_journal_voice_recording';
+export const UPDATE_SERALUNE_JOURNAL_ENTRY = 'update_seralune_journal_entry';
 export const UPDATE_USER_SETTING = 'update_user_setting';
 export const UPDATE_WORDPRESS_MEMBER_AVATAR = 'update_wordpress_member_avatar';
 
@@ -38,6 +50,8 @@ export const COMMANDS = Object.freeze([
   Object.freeze({ name: 'clear_wordpress_member_credentials', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'create_local_user', session: false, args: Object.freeze(['name', 'email', 'phone', 'password', 'pinReminder']) }),
   Object.freeze({ name: 'delete_acim_annotation', session: true, args: Object.freeze(['sessionToken', 'annotationId']) }),
+  Object.freeze({ name: 'delete_seralune_journal_entry', session: true, args: Object.freeze(['sessionToken', 'entryId']) }),
+  Object.freeze({ name: 'delete_seralune_resource', session: true, args: Object.freeze(['sessionToken', 'resourceId']) }),
   Object.freeze({ name: 'frontend_log', session: false, args: Object.freeze(['level', 'message']) }),
   Object.freeze({ name: 'get_product_metadata', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'get_system_logs_public', session: false, args: Object.freeze([]) }),
@@ -46,20 +60,30 @@ export const COMMANDS = Object.freeze([
   Object.freeze({ name: 'graceful_shutdown', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'list_acim_annotations', session: true, args: Object.freeze(['sessionToken', 'sectionId']) }),
   Object.freeze({ name: 'load_acim_catalog', session: true, args: Object.freeze(['sessionToken']) }),
+  Object.freeze({ name: 'load_seralune', session: true, args: Object.freeze(['sessionToken']) }),
+  Object.freeze({ name: 'load_seralune_resources', session: true, args: Object.freeze(['sessionToken', 'cohortId']) }),
+  Object.freeze({ name: 'load_seralune_week', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'weekNumber']) }),
   Object.freeze({ name: 'load_solvenar_app_catalog', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'load_solvenar_app_journal', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'login_acim_user', session: false, args: Object.freeze(['pin']) }),
   Object.freeze({ name: 'login_local_user', session: false, args: Object.freeze(['email', 'password']) }),
   Object.freeze({ name: 'logout_local_user', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'open_acim_section', session: true, args: Object.freeze(['sessionToken', 'sectionId']) }),
+  Object.freeze({ name: 'open_seralune_external_link', session: true, args: Object.freeze(['sessionToken', 'url']) }),
+  Object.freeze({ name: 'open_seralune_zoom_meeting', session: true, args: Object.freeze(['sessionToken', 'url']) }),
   Object.freeze({ name: 'open_wordpress_password_reset', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'save_acim_annotation', session: true, args: Object.freeze(['sessionToken', 'input']) }),
+  Object.freeze({ name: 'save_seralune_journal_entry', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'weekNumber', 'lessonNumber', 'body', 'emotion', 'audioDataUrl', 'isPublic']) }),
+  Object.freeze({ name: 'save_seralune_meeting_video', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'weekNumber', 'title', 'videoUrl']) }),
+  Object.freeze({ name: 'save_seralune_resource', session: true, args: Object.freeze(['sessionToken', 'resourceId', 'cohortId', 'weekNumber', 'lessonNumber', 'title', 'description', 'url', 'resourceType', 'sortOrder']) }),
   Object.freeze({ name: 'save_wordpress_member_credentials', session: true, args: Object.freeze(['sessionToken', 'login', 'password']) }),
   Object.freeze({ name: 'search_acim_sections', session: true, args: Object.freeze(['sessionToken', 'query', 'books']) }),
   Object.freeze({ name: 'set_acim_section_state', session: true, args: Object.freeze(['sessionToken', 'sectionId', 'completed', 'bookmarked']) }),
+  Object.freeze({ name: 'set_seralune_lesson_completion', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'lessonNumber', 'completed']) }),
   Object.freeze({ name: 'start_boot_sequence', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'start_ios_journal_voice_recording', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'stop_ios_journal_voice_recording', session: false, args: Object.freeze([]) }),
+  Object.freeze({ name: 'update_seralune_journal_entry', session: true, args: Object.freeze(['sessionToken', 'entryId', 'body', 'emotion', 'audioDataUrl', 'isPublic']) }),
   Object.freeze({ name: 'update_user_setting', session: true, args: Object.freeze(['sessionToken', 'settingName', 'settingValue']) }),
   Object.freeze({ name: 'update_wordpress_member_avatar', session: true, args: Object.freeze(['sessionToken', 'fileName', 'contentType', 'avatarBase64']) }),
 ]);
