@@ -159,8 +159,13 @@ TEST(VoiceNotes, TheMirrorsDecoderRefusesEachFaultWithItsText) {
 
 TEST_F(JourneyModel, CommentsAreStoredFlatAndADeletedPostTakesOnlyItsDirectReplies) {
   full_cohort("2026-september");
-  SeraluneCommentDto post{.id = " 4711 ", .cohort_id = "2026-september", .week_number = 3, .author_name = "Ada",
-                          .body = "Post", .created_at = 5};
+  SeraluneCommentDto post;
+  post.id = " 4711 ";
+  post.cohort_id = "2026-september";
+  post.week_number = 3;
+  post.author_name = "Ada";
+  post.body = "Post";
+  post.created_at = 5;
   SeraluneCommentDto reply = post;
   reply.id = "4712";
   reply.parent_id = "4711";
@@ -206,9 +211,15 @@ TEST_F(JourneyModel, CommentsAreStoredFlatAndADeletedPostTakesOnlyItsDirectRepli
 
 TEST_F(JourneyModel, JournalEntriesKeepTheirVoiceNoteInStep) {
   full_cohort("c");
-  SeraluneJournalEntryDto entry{.id = "e1", .cohort_id = "c", .week_number = 2, .lesson_number = 9,
-                                .author_name = std::string(150, 'n'), .body = "", .emotion = " calm ",
-                                .audio_data_url = " data:audio/mp4;base64,AAEC ", .created_at = 42};
+  SeraluneJournalEntryDto entry;
+  entry.id = "e1";
+  entry.cohort_id = "c";
+  entry.week_number = 2;
+  entry.lesson_number = 9;
+  entry.author_name = std::string(150, 'n');
+  entry.emotion = " calm ";
+  entry.audio_data_url = " data:audio/mp4;base64,AAEC ";
+  entry.created_at = 42;
   ASSERT_TRUE(upsert_journey_journal_entry(*store, entry));
   json stored = attributes("ORL-JOURNEY-JOURNAL-e1", kJournalType);
   EXPECT_EQ(stored["AuthorName"], std::string(120, 'n'));
