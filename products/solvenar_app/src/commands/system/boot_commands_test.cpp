@@ -73,7 +73,7 @@ TEST(BootCommandRows, MatchTheCommandTable) {
 TEST_F(BootCommand, AnswersNullAndSendsEveryEventThroughTheShellOnEachCall) {
   auto first = start();
   ASSERT_TRUE(first.has_value()) << first.error();
-  EXPECT_TRUE(first->is_null());
+  EXPECT_TRUE(first->json().is_null());
   EXPECT_EQ(count("engine_init_step"), 12u);
   // Seven dimensions, then the settings' structure and the settings (after any endpoints).
   EXPECT_GE(count("engine_init_element"), 7u + 2u);
