@@ -246,7 +246,9 @@ TEST_F(JourneyCommandTest, ResourcesAndMeetingVideosGoToTheAdministratorRoutes) 
   EXPECT_EQ(site.requests_to("orlendel-journey-resources").at(0).target,
             "/wp-json/orl/v1/app/journey/resources?cohort_id=2026-september");
   ASSERT_EQ(listed["resources"].size(), 75u);  // two of the first weeks, then one for each later week
-  EXPECT_EQ(listed["resources"][0]["id"], "res-601");
+  // The partner's order (the programme-wide plan of week 0 first), untouched.
+  EXPECT_EQ(listed["resources"][0]["id"], "res-602");
+  EXPECT_EQ(listed["resources"][1]["id"], "res-601");
 
   // The student is refused by the site itself.
   const std::string refused = error("save_seralune_meeting_video", {{"cohortId", kCurrentCohort}, {"weekNumber", 2},
