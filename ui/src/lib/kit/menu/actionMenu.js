@@ -1,6 +1,8 @@
 // The element action catalogue: the normal form of an action, the menu configuration and its
 // defaults, the permission filter, and the resolver that builds the menu's actions for one element
 // representation. Plain functions; the floating menu itself is ActionMenu.svelte.
+import { elementDefinitionFor } from '../elements/elementDefinitions.js';
+import { isObject } from '../elements/values.js';
 
 export const DEFAULT_GROUP_ORDER = Object.freeze(['primary', 'clipboard', 'organize', 'workflow', 'share', 'more', 'destructive']);
 
@@ -23,7 +25,6 @@ export const DEFAULT_MENU_CONFIG = Object.freeze({
   actionOverrides: Object.freeze({}),
 });
 
-const isObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 const trimmed = (value) => (typeof value === 'string' ? value.trim() : value);
 
 // "moveToTrash" -> "Move To Trash"
@@ -195,13 +196,6 @@ export function groupActions(actions) {
     else groups.push({ group: action.group, actions: [action] });
   }
   return groups;
-}
-
-export function elementDefinitionFor(elementDefinitions, elementType) {
-  if (!isObject(elementDefinitions) || !elementType) return null;
-  if (Object.hasOwn(elementDefinitions, elementType)) return elementDefinitions[elementType];
-  const wanted = String(elementType).toLowerCase();
-  return Object.values(elementDefinitions).find((d) => isObject(d) && String(d.element_type ?? '').toLowerCase() === wanted) ?? null;
 }
 
 const collator = new Intl.Collator(undefined);
