@@ -61,7 +61,7 @@ export function timelineStructure() {
     '[1.3.1]': node('EVT-LunarBase2045', 'EVENT', 'Lunar base', { Start: yearSeconds(2045), Finish: yearSeconds(2047), Category: 'Space' }),
     '[1.3.2]': node('ALM-Review', 'ALARM', 'Yearly review', { TriggerAt: yearSeconds(2030), Category: 'Milestone' }),
   };
-  return { structure_id: 'TLN-1', element_topic: 'World timeline', element_meta_data: '{"iam_type":"Timeline"}', nodes };
+  return { structure_id: 'TLN-1', element_topic: 'World timeline', element_meta_data: '{"iam_type":"Timeline"}', node_count: 12, nodes };
 }
 
 // The same structure as a list source.
