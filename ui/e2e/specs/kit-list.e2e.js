@@ -168,3 +168,20 @@ test('the journey lists draw their own rows with every extra feature off, and an
   await page.waitForSelector('.uel-header .uel-column-header');
   assertEqual(await page.textContent('.uel-empty'), 'No elements found.', 'empty text');
 });
+
+test('a list in dynamic-input mode offers an add button under each row, as its resolver decides', async ({ page, baseUrl }) => {
+  await openHarness(page, baseUrl, 'list');
+  await page.evaluate(() =>
+    window.__kitList.use('few', { mode: 'dynamic-input', dynamicInputActionResolver: ({ index }) => (index === 1 ? false : index === 2 ? { disabled: true } : { detail: { at: index } }) }),
+  );
+  await page.waitForSelector('.universal-element-list.uel-dynamic-input.uel-reduced-motion');
+  const buttons = page.locator('.uel-dynamic-input-button');
+  assertEqual(await buttons.count(), 7, 'one row without a button');
+  const heights = await page.locator('.uel-row-frame').evaluateAll((frames) => frames.map((f) => f.style.height));
+  assert(heights.every((h) => h === '132px'), `rows as tall as the dynamic-input row height: ${heights}`);
+  await buttons.nth(1).click({ force: true });
+  await buttons.nth(0).click();
+  const detail = await page.evaluate(() => window.__kitList.events.filter((e) => e.name === 'dynamicinput').map((e) => [e.detail.index, e.detail.insertIndex, e.detail.action]));
+  assertEqual(JSON.stringify(detail), JSON.stringify([[0, 1, { at: 0 }]]), 'only the enabled button reports');
+  assertEqual(await page.evaluate(() => window.__kitList.selectedId), null, 'the add button does not select');
+});

@@ -76,12 +76,12 @@ test('the element list shows a timeline structure in its read-only timeline pers
   await until(page, () => document.querySelector('.timeline-hud__count')?.textContent.includes('element'));
   for (const absent of ['.timeline-add-button:not([disabled])', '.timeline-sidebar .structure-grid', '.timeline-audit']) assertEqual(await page.locator(absent).count(), 0, absent);
   await page.click('.timeline-jump-industrial');
-  // Types first met after the opening load are listed, not selected.
+  // A type first met after the opening load starts selected; switching it off hides its element.
   const frameType = page.locator('.timeline-sidebar .switch-container', { hasText: 'Frame (1)' });
   await frameType.waitFor();
-  await until(page, () => document.querySelector('.timeline-hud__count').textContent.startsWith('0 '));
-  await frameType.locator('.slider').click();
   await until(page, () => document.querySelector('.timeline-hud__count').textContent.startsWith('1 '));
+  await frameType.locator('.slider').click();
+  await until(page, () => document.querySelector('.timeline-hud__count').textContent.startsWith('0 '));
   // The kit asks for element definitions the back end does not offer; the failure is only logged.
   const asked = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'get_element_type_definitions').length);
   assertEqual(asked, 1, 'definitions asked once');

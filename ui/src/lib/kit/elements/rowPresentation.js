@@ -23,12 +23,24 @@ const COUNT_KEYS = {
 const ALL_COUNT_KEYS = Object.values(COUNT_KEYS).flat();
 const IMAGE_URL = /^https?:\/\/[^\s]+\.(?:jpe?g|png|gif|webp|svg)(?:\?[^\s]*)?$/i;
 
-function firstText(data, keys) {
+// The first non-empty text under `keys` in the layered data (later layers win).
+function firstText(layers, keys) {
   for (const key of keys) {
-    const text = asText(data[key]);
-    if (text) return text;
+    for (let i = layers.length - 1; i >= 0; i--) {
+      const layer = layers[i];
+      if (!Object.hasOwn(layer, key)) continue;
+      const text = asText(layer[key]);
+      if (text) return text;
+      break;
+    }
   }
   return '';
+}
+
+// The value of `key` in the layered data (later layers win), undefined when absent.
+function layered(layers, key) {
+  for (let i = layers.length - 1; i >= 0; i--) if (Object.hasOwn(layers[i], key)) return layers[i][key];
+  return undefined;
 }
 
 // A colour kept as "#" and 3 or 6 hex digits, or three numbers as rgb(); else ''.
@@ -44,34 +56,35 @@ export function isSafeImageSource(src) {
   return /^https?:\/\//i.test(src) || /^data:image\//i.test(src);
 }
 
-function countOf(source, keys) {
-  const key = keys.find((k) => source[k] !== undefined && source[k] !== null);
+function countOf(read, keys) {
+  const key = keys.find((k) => read(k) !== undefined && read(k) !== null);
   if (key === undefined) return 0;
-  const value = typeof source[key] === 'string' && source[key].trim() !== '' ? Number(source[key]) : source[key];
+  const raw = read(key);
+  const value = typeof raw === 'string' && raw.trim() !== '' ? Number(raw) : raw;
   return typeof value === 'number' && Number.isFinite(value) && value > 0 ? Math.floor(value) : 0;
 }
 
-const holdsCount = (value) => isObject(value) && ALL_COUNT_KEYS.some((k) => value[k] !== undefined && value[k] !== null);
+const holdsCount = (read) => ALL_COUNT_KEYS.some((k) => read(k) !== undefined && read(k) !== null);
 
-export function responseTotals(data) {
-  const key = TOTALS_KEYS.find((k) => holdsCount(data[k]));
-  const source = key ? data[key] : holdsCount(data) ? data : null;
-  if (!source) return null;
-  const green = countOf(source, COUNT_KEYS.green);
-  const yellow = countOf(source, COUNT_KEYS.yellow);
-  const red = countOf(source, COUNT_KEYS.red);
+// Totals from the first totals object that holds a count, else from the data itself.
+export function responseTotals(data, layers = [data]) {
+  const fromData = (k) => layered(layers, k);
+  const key = TOTALS_KEYS.find((k) => {
+    const value = fromData(k);
+    return isObject(value) && holdsCount((c) => value[c]);
+  });
+  const read = key ? (c) => fromData(key)[c] : fromData;
+  if (!key && !holdsCount(read)) return null;
+  const green = countOf(read, COUNT_KEYS.green);
+  const yellow = countOf(read, COUNT_KEYS.yellow);
+  const red = countOf(read, COUNT_KEYS.red);
   return { green, yellow, red, label: `Green ${green}, Yellow ${yellow}, Red ${red}` };
 }
 
-function rowRenderer(representation, rowRenderers, context) {
-  if (!isObject(rowRenderers)) return {};
-  const type = representation.elementType || representation.elementProjection?.projectionType || '';
-  if (!type) return {};
+function rendererFor(type, rowRenderers) {
+  if (!isObject(rowRenderers) || !type) return null;
   const key = [type, type.toLowerCase(), type.toUpperCase()].find((k) => Object.hasOwn(rowRenderers, k));
-  if (key === undefined) return {};
-  const renderer = rowRenderers[key];
-  if (typeof renderer === 'function') return renderer(representation, context) || {};
-  return isObject(renderer) ? renderer : {};
+  return key === undefined ? null : rowRenderers[key];
 }
 
 function defaultTone(type) {
@@ -82,54 +95,81 @@ function defaultTone(type) {
 }
 
 const clamp = (value, low, high) => Math.min(high, Math.max(low, value));
+const EMPTY = Object.freeze({});
+const NO_CONTROLS = Object.freeze([]);
 
-export function rowPresentation(representation, { density = 'comfortable', elementDefinitions = {}, rowRenderers = {} } = {}) {
-  const data = {
-    ...(isObject(representation.iamNode) ? representation.iamNode : {}),
-    ...(isObject(representation.elementData) ? representation.elementData : {}),
-    ...(isObject(representation.elementProjection?.projectionData) ? representation.elementProjection.projectionData : {}),
-  };
-  const renderer = rowRenderer(representation, rowRenderers, { elementDefinitions, rowRenderers, density });
-  const type = representation.elementType || '';
-  const lowerType = type.toLowerCase();
-  const attributes = definitionAttributeNames(elementDefinitionFor(elementDefinitions, type)).map((n) => n.toLowerCase());
-  const hasAttribute = (keys) => keys.some((k) => attributes.includes(k.toLowerCase()));
-  const label = representation.elementDisplay?.label ?? '';
-  const controls = [];
-
-  const color = presentationColor(firstText(data, COLOR_KEYS));
-  if (color && (lowerType === 'color' || lowerType === 'clr' || hasAttribute(COLOR_KEYS))) {
-    controls.push({ id: `color:${color.slice(0, 64)}`, kind: 'color', value: color, label: label || type });
-  }
-
-  const image = firstText(data, IMAGE_KEYS);
-  const mime = asText(data.MimeType ?? data.mimeType).toLowerCase();
-  const imageLike = lowerType.includes('image') || mime.startsWith('image/') || /^data:image\//i.test(image) || IMAGE_URL.test(image) || hasAttribute(IMAGE_KEYS);
-  const hasImage = Boolean(image) && imageLike;
-  if (hasImage) controls.push({ id: `image:${image.slice(0, 64)}`, kind: 'image', src: image, label });
-
-  const totals = responseTotals(data);
-  if (totals) controls.push({ id: 'response-totals', kind: 'responseTotals', ...totals });
-
-  for (const control of Array.isArray(renderer.controls) ? renderer.controls : []) {
-    if (isObject(control) && control.kind) controls.push(control);
-  }
-
-  const text = firstText(data, TEXT_KEYS) || label || representation.elementTopic || representation.representationId || '';
-  const statement = lowerType.includes('statement') || attributes.some((a) => a.includes('statement'));
-  const collapsed = text.replace(/\s+/g, ' ').trim();
-  const lines = clamp(Math.ceil(collapsed.length / 80), 1, statement ? 7 : 2);
-  const lineClamp = clamp(Number.isFinite(renderer.lineClamp) ? Math.round(renderer.lineClamp) : lines, 1, 7);
-
+// A presenter for one list: what depends only on the element type is worked out once per type.
+export function createRowPresenter({ density = 'comfortable', elementDefinitions = {}, rowRenderers = {} } = {}) {
+  const byType = new Map();
   const base = densityRowHeight(density);
-  const given = [renderer.height, representation.elementDisplay?.rowHeight].find(isPositiveNumber);
-  const rowHeight = given ?? Math.max(base, base + LINE_HEIGHT_STEP * (lineClamp - 1), hasImage ? IMAGE_ROW_HEIGHT : 0);
+  const context = { elementDefinitions, rowRenderers, density };
 
-  return {
-    controls,
-    lineClamp,
-    rowHeight,
-    multiline: lineClamp > 1,
-    tone: asText(renderer.tone) || asText(representation.elementProjection?.semanticTone) || defaultTone(type),
+  function typeFacts(type, projectionType) {
+    let forType = byType.get(type);
+    if (!forType) byType.set(type, (forType = new Map()));
+    let facts = forType.get(projectionType);
+    if (facts) return facts;
+    const lowerType = type.toLowerCase();
+    const attributes = definitionAttributeNames(elementDefinitionFor(elementDefinitions, type)).map((n) => n.toLowerCase());
+    const hasAttribute = (keys) => keys.some((k) => attributes.includes(k.toLowerCase()));
+    facts = {
+      lowerType,
+      renderer: rendererFor(type || projectionType, rowRenderers),
+      colorType: lowerType === 'color' || lowerType === 'clr' || hasAttribute(COLOR_KEYS),
+      imageType: lowerType.includes('image') || hasAttribute(IMAGE_KEYS),
+      statement: lowerType.includes('statement') || attributes.some((a) => a.includes('statement')),
+      tone: defaultTone(type),
+    };
+    forType.set(projectionType, facts);
+    return facts;
+  }
+
+  return function present(representation) {
+    const projection = representation.elementProjection;
+    const layers = [
+      isObject(representation.iamNode) ? representation.iamNode : EMPTY,
+      isObject(representation.elementData) ? representation.elementData : EMPTY,
+      isObject(projection?.projectionData) ? projection.projectionData : EMPTY,
+    ];
+    const type = representation.elementType || '';
+    const facts = typeFacts(type, projection?.projectionType ?? '');
+    const found = facts.renderer;
+    const renderer = typeof found === 'function' ? found(representation, context) || EMPTY : isObject(found) ? found : EMPTY;
+    const label = representation.elementDisplay?.label ?? '';
+    let controls = NO_CONTROLS;
+    const add = (control) => (controls === NO_CONTROLS ? (controls = [control]) : controls.push(control));
+
+    if (facts.colorType) {
+      const color = presentationColor(firstText(layers, COLOR_KEYS));
+      if (color) add({ id: `color:${color.slice(0, 64)}`, kind: 'color', value: color, label: label || type });
+    }
+    const image = firstText(layers, IMAGE_KEYS);
+    let hasImage = false;
+    if (image) {
+      const mime = asText(layered(layers, 'MimeType') ?? layered(layers, 'mimeType')).toLowerCase();
+      hasImage = facts.imageType || mime.startsWith('image/') || /^data:image\//i.test(image) || IMAGE_URL.test(image);
+      if (hasImage) add({ id: `image:${image.slice(0, 64)}`, kind: 'image', src: image, label });
+    }
+    const totals = responseTotals(layers[1], layers);
+    if (totals) add({ id: 'response-totals', kind: 'responseTotals', ...totals });
+    if (Array.isArray(renderer.controls)) for (const control of renderer.controls) if (isObject(control) && control.kind) add(control);
+
+    const text = firstText(layers, TEXT_KEYS) || label || representation.elementTopic || representation.representationId || '';
+    const length = text.length <= 80 ? text.trim().length : text.replace(/\s+/g, ' ').trim().length;
+    const lines = clamp(Math.ceil(length / 80), 1, facts.statement ? 7 : 2);
+    const lineClamp = clamp(Number.isFinite(renderer.lineClamp) ? Math.round(renderer.lineClamp) : lines, 1, 7);
+    const given = isPositiveNumber(renderer.height) ? renderer.height : isPositiveNumber(representation.elementDisplay?.rowHeight) ? representation.elementDisplay.rowHeight : null;
+    const rowHeight = given ?? Math.max(base, base + LINE_HEIGHT_STEP * (lineClamp - 1), hasImage ? IMAGE_ROW_HEIGHT : 0);
+    return {
+      controls,
+      lineClamp,
+      rowHeight,
+      multiline: lineClamp > 1,
+      tone: asText(renderer.tone) || asText(projection?.semanticTone) || facts.tone,
+    };
   };
+}
+
+export function rowPresentation(representation, options = {}) {
+  return createRowPresenter(options)(representation);
 }

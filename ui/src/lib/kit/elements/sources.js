@@ -95,12 +95,19 @@ export function shortElementId(id) {
 
 // An element's label: its definition's label key, else a label-like attribute, else one in the
 // metadata, else the topic, else the (shortened) id.
-export function elementLabel(element, elementDefinitions) {
-  const attributes = elementAttributes(element);
-  const definition = elementDefinitionFor(elementDefinitions, element.element_type);
-  const labelKey = asText(definition?.label_key);
+export function elementLabel(element, elementDefinitions, attributes = elementAttributes(element), metaData = null, labelKeyOf = null) {
+  const labelKey = labelKeyOf ? labelKeyOf(element.element_type) : asText(elementDefinitionFor(elementDefinitions, element.element_type)?.label_key);
   const byKey = labelKey ? asText(valueAtPath(attributes, labelKey)) : '';
-  return byKey || firstLabel(attributes) || firstLabel(elementMetaData(element)) || asText(element.element_topic) || shortElementId(element.element_id);
+  return byKey || firstLabel(attributes) || firstLabel(metaData ?? elementMetaData(element)) || asText(element.element_topic) || shortElementId(element.element_id);
+}
+
+// The label key of each element type, looked up once per type.
+function labelKeys(elementDefinitions) {
+  const cache = new Map();
+  return (type) => {
+    if (!cache.has(type)) cache.set(type, asText(elementDefinitionFor(elementDefinitions, type)?.label_key));
+    return cache.get(type);
+  };
 }
 
 function checkStoredElement(element, path, problem = null) {
@@ -116,8 +123,15 @@ function checkStoredElement(element, path, problem = null) {
   return element;
 }
 
-function ownerRecord(ownerId, ownerLookup) {
+function ownerRecord(ownerId, ownerLookup, memo = null) {
   if (!ownerId) return null;
+  if (memo?.has(ownerId)) return memo.get(ownerId);
+  const record = readOwner(ownerId, ownerLookup);
+  memo?.set(ownerId, record);
+  return record;
+}
+
+function readOwner(ownerId, ownerLookup) {
   if (!Object.hasOwn(ownerLookup, ownerId)) {
     return { elementOwnerId: ownerId, displayLabel: ownerId, avatarUrl: '', avatarDataUrl: '', ownerElement: null, ownerRecord: null };
   }
@@ -135,12 +149,12 @@ function ownerRecord(ownerId, ownerLookup) {
   };
 }
 
-function representation({ representationId, representationKind, element = null, elementId, elementType, elementTopic, elementOwnerId, ownerLookup, iamNode = null, iamAddress, iamDepth, iamCe, elementProjection = null, label, values = {}, rowHeight, presentation }) {
-  const owner = ownerRecord(elementOwnerId, ownerLookup);
+function representation({ representationId, representationKind, element = null, elementId, elementType, elementTopic, elementOwnerId, ownerLookup, owners = null, iamNode = null, iamAddress, iamDepth, iamCe, elementProjection = null, label, values = null, rowHeight, presentation, attributes = null, metaData = null }) {
+  const owner = ownerRecord(elementOwnerId, ownerLookup, owners);
   const display = {
     label,
     values: {
-      ...values,
+      ...(values ?? {}),
       elementType,
       elementDisplayLabel: label,
       elementTopic,
@@ -162,8 +176,8 @@ function representation({ representationId, representationKind, element = null, 
     elementTopic,
     elementOwnerId: elementOwnerId || '',
     elementOwner: owner,
-    elementData: element ? elementAttributes(element) : {},
-    elementMetaData: element ? elementMetaData(element) : {},
+    elementData: attributes ?? (element ? elementAttributes(element) : {}),
+    elementMetaData: metaData ?? (element ? elementMetaData(element) : {}),
     iamNode,
     iamAddress,
     iamDepth,
@@ -176,9 +190,13 @@ function representation({ representationId, representationKind, element = null, 
 function fromElements(source, elementDefinitions) {
   const ownerLookup = optionalObject(source.ownerLookup, 'source.ownerLookup');
   if (!Array.isArray(source.elements)) fail('source.elements', 'must be an array');
+  const owners = new Map();
+  const labelKeyOf = labelKeys(elementDefinitions);
   return source.elements.map((element, index) => {
     checkStoredElement(element, item('source.elements', index));
     const address = asText(element.element_address);
+    const attributes = elementAttributes(element);
+    const metaData = elementMetaData(element);
     return representation({
       representationId: element.element_id.trim(),
       representationKind: 'element',
@@ -188,15 +206,18 @@ function fromElements(source, elementDefinitions) {
       elementTopic: asText(element.element_topic),
       elementOwnerId: asText(element.element_owner_id),
       ownerLookup,
+      owners,
       iamAddress: address,
-      iamDepth: addressDepth(address),
+      iamDepth: address ? addressDepth(address) : 0,
       iamCe: '',
-      label: elementLabel(element, elementDefinitions),
+      label: elementLabel(element, elementDefinitions, attributes, metaData, labelKeyOf),
+      attributes,
+      metaData,
     });
   });
 }
 
-function fromProjection(projection, path, ownerLookup) {
+function fromProjection(projection, path, ownerLookup, owners) {
   requireObject(projection, path);
   const representationId = requireText(projection.representationId, field(path, 'representationId'));
   const projectionType = requireText(projection.projectionType, field(path, 'projectionType'));
@@ -237,6 +258,7 @@ function fromProjection(projection, path, ownerLookup) {
     elementTopic: asText(projection.elementTopic) || (element ? asText(element.element_topic) : ''),
     elementOwnerId: asText(projection.elementOwnerId) || (element ? asText(element.element_owner_id) : ''),
     ownerLookup,
+    owners,
     iamAddress: asText(projection.iamAddress),
     iamDepth,
     iamCe: asText(projection.iamCe),
@@ -251,7 +273,8 @@ function fromProjection(projection, path, ownerLookup) {
 function fromProjections(source) {
   const ownerLookup = optionalObject(source.ownerLookup, 'source.ownerLookup');
   if (!Array.isArray(source.elementProjections)) fail('source.elementProjections', 'must be an array');
-  return source.elementProjections.map((projection, index) => fromProjection(projection, item('source.elementProjections', index), ownerLookup));
+  const owners = new Map();
+  return source.elementProjections.map((projection, index) => fromProjection(projection, item('source.elementProjections', index), ownerLookup, owners));
 }
 
 function checkNode(node, path) {
