@@ -120,6 +120,15 @@ test('an IAM source folds its branches and offers the graph and timeline perspec
   assertEqual(await page.locator('.uel-row-frame').count(), 1, 'only the root');
   await page.click('.uel-row[data-element-representation-id="[1]"] .uel-fold-toggle');
   assertEqual(await page.locator('[data-element-representation-id="[1.2.3]"]').count(), 0, 'inner fold kept');
+  await page.click('.uel-structure-pill');
+  await page.click('.uel-structure-popover .structure-grid-row[aria-label="Study plan"]');
+  await page.waitForSelector('.uel-structure-popover', { state: 'detached' });
+  assertEqual((await events(page, 'structureselect')).join(), 'IAM-PLAIN', 'structure chosen');
+  await page.waitForSelector('.uel-row[data-element-representation-id="[1.2]"][aria-label$="Weekly meeting"]');
+  assertEqual(await page.locator('.uel-perspectives [role="tab"]').count(), 2, 'a plain structure has no timeline');
+  await page.click('.uel-structure-pill');
+  await page.click('.uel-structure-popover .structure-grid-row[aria-label="World timeline"]');
+  await page.waitForSelector('.uel-row[data-element-representation-id="[1.2.3]"]');
   await page.click('.uel-perspectives [role="tab"]:nth-child(2)');
   await page.waitForSelector('.uel-graph .uel-graph-node');
   assertEqual(await page.evaluate(() => window.__kitList.perspective), 'graph', 'perspective written back');
