@@ -22,6 +22,21 @@ await page.setViewportSize({ width: 1280, height: 800 });
 await openWithMock(page, `${server.url}?kit-harness=list&fixture=empty`, scenario());
 await page.waitForSelector('.uel-empty');
 
+// What the machine gives an empty page: frames of a 2-second animation loop.
+const idleFrames = await page.evaluate(
+  () => new Promise((resolve) => {
+    let count = 0;
+    let start = null;
+    const frame = (time) => {
+      start ??= time;
+      count += 1;
+      if (time - start < 2000) requestAnimationFrame(frame);
+      else resolve(count - 1);
+    };
+    requestAnimationFrame(frame);
+  }),
+);
+
 const renders = [];
 for (let run = 0; run < 7; run++) {
   await page.evaluate(() => window.__kitList.use('empty'));
@@ -58,5 +73,6 @@ const sorted = (values) => [...values].sort((a, b) => a - b);
 const median = (values) => sorted(values)[Math.floor(values.length / 2)];
 const budget = 1000 / 60;
 const dropped = scroll.frames.reduce((sum, gap) => sum + Math.max(0, Math.round(gap / budget) - 1), 0);
+console.log(`an idle page gets ${idleFrames} frames in 2 seconds on this machine`);
 console.log(`first render of 10,000 rows: median ${median(renders).toFixed(1)} ms, best ${sorted(renders)[0].toFixed(1)} ms, worst ${sorted(renders).at(-1).toFixed(1)} ms (${renders.length} runs, ${rendered} row frames in the page)`);
 console.log(`2-second scroll at 4,000 px/s: ${scroll.frames.length} frames, ${dropped} dropped, longest frame ${sorted(scroll.frames).at(-1).toFixed(1)} ms, ${scroll.rows} row frames in the page at the end (scrolled to ${Math.round(scroll.top)} px)`);
