@@ -5,7 +5,7 @@ import { assignLanes, auditLayout } from './timelineLanes.js';
 import { temporalTypes, temporalElements, shownElements, listTemporalTypes, BUILT_IN_TEMPORAL_TYPES, loadNeeded, viewportRange, chooseTimeline, createListTimelineAdapter, creationArgs, READ_ONLY_TIMELINE } from './timelineData.js';
 import { createCamera } from './timelineCamera.js';
 import { localSeconds, nowFields, durationShort, eventRecord, frameRecord, momentRecord, alarmRecord } from './forms/timelineForms.js';
-import { loadSidebarWidth } from './sidebarResizer.js';
+import { loadSidebarWidth, createSidebarResizer } from './sidebarResizer.js';
 
 // A translator that shows the key and the filled placeholders.
 const t = (key) => `${key}:{count}{duration}{elapsed}{left}`;
@@ -303,4 +303,34 @@ describe('element forms', () => {
     expect(loadSidebarWidth(storage(null), 'k', bounds)).toBe(320);
     expect(loadSidebarWidth(null, 'k', bounds)).toBe(320);
   });
+
+  it('a collapsed sidebar cannot be resized; a drag stores the width it ends at, within bounds', () => {
+    const classes = new Set();
+    const listeners = {};
+    const stored = {};
+    const layout = { classList: { add: (c) => classes.add(c), remove: (c) => classes.delete(c) }, getBoundingClientRect: () => ({ left: 100 }) };
+    const win = {
+      getComputedStyle: () => ({ getPropertyValue: () => '' }),
+      addEventListener: (name, fn) => (listeners[name] = fn),
+      removeEventListener: (name) => delete listeners[name],
+      localStorage: { getItem: (k) => stored[k] ?? null, setItem: (k, v) => (stored[k] = v) },
+    };
+    let width = 320;
+    let collapsed = true;
+    const resizer = createSidebarResizer({ storageKey: 'w', layout: () => layout, collapsed: () => collapsed, getWidth: () => width, setWidth: (w) => (width = w), win });
+    const press = { button: 0, pointerId: 1, currentTarget: {}, preventDefault: () => {} };
+    resizer.start(press);
+    expect(classes.has('is-resizing')).toBe(false);
+    collapsed = false;
+    resizer.start(press);
+    expect(classes.has('is-resizing')).toBe(true);
+    listeners.pointermove({ pointerId: 1, clientX: 1000 });
+    expect(width).toBe(640);
+    listeners.pointermove({ pointerId: 1, clientX: 480.4 });
+    listeners.pointerup({ pointerId: 1 });
+    expect(classes.has('is-resizing')).toBe(false);
+    expect(stored.w).toBe('380');
+    expect(resizer.load()).toBe(380);
+  });
 });
+
