@@ -95,13 +95,25 @@ test('the context menu opens only on editable elements', async ({ page, baseUrl 
   assertEqual(JSON.stringify(prevented), JSON.stringify({ body: true, input: false, inner: false, locked: true }), 'prevented');
 });
 
-test('the build holds one page, one main script, one style sheet and the 21 images', async () => {
+// Scripts that must exist as their own files, loaded on first use: the timeline, the physics
+// library of the list's row motion and the browser tests' component harness.
+const ON_DEMAND_SCRIPTS = ['TimelineView', 'matter', 'kitHarness'];
+
+test('the build holds one page, one main script, one style sheet, the 21 images and scripts loaded on first use', async () => {
   const files = await fs.readdir(path.join(dist, 'assets'));
   const byKind = (re) => files.filter((f) => re.test(f));
-  assertEqual(byKind(/^index-[\w-]{8}\.js$/).length, 1, 'main scripts');
+  const main = byKind(/^index-[\w-]{8}\.js$/);
+  assertEqual(main.length, 1, 'main scripts');
   assertEqual(byKind(/^index-[\w-]{8}\.css$/).length, 1, 'style sheets');
   assertEqual(byKind(/\.(png|webp|jpg)$/).length, 21, 'images');
-  assertEqual(files.length, 23, 'files under assets');
+  assertEqual(files.length - byKind(/\.js$/).length, 22, 'files under assets besides scripts');
+  const names = byKind(/\.js$/).map((f) => f.replace(/-[\w-]{8}\.js$/, ''));
+  for (const name of ON_DEMAND_SCRIPTS) assert(names.includes(name), `${name} has a script of its own`);
+  // Every other script is reached only through a dynamic import of the main script.
+  const code = await fs.readFile(path.join(dist, 'assets', main[0]), 'utf8');
+  assert(!/(?:^|[;\s])import\s*[{\w*][^;]*?from\s*["']\.\//.test(code) && !/^import\s*["']/m.test(code), 'the main script imports no other script statically');
+  const html0 = await fs.readFile(path.join(dist, 'index.html'), 'utf8');
+  assertEqual((html0.match(/<script/g) ?? []).length, 1, 'one script in the page');
   const html = await fs.readFile(path.join(dist, 'index.html'), 'utf8');
   assert(!/https?:\/\//.test(html.replace('http://www.w3.org', '')), 'no outside addresses in the page');
   const css = await fs.readFile(path.join(dist, 'assets', byKind(/\.css$/)[0]), 'utf8');

@@ -4,7 +4,7 @@ import { languageTables, loadLanguage, currentLanguage, t, format } from '../sto
 
 const LANGUAGES = ['english', 'spanish', 'french'];
 const EMPTY_BY_DESIGN = ['orl_journey_messages_new_conversation', 'orl_journey_messages_inbox_eyebrow', 'orl_journey_starts_on'];
-const PLACEHOLDER_NAMES = ['week', 'count', 'name', 'date', 'current', 'total', 'title', 'first', 'last', 'lesson', 'minutes', 'version', 'paths', 'resources', 'complete', 'location', 'seconds', 'component'];
+const PLACEHOLDER_NAMES = ['week', 'count', 'name', 'date', 'current', 'total', 'title', 'first', 'last', 'lesson', 'minutes', 'version', 'paths', 'resources', 'complete', 'location', 'seconds', 'component', 'filtered', 'duration', 'elapsed', 'left'];
 
 const strings = (language, table) => languageTables[language][table].strings;
 const keys = (language, table) => Object.keys(strings(language, table)).sort();
@@ -18,8 +18,8 @@ describe('language tables', () => {
       expect(languageTables[language].product.version).toBe('2.0');
     }
     expect(keys('english', 'product')).toHaveLength(1085);
-    expect(keys('english', 'shared')).toHaveLength(251);
-    expect(keys('spanish', 'shared')).toHaveLength(166);
+    expect(keys('english', 'shared')).toHaveLength(438);
+    expect(keys('spanish', 'shared')).toHaveLength(357);
     expect(keys('french', 'shared')).toEqual(keys('spanish', 'shared'));
     const english = new Set(keys('english', 'shared'));
     expect(keys('spanish', 'shared').every((key) => english.has(key))).toBe(true);
@@ -116,8 +116,8 @@ describe('lookup and language choice', () => {
 
   it('shows the fallback or the key for English-only shared keys, with no English fall-back', async () => {
     await loadLanguage('spanish');
-    expect(get(t)('ui_badge_evt')).toBe('ui_badge_evt');
-    expect(get(t)('timeline_form_alarm', 'Alarma')).toBe('Alarma');
+    expect(get(t)('ui_btn_refresh')).toBe('ui_btn_refresh');
+    expect(get(t)('ui_tooltip_close', 'Cerrar')).toBe('Cerrar');
     expect(get(t)('orl_journey_menu_members')).toBe('Students');
   });
 

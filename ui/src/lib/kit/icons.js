@@ -101,6 +101,9 @@ import {
   Folder,
   Archive,
   Database,
+  AlarmClock,
+  Square,
+  Dot,
 } from 'lucide';
 
 // The lightning bolt, drawn as one closed, filled outline.
@@ -207,6 +210,9 @@ export const ICONS = {
   'folder': Folder,
   'archive': Archive,
   'database': Database,
+  'alarm-clock': AlarmClock,
+  'square': Square,
+  'dot': Dot,
   'zap-filled': ZapFilled,
 };
 
