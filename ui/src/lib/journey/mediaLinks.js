@@ -23,6 +23,16 @@ export function parseLinkUrl(text) {
 const bareHost = (url) => (url ? url.hostname.toLowerCase().replace(/^www\./, '') : '');
 const onDomain = (host, domain) => host === domain || host.endsWith(`.${domain}`);
 const segments = (url) => url.pathname.split('/').filter((part) => part !== '');
+// The parser percent-encodes the path: a segment is decoded before it becomes one component of
+// a player address, so it is never encoded twice. A lone "%" stays as it is.
+function decodedSegment(text) {
+  try {
+    return decodeURIComponent(text);
+  } catch {
+    return text;
+  }
+}
+const component = (segment) => encodeURIComponent(decodedSegment(segment));
 
 export function isOrlendelLink(text) {
   const url = parseLinkUrl(text);
@@ -48,10 +58,10 @@ export function toEmbedVideoUrl(text) {
   const host = bareHost(url);
   const parts = segments(url);
   const main = `https://www.${VIDEO_HOSTS.main}/embed/`;
-  if (host === VIDEO_HOSTS.short && parts[0]) return main + encodeURIComponent(parts[0]);
+  if (host === VIDEO_HOSTS.short && parts[0]) return main + component(parts[0]);
   if (host === VIDEO_HOSTS.main || host === VIDEO_HOSTS.mobile) {
     let id = url.searchParams.get('v');
-    if (!id && ['embed', 'shorts', 'live'].includes(parts[0])) id = parts[1];
+    if (!id && ['embed', 'shorts', 'live'].includes(parts[0]) && parts[1]) id = decodedSegment(parts[1]);
     if (id) return main + encodeURIComponent(id);
   }
   if (host === VIDEO_HOSTS.second) {
@@ -59,7 +69,7 @@ export function toEmbedVideoUrl(text) {
     if (id) return `https://player.${VIDEO_HOSTS.second}/video/${id}`;
   }
   if (host === VIDEO_HOSTS.screen && parts[0] === 'share' && parts[1]) {
-    return `https://www.${VIDEO_HOSTS.screen}/embed/${encodeURIComponent(parts[1])}`;
+    return `https://www.${VIDEO_HOSTS.screen}/embed/${component(parts[1])}`;
   }
   // Only web addresses ever load in a frame.
   return url.protocol === 'https:' || url.protocol === 'http:' ? url.href : '';

@@ -46,9 +46,10 @@ export function finalTranscript(event) {
   const parts = [];
   for (let i = Number(event?.resultIndex ?? 0); i < results.length; i += 1) {
     const result = results[i];
-    if (result?.isFinal) parts.push(String(result[0]?.transcript ?? ''));
+    const text = result?.isFinal ? String(result[0]?.transcript ?? '').trim() : '';
+    if (text) parts.push(text);
   }
-  return parts.join(' ').trim();
+  return parts.join(' ');
 }
 
 export function appendTranscript(body, text) {
