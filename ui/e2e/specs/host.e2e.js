@@ -95,13 +95,19 @@ test('the context menu opens only on editable elements', async ({ page, baseUrl 
   assertEqual(JSON.stringify(prevented), JSON.stringify({ body: true, input: false, inner: false, locked: true }), 'prevented');
 });
 
-test('the build holds one page, one main script, one style sheet and the 21 images', async () => {
+// Scripts that load on first use, beside the main script: the kit's component harness of the
+// browser tests.
+const ON_DEMAND_SCRIPTS = ['kitHarness'];
+
+test('the build holds one page, one main script, one style sheet, the 21 images and the on-demand scripts', async () => {
   const files = await fs.readdir(path.join(dist, 'assets'));
   const byKind = (re) => files.filter((f) => re.test(f));
   assertEqual(byKind(/^index-[\w-]{8}\.js$/).length, 1, 'main scripts');
   assertEqual(byKind(/^index-[\w-]{8}\.css$/).length, 1, 'style sheets');
   assertEqual(byKind(/\.(png|webp|jpg)$/).length, 21, 'images');
-  assertEqual(files.length, 23, 'files under assets');
+  const onDemand = byKind(/\.js$/).filter((f) => !f.startsWith('index-')).map((f) => f.replace(/-[\w-]{8}\.js$/, '')).sort();
+  assertEqual(onDemand.join(), [...ON_DEMAND_SCRIPTS].sort().join(), 'on-demand scripts');
+  assertEqual(files.length, 23 + ON_DEMAND_SCRIPTS.length, 'files under assets');
   const html = await fs.readFile(path.join(dist, 'index.html'), 'utf8');
   assert(!/https?:\/\//.test(html.replace('http://www.w3.org', '')), 'no outside addresses in the page');
   const css = await fs.readFile(path.join(dist, 'assets', byKind(/\.css$/)[0]), 'utf8');

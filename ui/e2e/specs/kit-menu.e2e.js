@@ -1,0 +1,62 @@
+import { test, assert, assertEqual } from '../harness.js';
+import { openHarness } from '../kitHarness.js';
+
+const MENU = '.element-action-menu';
+const box = (page) => page.evaluate((sel) => {
+  const r = document.querySelector(sel).getBoundingClientRect();
+  return { left: r.left, top: r.top, right: window.innerWidth - r.right, bottom: window.innerHeight - r.bottom };
+}, MENU);
+const focused = (page) => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? '');
+
+test('the action menu stays inside the window at every edge, above the page', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 900, height: 640 });
+  await openHarness(page, baseUrl, 'menu');
+  for (const [x, y] of [[895, 635], [0, 0], [895, 4], [3, 630]]) {
+    await page.evaluate(([mx, my]) => window.__kitMenu.open({ x: mx, y: my }), [x, y]);
+    await page.waitForSelector(MENU);
+    await page.waitForTimeout(300); // the spring entry settles
+    const edges = await box(page);
+    for (const side of ['left', 'top', 'right', 'bottom']) assert(edges[side] >= 7.5, `${side} edge ${edges[side]} at ${x},${y}`);
+    assertEqual(await page.evaluate((sel) => document.body.lastElementChild.matches(sel), MENU), true, 'menu is the body\'s last child');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector(MENU, { state: 'detached' });
+  }
+  assertEqual(await page.textContent('.menu-harness__closes'), '4', 'Escape asked to close each time');
+});
+
+test('the action menu walks its enabled items by keyboard and reports the chosen one', async ({ page, baseUrl }) => {
+  await openHarness(page, baseUrl, 'menu');
+  await page.evaluate(() => window.__kitMenu.open({ x: 60, y: 60, autoFocus: true }));
+  await page.waitForFunction(() => document.activeElement?.getAttribute('role') === 'menuitem');
+  assertEqual(await focused(page), 'Read', 'first item focused');
+  const seen = [];
+  for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowUp', 'End', 'Home']) {
+    await page.keyboard.press(key);
+    seen.push(await focused(page));
+  }
+  // The disabled copy action is skipped; the walk wraps at both ends.
+  assertEqual(seen.join(','), 'Edit,Share,Delete,Read,Delete,Delete,Read', 'keyboard walk');
+  assertEqual(await page.locator('.element-action-menu__separator').count(), 3, 'separators between four groups');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector(MENU, { state: 'detached' });
+  assertEqual(await page.textContent('.menu-harness__chosen'), 'update', 'chosen action');
+});
+
+test('the action menu focuses nothing when every action is disabled, and closes on a press outside', async ({ page, baseUrl }) => {
+  await openHarness(page, baseUrl, 'menu');
+  await page.evaluate(() => window.__kitMenu.open({ x: 60, y: 60, autoFocus: true, onlyDisabled: true }));
+  await page.waitForSelector(MENU);
+  await page.waitForTimeout(100);
+  await page.keyboard.press('ArrowDown');
+  assert((await focused(page)) === '', 'nothing focused');
+  const title = await page.getAttribute('.element-action-menu__button >> nth=2', 'title');
+  assert(title && title !== 'element_action_copy_image_unavailable', `disabled reason shown as its text: ${title}`);
+  await page.mouse.click(700, 500);
+  await page.waitForSelector(MENU, { state: 'detached' });
+  await page.evaluate(() => window.__kitMenu.open({ x: 60, y: 60, loading: true }));
+  await page.waitForSelector(`${MENU}.is-loading [role="status"]`);
+  await page.evaluate(() => window.__kitMenu.open({ x: 60, y: 60, none: true }));
+  await page.waitForSelector(`${MENU}:not(.is-loading) [role="status"]`);
+  assert((await page.textContent(MENU)).includes('No actions available.'), 'empty state');
+});
