@@ -13,8 +13,10 @@ const VIDEO_FILE = /\.(mp4|m4v|webm|mov)(?:$|[?#])/i;
 const AUDIO_FILE = /\.(mp3|m4a|aac|wav|ogg|oga)(?:$|[?#])/i;
 
 export function parseLinkUrl(text) {
+  const trimmed = String(text ?? '').trim();
+  if (!trimmed) return null;
   try {
-    return new URL(String(text ?? '').trim());
+    return new URL(trimmed);
   } catch {
     return null;
   }
@@ -119,11 +121,20 @@ export function nameInitials(name, { byWords = false } = {}) {
 
 const hasTime = (seconds) => Number.isFinite(Number(seconds)) && Number(seconds) > 0;
 
+// One formatter per set of options: building a formatter costs far more than using one, and
+// long lists format hundreds of times.
+const formatters = new Map();
+export function formatterFor(options) {
+  const key = JSON.stringify(options ?? {});
+  if (!formatters.has(key)) formatters.set(key, new Intl.DateTimeFormat(undefined, options));
+  return formatters.get(key);
+}
+
 // A partner time (whole seconds since the epoch) in the system's locale; "" for none.
 export function formatEpoch(seconds, options) {
   if (!hasTime(seconds)) return '';
   try {
-    return new Date(Number(seconds) * 1000).toLocaleString(undefined, options);
+    return formatterFor(options).format(new Date(Number(seconds) * 1000));
   } catch {
     return '';
   }

@@ -1,6 +1,7 @@
 // The week page's rules: the first place it opens at, the week chosen in the syllabus, lesson
 // steps, the optimistic lesson completion, the week-load sequence and the date texts.
 import { clampLessonIndex, findWeek, localNoon, restoreSelection, todayPosition } from './calendar.js';
+import { formatterFor } from './mediaLinks.js';
 
 export const SUPPORT_TABS = Object.freeze([
   { id: 'journal', labelKey: 'orl_journey_tab_journal', icon: 'edit' },
@@ -99,7 +100,7 @@ export function meetingDateText(text, options = LONG_DATE) {
   const value = String(text ?? '');
   if (!value) return '';
   const noon = localNoon(value);
-  return noon ? noon.toLocaleDateString(undefined, options) : value;
+  return noon ? formatterFor(options).format(noon) : value;
 }
 
 export function lessonRange(lessonNumbers) {

@@ -232,6 +232,20 @@ export function iconMarkup(name) {
     .join('');
 }
 
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const parsedIcons = new Map();
+
+// Fresh copies of a named icon's drawing elements. Each name is parsed once; long lists then
+// clone it instead of parsing markup for every icon they show.
+export function iconElements(name, doc = globalThis.document) {
+  if (!parsedIcons.has(name)) {
+    const holder = doc.createElementNS(SVG_NS, 'svg');
+    holder.innerHTML = iconMarkup(name);
+    parsedIcons.set(name, holder);
+  }
+  return [...parsedIcons.get(name).childNodes].map((node) => node.cloneNode(true));
+}
+
 export function hasIcon(name) {
   return Object.hasOwn(ICONS, name);
 }
