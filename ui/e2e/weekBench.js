@@ -1,5 +1,6 @@
 // Measures the week page in headless Chromium with 200 discussion comments and 50 journal
-// entries: the time from the week reply to the painted frame (the page opens on its journal tab),
+// entries: the time from the week reply to the painted frame when the member chooses that week
+// in the syllabus (the page shows its journal tab),
 // and from pressing the Discuss tab to the painted frame with the 200 comments, each against the
 // same DOM set as static markup in the same page. A developer tool (node e2e/weekBench.js), not
 // part of the suite.
@@ -25,7 +26,7 @@ const posts = Array.from({ length: 100 }, (_, i) =>
   }),
 );
 const entries = Array.from({ length: 50 }, (_, i) => journalEntry(`j${i}`, { body: `Entry ${i}: what I noticed while practising.`, emotion: 'peaceful,grateful', isPublic: i % 2 === 0 }));
-const week = weekReply(3, { comments: posts, journalEntries: entries });
+const full = (weekNumber) => weekReply(weekNumber, { comments: posts, journalEntries: entries });
 
 // The time from `start` (set by the caller) to the frame painted once the page shows `count`
 // elements matching `selector`.
@@ -80,16 +81,22 @@ const browser = await chromium.launchPersistentContext(userDataDir, {
 const results = { open: [], openStatic: [], discuss: [], discussStatic: [] };
 try {
   for (let run = 0; run < RUNS; run += 1) {
+    // The page opens on a quiet week, warms up, and then the member picks the full week.
     const page = await browser.newPage();
     await page.addInitScript({ content: paintProbe });
-    await openSignedIn(page, server.url, journeyReplies({ load_seralune_week: [{ delayMs: 50, value: week }] }));
+    await openSignedIn(page, server.url, journeyReplies({ load_seralune_week: [{ value: weekReply(3) }, { delayMs: 50, value: full(5) }] }));
     await openNavigation(page);
     await page.click('.shell-navigation-journey-toggle');
+    await page.click('.shell-journey-menu-item:has-text("Today")');
+    await page.waitForSelector('.journey-week:not([hidden])');
+    await page.waitForTimeout(300);
+    await page.click('.journey-community-nav-button >> nth=1');
     const opened = page.evaluate(() => new Promise((resolve) => {
+      window.__start = 0;
       const wait = () => (window.__start ? window.__measure('.journey-journal-entry-card', 50).then(resolve) : setTimeout(wait, 1));
       wait();
     }));
-    await page.click('.shell-journey-menu-item:has-text("Today")');
+    await page.click('.journey-week-entry[data-week-number="5"]');
     results.open.push(await opened);
     results.openStatic.push(await staticTime(page));
     await page.close();
@@ -97,7 +104,7 @@ try {
     // The Discuss tab of the same week: 200 comments.
     const second = await browser.newPage();
     await second.addInitScript({ content: paintProbe });
-    await openSignedIn(second, server.url, journeyReplies({ load_seralune_week: [{ value: week }] }));
+    await openSignedIn(second, server.url, journeyReplies({ load_seralune_week: [{ value: full(3) }] }));
     await openNavigation(second);
     await second.click('.shell-navigation-journey-toggle');
     await second.click('.shell-journey-menu-item:has-text("Today")');
@@ -123,5 +130,5 @@ const report = (what, live, markup) => {
   const b = median(markup);
   console.log(`${what}: median ${a.toFixed(1)} ms; the same DOM as static markup ${b.toFixed(1)} ms; ratio ${(a / b).toFixed(2)} (goal: at most 1.5)`);
 };
-report('week page opened (journal tab, 50 entries; 200 comments in the week)', results.open, results.openStatic);
+report('a week chosen in the syllabus (journal tab, 50 entries; 200 comments in the week)', results.open, results.openStatic);
 report('Discuss tab opened (200 comments, 50 entries built)', results.discuss, results.discussStatic);

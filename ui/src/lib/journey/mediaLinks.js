@@ -121,13 +121,17 @@ export function nameInitials(name, { byWords = false } = {}) {
 
 const hasTime = (seconds) => Number.isFinite(Number(seconds)) && Number(seconds) > 0;
 
-// One formatter per set of options: building a formatter costs far more than using one, and
-// long lists format hundreds of times.
-const formatters = new Map();
-export function formatterFor(options) {
-  const key = JSON.stringify(options ?? {});
-  if (!formatters.has(key)) formatters.set(key, new Intl.DateTimeFormat(undefined, options));
-  return formatters.get(key);
+// One formatter per set of options (the pages pass shared option records): building a formatter
+// costs far more than using one, and long lists format hundreds of times.
+const formatters = new WeakMap();
+const DEFAULT_OPTIONS = {};
+export function formatterFor(options = DEFAULT_OPTIONS) {
+  let formatter = formatters.get(options);
+  if (!formatter) {
+    formatter = new Intl.DateTimeFormat(undefined, options);
+    formatters.set(options, formatter);
+  }
+  return formatter;
 }
 
 // A partner time (whole seconds since the epoch) in the system's locale; "" for none.
