@@ -28,6 +28,9 @@ const browser = await chromium.launchPersistentContext(userDataDir, {
     '--no-first-run',
     '--disable-component-update',
     '--disable-sync',
+    // The journal's voice notes record from a fake microphone, granted without a prompt.
+    '--use-fake-ui-for-media-stream',
+    '--use-fake-device-for-media-stream',
   ],
 });
 

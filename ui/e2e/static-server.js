@@ -16,8 +16,9 @@ const TYPES = {
   '.json': 'application/json',
 };
 
-// The policy the page must live under: everything from its own origin, pictures also from https
-// and data addresses, nothing inline.
+// The policy the page must live under: everything from its own origin, pictures and media also
+// from https, data and blob addresses (voice notes), frames only for the video players, nothing
+// inline.
 export const CONTENT_SECURITY_POLICY = [
   "default-src 'self'",
   "script-src 'self'",
@@ -25,7 +26,8 @@ export const CONTENT_SECURITY_POLICY = [
   "img-src 'self' data: blob: https:",
   "font-src 'self' data:",
   "connect-src 'self'",
-  "media-src 'self' blob:",
+  "media-src 'self' data: blob: https:",
+  'frame-src https://www.youtube.com https://www.youtube-nocookie.com https://player.vimeo.com https://www.loom.com',
   "object-src 'none'",
   "base-uri 'none'",
   "form-action 'none'",

@@ -1,5 +1,6 @@
 import { test, assert, assertEqual } from '../harness.js';
 import { openSignedIn, openNavigation } from '../mockBridge.js';
+import { journeyReplies } from '../journeyFixture.js';
 
 const activePage = (page) => page.getAttribute('.shell-content-area', 'data-page');
 
@@ -113,14 +114,14 @@ test('a window resize burst keeps the resizing state until 140 ms after the last
   assert(result.settledAfter >= 30, `cleared ${result.settledAfter} ms after the last resize`);
 });
 
-test('navigating to journey-today hands over the lesson number given as text', async ({ page, baseUrl }) => {
-  await openSignedIn(page, baseUrl);
+test('navigating to journey-today without values opens today\'s lesson with the syllabus closed', async ({ page, baseUrl }) => {
+  await openSignedIn(page, baseUrl, journeyReplies());
   await openNavigation(page);
   await page.click('.shell-navigation-journey-toggle');
   await page.click('.shell-journey-menu-item:has-text("Today")');
-  await page.waitForSelector('[data-placeholder-page="journey-today"]');
-  assertEqual(await page.getAttribute('.orl-page-params', 'data-lesson-number'), '0', 'lesson number without parameters');
-  assertEqual(await page.getAttribute('.orl-page-params', 'data-syllabus-open'), 'false', 'syllabus flag');
+  await page.waitForSelector('.journey-week:not([hidden])');
+  assertEqual(await page.locator('.journey-lesson-mark').innerText(), 'Lesson 12', 'no requested lesson: today');
+  assertEqual(await page.locator('.journey-week-drawer').count(), 0, 'syllabus closed');
 });
 
 test('auto focus hides the chrome after the trigger distance and shows it again near the edge', async ({ page, baseUrl }) => {

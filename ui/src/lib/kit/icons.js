@@ -58,6 +58,8 @@ import {
   Palette,
   User,
   Users,
+  UsersRound,
+  BookOpen,
   House,
   Bell,
   Calendar,
@@ -167,6 +169,8 @@ export const ICONS = {
   'palette': Palette,
   'user': User,
   'users': Users,
+  'users-round': UsersRound,
+  'book-open': BookOpen,
   'home': House,
   'bell': Bell,
   'calendar': Calendar,
@@ -232,6 +236,20 @@ export function iconMarkup(name) {
       return `<${tag}${list}/>`;
     })
     .join('');
+}
+
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const parsedIcons = new Map();
+
+// Fresh copies of a named icon's drawing elements. Each name is parsed once; long lists then
+// clone it instead of parsing markup for every icon they show.
+export function iconElements(name, doc = globalThis.document) {
+  if (!parsedIcons.has(name)) {
+    const holder = doc.createElementNS(SVG_NS, 'svg');
+    holder.innerHTML = iconMarkup(name);
+    parsedIcons.set(name, holder);
+  }
+  return [...parsedIcons.get(name).childNodes].map((node) => node.cloneNode(true));
 }
 
 export function hasIcon(name) {

@@ -1,0 +1,127 @@
+// What the whole-program browser walks share: the stand-in partner site on loopback over HTTPS,
+// a work folder whose app.ini points the program at it and trusts its test authority, the
+// headless host started in that folder, and headless Chromium.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs/promises';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+
+export const DEMO_LOGIN = 'demo';
+export const DEMO_PASSWORD = 'demo-pass-2026';
+export const BOOT_LIMIT = 120000;
+
+// Starts a program; `match` resolves with its first standard-output match of `ready`. Every line
+// it prints is kept in `output`.
+export function start(binary, args, options, ready, what) {
+  const child = spawn(binary, args, { ...options, stdio: ['ignore', 'pipe', 'inherit'] });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  const output = { text: '' };
+  const match = new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${what} printed no ready line`)), 30000);
+    child.stdout.on('data', (chunk) => {
+      output.text += chunk;
+      const m = output.text.match(ready);
+      if (m) {
+        clearTimeout(timer);
+        resolve(m);
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`${what} ended with ${code} before it was ready`)));
+  });
+  match.catch(() => {});
+  return { child, exited, match, output };
+}
+
+// The stand-in with the demo community and a work folder whose app.ini points at it.
+export async function startStandin(standinBinary, prefix) {
+  const work = await fs.mkdtemp(path.join(os.tmpdir(), prefix));
+  const journalFile = path.join(work, 'partner-requests.jsonl');
+  const caFile = path.join(work, 'partner-ca.pem');
+  const standin = start(path.resolve(standinBinary), ['--listen', '127.0.0.1:0', '--tls', '--demo', '--ca-out', caFile, '--journal', journalFile],
+                        {}, /^partner-site-standin listening on (\S+)$/m, 'the stand-in partner site');
+  const site = (await standin.match)[1];
+  await fs.writeFile(path.join(work, 'app.ini'),
+                     `[System]\nUser Data Folder = ${path.join(work, 'data')}\n\n` +
+                     `[Partner]\nSite Address = ${site}\nCA File = ${caFile}\n`);
+  return {
+    work,
+    standin,
+    // The requests the site answered on one route, in order.
+    async requests(route) {
+      const text = await fs.readFile(journalFile, 'utf8').catch(() => '');
+      return text.split('\n').filter(Boolean).map((line) => JSON.parse(line)).filter((r) => r.route === route);
+    },
+    async close() {
+      standin.child.kill('SIGTERM');
+      await standin.exited;
+      await fs.rm(work, { recursive: true, force: true });
+    },
+  };
+}
+
+export function startHost(hostBinary, work) {
+  const host = start(path.resolve(hostBinary), ['--listen', '127.0.0.1:0'], {
+    cwd: work,
+    env: { ...process.env, HOME: work, XDG_DATA_HOME: path.join(work, 'xdg') },
+  }, /^solvenar-app-host listening on (http:\/\/127\.0\.0\.1:\d+)\/\?ipc=(\S+)$/m, 'the host');
+  return { ...host, address: host.match.then((m) => ({ base: m[1], token: m[2] })) };
+}
+
+// One command sent to the host as the page would send it.
+export function hostCall(address, cmd, args = {}) {
+  return fetch(`${address.base}/ipc`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Solvenar-IPC': address.token },
+    body: JSON.stringify({ cmd, args }),
+  }).then((r) => r.json());
+}
+
+export const isMissingCommand = (reply, cmd) =>
+  new RegExp(`^Command ${cmd} (not found|not allowed by ACL)$`).test(reply?.error ?? '');
+
+export async function stopHost(page, host, address) {
+  await page.evaluate(async (token) => {
+    await fetch('/ipc', { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Solvenar-IPC': token },
+                          body: JSON.stringify({ cmd: 'graceful_shutdown', args: {} }) }).catch(() => null);
+  }, address.token);
+  return Promise.race([host.exited, new Promise((r) => setTimeout(() => r('still running'), 10000))]);
+}
+
+// The page after boot: the sign-in form or the home page, whichever shows first.
+export async function landing(page) {
+  const form = page.waitForSelector('.member-login-form .member-login-actions button[type="submit"]:not([disabled])',
+                                    { timeout: BOOT_LIMIT }).then(() => 'sign-in');
+  const home = page.waitForSelector('.shell-frame .home-page', { timeout: BOOT_LIMIT }).then(() => 'home');
+  return Promise.race([form, home]);
+}
+
+export async function launchBrowser(uiDir, extraArgs = []) {
+  const { chromium } = createRequire(path.join(path.resolve(uiDir), 'package.json'))('playwright-core');
+  const userDataDir = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-e2e-browser-'));
+  const browser = await chromium.launchPersistentContext(userDataDir, {
+    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', ...extraArgs],
+  });
+  return {
+    browser,
+    async close() {
+      await browser.close();
+      await fs.rm(userDataDir, { recursive: true, force: true });
+    },
+  };
+}
+
+// A check list that prints each result and the closing count.
+export function checkList() {
+  const counts = { passed: 0, failed: 0 };
+  return {
+    counts,
+    check(name, ok, detail = '') {
+      if (ok) counts.passed += 1;
+      else counts.failed += 1;
+      console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
+    },
+  };
+}

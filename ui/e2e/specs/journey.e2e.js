@@ -1,0 +1,280 @@
+import { test, assert, assertEqual } from '../harness.js';
+import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
+import { COHORT_ID, comment, feed, journalEntry, journeyReplies, weekReply } from '../journeyFixture.js';
+
+const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name), cmd);
+const visibleText = (page, selector) => page.locator(selector).first().innerText();
+const ADMIN = { ...MEMBER, access: { ...MEMBER.access, isAdmin: true } };
+
+async function openDashboard(page, baseUrl, overrides = {}, member = MEMBER) {
+  await openSignedIn(page, baseUrl, { ...journeyReplies(overrides), authenticate_saved_wordpress_member: [{ value: member }] });
+  await page.click('.gateway-button[aria-label="Seralune"]');
+}
+
+// Through the programme menu, so the dashboard takes none of the week replies.
+async function openWeek(page, baseUrl, overrides = {}, member = MEMBER) {
+  await openSignedIn(page, baseUrl, { ...journeyReplies(overrides), authenticate_saved_wordpress_member: [{ value: member }] });
+  await openNavigation(page);
+  await page.click('.shell-navigation-journey-toggle');
+  await page.click('.shell-journey-menu-item:has-text("Today")');
+  await page.waitForSelector('.journey-week:not([hidden])');
+}
+
+async function tab(page, label) {
+  await page.click(`.weekly-support-tabs button[aria-label="${label}"]`);
+}
+
+test('the dashboard shows its four cards; More uploads asks for eleven and opens an upload on its tab', async ({ page, baseUrl }) => {
+  await openDashboard(page, baseUrl, {
+    load_seralune_week: [{ value: weekReply(3) }, { value: weekReply(4) }],
+    load_seralune_feed: [{ value: feed({ items: 8, uploads: 6 }) }, { value: feed({ items: 8, uploads: 11 }) }],
+  });
+  await page.waitForSelector('.journey-dashboard-grid');
+  assertEqual(await page.textContent('.journey-dashboard-today h2'), 'Lesson 12', 'today');
+  assertEqual(await page.locator('.feed-preview-entry').count(), 6, 'feed preview');
+  assertEqual(await page.locator('.upload-entry').count(), 5, 'uploads');
+  assertEqual(await page.locator('.message-entry').count(), 2, 'messages from others only');
+  assert((await page.getAttribute('.message-entry >> nth=0', 'aria-label')) === 'Open message from Grace Hopper', 'message name');
+  const [first] = await calls(page, 'load_seralune_feed');
+  assertEqual(JSON.stringify(first.args), JSON.stringify({ cohortId: COHORT_ID, currentWeekNumber: null, limit: 6, recentUploadLimit: 6, sessionToken: 'token-1' }), 'feed request');
+  await page.click('.journey-dashboard-more-uploads');
+  await page.waitForFunction(() => document.querySelectorAll('.upload-entry').length === 10);
+  assertEqual((await calls(page, 'load_seralune_feed'))[1].args.recentUploadLimit, 11, 'asks for 11');
+  await page.click('.upload-entry >> nth=0');
+  await page.waitForSelector('.journey-week:not([hidden])');
+  assertEqual(await visibleText(page, '.journey-lesson-mark'), 'Lesson 16', 'week 4 opens on its first lesson');
+  assertEqual(await page.getAttribute('.weekly-support-tabs .tab-btn.active', 'aria-label'), 'Meeting Video', 'meeting tab');
+  assertEqual((await calls(page, 'load_seralune_week')).at(-1).args.weekNumber, 4, 'week 4 loaded');
+});
+
+test('a failing dashboard load shows its own text and Retry loads everything again', async ({ page, baseUrl }) => {
+  await openDashboard(page, baseUrl, { load_seralune_messages: [{ error: 'Internal error: HTTP 500' }, { value: { currentUserId: 7, messages: [] } }] });
+  await page.waitForSelector('.journey-dashboard-state .error-notice');
+  assertEqual(await page.textContent('.error-notice span'), 'The Seralune dashboard could not be loaded.', 'error text');
+  await page.click('.journey-dashboard-state button');
+  await page.waitForSelector('.journey-dashboard-grid');
+  assertEqual((await calls(page, 'load_seralune')).length, 2, 'overview loaded again');
+});
+
+test('the week page opens at today with the journal tab; a failed completion is rolled back', async ({ page, baseUrl }) => {
+  await openWeek(page, baseUrl, {
+    set_seralune_lesson_completion: [{ delayMs: 400, error: 'Internal error: offline' }, { value: { lessonNumber: 12, completed: true } }],
+  });
+  assertEqual(await visibleText(page, '.journey-lesson-mark'), 'Lesson 12', 'today lesson');
+  assertEqual(await page.getAttribute('.weekly-support-tabs .tab-btn.active', 'aria-label'), 'Journal', 'journal tab');
+  assertEqual(await page.getAttribute('[role="progressbar"]', 'aria-valuenow'), '3', 'progress');
+  const box = page.locator('#journey-lesson-complete');
+  await page.click('label[for="journey-lesson-complete"]');
+  assert(await box.isChecked(), 'checked at once');
+  assert(await box.isDisabled(), 'disabled while saving');
+  await page.waitForFunction(() => !document.querySelector('#journey-lesson-complete').disabled);
+  assert(!(await box.isChecked()), 'unchecked after the failure');
+  assertEqual(await page.locator('.lesson-completion.is-complete').count(), 0, 'not complete');
+  await page.click('label[for="journey-lesson-complete"]');
+  await page.waitForSelector('.lesson-completion.is-complete');
+  const sent = (await calls(page, 'set_seralune_lesson_completion')).map((c) => c.args);
+  assertEqual(JSON.stringify(sent[1]), JSON.stringify({ cohortId: COHORT_ID, lessonNumber: 12, completed: true, sessionToken: 'token-1' }), 'request');
+  await page.click('.journey-lesson-next');
+  assertEqual(await visibleText(page, '.journey-lesson-mark'), 'Lesson 13', 'next lesson');
+  assertEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('solvenar_app.seralune.selection'))).lessonIndex, 2, 'stored');
+});
+
+test('when weeks are picked faster than they load, only the newest reply is shown', async ({ page, baseUrl }) => {
+  await openWeek(page, baseUrl, {
+    load_seralune_week: [{ value: weekReply(3) }, { delayMs: 900, value: weekReply(5) }, { delayMs: 100, value: weekReply(6) }],
+  });
+  await page.click('.journey-community-nav-button >> nth=1');
+  await page.click('.journey-week-entry[data-week-number="5"]');
+  await page.click('.journey-community-nav-button >> nth=1');
+  await page.evaluate(() => {
+    const entry = document.querySelector('.journey-week-entry[data-week-number="6"]');
+    entry.disabled = false;
+    entry.click();
+  });
+  await page.waitForSelector('.journey-week:not([hidden])');
+  assertEqual(await visibleText(page, '.journey-week-range'), 'Workbook Lessons 26-30', 'week 6');
+  await page.waitForTimeout(1100);
+  assertEqual(await visibleText(page, '.journey-week-range'), 'Workbook Lessons 26-30', 'still week 6 after the slow reply');
+  assertEqual(await page.locator('.journey-week-state').count(), 0, 'not loading');
+});
+
+test('a week that fails to load shows no other lesson, and Retry loads the same week', async ({ page, baseUrl }) => {
+  await openWeek(page, baseUrl, { load_seralune_week: [{ value: weekReply(3) }, { error: 'Internal error: HTTP 500' }, { value: weekReply(8) }] });
+  await page.click('.journey-community-nav-button >> nth=1');
+  await page.click('.journey-week-entry[data-week-number="8"]');
+  await page.waitForSelector('.journey-week-state.is-error');
+  assertEqual(await page.textContent('.journey-week-state p'), 'This week could not be opened. No substitute lesson content has been shown.', 'error');
+  assert(!(await page.isVisible('.lesson-reader')), 'no lesson shown');
+  await page.click('.journey-week-state button');
+  await page.waitForSelector('.journey-week:not([hidden])');
+  assertEqual((await calls(page, 'load_seralune_week')).at(-1).args.weekNumber, 8, 'same week');
+});
+
+test('a voice note recorded from the fake microphone is saved as an audio data URL with the entry', async ({ page, baseUrl }) => {
+  await openWeek(page, baseUrl, { save_seralune_journal_entry: [{ value: journalEntry('j9', { body: '', audioDataUrl: 'data:audio/mp4;base64,AAAA' }) }] });
+  await page.click('.journal-save-button');
+  assertEqual(await page.textContent('#journal-composer-body-message'), 'Write a reflection or record a voice note first.', 'required');
+  await page.click('.journal-voice-button');
+  await page.waitForSelector('.recording-pulse');
+  assertEqual(await page.textContent('.journal-voice-status'), 'Recording voice note...', 'recording');
+  assert(await page.isDisabled('.journal-save-button'), 'save disabled while recording');
+  await page.waitForTimeout(1600);
+  await page.click('.journal-voice-button');
+  await page.waitForFunction(() => document.querySelector('.journal-voice-status')?.textContent === 'Voice note ready to save.');
+  assert(await page.isVisible('.journal-voice-preview'), 'preview player');
+  await page.click('.journal-feeling[data-feeling="angry"]');
+  await page.click('.journal-feeling[data-feeling="happy"]');
+  await page.click('.journal-feeling[data-feeling="angry"]');
+  await page.click('.journal-save-button');
+  await page.waitForSelector('.journey-journal-entry-card');
+  const [save] = await calls(page, 'save_seralune_journal_entry');
+  const { audioDataUrl, ...rest } = save.args;
+  assert(/^data:audio\/[a-z0-9.+-]+(;[^,;]+)*;base64,[A-Za-z0-9+/]+=*$/.test(audioDataUrl), `data URL ${audioDataUrl.slice(0, 40)}`);
+  assert(Buffer.from(audioDataUrl.split(',')[1], 'base64').length > 100, 'audio bytes');
+  assertEqual(JSON.stringify(rest), JSON.stringify({ cohortId: COHORT_ID, weekNumber: 3, lessonNumber: 12, body: '', emotion: 'happy', isPublic: false, sessionToken: 'token-1' }), 'entry');
+  assertEqual(await page.textContent('.journal-voice-status'), 'Speak your reflection instead of writing it, up to five minutes.', 'status cleared');
+  assertEqual(await page.locator('.journal-voice-preview').count(), 0, 'composer reset');
+});
+
+test('journal entries: edit keeps the voice note, delete asks first, a report says it was sent', async ({ page, baseUrl }) => {
+  const entry = journalEntry('j1', { body: 'Quiet morning', emotion: 'peaceful', audioDataUrl: 'data:audio/mp4;base64,AAAA' });
+  await openWeek(page, baseUrl, {
+    load_seralune_week: [{ value: weekReply(3, { journalEntries: [entry] }) }],
+    update_seralune_journal_entry: [{ value: { ...entry, body: '', emotion: 'peaceful,hopeful' } }],
+    delete_seralune_journal_entry: [{ error: 'Internal error: HTTP 403' }, { value: null }],
+    report_seralune_content: [{ value: { id: 'r1' } }],
+  });
+  const alerts = [];
+  page.on('dialog', (dialog) => {
+    alerts.push(dialog.message());
+    dialog.accept();
+  });
+  await page.click('.journal-entry-actions');
+  await page.click('.element-action-menu__button:has-text("Report")');
+  await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'report_seralune_content'));
+  await page.waitForTimeout(100);
+  assertEqual(alerts[0], 'Report sent for review.', 'alert');
+  const [report] = await calls(page, 'report_seralune_content');
+  assertEqual(JSON.stringify(report.args), JSON.stringify({ targetKind: 'journal', targetId: 'j1', cohortId: COHORT_ID, weekNumber: 3, reason: 'review', context: 'Quiet morning', sessionToken: 'token-1' }), 'report');
+  await page.click('.journal-entry-actions');
+  await page.click('.element-action-menu__button:has-text("Edit")');
+  await page.fill('#journal-edit-body', '');
+  await page.click('.modal .journal-feeling[data-feeling="hopeful"]');
+  await page.click('.journal-edit-save');
+  await page.waitForSelector('.modal', { state: 'detached' });
+  const [update] = await calls(page, 'update_seralune_journal_entry');
+  assertEqual(update.args.audioDataUrl, 'data:audio/mp4;base64,AAAA', 'voice note sent back unchanged');
+  assertEqual(update.args.emotion, 'peaceful,hopeful', 'feelings');
+  await page.click('.journal-entry-actions');
+  await page.click('.element-action-menu__button:has-text("Delete")');
+  await page.click('.journal-delete-confirm');
+  await page.waitForSelector('.modal .error-notice');
+  assertEqual(await page.textContent('.modal .error-notice span'), 'Internal error: HTTP 403', 'error in the dialog');
+  await page.click('.journal-delete-confirm');
+  await page.waitForSelector('.modal', { state: 'detached' });
+  assertEqual(await page.locator('.journey-journal-entry-card').count(), 0, 'removed');
+});
+
+test('discussion: a post is sent as typed, a reply trimmed, markup stays text, a muted author disappears', async ({ page, baseUrl }) => {
+  const posts = [
+    comment('c1', { authorId: 12, authorName: 'Linus', body: '<img src=x onerror="window.__owned=1">', replies: [comment('r1', { parentId: 'c1', authorId: 13 })] }),
+    comment('c2', { authorId: 13, authorName: 'Grace', replies: [comment('r2', { parentId: 'c2', authorId: 12 }), comment('r3', { parentId: 'c2', authorId: 7, authorName: 'Ada' })] }),
+  ];
+  await openWeek(page, baseUrl, {
+    load_seralune_week: [{ value: weekReply(3, { comments: posts }) }],
+    add_seralune_comment: [{ value: comment('c9', { authorId: 7, authorName: 'Ada', body: '  hello  ' }) }, { delayMs: 500, value: comment('r9', { parentId: 'c2', authorId: 7, body: 'thanks' }) }],
+    set_seralune_member_muted: [{ value: { id: 12, displayName: 'Linus', isAdmin: false, isMuted: true } }],
+  });
+  await tab(page, 'Discuss');
+  assertEqual(await page.textContent('[data-discussion-comment-id="c1"] .comment-body'), '<img src=x onerror="window.__owned=1">', 'text');
+  assertEqual(await page.evaluate(() => window.__owned), undefined, 'not markup');
+  await page.fill('#discussion-composer-body', '  hello  ');
+  await page.click('.comment-post-button');
+  await page.waitForSelector('[data-discussion-comment-id="c9"]');
+  const replyBoxes = page.locator('.comment-reply-composer textarea');
+  await replyBoxes.nth(1).fill('  thanks  ');
+  await replyBoxes.nth(0).fill('second');
+  await page.locator('.comment-reply-button').nth(1).click();
+  await page.locator('.comment-reply-button').nth(0).click({ force: true });
+  await page.waitForSelector('[data-discussion-comment-id="r9"]');
+  const adds = (await calls(page, 'add_seralune_comment')).map((c) => c.args);
+  assertEqual(adds.length, 2, 'the second Respond did nothing');
+  assertEqual(adds[0].body, '  hello  ', 'post as typed');
+  assertEqual(JSON.stringify(adds[1]), JSON.stringify({ cohortId: COHORT_ID, weekNumber: 3, body: 'thanks', parentId: 'c2', sessionToken: 'token-1' }), 'reply trimmed');
+  await page.click('[data-discussion-comment-id="c1"] .comment-actions');
+  const labels = await page.locator('.element-action-menu__button').allInnerTexts();
+  assertEqual(JSON.stringify(labels.map((l) => l.trim())), JSON.stringify(['Report', 'Mute Member', 'Block Member']), 'menu of another member');
+  await page.click('.element-action-menu__button:has-text("Mute Member")');
+  await page.waitForSelector('[data-discussion-comment-id="c1"]', { state: 'detached' });
+  assertEqual(await page.locator('[data-discussion-comment-id="r2"]').count(), 0, 'their reply elsewhere is gone');
+  assertEqual(await page.locator('[data-discussion-comment-id="r3"]').count(), 1, 'other replies stay');
+  const [mute] = await calls(page, 'set_seralune_member_muted');
+  assertEqual(JSON.stringify(mute.args), JSON.stringify({ cohortId: COHORT_ID, memberId: 12, muted: true, sessionToken: 'token-1' }), 'mute');
+  await page.click('[data-discussion-comment-id="r3"] .comment-actions');
+  const own = await page.locator('.element-action-menu__button').allInnerTexts();
+  assertEqual(JSON.stringify(own.map((l) => l.trim())), JSON.stringify(['Report', 'Edit', 'Delete']), 'own reply');
+});
+
+test('meeting and resources: Zoom opens through the back end, administrators save media and resources', async ({ page, baseUrl }) => {
+  const resource = { id: 'res1', label: 'Guide', description: '', url: 'https://example.org/guide.pdf', resourceType: 'pdf', lessonNumber: 12, sortOrder: 4, updatedAt: 0 };
+  await openWeek(
+    page,
+    baseUrl,
+    {
+      load_seralune_week: [{ value: weekReply(3, { meetingEmbedUrl: 'https://us02web.zoom.us/j/123', connections: [resource] }) }],
+      open_seralune_zoom_meeting: [{ value: null }],
+      open_seralune_external_link: [{ value: null }],
+      save_seralune_meeting_video: [{ value: { id: 'v1', cohortId: COHORT_ID, weekNumber: 3, title: 'Replay', videoUrl: 'https://youtu.be/abc', updatedAt: 1 } }],
+      save_seralune_resource: [
+        { value: { id: 'res2', cohortId: COHORT_ID, weekNumber: 3, lessonNumber: 0, title: 'Talk', description: '', url: 'https://example.org/talk', resourceType: 'link', sortOrder: 1, updatedAt: 1 } },
+      ],
+    },
+    ADMIN,
+  );
+  await tab(page, 'Meeting Video');
+  await page.click('.zoom-join-button');
+  await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'open_seralune_zoom_meeting'));
+  assertEqual((await calls(page, 'open_seralune_zoom_meeting'))[0].args.url, 'https://us02web.zoom.us/j/123', 'zoom link');
+  await page.click('.meeting-admin-button');
+  await page.fill('#meeting-title', 'Replay');
+  await page.fill('#meeting-url', 'https://youtu.be/abc');
+  await page.click('.meeting-save-button');
+  await page.waitForSelector('iframe.meeting-frame');
+  assertEqual(await page.getAttribute('iframe.meeting-frame', 'src'), 'https://www.youtube.com/embed/abc', 'player');
+  assert(!(await page.getAttribute('iframe.meeting-frame', 'sandbox')).includes('allow-top-navigation'), 'sandboxed');
+  assertEqual(await page.textContent('.meeting-title'), 'Replay', 'title');
+  await tab(page, 'Resources');
+  await page.click('.connection-card-main');
+  await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'open_seralune_external_link'));
+  await page.click('.resource-add-button');
+  await page.fill('#resource-title', 'Talk');
+  await page.fill('#resource-url', 'example.org/talk');
+  await page.click('.resource-save-button');
+  await page.waitForSelector('.connection-resource >> nth=1');
+  const [saved] = await calls(page, 'save_seralune_resource');
+  assertEqual(saved.args.url, 'https://example.org/talk', 'https added');
+  assertEqual(saved.args.sortOrder, 1, 'goes last');
+  assertEqual(saved.args.lessonNumber, 0, 'new resource lesson');
+});
+
+test('a member without administrator rights sees no admin tools', async ({ page, baseUrl }) => {
+  await openWeek(page, baseUrl, { load_seralune_week: [{ value: weekReply(3, { connections: [{ id: 'x', label: 'L', description: '', url: 'https://e.org', resourceType: 'link', lessonNumber: 0, sortOrder: 0, updatedAt: 0 }] }) }] });
+  await tab(page, 'Meeting Video');
+  assertEqual(await page.locator('.meeting-placeholder').count(), 1, 'placeholder');
+  assertEqual(await page.locator('.journey-admin-tools').count(), 0, 'no admin tools');
+  await tab(page, 'Resources');
+  assertEqual(await page.locator('.connection-actions-button').count(), 0, 'no actions');
+});
+
+test('the syllabus opens from the header, marks the current week and shows the welcome letter', async ({ page, baseUrl }) => {
+  await openWeek(page, baseUrl);
+  await page.click('.journey-community-nav-button >> nth=1');
+  await page.waitForSelector('.journey-week-drawer');
+  assertEqual(await page.getAttribute('.journey-week-entry.is-current', 'data-week-number'), '3', 'current');
+  assertEqual(await page.getAttribute('.journey-week-entry.is-active', 'data-week-number'), '3', 'active');
+  assertEqual(await page.textContent('.journey-week-entry[data-week-number="75"] .journey-week-entry-note'), 'Review and integration', 'review week');
+  await page.click('.journey-week-entry--welcome');
+  await page.waitForSelector('.journey-welcome-letter');
+  assert(!(await page.isVisible('.lesson-reader')), 'the week is hidden');
+  assertEqual((await calls(page, 'load_seralune_week')).length, 1, 'no week load');
+});
