@@ -9,6 +9,9 @@
 #include "boot/world_timeline_seed.hpp"
 #include "element/attribute_envelope.hpp"
 #include "security/storage_state_access.hpp"
+#include "services/mediation_template_service/definition_seeding.hpp"
+#include "services/mediation_template_service/json_catalogue_import.hpp"
+#include "services/question_set_service/question_set_seeding.hpp"
 #include "services/settings_service/material_palette.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/random.hpp"
@@ -97,14 +100,10 @@ Status seed_world_timeline(StorageState& store, const std::vector<SeedRecord>& g
 SeedHooks default_seed_hooks() {
   SeedHooks hooks;
   hooks.ensure_endpoints = ensure_endpoint_elements;
-  hooks.seed_embedded_question_sets = [](StorageState&) { return unavailable("Question sets"); };
-  hooks.seed_question_set_from_json = [](StorageState&, std::string_view) { return unavailable("Question sets"); };
-  hooks.upsert_mediation_yaml_definition = [](StorageState&, std::string_view) {
-    return unavailable("Mediation templates");
-  };
-  hooks.upsert_mediation_json_catalog = [](StorageState&, std::string_view) {
-    return unavailable("Mediation templates");
-  };
+  hooks.seed_embedded_question_sets = question_sets::seed_embedded_question_sets;
+  hooks.seed_question_set_from_json = question_sets::seed_question_set_from_json;
+  hooks.upsert_mediation_yaml_definition = mediation::upsert_vessimar_yaml_definition;
+  hooks.upsert_mediation_json_catalog = mediation::upsert_vessimar_json_catalog;
   return hooks;
 }
 

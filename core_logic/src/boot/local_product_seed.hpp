@@ -31,9 +31,9 @@ struct SeedHooks {
   std::function<Status(StorageState&, std::string_view json_text)> upsert_mediation_json_catalog;
 };
 
-// The API layer's endpoint elements. This program has no question sets or mediation templates:
-// those hooks fail with an Internal error naming what is missing, so a contract that asked for
-// them could never pass for seeded.
+// The engine's own steps: the API layer's endpoint elements, the question-set seeding and the
+// mediation definition seeding. A hook left empty fails with an Internal error naming what is
+// missing, so a contract that asked for it could never pass for seeded.
 SeedHooks default_seed_hooks();
 
 // The first error met ends the seed and is returned unchanged.

@@ -206,16 +206,32 @@ TEST(LocalProductSeed, TheFirstErrorEndsTheSeedAndKeepsWhatWasWritten) {
   EXPECT_EQ(*is_local_product_seeded(*store), false);
 }
 
-TEST(LocalProductSeed, WithoutQuestionSetsOrMediationInThisProgramAskingForThemFails) {
-  BootStore store;
+TEST(LocalProductSeed, TheEnginesOwnStepsSeedQuestionSetsAndMediationTexts) {
+  BootStore store(std::set<std::string>{"communication", "vessimar"});
+  ProductBootContract contract = new_boot_contract(std::vector<std::string>{"Communication"}, {});
+  contract.mediation_yaml_definitions = {
+      "kind: VessimarEdition\nedition_key: family\nversion: '1'\nname_i18n_key: n\ndescription_i18n_key: d\n"
+      "order: 1\n"};
+  contract.mediation_json_catalogs = {
+      R"({"kind":"VessimarUseCaseTemplateCatalog","editionKey":"family","useCase":["t","1",1,"n","d"]})"};
+  ASSERT_TRUE(seed_local_product_content(*store, contract, default_seed_hooks()));
+  EXPECT_EQ(store.count("CommunicationQuestion"), "19");
+  EXPECT_EQ(store.count("CommunicationQuestionOption"), "17");
+  EXPECT_TRUE(store->get_element("vessimar-edition-family", "VessimarEdition")->has_value());
+  EXPECT_TRUE(store->get_element("vessimar-template-t", "VessimarTemplate")->has_value());
+}
+
+TEST(LocalProductSeed, QuestionSetsAndMediationTextsThatCannotBeStoredEndTheSeed) {
+  BootStore store;  // without the Communication and Vessimar dimensions
   ProductBootContract contract = new_boot_contract(std::vector<std::string>{"Communication"}, {});
   auto seeded = seed_local_product_content(*store, contract, default_seed_hooks());
   ASSERT_FALSE(seeded.has_value());
-  EXPECT_EQ(fmt_core_error(seeded.error()), "Internal error: Question sets are not available in this program");
+  EXPECT_EQ(fmt_core_error(seeded.error()),
+            "Validation error: ElementType 'CommunicationQuestionSet' is not enabled for this product");
   contract = new_boot_contract({}, {});
   contract.mediation_yaml_definitions = {"kind: VessimarEdition"};
-  EXPECT_EQ(seed_local_product_content(*store, contract, default_seed_hooks()).error().message,
-            "Mediation templates are not available in this program");
+  EXPECT_EQ(fmt_core_error(seed_local_product_content(*store, contract, default_seed_hooks()).error()),
+            "Internal error: Failed to parse VessimarEdition YAML: missing field `edition_key` at line 1 column 1");
 }
 
 TEST(LocalProductSeed, TheMarkerCountsOnlyWhenItIsExactlyTrue) {

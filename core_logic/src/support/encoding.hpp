@@ -16,6 +16,8 @@ std::string base64_encode(std::string_view bytes, bool padded = true);
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
 std::string hex_encode(std::span<const std::uint8_t> bytes);  // lower case
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+int hex_digit_value(char c);
 std::optional<std::vector<std::uint8_t>> hex_decode(std::string_view text);  // either case
 
 }  // namespace fellgrove::encoding

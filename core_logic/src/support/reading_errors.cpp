@@ -122,6 +122,10 @@ ReadingError invalid_integer_value(std::uint64_t found, std::string_view expecte
   return {fmt::format("invalid value: integer `{}`, expected {}", found, expected)};
 }
 
+ReadingError invalid_value(const nlohmann::json& found, std::string_view expected) {
+  return {fmt::format("invalid value: {}, expected {}", found_text(found), expected)};
+}
+
 ReadingError missing_field(std::string_view key) { return {fmt::format("missing field `{}`", key)}; }
 
 ReadingError invalid_length(std::size_t length, std::string_view expected) {

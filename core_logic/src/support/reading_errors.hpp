@@ -28,6 +28,8 @@ std::string shortest_float_text(double value);
 
 ReadingError invalid_type(const nlohmann::json& found, std::string_view expected);
 ReadingError invalid_integer_value(std::uint64_t found, std::string_view expected);
+// "invalid value: " + the found value's text + ", expected " + `expected`.
+ReadingError invalid_value(const nlohmann::json& found, std::string_view expected);
 ReadingError missing_field(std::string_view key);
 ReadingError invalid_length(std::size_t length, std::string_view expected);
 ReadingError extra_elements(std::size_t length);

@@ -55,6 +55,6 @@ const YamlNode* YamlNode::find(std::string_view key) const {
 
 YamlDocument::YamlDocument() : root_(std::make_unique<YamlNode>()) { root_->scalar_type = ScalarType::Null; }
 
-YamlDocument::YamlDocument(std::unique_ptr<YamlNode> root) : root_(std::move(root)) {}
+YamlDocument::YamlDocument(std::unique_ptr<YamlNode> root) : root_(std::move(root)), holds_document_(true) {}
 
 }  // namespace fellgrove::yaml

@@ -95,10 +95,11 @@ struct YamlEntry {
   YamlNode value;
 };
 
-// One parsed document. `root` is a null scalar for an empty text.
+// One parsed document. `root` is a null scalar for a text that holds no document (empty, or
+// comments only).
 class YamlDocument {
  public:
-  YamlDocument();
+  YamlDocument();  // no document
   explicit YamlDocument(std::unique_ptr<YamlNode> root);
   YamlDocument(YamlDocument&&) noexcept = default;
   YamlDocument& operator=(YamlDocument&&) noexcept = default;
@@ -106,9 +107,12 @@ class YamlDocument {
   YamlDocument& operator=(const YamlDocument&) = delete;
 
   const YamlNode& root() const { return *root_; }
+  // False for a text without a document; a document with no content ("---") holds one.
+  bool holds_document() const { return holds_document_; }
 
  private:
   std::unique_ptr<YamlNode> root_;
+  bool holds_document_ = false;
 };
 
 }  // namespace fellgrove::yaml

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "support/encoding.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 #include "yaml/yaml_parse.hpp"
@@ -71,13 +72,6 @@ std::size_t count_events(const YamlNode& node) {
   }
 }
 
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
-
 enum class NumberForm { NotANumber, Value, TooLarge };
 
 // An unsigned number in the accepted forms (no sign), with its value when it fits 32 bits.
@@ -99,8 +93,8 @@ NumberForm read_unsigned(std::string_view s, std::uint32_t& value) {
   std::uint64_t v = 0;
   bool too_large = false;
   for (char c : s) {
-    const int d = digit_value(c);
-    if (d >= radix) return NumberForm::NotANumber;
+    const int d = encoding::hex_digit_value(c);
+    if (d < 0 || d >= radix) return NumberForm::NotANumber;
     if (!too_large) {
       v = v * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
       too_large = v > 0xFFFF'FFFFull;
@@ -118,6 +112,17 @@ std::string word_list(std::span<const std::string_view> words) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> key_position(const RecordShape& shape, std::string_view key) {
+  for (std::size_t i = 0; i < shape.keys.size(); ++i) {
+    if (shape.keys[i].name == key) return i;
+  }
+  return std::nullopt;
+}
+
+ReadStatus read_optional_text(std::optional<std::string>& target, const YamlValue& value) {
+  return assign(target, read_optional(value, [](const YamlValue& v) { return v.text(); }));
+}
 
 std::string RecordReadError::text() const {
   if (path.empty()) return fmt::format("{} at line {} column {}", problem, mark.line, mark.column);
@@ -161,20 +166,16 @@ ReadResult<std::string> YamlValue::text() const {
 }
 
 ReadResult<std::uint32_t> YamlValue::u32() const {
-  constexpr std::string_view kExpected = "an unsigned 32-bit integer";
+  constexpr std::string_view kExpected = "u32";
   if (!is_plain(*node_)) return std::unexpected(type_error(kExpected));
   std::string_view s = node_->text;
-  const bool negative = s.starts_with('-');
-  if (s.starts_with('+') || negative) s.remove_prefix(1);
+  if (s.starts_with('+')) s.remove_prefix(1);
   std::uint32_t value = 0;
   const NumberForm form = read_unsigned(s, value);
+  // A negative number is no unsigned integer at all; only one too large is a wrong value.
   if (form == NumberForm::NotANumber) return std::unexpected(type_error(kExpected));
-  if (negative) {
-    return std::unexpected(error(fmt::format("invalid value: integer `{}` is negative, expected {}", node_->text, kExpected)));
-  }
   if (form == NumberForm::TooLarge) {
-    return std::unexpected(
-        error(fmt::format("invalid value: integer `{}` is above 4294967295, expected {}", node_->text, kExpected)));
+    return std::unexpected(error(fmt::format("invalid value: integer `{}`, expected {}", node_->text, kExpected)));
   }
   return value;
 }
@@ -253,13 +254,13 @@ ReadStatus YamlValue::visit_fields(const RecordShape& shape, FieldVisitor visito
     const std::string_view name = key.node().text;
 
     const YamlValue value(*reading_, entry.value, this, name, 0, false, depth_ + 1);
-    std::size_t index = 0;
-    while (index < shape.keys.size() && shape.keys[index].name != name) ++index;
-    if (index == shape.keys.size()) {
+    const std::optional<std::size_t> position = key_position(shape, name);
+    if (!position) {
       if (auto ok = admit(*reading_, value, entry.value); !ok) return ok;
       if (auto ok = value.skip(); !ok) return ok;
       continue;
     }
+    const std::size_t index = *position;
     if (seen[index]) return std::unexpected(key.error(fmt::format("duplicate field `{}`", shape.keys[index].name)));
     seen[index] = true;
     if (auto ok = admit(*reading_, value, entry.value); !ok) return ok;
@@ -297,10 +298,31 @@ ReadStatus YamlValue::skip() const {
   return {};
 }
 
-ReadStatus read_yaml_root(std::string_view text, ReadStatus (*call)(void* target, const YamlValue& root),
-                          void* target) {
+namespace {
+
+// Where a text ends: the line and column after its last character.
+YamlMark end_of(std::string_view text) {
+  YamlMark mark{text.size(), 1, 1};
+  for (char c : text) {
+    if (c == '\n') {
+      ++mark.line;
+      mark.column = 1;
+    } else {
+      ++mark.column;
+    }
+  }
+  return mark;
+}
+
+}  // namespace
+
+ReadStatus read_yaml_root(std::string_view text, EmptyText empty_text,
+                          ReadStatus (*call)(void* target, const YamlValue& root), void* target) {
   auto document = parse_yaml(text);
   if (!document) return std::unexpected(RecordReadError{document.error().message, {}, document.error().mark});
+  if (!document->holds_document() && empty_text == EmptyText::Fails) {
+    return std::unexpected(RecordReadError{"EOF while parsing a value", {}, end_of(text)});
+  }
   // Stream and document start and end, then the nodes.
   const std::size_t events = 4 + count_events(document->root());
   RecordReading reading(events * kAliasReplayFactor);

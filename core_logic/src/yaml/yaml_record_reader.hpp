@@ -2,9 +2,11 @@
 // Reading typed records out of one YAML text, with one set of rules for every definition record
 // of the engine (API endpoint definitions, mediation editions and templates):
 //
-// - One document per text; an empty text (or comments only) reads as an empty mapping.
+// - One document per text; a text without one (empty, or comments only) reads as an empty
+//   mapping, or fails with "EOF while parsing a value" where the caller asks so.
 // - Value kinds: text (any scalar, taken as written: the plain 12 is "12", ~ is "~"), unsigned
-//   32-bit integer (plain decimal, 0x / 0o / 0b forms, one optional "+", no leading zeros),
+//   32-bit integer ("u32": plain decimal, 0x / 0o / 0b forms, one optional "+", no leading
+//   zeros; a negative number is of the wrong kind, one above 4294967295 a wrong value),
 //   boolean (plain true/True/TRUE/false/False/FALSE only), a word from a fixed set (exact, any
 //   quoting), lists (a sequence; an empty value is the empty list), records (a mapping; an
 //   empty value is a mapping without keys) and optional kinds (absent when the key is missing,
@@ -32,6 +34,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "yaml/yaml_node.hpp"
 
@@ -66,6 +69,10 @@ struct RecordShape {
   std::string_view type_name;
   std::span<const RecordKey> keys;
 };
+
+// The position of `key` among the shape's keys in declared order (whole text, case-sensitive),
+// or none for a key that the record skips.
+std::optional<std::size_t> key_position(const RecordShape& shape, std::string_view key);
 
 class RecordReading;
 
@@ -128,11 +135,14 @@ class YamlValue {
   std::size_t depth_;  // collections enclosing this value
 };
 
+// What a text without a document reads as.
+enum class EmptyText { EmptyMapping, Fails };
+
 // Parses `text` and hands its root to `read_root`; syntax errors, a second document and the
 // limits are reported like any other reading failure.
 template <class F>
   requires std::invocable<F&, const YamlValue&>
-ReadStatus read_yaml_text(std::string_view text, F&& read_root);
+ReadStatus read_yaml_text(std::string_view text, F&& read_root, EmptyText empty_text = EmptyText::EmptyMapping);
 
 // Reads an optional value: nothing when absent, else `read(value)`.
 template <class F>
@@ -143,10 +153,32 @@ auto read_optional(const YamlValue& value, F&& read) -> ReadResult<std::optional
   return std::optional(std::move(*read_value));
 }
 
+// Stores a read value in `target`, passing a failure on.
+template <class T>
+ReadStatus assign(T& target, ReadResult<T> read) {
+  if (!read) return std::unexpected(std::move(read.error()));
+  target = std::move(*read);
+  return {};
+}
+
+// An optional text: none when absent, else the scalar's text.
+ReadStatus read_optional_text(std::optional<std::string>& target, const YamlValue& value);
+
+// A list whose items `read_item(T& item, const YamlValue& value)` reads, in order.
+template <class T, class ReadItem>
+ReadStatus read_list(std::vector<T>& target, const YamlValue& value, ReadItem read_item) {
+  return value.list([&](const YamlValue& item) -> ReadStatus {
+    T record{};
+    if (auto ok = read_item(record, item); !ok) return ok;
+    target.push_back(std::move(record));
+    return {};
+  });
+}
+
 // ---- implementation of the templates ----
 
-ReadStatus read_yaml_root(std::string_view text, ReadStatus (*call)(void* target, const YamlValue& root),
-                          void* target);
+ReadStatus read_yaml_root(std::string_view text, EmptyText empty_text,
+                          ReadStatus (*call)(void* target, const YamlValue& root), void* target);
 
 template <class F>
   requires std::invocable<F&, const YamlValue&>
@@ -166,9 +198,9 @@ ReadStatus YamlValue::record(const RecordShape& shape, F&& read_field) const {
 
 template <class F>
   requires std::invocable<F&, const YamlValue&>
-ReadStatus read_yaml_text(std::string_view text, F&& read_root) {
+ReadStatus read_yaml_text(std::string_view text, F&& read_root, EmptyText empty_text) {
   return read_yaml_root(
-      text,
+      text, empty_text,
       [](void* t, const YamlValue& root) -> ReadStatus {
         return (*static_cast<std::remove_reference_t<F>*>(t))(root);
       },

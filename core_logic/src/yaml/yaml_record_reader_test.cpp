@@ -87,19 +87,18 @@ TEST(RecordReader, IntegersAcceptOnlyTheUnsignedForms) {
     EXPECT_EQ(sample_of("label: a\ncount: " + written + "\n").count, value) << written;
   }
   const std::pair<std::string, std::string> bad[] = {
-      {"007", "count: invalid type: the plain scalar `007`, expected an unsigned 32-bit integer at line 2 column 8"},
-      {"00", "count: invalid type: the plain scalar `00`, expected an unsigned 32-bit integer at line 2 column 8"},
+      {"007", "count: invalid type: the plain scalar `007`, expected u32 at line 2 column 8"},
+      {"00", "count: invalid type: the plain scalar `00`, expected u32 at line 2 column 8"},
       {"4294967296",
-       "count: invalid value: integer `4294967296` is above 4294967295, expected an unsigned 32-bit integer at line 2 "
-       "column 8"},
-      {"-1", "count: invalid value: integer `-1` is negative, expected an unsigned 32-bit integer at line 2 column 8"},
-      {"'5'", "count: invalid type: the quoted scalar \"5\", expected an unsigned 32-bit integer at line 2 column 8"},
-      {"1.0", "count: invalid type: the plain scalar `1.0`, expected an unsigned 32-bit integer at line 2 column 8"},
-      {"1_000", "count: invalid type: the plain scalar `1_000`, expected an unsigned 32-bit integer at line 2 column 8"},
-      {"0X1F", "count: invalid type: the plain scalar `0X1F`, expected an unsigned 32-bit integer at line 2 column 8"},
-      {"0x+1", "count: invalid type: the plain scalar `0x+1`, expected an unsigned 32-bit integer at line 2 column 8"},
-      {"+", "count: invalid type: the plain scalar `+`, expected an unsigned 32-bit integer at line 2 column 8"},
-      {"", "count: invalid type: an empty value, expected an unsigned 32-bit integer at line 2 column 7"},
+       "count: invalid value: integer `4294967296`, expected u32 at line 2 column 8"},
+      {"-1", "count: invalid type: the plain scalar `-1`, expected u32 at line 2 column 8"},
+      {"'5'", "count: invalid type: the quoted scalar \"5\", expected u32 at line 2 column 8"},
+      {"1.0", "count: invalid type: the plain scalar `1.0`, expected u32 at line 2 column 8"},
+      {"1_000", "count: invalid type: the plain scalar `1_000`, expected u32 at line 2 column 8"},
+      {"0X1F", "count: invalid type: the plain scalar `0X1F`, expected u32 at line 2 column 8"},
+      {"0x+1", "count: invalid type: the plain scalar `0x+1`, expected u32 at line 2 column 8"},
+      {"+", "count: invalid type: the plain scalar `+`, expected u32 at line 2 column 8"},
+      {"", "count: invalid type: an empty value, expected u32 at line 2 column 7"},
   };
   for (const auto& [written, message] : bad) {
     EXPECT_EQ(error_of("label: a\ncount: " + written + "\n"), message) << written;
@@ -167,7 +166,7 @@ TEST(RecordReader, KeysAreMatchedExactlyAndOnce) {
   EXPECT_EQ(sample_of("'label': a\n\"count\": 3").count, 3u);
   // A value error is reported before a missing key of the same record.
   EXPECT_EQ(error_of("count: x\n"),
-            "count: invalid type: the plain scalar `x`, expected an unsigned 32-bit integer at line 1 column 8");
+            "count: invalid type: the plain scalar `x`, expected u32 at line 1 column 8");
 }
 
 TEST(RecordReader, TheRootIsOneMappingDocument) {

@@ -1,10 +1,7 @@
 #pragma once
-// The generic reader and writer of the records that partner replies are read into and that
-// commands reply with. A record type declares its JSON form once, in a specialisation of
-// RecordSchema: its name, whether it is read and/or written, and its fields in declared order,
-// each with its one camelCase key, its rule for an absent key and its kind (taken from the
-// member's C++ type; lenient texts are marked). Reading and writing both walk that table, so
-// key texts and order cannot drift apart.
+// The records that partner replies are read into and that commands reply with, on the engine's
+// generic record codec (support/record_codec.hpp): a record type declares its JSON form once, in
+// a specialisation of RecordSchema, and is read and written by that table.
 //
 //   template <> struct RecordSchema<Pair> {
 //     static constexpr std::string_view name = "Pair";
@@ -12,426 +9,65 @@
 //     static constexpr std::array fields{required<&Pair::id>("id"), defaulted<&Pair::n>("n")};
 //   };
 //
-// Member kinds: std::string (text, "a string"), std::int64_t ("i64"), bool ("a boolean"),
-// std::vector<X> ("a sequence"), std::optional<X> (null gives none), another record ("struct
-// Name"); std::uint64_t is written only. A record reads from a JSON object (entries visited in
-// ascending byte order of their keys, unknown keys dropped unread, the first bad value ends the
-// reading, then missing required keys are named in declared order) or from a JSON array of its
-// values in declared order. Absent defaulted fields keep the value that the record's default
-// constructor gives them, unless the field names a function that makes its default.
-//
-// Everything here is a pure function of its arguments; safe from any thread.
+// Replies are written in declared order (`to_json_reply`). Pure functions; safe from any thread.
 
-#include <algorithm>
-#include <array>
-#include <concepts>
-#include <cstddef>
-#include <cstdint>
 #include <expected>
-#include <limits>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "journey/records/reply_text.hpp"
-#include "support/json_text.hpp"
 #include "support/reading_errors.hpp"
+#include "support/record_codec.hpp"
 
 namespace fellgrove::journey {
-
-using fellgrove::ReadingError;
-using fellgrove::found_text;
-using fellgrove::shortest_float_text;
-using fellgrove::invalid_type;
-using fellgrove::invalid_integer_value;
-using fellgrove::missing_field;
-using fellgrove::invalid_length;
-using fellgrove::extra_elements;
-using fellgrove::nesting_too_deep;
 
 template <class R>
 struct RecordSchema;  // specialised once per record type
 
+// How the codec finds a journey record's schema.
 template <class R>
-concept Record = requires {
-  { RecordSchema<R>::name } -> std::convertible_to<std::string_view>;
-  RecordSchema<R>::fields;
-};
+RecordSchema<R> record_schema(std::type_identity<R>);
 
-template <class R>
-concept ReadableRecord = Record<R> && RecordSchema<R>::readable;
-template <class R>
-concept WritableRecord = Record<R> && RecordSchema<R>::writable;
+using fellgrove::ReadingError;
+using fellgrove::extra_elements;
+using fellgrove::found_text;
+using fellgrove::invalid_integer_value;
+using fellgrove::invalid_length;
+using fellgrove::invalid_type;
+using fellgrove::missing_field;
+using fellgrove::nesting_too_deep;
+using fellgrove::shortest_float_text;
 
-// The state of one reading: how deep it is, and the error once one was met.
-struct ReadContext {
-  std::size_t depth = 0;
-  ReadingError error;
-
-  bool fail(ReadingError e) {
-    error = std::move(e);
-    return false;
-  }
-};
-
-template <class R>
-struct FieldSpec {
-  std::string_view key;
-  bool required;
-  bool (*read)(R& record, nlohmann::json& value, ReadContext& ctx);
-  void (*write)(const R& record, std::string& out);
-  void (*fill_default)(R& record);  // nullptr: keep the default-constructed value
-  bool readable = true;             // false for the fields of records that are only written
-};
-
-namespace detail {
-
-template <class>
-struct MemberTraits;
-template <class C, class T>
-struct MemberTraits<T C::*> {
-  using Owner = C;
-  using Value = T;
-};
-
-template <auto Member>
-using OwnerOf = typename MemberTraits<decltype(Member)>::Owner;
-template <auto Member>
-using ValueOf = typename MemberTraits<decltype(Member)>::Value;
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class T>
-struct IsVector<std::vector<T>> : std::true_type {};
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-template <class>
-inline constexpr bool kUnsupported = false;
-
-}  // namespace detail
-
-// ---- reading ----------------------------------------------------------------------------
-
-std::string read_lenient_text(nlohmann::json value);
-
-template <class T>
-bool read_value(T& out, nlohmann::json& value, ReadContext& ctx);
-
-template <class R>
-std::string array_form_text() {
-  return "struct " + std::string(RecordSchema<R>::name) + " with " +
-         std::to_string(RecordSchema<R>::fields.size()) + " elements";
-}
-
-namespace detail {
-
-struct KeyIndex {
-  std::string_view key;
-  std::size_t index;
-};
-
-// The record's keys in ascending byte order, so an object's sorted entries are matched in one
-// merge walk.
-template <class R>
-constexpr auto sorted_keys() {
-  constexpr auto& fields = RecordSchema<R>::fields;
-  std::array<KeyIndex, fields.size()> keys{};
-  for (std::size_t i = 0; i < fields.size(); ++i) keys[i] = {fields[i].key, i};
-  std::sort(keys.begin(), keys.end(), [](const KeyIndex& a, const KeyIndex& b) { return a.key < b.key; });
-  return keys;
-}
-
-template <class R>
-inline constexpr auto kSortedKeys = sorted_keys<R>();
-
-template <class R>
-bool read_object_form(R& record, nlohmann::json::object_t& object, ReadContext& ctx) {
-  constexpr auto& fields = RecordSchema<R>::fields;
-  constexpr auto& keys = kSortedKeys<R>;
-  static_assert(fields.size() <= 64, "a record has at most 64 fields");
-  std::uint64_t seen = 0;
-  std::size_t k = 0;
-  for (auto& [key, value] : object) {
-    const std::string_view entry_key(key);
-    while (k < keys.size() && keys[k].key < entry_key) ++k;
-    if (k == keys.size()) break;  // every later entry sorts after the last record key
-    if (keys[k].key != entry_key) continue;
-    const std::size_t index = keys[k].index;
-    if (!fields[index].read(record, value, ctx)) return false;
-    seen |= std::uint64_t{1} << index;
-    ++k;
-  }
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (seen & (std::uint64_t{1} << i)) continue;
-    if (fields[i].required) return ctx.fail(missing_field(fields[i].key));
-    if (fields[i].fill_default != nullptr) fields[i].fill_default(record);
-  }
-  return true;
-}
-
-template <class R>
-bool read_array_form(R& record, nlohmann::json::array_t& array, ReadContext& ctx) {
-  constexpr auto& fields = RecordSchema<R>::fields;
-  const std::size_t given = std::min(array.size(), fields.size());
-  for (std::size_t i = 0; i < given; ++i) {
-    if (!fields[i].read(record, array[i], ctx)) return false;
-  }
-  for (std::size_t i = given; i < fields.size(); ++i) {
-    if (fields[i].required) return ctx.fail(invalid_length(i, array_form_text<R>()));
-    if (fields[i].fill_default != nullptr) fields[i].fill_default(record);
-  }
-  if (array.size() > fields.size()) return ctx.fail(extra_elements(array.size()));
-  return true;
-}
-
-// Entering an array or object: refuses to go deeper than any parsed reply can be.
-struct DepthGuard {
-  ReadContext& ctx;
-  explicit DepthGuard(ReadContext& c) : ctx(c) { ++ctx.depth; }
-  ~DepthGuard() { --ctx.depth; }
-  bool too_deep() const { return ctx.depth > fellgrove::json::kOutsideJsonMaxDepth; }
-};
-
-template <class R>
-constexpr bool every_field_reads() {
-  for (const auto& field : RecordSchema<R>::fields) {
-    if (!field.readable) return false;
-  }
-  return true;
-}
-
-template <class R>
-bool read_record(R& record, nlohmann::json& value, ReadContext& ctx) {
-  static_assert(every_field_reads<R>(), "a readable record declares no written-only field");
-  if (value.is_object()) {
-    DepthGuard guard(ctx);
-    if (guard.too_deep()) return ctx.fail(nesting_too_deep());
-    return read_object_form(record, *value.get_ptr<nlohmann::json::object_t*>(), ctx);
-  }
-  if (value.is_array()) {
-    DepthGuard guard(ctx);
-    if (guard.too_deep()) return ctx.fail(nesting_too_deep());
-    return read_array_form(record, *value.get_ptr<nlohmann::json::array_t*>(), ctx);
-  }
-  return ctx.fail(invalid_type(value, "struct " + std::string(RecordSchema<R>::name)));
-}
-
-template <class T>
-bool read_list(std::vector<T>& out, nlohmann::json& value, ReadContext& ctx) {
-  if (!value.is_array()) return ctx.fail(invalid_type(value, "a sequence"));
-  DepthGuard guard(ctx);
-  if (guard.too_deep()) return ctx.fail(nesting_too_deep());
-  auto& array = *value.get_ptr<nlohmann::json::array_t*>();
-  out.clear();
-  out.reserve(array.size());
-  for (auto& element : array) {
-    if (!read_value(out.emplace_back(), element, ctx)) return false;
-  }
-  return true;
-}
-
-inline bool read_integer(std::int64_t& out, const nlohmann::json& value, ReadContext& ctx) {
-  // nlohmann counts unsigned numbers as integers too, so the exact type decides.
-  switch (value.type()) {
-    case nlohmann::json::value_t::number_integer:
-      out = value.get<std::int64_t>();
-      return true;
-    case nlohmann::json::value_t::number_unsigned: {
-      const auto unsigned_value = value.get<std::uint64_t>();
-      if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return ctx.fail(invalid_integer_value(unsigned_value, "i64"));
-      }
-      out = static_cast<std::int64_t>(unsigned_value);
-      return true;
-    }
-    default:
-      return ctx.fail(invalid_type(value, "i64"));
-  }
-}
-
-}  // namespace detail
-
-template <class T>
-bool read_value(T& out, nlohmann::json& value, ReadContext& ctx) {
-  if constexpr (std::same_as<T, std::string>) {
-    auto* text = value.get_ptr<std::string*>();
-    if (text == nullptr) return ctx.fail(invalid_type(value, "a string"));
-    out = std::move(*text);
-    return true;
-  } else if constexpr (std::same_as<T, std::int64_t>) {
-    return detail::read_integer(out, value, ctx);
-  } else if constexpr (std::same_as<T, bool>) {
-    const auto* flag = value.get_ptr<const nlohmann::json::boolean_t*>();
-    if (flag == nullptr) return ctx.fail(invalid_type(value, "a boolean"));
-    out = *flag;
-    return true;
-  } else if constexpr (detail::IsVector<T>::value) {
-    return detail::read_list(out, value, ctx);
-  } else if constexpr (detail::IsOptional<T>::value) {
-    if (value.is_null()) {
-      out.reset();
-      return true;
-    }
-    return read_value(out.emplace(), value, ctx);
-  } else if constexpr (ReadableRecord<T>) {
-    return detail::read_record(out, value, ctx);
-  } else {
-    static_assert(detail::kUnsupported<T>, "no reader for this member type");
-    return false;
-  }
-}
+using fellgrove::records::FieldSpec;
+using fellgrove::records::ReadableRecord;
+using fellgrove::records::ReadContext;
+using fellgrove::records::Record;
+using fellgrove::records::WritableRecord;
+using fellgrove::records::array_form_text;
+using fellgrove::records::defaulted;
+using fellgrove::records::defaulted_by;
+using fellgrove::records::lenient;
+using fellgrove::records::read_lenient_text;
+using fellgrove::records::read_list_value;
+using fellgrove::records::read_value;
+using fellgrove::records::required;
+using fellgrove::records::write_value;
+using fellgrove::records::written;
 
 // Reads a whole record (or a nested one) from a JSON value, taking the value over.
 template <ReadableRecord R>
 std::expected<R, ReadingError> journey_dto_from_value(nlohmann::json value) {
-  R record{};
-  ReadContext ctx;
-  if (!detail::read_record(record, value, ctx)) return std::unexpected(std::move(ctx.error));
-  return record;
-}
-
-// One list field's reader: a JSON array whose elements are read in order as T; anything else
-// fails with "a sequence".
-template <class T>
-std::expected<std::vector<T>, ReadingError> read_list_value(nlohmann::json value) {
-  std::vector<T> list;
-  ReadContext ctx;
-  if (!detail::read_list(list, value, ctx)) return std::unexpected(std::move(ctx.error));
-  return list;
-}
-
-// ---- writing ----------------------------------------------------------------------------
-
-template <class T>
-void write_value(std::string& out, const T& value);
-
-namespace detail {
-
-template <class R>
-void write_record(std::string& out, const R& record) {
-  constexpr auto& fields = RecordSchema<R>::fields;
-  out += '{';
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i != 0) out += ',';
-    out += '"';
-    out += fields[i].key;  // keys are plain ASCII letters
-    out += "\":";
-    fields[i].write(record, out);
-  }
-  out += '}';
-}
-
-}  // namespace detail
-
-template <class T>
-void write_value(std::string& out, const T& value) {
-  if constexpr (std::same_as<T, std::string>) {
-    append_json_string(out, value);
-  } else if constexpr (std::same_as<T, bool>) {
-    out += value ? "true" : "false";
-  } else if constexpr (std::same_as<T, std::int64_t>) {
-    append_json_integer(out, value);
-  } else if constexpr (std::same_as<T, std::uint64_t>) {
-    append_json_unsigned(out, value);
-  } else if constexpr (detail::IsVector<T>::value) {
-    out += '[';
-    bool first = true;
-    for (const auto& element : value) {
-      if (!first) out += ',';
-      first = false;
-      write_value(out, element);
-    }
-    out += ']';
-  } else if constexpr (detail::IsOptional<T>::value) {
-    if (value.has_value()) {
-      write_value(out, *value);
-    } else {
-      out += "null";
-    }
-  } else if constexpr (WritableRecord<T>) {
-    detail::write_record(out, value);
-  } else {
-    static_assert(detail::kUnsupported<T>, "no writer for this member type");
-  }
+  return fellgrove::records::read_record_value<R>(std::move(value));
 }
 
 // The reply step: a command's result (a record, a list of records, an optional record) as one
 // compact JSON text. Takes the result over and releases it once written. Writing cannot fail.
 template <class T>
 std::string to_json_reply(T result) {
-  std::string out;
-  out.reserve(256);
-  write_value(out, result);
-  return out;
-}
-
-// ---- field declarations -----------------------------------------------------------------
-
-namespace detail {
-
-template <auto Member>
-bool read_member(OwnerOf<Member>& record, nlohmann::json& value, ReadContext& ctx) {
-  return read_value(record.*Member, value, ctx);
-}
-
-template <auto Member>
-bool read_member_leniently(OwnerOf<Member>& record, nlohmann::json& value, ReadContext&) {
-  record.*Member = read_lenient_text(std::move(value));
-  return true;
-}
-
-template <auto Member>
-void write_member(const OwnerOf<Member>& record, std::string& out) {
-  write_value(out, record.*Member);
-}
-
-template <auto Member, auto MakeDefault>
-void fill_member_default(OwnerOf<Member>& record) {
-  record.*Member = MakeDefault();
-}
-
-}  // namespace detail
-
-// A field whose key must be present.
-template <auto Member>
-constexpr FieldSpec<detail::OwnerOf<Member>> required(std::string_view key) {
-  return {key, true, &detail::read_member<Member>, &detail::write_member<Member>, nullptr};
-}
-
-// A field whose absent key leaves the default-constructed value (empty text, 0, false, empty
-// list, none).
-template <auto Member>
-constexpr FieldSpec<detail::OwnerOf<Member>> defaulted(std::string_view key) {
-  return {key, false, &detail::read_member<Member>, &detail::write_member<Member>, nullptr};
-}
-
-// A field whose absent key takes the value that `MakeDefault()` returns, called once per read.
-template <auto Member, auto MakeDefault>
-constexpr FieldSpec<detail::OwnerOf<Member>> defaulted_by(std::string_view key) {
-  return {key, false, &detail::read_member<Member>, &detail::write_member<Member>,
-          &detail::fill_member_default<Member, MakeDefault>};
-}
-
-// A text that takes any JSON value: a string gives its text, everything else an empty text.
-// Absent, it is an empty text.
-template <auto Member>
-  requires std::same_as<detail::ValueOf<Member>, std::string>
-constexpr FieldSpec<detail::OwnerOf<Member>> lenient(std::string_view key) {
-  return {key, false, &detail::read_member_leniently<Member>, &detail::write_member<Member>, nullptr};
-}
-
-// A field of a record that is only written: its key and its value.
-template <auto Member>
-constexpr FieldSpec<detail::OwnerOf<Member>> written(std::string_view key) {
-  return {key, false, nullptr, &detail::write_member<Member>, nullptr, false};
+  return fellgrove::records::to_record_text(std::move(result));
 }
 
 }  // namespace fellgrove::journey

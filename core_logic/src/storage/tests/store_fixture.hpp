@@ -107,6 +107,29 @@ inline std::shared_ptr<StorageState> open_test_store(const std::filesystem::path
   return store ? *store : nullptr;
 }
 
+// A real element store over the built-in element types in a temporary folder, opened with the
+// given dimensions.
+class BuiltinStore {
+ public:
+  explicit BuiltinStore(std::vector<std::string> dimensions, std::string_view product = "Builtin Test") {
+    auto store = new_storage_state(boot_config_in(folder_.path()), product, "com.example.builtin",
+                                   std::span<const std::string>(dimensions));
+    EXPECT_TRUE(store) << fmt_core_error(store.error());
+    if (!store) return;
+    auto opened = (*store)->initialize_storage();
+    EXPECT_TRUE(opened) << fmt_core_error(opened.error());
+    store_ = *store;
+  }
+  StorageState& operator*() const { return *store_; }
+  StorageState* operator->() const { return store_.get(); }
+  explicit operator bool() const { return store_ != nullptr; }
+  const std::filesystem::path& folder() const { return folder_.path(); }
+
+ private:
+  TempFolder folder_;
+  std::shared_ptr<StorageState> store_;
+};
+
 // A raw connection to the store's file, for checking and tampering behind its back.
 class RawDatabase {
  public:

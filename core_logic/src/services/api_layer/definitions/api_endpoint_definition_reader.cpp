@@ -6,7 +6,9 @@ namespace fellgrove::api {
 
 namespace {
 
-using yaml::ReadResult;
+using yaml::assign;
+using yaml::read_list;
+using yaml::read_optional_text;
 using yaml::ReadStatus;
 using yaml::RecordKey;
 using yaml::RecordShape;
@@ -26,18 +28,6 @@ constexpr RecordShape kInputShape{"ApiInput", kInputKeys};
 constexpr RecordShape kMappingShape{"ResponseMapping", kMappingKeys};
 constexpr RecordShape kFieldShape{"FieldMapping", kFieldKeys};
 constexpr RecordShape kMetaFieldShape{"MetaFieldMapping", kMetaFieldKeys};
-
-// Reads `value` into `target`, turning the read result into a status.
-template <class T>
-ReadStatus assign(T& target, ReadResult<T> read) {
-  if (!read) return std::unexpected(std::move(read.error()));
-  target = std::move(*read);
-  return {};
-}
-
-ReadStatus read_optional_text(std::optional<std::string>& target, const YamlValue& value) {
-  return assign(target, yaml::read_optional(value, [](const YamlValue& v) { return v.text(); }));
-}
 
 ReadStatus read_input(ApiInput& input, const YamlValue& value) {
   return value.record(kInputShape, [&](std::size_t key, const YamlValue& v) -> ReadStatus {
@@ -70,16 +60,6 @@ ReadStatus read_field_mapping(FieldMapping& field, const YamlValue& value) {
 ReadStatus read_meta_field_mapping(MetaFieldMapping& meta, const YamlValue& value) {
   return value.record(kMetaFieldShape, [&](std::size_t key, const YamlValue& v) -> ReadStatus {
     return key == 0 ? assign(meta.source_path, v.text()) : assign(meta.meta_key, v.text());
-  });
-}
-
-template <class T, class ReadItem>
-ReadStatus read_list(std::vector<T>& target, const YamlValue& value, ReadItem read_item) {
-  return value.list([&](const YamlValue& item) -> ReadStatus {
-    T record;
-    if (auto ok = read_item(record, item); !ok) return ok;
-    target.push_back(std::move(record));
-    return {};
   });
 }
 

@@ -1,11 +1,11 @@
-#include "journey/records/reply_text.hpp"
+#include "support/json_append.hpp"
 
 #include <charconv>
 #include <string>
 
 #include "support/utf8.hpp"
 
-namespace fellgrove::journey {
+namespace fellgrove::json {
 
 namespace {
 
@@ -31,8 +31,8 @@ void append_escape(std::string& out, unsigned char byte) {
 
 void append_json_string(std::string& out, std::string_view text) {
   std::string repaired;
-  if (!fellgrove::utf8::is_valid(text)) {
-    for (std::size_t pos = 0; pos < text.size();) fellgrove::utf8::append(repaired, fellgrove::utf8::next(text, pos));
+  if (!utf8::is_valid(text)) {
+    for (std::size_t pos = 0; pos < text.size();) utf8::append(repaired, utf8::next(text, pos));
     text = repaired;
   }
   out += '"';
@@ -60,4 +60,4 @@ void append_json_unsigned(std::string& out, std::uint64_t value) {
   out.append(buffer, result.ptr);
 }
 
-}  // namespace fellgrove::journey
+}  // namespace fellgrove::json
