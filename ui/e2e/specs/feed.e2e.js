@@ -131,7 +131,7 @@ test('a member writes a tagged post, edits and deletes their own', async ({ page
   await page.click('.feed-create-post');
   assertEqual(await page.locator('.feed-prompt-chip').count(), 6, 'six chips');
   await page.click('.feed-post-save');
-  assertEqual(await page.textContent('.feed-post-editor .error-notice span'), 'Add a subject and a message.', 'body required');
+  assertEqual(await page.textContent('.feed-post-editor .error-notice span'), 'Add a message before posting.', 'body required');
   await page.click('.feed-prompt-chip--support');
   await page.fill('#feed-post-title', 'Hello');
   await page.fill('#feed-post-body', 'New body');

@@ -21,10 +21,10 @@ test('the directory never lists the site account; tabs, search by alias and hove
   assertEqual(await detailName(page), 'Ada', 'first selected');
   assertEqual(await page.locator('.member-current-user').count(), 1, 'own profile');
   assertEqual(await page.locator('.journey-member-row .member-role-badge').count(), 1, 'only the administrator has a role badge');
-  await page.click('.members-role-tabs .tab-btn[aria-label="Team"]');
+  await page.click('.members-role-tabs .tab-btn[aria-label="Support Team"]');
   assertEqual(JSON.stringify(await names(page)), JSON.stringify(['Grace Hopper', 'Linus']), 'a group leader counts as team');
   assertEqual(await detailName(page), 'Grace Hopper', 'selection moves to the first remaining');
-  await page.click('.members-role-tabs .tab-btn[aria-label="All"]');
+  await page.click('.members-role-tabs .tab-btn[aria-label="Everyone"]');
   await page.fill('#members-search', '  SKŁODOWSKA ');
   assertEqual(JSON.stringify(await names(page)), JSON.stringify(['Marie Curie']), 'alias');
   assertEqual(await page.locator('.member-group-badge').count(), 1, 'in my group');
@@ -110,10 +110,12 @@ test('an administrator clears a bio and manages study groups, each save checked 
   assertEqual(await page.locator('.study-groups-limit.is-over').count(), 1, 'over the limit');
   for (const id of [21, 22, 23, 24, 25, 26, 12]) await page.click(`label[for="study-group-student-${id}"]`);
   await page.click('label[for="study-group-leader-13"]');
+  await page.waitForFunction(() => document.querySelector('.study-groups-limit')?.textContent.trim() === '2 of 8 students assigned');
   await page.fill('#study-group-name', 'Evening circle');
   await page.click('.study-group-save');
-  await page.waitForSelector('.study-groups-error .error-notice, .study-groups-error');
-  assertEqual(await page.textContent('.study-groups-error span'), 'The study group could not be saved.', 'verification fails on the first reload');
+  await page.waitForSelector('.study-groups-error');
+  await page.waitForSelector('.study-group-save:not([disabled])');
+  assertEqual(await page.textContent('.study-groups-error span'), 'Study group changes could not be saved.', 'verification fails on the first reload');
   const assignments = (await calls(page, 'save_seralune_study_group_assignments'))[0];
   assertEqual(JSON.stringify([assignments.studentIds, assignments.leaderIds]), JSON.stringify([[13, 15], [13]]), 'the same member as student and leader');
   await page.click('.study-group-save');
