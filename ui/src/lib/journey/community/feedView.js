@@ -3,6 +3,7 @@
 // reply, an edit, a deletion, a mute or a block.
 import { collapseWhitespace, formatEpoch } from '../mediaLinks.js';
 import { BLOCK_ACTION, MUTE_ACTION, REPORT_ACTION, canModerateMember, reportContext } from '../moderation.js';
+import { numberOr0 } from './numbers.js';
 
 export const FEED_PAGE_SIZE = 12;
 export const FEED_MAX_ITEMS = 60;
@@ -12,10 +13,6 @@ export const FEED_FILTERS = Object.freeze(['all', 'journal', 'discussion']);
 export const FEED_TAGS = Object.freeze(['breakthrough', 'question', 'gratitude', 'reflection', 'support']);
 export const FEED_DATE = Object.freeze({ month: 'short', day: 'numeric', year: 'numeric' });
 
-const numberOr0 = (value) => {
-  const number = Number(value);
-  return Number.isFinite(number) ? number : 0;
-};
 const repliesOf = (item) => (Array.isArray(item?.replies) ? item.replies : []);
 
 // The first page of a load and each More posts step: how many items to ask for, how many to keep.

@@ -1,14 +1,11 @@
 // The students page's rules: who is listed, who counts as support team, the role and search
 // filters, the member a detail card shows, and the rows of the list.
 import { SITE_ACCOUNT_ID } from '../moderation.js';
+import { numberOr0 } from './numbers.js';
 
 export const MEMBER_ROW_HEIGHT = 82;
 export const BIO_LIMIT = 1000;
 
-const numberOr0 = (value) => {
-  const number = Number(value);
-  return Number.isFinite(number) ? number : 0;
-};
 const groupsOf = (state) => (Array.isArray(state?.groups) ? state.groups : []);
 
 export const memberRepresentationId = (member) => `journey-member-${member.id}`;

@@ -2,14 +2,11 @@
 // list, the study groups and the messages, which of them show, the requested conversation, the
 // row height of a message, and the message menu.
 import { BLOCK_ACTION, MUTE_ACTION, REPORT_ACTION, SITE_ACCOUNT_ID, canModerateMember, reportContext } from '../moderation.js';
+import { numberOr0 } from './numbers.js';
 
 export const MESSAGE_LIMIT = 10000;
 export const THREAD_ROW_HEIGHT = 82;
 
-const numberOr0 = (value) => {
-  const number = Number(value);
-  return Number.isFinite(number) ? number : 0;
-};
 const isGroupMessage = (message) => message?.recipientType === 'group';
 
 // The other member of a direct message; 0 for a group message.

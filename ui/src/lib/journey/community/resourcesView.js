@@ -1,13 +1,9 @@
 // The resources page's rules: week labels, the week and type filter options, the filtered list,
 // the editor's week options and the rows of the list.
 import { RESOURCE_TYPES, knownResourceType } from '../week/meetingView.js';
+import { numberOr0 } from './numbers.js';
 
 export const RESOURCE_ROW_HEIGHT = 68;
-
-const numberOr0 = (value) => {
-  const number = Number(value);
-  return Number.isFinite(number) ? number : 0;
-};
 
 export function weekLabel(weekNumber, t, format) {
   const week = numberOr0(weekNumber);

@@ -1,12 +1,9 @@
 // The study-group manager's rules: which group the editor takes, ticking members, the student
 // limit and the check that a saved group holds exactly what was sent.
+import { numberOr0 } from './numbers.js';
 
 export const STUDENT_LIMIT = 8;
 
-const numberOr0 = (value) => {
-  const number = Number(value);
-  return Number.isFinite(number) ? number : 0;
-};
 const groupsOf = (state) => (Array.isArray(state?.groups) ? state.groups : []);
 
 export const groupDisplayName = (group) => String(group?.customName || group?.name || '');
