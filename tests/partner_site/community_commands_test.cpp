@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -500,6 +502,35 @@ TEST_F(CommunityCommandTest, OnlyAnAdministratorManagesStudyGroups) {
                               .body,
                           "invalid args `studentIds` for command `save_seralune_study_group_assignments`: "));
   EXPECT_EQ(site.requests().size(), before);
+}
+
+TEST_F(CommunityCommandTest, APathIdThatIsEmptyOrADotSegmentNeverReachesTheSite) {
+  struct Case {
+    const char* command;
+    json args;
+    const char* endpoint;
+    const char* input;
+  };
+  const Case cases[] = {
+      {"delete_seralune_comment", {{"commentId", " . "}}, "discussion-delete", "discussion_id"},
+      {"update_seralune_comment", {{"commentId", ".."}, {"body", "x"}}, "discussion-update", "discussion_id"},
+      {"update_seralune_feed_post", {{"feedPostId", " "}, {"tag", ""}, {"title", "T"}, {"body", "B"}},
+       "feed-post-update", "feed_post_id"},
+      {"delete_seralune_feed_post", {{"feedPostId", ".."}}, "feed-post-delete", "feed_post_id"},
+      {"delete_seralune_study_group", {{"cohortId", kCurrentCohort}, {"groupId", "."}}, "journey-study-group-delete",
+       "group_id"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(error(c.command, c.args),
+              fmt::format("Internal error: Orlendel WordPress request 'wordpress/orlendel-{}' failed: Validation error: "
+                          "Invalid value for path input '{}': a path segment must not be empty, '.' or '..'",
+                          c.endpoint, c.input));
+  }
+  EXPECT_TRUE(site.requests().empty());
+  // Anything else is one encoded segment.
+  error("delete_seralune_feed_post", {{"feedPostId", "a/../b"}});
+  EXPECT_EQ(site.requests().at(0).target, "/wp-json/orl/v1/app/journey/feed-posts/a%2F..%2Fb");
 }
 
 // ---- the frame's parameters for all twenty -----------------------------------------------------
