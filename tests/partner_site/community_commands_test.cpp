@@ -110,6 +110,20 @@ TEST_F(CommunityCommandTest, CommentsAreSentFirstThenMirroredAndADeletedPostTake
   EXPECT_EQ(with_session("delete_seralune_comment", {{"commentId", "discussion-104"}}).body, "null");
 }
 
+TEST_F(CommunityCommandTest, ADeletionConfirmedWithoutContentSucceedsAndOneThatIsNotJsonFails) {
+  ok("load_seralune_week", {{"cohortId", kCurrentCohort}, {"weekNumber", 1}});
+  site.script("orlendel-discussion-delete", {ScriptedReply::json(204, ""), ScriptedReply::not_json(200, "<p>gone</p>")});
+  EXPECT_EQ(with_session("delete_seralune_comment", {{"commentId", "discussion-102"}}).body, "null");
+  EXPECT_FALSE(mirrored("discussion-102"));
+  EXPECT_FALSE(mirrored("discussion-103"));  // a direct reply of 102
+  const std::string refused = error("delete_seralune_comment", {{"commentId", "discussion-101"}});
+  EXPECT_TRUE(starts_with(refused, "Internal error: Orlendel WordPress request 'wordpress/orlendel-discussion-delete' "
+                                   "failed: Internal error: Failed to parse JSON response from "))
+      << refused;
+  EXPECT_TRUE(mirrored("discussion-101"));
+  EXPECT_EQ(site.requests_to("orlendel-discussion-delete").size(), 2u);  // no retry
+}
+
 TEST_F(CommunityCommandTest, AReplyToAFeedPostIsFiledUnderItsCohort) {
   const json reply = ok("add_seralune_comment", {{"cohortId", kCurrentCohort}, {"weekNumber", 0},
                                                  {"body", "Thank you"}, {"parentId", "admin-post-301"}});
