@@ -10,10 +10,9 @@
 namespace fellgrove {
 
 Result<SecretString> reader_pin_password(std::string_view pin, std::string_view password_template) {
-  const std::string_view digits = text::trim(pin);
-  const bool four_digits =
-      digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!four_digits) return fail(CoreError::validation(std::string(kReaderPinRefused)));
+  const auto pin_digits = reader_pin_digits(pin);
+  if (!pin_digits) return fail(CoreError::validation(std::string(kReaderPinRefused)));
+  const std::string_view digits = *pin_digits;
   const auto hole = password_template.find("{}");
   if (hole == std::string_view::npos) {
     return fail(CoreError::internal("The reader password template has no place for the PIN"));
