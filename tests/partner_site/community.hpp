@@ -162,6 +162,9 @@ struct Community {
   std::map<std::string, Image> images;  // by path below the site's address
   std::int64_t next_serial = 1000;
   std::map<std::int64_t, LoginAttempts> login_attempts;  // by member id
+  // Member pictures travel as data addresses: a browser that does not trust the site's test
+  // authority (the demonstration's) still shows them.
+  bool inline_pictures = false;
 
   const Member* member(std::int64_t id) const;
   Member* member(std::int64_t id);

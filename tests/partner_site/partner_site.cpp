@@ -287,6 +287,7 @@ bool has_body(const httplib::Request& req) {
 PartnerSite::PartnerSite(PartnerSiteOptions options) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.community = options.demo ? demo_community() : basic_community();
+  s.community.inline_pictures = options.inline_pictures;
   s.on_request = std::move(options.on_request);
   s.server = make_server(options.tls, s.ca_pem);
   s.server->set_payload_max_length(kPayloadLimit);

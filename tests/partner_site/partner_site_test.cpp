@@ -14,6 +14,7 @@
 #include "journey/records/resource_records.hpp"
 #include "journey/records/week_records.hpp"
 #include "site_client_fixture.hpp"
+#include "support/encoding.hpp"
 #include "support/temp_folder.hpp"
 
 namespace solvenar::partner_site {
@@ -312,6 +313,15 @@ TEST(PartnerSiteSignIn, LocksALoginOutAfterFiveWrongPasswordsInARow) {
     for (auto& [id, attempts] : c.login_attempts) attempts.locked_until = 0;
   });
   EXPECT_EQ(login(kStudentPassword).status, 200) << "after the lock";
+}
+
+TEST(PartnerSiteSignIn, InlinesMemberPicturesAsDataAddressesWhenAsked) {
+  PartnerSite site({.inline_pictures = true});
+  SiteClient nobody = SiteClient(site, "", "").anonymous();
+  const auto me = nobody.post("/wp-json/orl/v1/member/login", {{"login", kAdminLogin}, {"password", kAdminPassword}});
+  const auto picture = site.community().images.at("/wp-content/uploads/avatars/orla.png");
+  EXPECT_EQ(me.json()["user"]["avatarUrl"],
+            "data:image/png;base64," + fellgrove::encoding::base64_encode(picture.bytes));
 }
 
 TEST(PartnerSiteRequestChecks, AnswerTheWordPressErrorShapes) {
