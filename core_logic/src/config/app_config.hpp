@@ -42,6 +42,10 @@ inline constexpr std::string_view kDefaultPartnerDomain = "orlendel.example";
 // https on this host or one of its subdomains. Compiled in; app.ini does not change it.
 inline constexpr std::string_view kSeraluneMeetingHost = "zoom.us";
 
+// A public IPv4 address the interview room "connects" a datagram socket to, only so the system
+// names the outgoing interface whose address the room advertises; nothing is ever sent to it.
+inline constexpr std::string_view kLanProbeAddress = "8.8.8.8";
+
 struct PartnerSite {
   std::string address;
   std::string domain;
@@ -57,6 +61,7 @@ struct AppConfig {
   std::string partner_domain{kDefaultPartnerDomain};
   std::optional<std::filesystem::path> partner_ca_file;  // PEM roots trusted besides the system's
   std::string seralune_meeting_host{kSeraluneMeetingHost};
+  std::string lan_probe_address{kLanProbeAddress};
 
   friend bool operator==(const AppConfig&, const AppConfig&) = default;
 };
