@@ -5,49 +5,27 @@
 // reaches the guest page and gives it the host's picture. Also: the code from the join URL, an
 // empty code, and a browser that offers no media devices.
 // Usage: node interview_guest.mjs PATH/TO/solvenar-app-host UI_DIR
-import { spawn } from 'node:child_process';
 import fs from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 
-const [hostArg, uiDir] = process.argv.slice(2);
-if (!hostArg || !uiDir) {
+import { checkList, hostCall, launchBrowser, startHost } from './host_session.mjs';
+
+const [hostBinary, uiDir] = process.argv.slice(2);
+if (!hostBinary || !uiDir) {
   console.error('usage: node interview_guest.mjs PATH/TO/solvenar-app-host UI_DIR');
   process.exit(2);
 }
-const hostBinary = path.resolve(hostArg);
-const { chromium } = createRequire(path.join(path.resolve(uiDir), 'package.json'))('playwright-core');
 
 const work = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-interview-e2e-'));
 await fs.writeFile(path.join(work, 'app.ini'), `[System]\nUser Data Folder = ${work}\n`);
-const host = spawn(hostBinary, ['--listen', '127.0.0.1:0'], {
-  cwd: work,
-  env: { ...process.env, HOME: work, XDG_DATA_HOME: path.join(work, 'xdg') },
-  stdio: ['ignore', 'pipe', 'inherit'],
-});
-const address = await new Promise((resolve, reject) => {
-  let seen = '';
-  const timer = setTimeout(() => reject(new Error('the host printed no ready line')), 30000);
-  host.stdout.on('data', (chunk) => {
-    seen += chunk;
-    const m = seen.match(/^solvenar-app-host listening on (http:\/\/127\.0\.0\.1:\d+)\/\?ipc=(\S+)$/m);
-    if (m) {
-      clearTimeout(timer);
-      resolve({ base: m[1], token: m[2] });
-    }
-  });
-});
+const host = startHost(hostBinary, work);
+const address = await host.address;
 
 async function invoke(cmd, args = {}) {
-  const reply = await fetch(`${address.base}/ipc`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', 'X-Solvenar-IPC': address.token },
-    body: JSON.stringify({ cmd, args }),
-  });
-  const body = await reply.json();
-  if (!body.ok) throw new Error(`${cmd}: ${body.error}`);
-  return body.value;
+  const reply = await hostCall(address, cmd, args);
+  if (!reply.ok) throw new Error(`${cmd}: ${reply.error}`);
+  return reply.value;
 }
 
 // Polls the host's mailbox until `wanted` holds among the messages collected so far.
@@ -61,21 +39,9 @@ async function pollHostUntil(collected, wanted, limitMs = 20000) {
   return false;
 }
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed += 1;
-  else failed += 1;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
-}
-
-const userDataDir = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-interview-e2e-browser-'));
-const browser = await chromium.launchPersistentContext(userDataDir, {
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking',
-         '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream'],
-});
+const { counts, check } = checkList();
+const chromium = await launchBrowser(uiDir, ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream']);
+const browser = chromium.browser;
 try {
   const room = await invoke('start_interview_room');
   const port = new URL(room.joinUrl).port;
@@ -154,15 +120,14 @@ try {
   const refused = await fetch(`http://127.0.0.1:${port}/health`).then(() => false, () => true);
   check('after stop_interview_room the room refuses connections', refused);
 } catch (err) {
-  failed += 1;
+  counts.failed += 1;
   console.log(`FAIL ${err?.stack ?? err}`);
 } finally {
-  await browser.close();
-  await invoke('graceful_shutdown').catch(() => null);
-  await new Promise((r) => setTimeout(r, 200));
-  if (host.exitCode === null) host.kill('SIGKILL');
-  await fs.rm(userDataDir, { recursive: true, force: true });
+  await chromium.close();
+  await hostCall(address, 'graceful_shutdown').catch(() => null);
+  await Promise.race([host.exited, new Promise((r) => setTimeout(r, 10000))]);
+  if (host.child.exitCode === null) host.child.kill('SIGKILL');
   await fs.rm(work, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+console.log(`${counts.passed} passed, ${counts.failed} failed`);
+process.exit(counts.failed === 0 ? 0 : 1);

@@ -49,22 +49,25 @@ std::optional<std::uint64_t> unsigned_decimal(std::string_view text) {
   return value;
 }
 
-// Waits for bytes until `deadline` and reads at most one piece: the bytes read (0 when the
-// peer finished sending), or -1 on an error or when the time ran out.
+// Reads at most one piece, waiting for bytes until `deadline`: the bytes read (0 when the peer
+// finished sending), or -1 on an error or when the time ran out. Bytes that are already there
+// are taken without waiting.
 long read_piece(int fd, std::string& buffer, std::chrono::steady_clock::time_point deadline) {
   char piece[kReadPieceBytes];
   for (;;) {
+    const ssize_t n = ::recv(fd, piece, sizeof piece, MSG_DONTWAIT);
+    if (n >= 0) {
+      buffer.append(piece, static_cast<std::size_t>(n));
+      return static_cast<long>(n);
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return -1;
     pollfd ready{fd, POLLIN, 0};
     const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) return -1;
-    const ssize_t n = ::recv(fd, piece, sizeof piece, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    buffer.append(piece, static_cast<std::size_t>(n));
-    return static_cast<long>(n);
+    if (polled < 0 && errno != EINTR) return -1;
+    if (polled == 0) return -1;
   }
 }
 
@@ -122,9 +125,9 @@ std::optional<InterviewRequest> read_interview_request(int fd, std::chrono::mill
     if (buffer.size() > kRequestPartLimit) break;
   }
   const std::size_t head_end = request_head_end(buffer);
-  const std::uint64_t body_length =
-      std::min<std::uint64_t>(declared_body_length(fellgrove::utf8::lossy(std::string_view(buffer).substr(0, head_end))),
-                              kRequestPartLimit);
+  const std::uint64_t declared =
+      declared_body_length(fellgrove::utf8::lossy(std::string_view(buffer).substr(0, head_end)));
+  const std::uint64_t body_length = std::min<std::uint64_t>(declared, kRequestPartLimit);
   while (!finished && buffer.size() < head_end + body_length) {
     const long n = read_piece(fd, buffer, deadline);
     if (n < 0) return std::nullopt;
@@ -132,6 +135,7 @@ std::optional<InterviewRequest> read_interview_request(int fd, std::chrono::mill
   }
   InterviewRequest request = parse_interview_request(buffer);
   request.peer_finished = finished;
+  request.cut_short = head_end > kRequestPartLimit || declared > kRequestPartLimit;
   return request;
 }
 

@@ -28,6 +28,7 @@ struct InterviewRequest {
   std::string path;    // second word, query included; "/" when there is none
   std::string body;    // UTF-8, invalid sequences replaced
   bool peer_finished = false;  // the peer closed its sending side while the request was read
+  bool cut_short = false;      // the head or the declared body passed the limit: input is left unread
 };
 
 // Where the head ends in `buffer`: just after the first CR LF CR LF, else its end.

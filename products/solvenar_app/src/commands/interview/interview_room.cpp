@@ -1,9 +1,5 @@
 #include "commands/interview/interview_room.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -20,17 +16,6 @@ namespace {
 std::int64_t unix_seconds_now() {
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   return since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::seconds>(since).count();
-}
-
-// Wakes the accept loop so it notices the cleared flag at once; a failure is of no concern.
-void knock(std::uint16_t port) {
-  SocketFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!probe) return;
-  sockaddr_in loopback{};
-  loopback.sin_family = AF_INET;
-  loopback.sin_port = htons(port);
-  loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  (void)::connect(probe.get(), reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback);
 }
 
 }  // namespace
@@ -87,7 +72,7 @@ std::expected<void, std::string> stop_interview_room(InterviewState& state) {
   Rooms& held = **rooms;
   if (std::optional<InterviewRoom> room = std::exchange(held.room, std::nullopt)) {
     room->running->exchange(false);
-    knock(room->port);
+    (void)connect_loopback(room->port);  // wakes the accept loop, which then sees the cleared flag
     room->accept_thread.end();
   }
   held.host_queue.clear();

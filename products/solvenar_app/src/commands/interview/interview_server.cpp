@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <chrono>
 #include <system_error>
@@ -25,6 +27,7 @@ constexpr int kListenBacklog = 128;
 // does not reset the connection before the peer has read the reply.
 constexpr std::chrono::milliseconds kDrainLimit{1000};
 constexpr std::size_t kDrainBytes = std::size_t{1} << 20;
+constexpr std::size_t kConnectionStackBytes = std::size_t{512} << 10;
 
 std::string error_reply(int status, std::string_view what) {
   return http_response(status, std::string(R"({"error":")") + std::string(what) + "\"}");
@@ -46,7 +49,7 @@ std::string signal_reply(InterviewState& state, std::string_view body) {
   if (!room_code_matches(**rooms, code)) return error_reply(403, "code");
   auto mailbox = peer_queue(**rooms, target);
   if (!mailbox) return error_reply(400, "target");
-  if (!(*mailbox)->push(std::move(payload))) return error_reply(503, "full");
+  if (!(*mailbox)->push(std::move(payload), body.size())) return error_reply(503, "full");
   return http_response(200, kOk);
 }
 
@@ -81,6 +84,39 @@ void send_all(int fd, std::string_view bytes) {
     if (n <= 0) return;  // the peer is gone: nothing more to do
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+bool input_waiting(int fd) {
+  char byte = 0;
+  return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
+// A detached thread with a small stack for one connection (a request needs little: its buffers
+// are on the heap), so starting one per connection stays cheap. False when none could start;
+// the connection is then closed.
+struct ConnectionJob {
+  SocketFd connection;
+  std::shared_ptr<InterviewState> state;
+};
+
+void* run_connection_job(void* raw) {
+  std::unique_ptr<ConnectionJob> job(static_cast<ConnectionJob*>(raw));
+  handle_interview_connection(std::move(job->connection), std::move(job->state));
+  return nullptr;
+}
+
+bool start_connection_thread(SocketFd connection, std::shared_ptr<InterviewState> state) {
+  auto job = std::make_unique<ConnectionJob>(ConnectionJob{std::move(connection), std::move(state)});
+  pthread_attr_t attributes;
+  if (::pthread_attr_init(&attributes) != 0) return false;
+  ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  ::pthread_attr_setstacksize(&attributes, kConnectionStackBytes);
+  pthread_t thread;
+  const int started = ::pthread_create(&thread, &attributes, run_connection_job, job.get());
+  ::pthread_attr_destroy(&attributes);
+  if (started != 0) return false;
+  job.release();  // the thread owns it now
+  return true;
 }
 
 void drain(int fd) {
@@ -165,39 +201,49 @@ void serve_interview_room(SocketFd listener, std::weak_ptr<InterviewState> state
     if (polled < 0 && errno != EINTR) pause();
     if (polled <= 0) continue;
 
-    SocketFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!connection) {
-      const AcceptErrorKind kind = classify_accept_error(errno);
-      if (kind == AcceptErrorKind::Fatal) {
-        running->store(false);
-        break;
+    // Every connection waiting now, then back to the poll.
+    while (running->load()) {
+      SocketFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (!connection) {
+        const int error = errno;
+        const AcceptErrorKind kind = classify_accept_error(error);
+        if (kind == AcceptErrorKind::Fatal) {
+          running->store(false);
+          return;
+        }
+        if (kind == AcceptErrorKind::Pause) pause();
+        if (kind == AcceptErrorKind::Pause || error == EAGAIN || error == EWOULDBLOCK) break;
+        continue;
       }
-      if (kind == AcceptErrorKind::Pause) pause();
-      continue;
-    }
-    if (!running->load()) break;  // the stop's wake-up connection
-    std::shared_ptr<InterviewState> shared = state.lock();
-    if (!shared) break;
-    if (shared->connections().fetch_add(1) >= InterviewState::kConnectionLimit) {
-      shared->connections().fetch_sub(1);
-      continue;  // closed unanswered
-    }
-    try {
-      std::thread(handle_interview_connection, std::move(connection), shared).detach();
-    } catch (const std::system_error&) {
-      shared->connections().fetch_sub(1);  // the connection closed with the failed thread's arguments
+      if (!running->load()) return;  // the stop's wake-up connection
+      std::shared_ptr<InterviewState> shared = state.lock();
+      if (!shared) return;
+      if (shared->connections().fetch_add(1) >= InterviewState::kConnectionLimit) {
+        shared->connections().fetch_sub(1);
+        continue;  // closed unanswered
+      }
+      if (!start_connection_thread(std::move(connection), shared)) shared->connections().fetch_sub(1);
     }
   }
 }
 
 void handle_interview_connection(SocketFd connection, std::shared_ptr<InterviewState> state) {
-  auto request = read_interview_request(connection.get());
-  if (request) {
-    send_all(connection.get(), answer_interview_request(*state, *request));
-    ::shutdown(connection.get(), SHUT_WR);
+  // A peer that stops reading cannot hold the thread: the reply's write has the same time limit.
+  const timeval send_limit{static_cast<time_t>(kReadTimeLimit.count()), 0};
+  std::optional<InterviewRequest> request;
+  if (::setsockopt(connection.get(), SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit) == 0) {
+    request = read_interview_request(connection.get());
   }
+  if (request) send_all(connection.get(), answer_interview_request(*state, *request));
+  // Given back before the peer can see the end of the reply, so a client that connects again at
+  // once finds its slot free.
   state->connections().fetch_sub(1);
-  if (request && !request->peer_finished) drain(connection.get());
+  // Input left unread would make the close reset the connection, and the peer might lose the
+  // reply: end the sending side, then read what is left for a moment before closing.
+  if (request && !request->peer_finished && (request->cut_short || input_waiting(connection.get()))) {
+    ::shutdown(connection.get(), SHUT_WR);
+    drain(connection.get());
+  }
 }
 
 std::string answer_interview_request(InterviewState& state, const InterviewRequest& request) {

@@ -9,6 +9,10 @@ namespace solvenar::interview {
 
 bool Mailbox::push(nlohmann::json message) {
   const std::size_t bytes = fellgrove::json::canonical_json(message).size();
+  return push(std::move(message), bytes);
+}
+
+bool Mailbox::push(nlohmann::json message, std::size_t bytes) {
   if (messages_.size() >= kMessageLimit || bytes > kByteLimit - bytes_) return false;
   messages_.push_back({std::move(message), bytes});
   bytes_ += bytes;

@@ -39,7 +39,9 @@ class Mailbox {
   static constexpr std::size_t kMessageLimit = 256;
   static constexpr std::size_t kByteLimit = std::size_t{4} << 20;
 
-  // False, and nothing queued, when the message would pass either limit.
+  // False, and nothing queued, when the message would pass either limit. `bytes` is the size of
+  // the message's JSON text, or of a text it was read from (which is never smaller).
+  bool push(nlohmann::json message, std::size_t bytes);
   bool push(nlohmann::json message);
   // Every message, oldest first; the mailbox is empty afterwards.
   std::vector<nlohmann::json> take_all();

@@ -25,17 +25,6 @@
 
 namespace solvenar::interview::testing {
 
-// A connection to 127.0.0.1:port, or an empty one when it was refused.
-inline SocketFd connect_loopback(std::uint16_t port) {
-  SocketFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return {};
-  return fd;
-}
-
 inline void send_bytes(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
