@@ -69,6 +69,7 @@ TEST_F(InterviewServer, EachRouteAnswersItsExactBytes) {
       {"POST /health HTTP/1.1\r\n\r\n", not_found},
       {"GET /signal HTTP/1.1\r\n\r\n", not_found},
       {post_signal("not json"), json_reply(400, "Bad Request", R"({"error":"json"})")},
+      {post_signal("not json", "/signals"), json_reply(400, "Bad Request", R"({"error":"json"})")},
       {post_signal("[1]"), json_reply(403, "Forbidden", R"({"error":"code"})")},
       {post_signal(R"({"code":123456,"target":"host"})"), json_reply(403, "Forbidden", R"({"error":"code"})")},
       {post_signal(R"({"code":"000000x","target":"nobody"})"), json_reply(403, "Forbidden", R"({"error":"code"})")},
