@@ -35,7 +35,12 @@ namespace {
 constexpr int kRequests = 20'000;
 constexpr int kClients = 32;
 
-// One request on a new connection; true when the reply is a 200.
+// Connections the server closed without a reply (beyond its connection cap).
+std::atomic<int> closed_unanswered = 0;
+// Signals refused because the stand-in host had not emptied its mailbox in time.
+std::atomic<int> mailbox_full = 0;
+
+// One request on a new connection; true when the reply is a 200 (a 503 is counted apart).
 bool one_request(std::uint16_t port, const std::string& request) {
   SocketFd fd = connect_loopback(port);
   if (!fd) return false;
@@ -52,6 +57,8 @@ bool one_request(std::uint16_t port, const std::string& request) {
     if (n <= 0) break;
     reply.append(piece, static_cast<std::size_t>(n));
   }
+  if (reply.empty()) closed_unanswered.fetch_add(1);
+  if (reply.starts_with("HTTP/1.1 503 ")) mailbox_full.fetch_add(1);
   return reply.starts_with("HTTP/1.1 200 ");
 }
 
@@ -91,7 +98,9 @@ LoadResult run_load(std::uint16_t port, const std::string& request) {
 void report(benchmark::State& state, const LoadResult& load) {
   state.counters["req_per_s"] = kRequests / load.seconds;
   state.counters["p99_us"] = load.p99_us;
-  state.counters["failures"] = load.failures;
+  state.counters["failures"] = load.failures;  // every reply but a 200; the two kinds below among them
+  state.counters["unanswered"] = closed_unanswered.exchange(0);
+  state.counters["mailbox_full"] = mailbox_full.exchange(0);
 }
 
 // The bare loop: accept, read the head and its declared body, write a fixed reply, close.
@@ -149,7 +158,7 @@ class BenchRoom {
     host_ = std::thread([this] {
       while (!done_.load()) {
         if (auto rooms = room_state->lock()) (void)(*rooms)->host_queue.take_all();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     });
   }
