@@ -179,8 +179,9 @@ inline constexpr const char* kStudentApplicationPassword = "abcd EFGH ijkl MNOP 
 // current cohort); nothing written yet.
 Community basic_community();
 
-// The basic community with more students, study groups, a week of discussions and journals,
-// feed posts, messages, resources, meeting videos and three published posts with pictures.
+// The basic community with ten students in all, three study groups, a week of discussions and
+// journals, feed posts with replies, messages, resources, meeting videos and three published
+// posts with pictures.
 Community demo_community();
 
 // Small valid pictures for the featured images and avatars.

@@ -9,6 +9,7 @@
 #include "commands/auth/reader_account_commands.hpp"
 #include "commands/interview/interview_commands.hpp"
 #include "commands/journal/journal_commands.hpp"
+#include "commands/journey/journey_community_commands.hpp"
 #include "commands/journey/journey_content_commands.hpp"
 #include "commands/membership/membership_commands.hpp"
 #include "commands/settings/user_settings_commands.hpp"
@@ -45,7 +46,7 @@ const CommandRegistry& command_registry() {
                         account_commands(),
                         reader_commands(),
                         membership_commands(), journal_commands(), interview_commands(),
-                        journey_content_commands()}) {
+                        journey_content_commands(), journey_community_commands()}) {
       rows.insert(rows.end(), family.begin(), family.end());
     }
     return CommandRegistry(std::move(rows));
