@@ -102,6 +102,20 @@ void BM_BareMessagesRequestOfTheSameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_BareMessagesRequestOfTheSameBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The same bytes read into a JSON value, as the request layer does with every partner reply:
+// the share of the command that the parse alone costs.
+void BM_ParseFeedBytes(benchmark::State& state) {
+  const std::string body = feed_reply();
+  for (auto _ : state) benchmark::DoNotOptimize(json::parse(body));
+}
+BENCHMARK(BM_ParseFeedBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ParseMessagesBytes(benchmark::State& state) {
+  const std::string body = messages_reply();
+  for (auto _ : state) benchmark::DoNotOptimize(json::parse(body));
+}
+BENCHMARK(BM_ParseMessagesBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

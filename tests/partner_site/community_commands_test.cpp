@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -106,6 +108,20 @@ TEST_F(CommunityCommandTest, CommentsAreSentFirstThenMirroredAndADeletedPostTake
 
   // A post with no local copy: the partner's answer decides, nothing local is missed.
   EXPECT_EQ(with_session("delete_seralune_comment", {{"commentId", "discussion-104"}}).body, "null");
+}
+
+TEST_F(CommunityCommandTest, ADeletionConfirmedWithoutContentSucceedsAndOneThatIsNotJsonFails) {
+  ok("load_seralune_week", {{"cohortId", kCurrentCohort}, {"weekNumber", 1}});
+  site.script("orlendel-discussion-delete", {ScriptedReply::json(204, ""), ScriptedReply::not_json(200, "<p>gone</p>")});
+  EXPECT_EQ(with_session("delete_seralune_comment", {{"commentId", "discussion-102"}}).body, "null");
+  EXPECT_FALSE(mirrored("discussion-102"));
+  EXPECT_FALSE(mirrored("discussion-103"));  // a direct reply of 102
+  const std::string refused = error("delete_seralune_comment", {{"commentId", "discussion-101"}});
+  EXPECT_TRUE(starts_with(refused, "Internal error: Orlendel WordPress request 'wordpress/orlendel-discussion-delete' "
+                                   "failed: Internal error: Failed to parse JSON response from "))
+      << refused;
+  EXPECT_TRUE(mirrored("discussion-101"));
+  EXPECT_EQ(site.requests_to("orlendel-discussion-delete").size(), 2u);  // no retry
 }
 
 TEST_F(CommunityCommandTest, AReplyToAFeedPostIsFiledUnderItsCohort) {
@@ -500,6 +516,35 @@ TEST_F(CommunityCommandTest, OnlyAnAdministratorManagesStudyGroups) {
                               .body,
                           "invalid args `studentIds` for command `save_seralune_study_group_assignments`: "));
   EXPECT_EQ(site.requests().size(), before);
+}
+
+TEST_F(CommunityCommandTest, APathIdThatIsEmptyOrADotSegmentNeverReachesTheSite) {
+  struct Case {
+    const char* command;
+    json args;
+    const char* endpoint;
+    const char* input;
+  };
+  const Case cases[] = {
+      {"delete_seralune_comment", {{"commentId", " . "}}, "discussion-delete", "discussion_id"},
+      {"update_seralune_comment", {{"commentId", ".."}, {"body", "x"}}, "discussion-update", "discussion_id"},
+      {"update_seralune_feed_post", {{"feedPostId", " "}, {"tag", ""}, {"title", "T"}, {"body", "B"}},
+       "feed-post-update", "feed_post_id"},
+      {"delete_seralune_feed_post", {{"feedPostId", ".."}}, "feed-post-delete", "feed_post_id"},
+      {"delete_seralune_study_group", {{"cohortId", kCurrentCohort}, {"groupId", "."}}, "journey-study-group-delete",
+       "group_id"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(error(c.command, c.args),
+              fmt::format("Internal error: Orlendel WordPress request 'wordpress/orlendel-{}' failed: Validation error: "
+                          "Invalid value for path input '{}': a path segment must not be empty, '.' or '..'",
+                          c.endpoint, c.input));
+  }
+  EXPECT_TRUE(site.requests().empty());
+  // Anything else is one encoded segment.
+  error("delete_seralune_feed_post", {{"feedPostId", "a/../b"}});
+  EXPECT_EQ(site.requests().at(0).target, "/wp-json/orl/v1/app/journey/feed-posts/a%2F..%2Fb");
 }
 
 // ---- the frame's parameters for all twenty -----------------------------------------------------
