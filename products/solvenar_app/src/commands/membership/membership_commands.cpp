@@ -158,9 +158,7 @@ CommandResult clear_wordpress_member_credentials(CommandCall& call) {
 }
 
 CommandResult open_wordpress_password_reset(CommandCall& call) {
-  auto config = fellgrove::read_app_config();
-  if (!config) return command_error(config.error());
-  const std::string address = config->partner_site_address + "/my-account/lost-password/";
+  const std::string address = call.registry().configuration().values.partner_site_address + "/my-account/lost-password/";
   fellgrove::Status opened = call.shell() != nullptr
                                  ? call.shell()->open_url(address)
                                  : fellgrove::fail(CoreError::internal("no shell is running"));
