@@ -48,6 +48,10 @@ inline constexpr std::string_view kReaderPinRefused = "Veyrith PIN must contain 
 // The PIN rule: trimmed of white space, exactly four ASCII digits; those digits, or nothing.
 std::optional<std::string_view> reader_pin_digits(std::string_view pin);
 
+// A public IPv4 address the interview room "connects" a datagram socket to, only so the system
+// names the outgoing interface whose address the room advertises; nothing is ever sent to it.
+inline constexpr std::string_view kLanProbeAddress = "8.8.8.8";
+
 struct PartnerSite {
   std::string address;
   std::string domain;
@@ -63,6 +67,7 @@ struct AppConfig {
   std::string partner_domain{kDefaultPartnerDomain};
   std::optional<std::filesystem::path> partner_ca_file;  // PEM roots trusted besides the system's
   std::string seralune_meeting_host{kSeraluneMeetingHost};
+  std::string lan_probe_address{kLanProbeAddress};
 
   friend bool operator==(const AppConfig&, const AppConfig&) = default;
 };

@@ -324,37 +324,44 @@ Result<std::vector<Element>> StorageState::find_elements_by_meta(std::string_vie
   });
 }
 
-Result<std::vector<Element>> StorageState::load_all_elements() {
-  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
-  return default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
-    auto tables = list_durable_tables(connection);
-    if (!tables) return fail(std::move(tables.error()));
-    std::vector<Element> out;
-    for (const auto& table : *tables) {
-      if (auto read = query_elements_into(connection, select_sql(table, ""), {}, out); !read) {
-        return fail(std::move(read.error()));
-      }
-    }
-    if (auto read = query_elements_into(connection, select_sql(kTemporaryElementsTable, ""), {}, out); !read) {
+Result<std::vector<Element>> StorageState::read_all_elements(StoreConnection& connection) const {
+  auto tables = list_durable_tables(connection);
+  if (!tables) return fail(std::move(tables.error()));
+  std::vector<Element> out;
+  for (const auto& table : *tables) {
+    if (auto read = query_elements_into(connection, select_sql(table, ""), {}, out); !read) {
       return fail(std::move(read.error()));
     }
-    drop_repeated_keys(out);
-    return out;
-  });
+  }
+  if (auto read = query_elements_into(connection, select_sql(kTemporaryElementsTable, ""), {}, out); !read) {
+    return fail(std::move(read.error()));
+  }
+  drop_repeated_keys(out);
+  return out;
+}
+
+Result<std::vector<Element>> StorageState::load_all_elements() {
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  return default_connection([&](StoreConnection& connection) { return read_all_elements(connection); });
 }
 
 Result<std::vector<Element>> StorageState::load_persisted_elements() {
-  auto loaded = load_all_elements();
-  if (!loaded) return loaded;
-  auto cache = element_cache_.lock();
-  if (!cache) return fail(std::move(cache.error()));
-  ElementCache fresh;
-  fresh.reserve(loaded->size());
-  for (const auto& element : *loaded) {
-    fresh.insert_or_assign(element_cache_key(element.element_type, element.element_id), element);
-  }
-  **cache = std::move(fresh);
-  return loaded;
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  // The cache is replaced before the connection lock goes: a write waiting for the connection
+  // commits after this read and then updates the cache itself, so neither can undo the other.
+  return default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
+    auto loaded = read_all_elements(connection);
+    if (!loaded) return loaded;
+    ElementCache fresh;
+    fresh.reserve(loaded->size());
+    for (const auto& element : *loaded) {
+      fresh.insert_or_assign(element_cache_key(element.element_type, element.element_id), element);
+    }
+    auto cache = element_cache_.lock();
+    if (!cache) return fail(std::move(cache.error()));
+    **cache = std::move(fresh);
+    return loaded;
+  });
 }
 
 }  // namespace fellgrove

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <map>
+#include <thread>
+
+#include <fmt/format.h>
+
 #include "storage/tests/store_fixture.hpp"
 
 namespace fellgrove {
@@ -238,6 +245,51 @@ TEST_F(Queries, LoadPersistedElementsReplacesTheCache) {
   auto loaded = store->load_persisted_elements();
   EXPECT_EQ(ids(loaded), (std::vector<std::string>{"u1", "t1"}));
   EXPECT_EQ(cached_ids(), (std::vector<std::string>{"Note:t1", "User:u1"}));
+}
+
+// Each round a reload and a write (insert, update, delete) start together while a reader keeps
+// copying the whole cache, which holds the cache lock for long stretches; whatever the order,
+// the cache afterwards holds exactly what the database holds.
+TEST_F(Queries, AWriteRacingAReloadLeavesTheCacheEqualToTheDatabase) {
+  std::vector<Element> seed;
+  for (int i = 0; i < 400; ++i) seed.push_back(gadget(fmt::format("g{}", i), R"({"round":0})"));
+  ASSERT_TRUE(store->save_elements_batch(seed));
+  std::atomic<bool> done = false;
+  std::thread reader([&] {
+    while (!done) (void)store->storage_snapshot();
+  });
+  auto database_as_map = [&] {
+    std::map<std::string, Element> out;
+    auto loaded = store->load_all_elements();
+    EXPECT_TRUE(loaded);
+    for (auto& e : *loaded) out.emplace(element_cache_key(e.element_type, e.element_id), std::move(e));
+    return out;
+  };
+  auto cache_as_map = [&] {
+    auto snapshot = store->storage_snapshot();
+    EXPECT_TRUE(snapshot);
+    return std::map<std::string, Element>(snapshot->elements.begin(), snapshot->elements.end());
+  };
+  int mismatches = 0;
+  for (int round = 1; round <= 60 && mismatches == 0; ++round) {
+    std::latch start(2);
+    std::thread reload([&] {
+      start.arrive_and_wait();
+      EXPECT_TRUE(store->load_persisted_elements());
+    });
+    std::thread write([&] {
+      start.arrive_and_wait();
+      EXPECT_TRUE(store->insert_element(gadget(fmt::format("new{}", round))));
+      EXPECT_TRUE(store->update_element(gadget(fmt::format("g{}", round), fmt::format(R"({{"round":{}}})", round))));
+      EXPECT_TRUE(store->delete_element(fmt::format("g{}", 200 + round), "Gadget"));
+    });
+    reload.join();
+    write.join();
+    if (cache_as_map() != database_as_map()) ++mismatches;
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(Queries, FailedLoadLeavesTheCacheAsItWas) {
