@@ -202,7 +202,8 @@ TEST_F(ApiCallTest, AHugeErrorBodyLeavesMemoryFlatAndFailsWithTheUsualText) {
   EXPECT_LT(memory.rise(), 64u << 20);
   ASSERT_FALSE(outcome.has_value());
   EXPECT_EQ(fmt_core_error(outcome.error()),
-            "Internal error: API endpoint 'test/json' returned HTTP 500 Internal Server Error: " + std::string(4096, 'x'));
+            // The body is one run of letters: the excerpt's word redaction takes it for a token.
+            "Internal error: API endpoint 'test/json' returned HTTP 500 Internal Server Error: [redacted-token]");
 }
 
 TEST_F(ApiCallTest, SuccessBodiesAreBoundedAtSixtyFourMebibytes) {

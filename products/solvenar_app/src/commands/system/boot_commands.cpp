@@ -54,32 +54,32 @@ asio::awaitable<BootOutcome> on_own_thread(Job job) {
   auto executor = co_await asio::this_coro::executor;
   // Named, not built in the co_await: GCC 12 destroys such temporaries twice.
   auto initiate = [executor, job = std::move(job)](auto handler) mutable {
-        struct Pending {
-          decltype(handler) resume;
-          Job job;
-        };
-        // Shared with the thread, so the handler survives a thread that could not start.
-        auto pending = std::make_shared<Pending>(Pending{std::move(handler), std::move(job)});
-        auto tracked = asio::prefer(executor, asio::execution::outstanding_work.tracked);
-        auto finish = [tracked, pending](BootOutcome outcome) mutable {
-          asio::post(tracked, [pending, outcome = std::move(outcome)]() mutable {
-            std::move(pending->resume)(std::move(outcome));
-          });
-        };
+    struct Pending {
+      decltype(handler) resume;
+      Job job;
+    };
+    // Shared with the thread, so the handler survives a thread that could not start.
+    auto pending = std::make_shared<Pending>(Pending{std::move(handler), std::move(job)});
+    auto tracked = asio::prefer(executor, asio::execution::outstanding_work.tracked);
+    auto finish = [tracked, pending](BootOutcome outcome) mutable {
+      asio::post(tracked, [pending, outcome = std::move(outcome)]() mutable {
+        std::move(pending->resume)(std::move(outcome));
+      });
+    };
+    try {
+      std::thread([pending, finish]() mutable {
+        BootOutcome outcome;
         try {
-          std::thread([pending, finish]() mutable {
-            BootOutcome outcome;
-            try {
-              outcome = pending->job();
-            } catch (const std::exception& failure) {
-              outcome = std::unexpected(worker_failure_text(failure.what()));
-            }
-            finish(std::move(outcome));
-          }).detach();
+          outcome = pending->job();
         } catch (const std::exception& failure) {
-          finish(std::unexpected(worker_failure_text(failure.what())));
+          outcome = std::unexpected(worker_failure_text(failure.what()));
         }
-      };
+        finish(std::move(outcome));
+      }).detach();
+    } catch (const std::exception& failure) {
+      finish(std::unexpected(worker_failure_text(failure.what())));
+    }
+  };
   co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(BootOutcome)>(std::move(initiate),
                                                                                            asio::use_awaitable);
 }
