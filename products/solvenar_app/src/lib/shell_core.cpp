@@ -41,7 +41,9 @@ void ShellCore::handle_call(const std::string& name, nlohmann::json args, bool l
       return;
     }
     auto opened = shell_ != nullptr ? shell_->open_url(address) : fellgrove::Status{};
-    responder->settle(opened ? Reply{true, "null"} : Reply{false, fellgrove::fmt_core_error(opened.error())});
+    responder->settle(opened ? Reply{true, "null"}
+                             : Reply{false, fellgrove::fmt_core_error(fellgrove::CoreError::internal(
+                                                "Unable to open " + address + ": " + opened.error().message))});
     return;
   }
   if (!dispatcher_.invoke_handler({name, std::move(args), responder})) {

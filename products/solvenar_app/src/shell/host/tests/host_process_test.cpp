@@ -136,6 +136,27 @@ TEST(HostProcess, ARefusedConfiguredPinEndsWithCode101BeforeAnythingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "My Solvenar App Files"));
 }
 
+TEST(HostProcess, AppIniIsReadOnceAtStartAndLaterChangesWaitForARestart) {
+  testing::TempFolder dir;
+  const auto write_ini = [&](std::string_view site) {
+    std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string()
+                                          << "\n[Partner]\nSite Address = " << site << "\n";
+  };
+  write_ini("https://partner-one.example");
+  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
+  auto ready = host.wait_ready();
+  ASSERT_TRUE(ready.has_value()) << read_file(host.err);
+  const auto [port, token] = *ready;
+  write_ini("https://partner-two.example");
+  const std::string reply = post_ipc(port, token, R"({"cmd":"open_wordpress_password_reset","args":{}})");
+  EXPECT_NE(reply.find(R"({"ok":true,"value":null})"), std::string::npos) << reply;
+  kill(host.pid, SIGTERM);
+  EXPECT_EQ(host.wait_exit(), 0);
+  const std::string out = read_file(host.out);
+  EXPECT_NE(out.find("open-url: https://partner-one.example/my-account/lost-password/"), std::string::npos) << out;
+  EXPECT_EQ(out.find("partner-two"), std::string::npos) << out;
+}
+
 TEST(HostProcess, SigtermEndsWithCodeZero) {
   testing::TempFolder dir;
   std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
