@@ -314,9 +314,7 @@ Result<std::vector<Element>> StorageState::load_persisted_elements() {
     if (!loaded) return loaded;
     ElementCache fresh;
     fresh.reserve(loaded->size());
-    for (const auto& element : *loaded) {
-      fresh.insert_or_assign(element_cache_key(element.element_type, element.element_id), element);
-    }
+    for (const auto& element : *loaded) fresh.put(element);
     auto cache = element_cache_.lock();
     if (!cache) return fail(std::move(cache.error()));
     **cache = std::move(fresh);

@@ -55,8 +55,7 @@ Result<std::optional<Element>> StorageState::get_element(std::string_view elemen
   {
     auto cache = element_cache_.lock();
     if (!cache) return fail(std::move(cache.error()));
-    const std::string key = element_cache_key(element_type, element_id);
-    if (auto found = (**cache).find(key); found != (**cache).end()) return std::optional<Element>(found->second);
+    if (auto found = (**cache).find(ElementKeyParts{element_type, element_id})) return found;
   }
   if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
   return default_connection([&](StoreConnection& connection) -> Result<std::optional<Element>> {
@@ -142,7 +141,7 @@ Status StorageState::delete_element(std::string_view element_id, std::string_vie
     {
       auto cache = element_cache_.lock();
       if (!cache) return fail(std::move(cache.error()));
-      (**cache).erase(element_cache_key(element_type, element_id));
+      (**cache).erase(ElementKeyParts{element_type, element_id});
     }
     auto temporary = execute_statement(connection, delete_by_key_sql(kTemporaryElementsTable), params);
     if (!temporary) return fail(std::move(temporary.error()));
