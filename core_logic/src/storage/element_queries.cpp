@@ -93,6 +93,7 @@ Status StorageState::save_elements_batch(std::span<const Element> elements) {
     const auto start = std::chrono::steady_clock::now();
     constexpr std::string_view kLabel = "SQLite immediate transaction";
     if (auto begun = run_plain_statement(connection, "BEGIN IMMEDIATE"); !begun) return begun;
+    for (std::string_view type : group_types) connection.count_element_write(type);
 
     const std::string delete_temporary = fmt::format("DELETE FROM {} WHERE element_id = ?1 AND element_type = ?2",
                                                      quote_identifier(kTemporaryElementsTable));

@@ -275,6 +275,7 @@ Status StorageState::set_engine_metadata(std::string_view key, std::string_view 
                                       quote_identifier(kEngineMetadataTable));
   return default_connection([&](StoreConnection& connection) -> Status {
     const SqlValue params[] = {sql_text(std::string(key)), sql_text(std::string(value))};
+    connection.count_metadata_write(key);
     auto changed = execute_statement(connection, sql, params);
     if (!changed) return fail(std::move(changed.error()));
     return {};
