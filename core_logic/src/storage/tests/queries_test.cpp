@@ -140,6 +140,53 @@ TEST_F(Queries, TopicFindsCompareExactly) {
   EXPECT_EQ((*store->find_owned_element_by_topic("ann", "Session", "abc"))->element_id, "s4");
 }
 
+TEST_F(Queries, TopicFindsReadOnlyTheRowsOfTheirTopic) {
+  // Found through the topic index: a row of another topic that cannot be read is never touched.
+  ASSERT_TRUE(store->insert_element(make_element("s0", "Session")));
+  raw().exec("INSERT INTO elements_session (element_id, element_type, element_topic, element_time_start) "
+             "VALUES ('s-bad', 'Session', 'other', 'not a number')");
+  EXPECT_FALSE(store->list_elements_by_type("Session"));
+  Element first = make_element("s1", "Session");
+  first.element_topic = "tok";
+  first.element_owner_id = "ann";
+  Element second = make_element("s2", "Session");
+  second.element_topic = "tok";
+  second.element_owner_id = "ann";
+  ASSERT_TRUE(store->insert_element(first));
+  ASSERT_TRUE(store->insert_element(second));
+  auto found = store->find_element_by_topic("Session", "tok");
+  ASSERT_TRUE(found) << fmt_core_error(found.error());
+  ASSERT_TRUE(*found);
+  EXPECT_EQ((*found)->element_id, "s1");
+  EXPECT_EQ((*store->find_owned_element_by_topic("ann", "Session", "tok"))->element_id, "s1");
+  EXPECT_FALSE(store->find_element_by_topic("Session", "other"));
+}
+
+TEST_F(Queries, TopicFindsSeeTemporaryRowsAsTheListingDoes) {
+  // Durable rows come first; a temporary copy of a stored element is not seen; a temporary-only
+  // element is.
+  Element stored = make_element("t1", "Session");
+  stored.element_topic = "durable";
+  ASSERT_TRUE(store->insert_element(stored));
+  raw().exec("INSERT INTO temporary_elements (element_id, element_type, element_topic) "
+             "VALUES ('t1', 'Session', 'shadowed')");
+  Element loose = make_element("t2", "Session");
+  loose.element_topic = "durable";
+  loose.element_owner_id = "bob";
+  ASSERT_TRUE(store->cache_element(loose));
+  Element only_temporary = make_element("t3", "Session");
+  only_temporary.element_topic = "loose";
+  only_temporary.element_owner_id = "bob";
+  ASSERT_TRUE(store->cache_element(only_temporary));
+
+  EXPECT_EQ((*store->find_element_by_topic("Session", "durable"))->element_id, "t1");
+  EXPECT_FALSE(*store->find_element_by_topic("Session", "shadowed"));
+  EXPECT_EQ((*store->find_element_by_topic("Session", "loose"))->element_id, "t3");
+  EXPECT_EQ((*store->find_owned_element_by_topic("bob", "Session", "durable"))->element_id, "t2");
+  EXPECT_EQ((*store->find_owned_element_by_topic("bob", "Session", "loose"))->element_id, "t3");
+  EXPECT_FALSE(*store->find_owned_element_by_topic("ann", "Session", "loose"));
+}
+
 TEST_F(Queries, SettingFindsReadTheNameThenTheGroupPath) {
   struct Case {
     std::string meta, setting;
