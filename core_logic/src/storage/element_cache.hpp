@@ -25,9 +25,8 @@ struct ElementKeyParts {
   std::string_view element_id;
 };
 
-// Hashes an element key text and its parts alike. Deliberately not noexcept: the standard
-// library then keeps every key's hash in its node, so a lookup compares stored hashes instead of
-// rehashing (and so reading) the keys of the other entries in its bucket.
+// Hashes an element key text and its parts alike, and compares them, so a key is looked up
+// without building its text.
 struct ElementKeyHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view key) const;
