@@ -74,6 +74,11 @@ Guarded<std::shared_ptr<LogState>>& global_sink() {
 }
 }  // namespace
 
+bool global_log_installed() {
+  auto sink = global_sink().lock();
+  return sink && **sink != nullptr;
+}
+
 void global_log(LogLevel level, std::string message) {
   std::shared_ptr<LogState> installed;
   if (auto sink = global_sink().lock()) installed = **sink;
@@ -87,6 +92,7 @@ std::string timed_outcome_line(std::string_view label, std::chrono::nanoseconds 
 }
 
 void log_timed_outcome(std::string_view label, std::chrono::steady_clock::time_point start, const Status& outcome) {
+  if (!global_log_installed()) return;
   const auto elapsed = std::chrono::steady_clock::now() - start;
   const CoreError* error = outcome ? nullptr : &outcome.error();
   global_log(error ? LogLevel::Error : LogLevel::Info, timed_outcome_line(label, elapsed, error));

@@ -70,9 +70,12 @@ inline std::vector<LogEntry> log_snapshot(LogState& log) { return log.snapshot()
 // Hands the line to the process-wide log, if one was installed; this product installs none, so
 // the engine's own timing lines are dropped.
 void global_log(LogLevel level, std::string message);
+// Whether a process-wide log is installed: callers that would build a line only for it ask
+// first, and build nothing when none is (always, in this product).
+bool global_log_installed();
 
 // "<label> completed in <ms>" at info, or "<label> failed in <ms>: <error>" at error, through
-// global_log.
+// global_log (nothing is formatted when no log is installed).
 void log_timed_outcome(std::string_view label, std::chrono::steady_clock::time_point start, const Status& outcome);
 
 // The same two line forms, for command bodies that write to their own log.

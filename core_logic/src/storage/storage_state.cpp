@@ -76,7 +76,13 @@ std::string quoted_path(const std::string& path) {
 StorageState::StorageState(std::filesystem::path product_dir, std::optional<ProductNamespaces> namespaces,
                            std::optional<std::set<std::string>> enabled_dimensions, StoreTypes types)
     : product_dir_(std::move(product_dir)), namespaces_(std::move(namespaces)),
-      enabled_dimensions_(std::move(enabled_dimensions)), types_(std::move(types)) {}
+      enabled_dimensions_(std::move(enabled_dimensions)), types_(std::move(types)) {
+  // The registry never changes, so whether a type is enabled is decided once, here.
+  if (!enabled_dimensions_) return;
+  for (const auto& [type_name, dimension] : types_.dimensions()) {
+    if (enabled_dimensions_->contains(text::ascii_lowercase(text::trim(dimension)))) enabled_types_.insert(type_name);
+  }
+}
 
 Result<std::shared_ptr<StorageState>> new_storage_state(const BootConfig& boot_config,
                                                         std::optional<std::string_view> product_name,
@@ -177,9 +183,7 @@ Status StorageState::open_default_connection(Connections& connections) {
 
 bool StorageState::is_type_enabled(std::string_view element_type) const {
   if (!enabled_dimensions_) return true;
-  const std::optional<std::string> dimension = types_.dimension(element_type);
-  if (!dimension) return false;
-  return enabled_dimensions_->contains(text::ascii_lowercase(text::trim(*dimension)));
+  return enabled_types_.contains(element_type);
 }
 
 DurableTableSpec StorageState::durable_table_spec(std::string_view element_type) const {
@@ -271,6 +275,7 @@ Status StorageState::set_engine_metadata(std::string_view key, std::string_view 
                                       quote_identifier(kEngineMetadataTable));
   return default_connection([&](StoreConnection& connection) -> Status {
     const SqlValue params[] = {sql_text(std::string(key)), sql_text(std::string(value))};
+    connection.count_metadata_write(key);
     auto changed = execute_statement(connection, sql, params);
     if (!changed) return fail(std::move(changed.error()));
     return {};
@@ -284,7 +289,10 @@ Result<StorageSnapshot> StorageState::storage_snapshot() {
   {
     auto cache = element_cache_.lock();
     if (!cache) return fail(std::move(cache.error()));
-    snapshot.elements = **cache;
+    snapshot.elements.reserve((**cache).size());
+    (**cache).for_each([&](std::string_view key, Element element) {
+      snapshot.elements.emplace(std::string(key), std::move(element));
+    });
   }
   auto connections = connections_.lock();
   if (!connections) return fail(std::move(connections.error()));
@@ -295,9 +303,7 @@ Result<StorageSnapshot> StorageState::storage_snapshot() {
 Status StorageState::put_in_cache(std::span<const Element> elements) {
   auto cache = element_cache_.lock();
   if (!cache) return fail(std::move(cache.error()));
-  for (const auto& element : elements) {
-    (**cache).insert_or_assign(element_cache_key(element.element_type, element.element_id), element);
-  }
+  for (const auto& element : elements) (**cache).put(element);
   return {};
 }
 

@@ -25,11 +25,13 @@
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "config/boot_config.hpp"
 #include "element/element.hpp"
 #include "storage/durable_table_spec.hpp"
+#include "storage/element_cache.hpp"
 #include "storage/product_identity.hpp"
 #include "storage/sql_value.hpp"
 #include "storage/store_connection.hpp"
@@ -39,11 +41,10 @@
 
 namespace fellgrove {
 
-using ElementCache = SqlTextMap<Element>;
 
-// A copy of the element cache and the names of the open connections.
+// A copy of the element cache (by element key) and the names of the open connections.
 struct StorageSnapshot {
-  ElementCache elements;
+  SqlTextMap<Element> elements;
   std::vector<std::string> connection_names;
 };
 
@@ -156,6 +157,8 @@ class StorageState {
   std::optional<ProductNamespaces> namespaces_;
   std::optional<std::set<std::string>> enabled_dimensions_;
   StoreTypes types_;
+  // The registry's types whose dimension is enabled (only used when a dimension list is set).
+  std::unordered_set<std::string, SqlTextHash, std::equal_to<>> enabled_types_;
   Guarded<Connections> connections_;
   Guarded<ElementCache> element_cache_;
   std::mutex derived_caches_mutex_;
