@@ -61,10 +61,10 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text) {
 
 HostShell::HostShell(AppContext context, ListenAddress address, SetupServices services)
     : address_(std::move(address)), token_(new_token()), signals_(io_), exit_timer_(io_) {
-  server_ = std::make_unique<HttpServer>(io_, address_.host, address_.port,
-                                         [this](std::shared_ptr<HttpConnection> c, HttpRequest r) {
-                                           handle(std::move(c), std::move(r));
-                                         });
+  server_ = std::make_unique<HttpServer>(
+      io_, address_.host, address_.port,
+      [this](std::shared_ptr<HttpConnection> c, HttpRequest r) { handle(std::move(c), std::move(r)); },
+      [this](const HttpRequest& r) { return screen(r); });
   core_ = std::make_unique<ShellCore>(std::move(context), this, std::move(services));
 }
 
@@ -97,20 +97,28 @@ bool HostShell::host_allowed(const HttpRequest& request) const {
   return request.header("host") == fmt::format("{}:{}", address_.host, port());
 }
 
-void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest request) {
-  if (!host_allowed(request)) {
-    connection->respond({403, {{"Content-Type", "text/plain"}}, "Forbidden"});
-    return;
-  }
+// Everything the head tells: the Host header, the method for the path and the token. Runs before
+// a body byte is read.
+std::optional<HttpResponse> HostShell::screen(const HttpRequest& request) const {
+  const HttpResponse forbidden{403, {{"Content-Type", "text/plain"}}, "Forbidden"};
+  if (!host_allowed(request)) return forbidden;
   if (request.path == "/ipc") {
-    if (request.method != "POST") {
-      connection->respond({405, {{"Allow", "POST"}}, {}});
-      return;
-    }
-    if (!same_secret(request.header("x-solvenar-ipc"), token_)) {
-      connection->respond({403, {{"Content-Type", "text/plain"}}, "Forbidden"});
-      return;
-    }
+    if (request.method != "POST") return HttpResponse{405, {{"Allow", "POST"}}, {}};
+    if (!same_secret(request.header("x-solvenar-ipc"), token_)) return forbidden;
+    return std::nullopt;
+  }
+  if (request.path == "/events") {
+    if (request.method != "GET") return HttpResponse{405, {{"Allow", "GET"}}, {}};
+    if (!same_secret(request.query_param("ipc"), token_)) return forbidden;
+    return std::nullopt;
+  }
+  if (request.method != "GET" && request.method != "HEAD") return HttpResponse{405, {{"Allow", "GET, HEAD"}}, {}};
+  return std::nullopt;
+}
+
+// Only requests the screen admitted arrive here.
+void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest request) {
+  if (request.path == "/ipc") {
     nlohmann::json call = nlohmann::json::parse(request.body, nullptr, false);
     if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
       connection->respond(json_response(400, Reply{false, "the body must be {\"cmd\": NAME, \"args\": {...}}"}.envelope()));
@@ -122,20 +130,8 @@ void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest r
     return;
   }
   if (request.path == "/events") {
-    if (request.method != "GET") {
-      connection->respond({405, {{"Allow", "GET"}}, {}});
-      return;
-    }
-    if (!same_secret(request.query_param("ipc"), token_)) {
-      connection->respond({403, {{"Content-Type", "text/plain"}}, "Forbidden"});
-      return;
-    }
     connection->start_stream({{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-store"}});
     streams_.push_back(connection);
-    return;
-  }
-  if (request.method != "GET" && request.method != "HEAD") {
-    connection->respond({405, {{"Allow", "GET, HEAD"}}, {}});
     return;
   }
   const std::string path = request.path == "/" ? std::string("/index.html") : request.path;
