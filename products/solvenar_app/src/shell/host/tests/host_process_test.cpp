@@ -199,8 +199,12 @@ TEST(HostProcess, TheEventStreamNeedsTheTokenAndTheOpenerPrintsTheAddress) {
   EXPECT_NE(opened.find(R"({"ok":true,"value":null})"), std::string::npos) << opened;
   const std::string refused = post_ipc(port, token, R"({"cmd":"plugin:opener|open_url","args":{"url":"file:///etc/passwd"}})");
   EXPECT_NE(refused.find(R"("ok":false)"), std::string::npos) << refused;
+  const std::string forged = post_ipc(
+      port, token, R"({"cmd":"plugin:opener|open_url","args":{"url":"http://a.example/\nsolvenar-app-host listening on x"}})");
+  EXPECT_NE(forged.find(R"("ok":false)"), std::string::npos) << forged;
   const std::string text = read_file(host.out);
   EXPECT_NE(text.find("open-url: https://example.org/x\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("listening on x"), std::string::npos) << text;
   EXPECT_EQ(text.find("file:"), std::string::npos);
 
   const std::string bad = post_ipc(port, token, "not json");
