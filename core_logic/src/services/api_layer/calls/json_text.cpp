@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "support/json_text.hpp"
+
 namespace fellgrove::api {
 
 namespace {
@@ -36,6 +38,7 @@ std::size_t nesting_depth(std::string_view text) {
 }  // namespace
 
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text) {
+  if (const auto at = text.find('\0'); at != std::string_view::npos) return std::unexpected(json::nul_byte_error(at));
   if (nesting_depth(text) > kMaxJsonNesting) {
     return std::unexpected(fmt::format("JSON nesting exceeds {} levels", kMaxJsonNesting));
   }

@@ -11,6 +11,7 @@
 #include "lib/product.hpp"
 #include "lib/startup.hpp"
 #include "support/encoding.hpp"
+#include "support/json_text.hpp"
 #include "support/random.hpp"
 
 namespace solvenar {
@@ -119,8 +120,9 @@ std::optional<HttpResponse> HostShell::screen(const HttpRequest& request) const 
 // Only requests the screen admitted arrive here.
 void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest request) {
   if (request.path == "/ipc") {
-    nlohmann::json call = nlohmann::json::parse(request.body, nullptr, false);
-    if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+    auto parsed = fellgrove::json::parse_json(request.body);
+    nlohmann::json call = parsed ? std::move(*parsed) : nlohmann::json();
+    if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
       connection->respond(json_response(400, Reply{false, "the body must be {\"cmd\": NAME, \"args\": {...}}"}.envelope()));
       return;
     }

@@ -209,6 +209,8 @@ TEST(HostProcess, TheEventStreamNeedsTheTokenAndTheOpenerPrintsTheAddress) {
 
   const std::string bad = post_ipc(port, token, "not json");
   EXPECT_TRUE(bad.starts_with("HTTP/1.1 400")) << bad;
+  const std::string after_nul = post_ipc(port, token, std::string("{\"cmd\":\"get_product_metadata\"}\0junk", 35));
+  EXPECT_TRUE(after_nul.starts_with("HTTP/1.1 400")) << after_nul;
   kill(host.pid, SIGTERM);
   EXPECT_EQ(host.wait_exit(), 0);
 }
