@@ -80,8 +80,10 @@ std::expected<void, std::string> HostShell::setup() { return core_->setup(std::s
 void HostShell::start_serving() {
   signals_.add(SIGTERM);
   signals_.add(SIGINT);
-  signals_.async_wait([](std::error_code ec, int) {
-    if (!ec) end_process(0);
+  signals_.async_wait([this](std::error_code ec, int) {
+    if (ec) return;
+    core_->record_clean_stop();
+    end_process(0);
   });
   server_->start_accepting();
 }
@@ -91,6 +93,7 @@ void HostShell::serve() {
   std::fprintf(stdout, "%s\n", ready_line().c_str());
   std::fflush(stdout);
   io_.run();
+  core_->record_clean_stop();
   end_process(0);
 }
 
@@ -167,7 +170,10 @@ void HostShell::exit(int code) {
   asio::post(io_, [this, code] {
     server_->stop_accepting();
     exit_timer_.expires_after(std::chrono::milliseconds(150));
-    exit_timer_.async_wait([code](std::error_code) { end_process(code); });
+    exit_timer_.async_wait([this, code](std::error_code) {
+      core_->record_clean_stop();
+      end_process(code);
+    });
   });
 }
 
