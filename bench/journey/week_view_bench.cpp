@@ -5,34 +5,12 @@
 // 50 of the member's journal entries; beside it, a bare libcurl request for the same bytes in
 // the same run. The interesting figure is the ratio of the two.
 
-#include <benchmark/benchmark.h>
-#include <curl/curl.h>
-
-#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
-#include "boot/product_boot_contract_state.hpp"
-#include "boot_elements/product_boot_contract.hpp"
-#include "commands/state_registry.hpp"
-#include "config/app_config.hpp"
-#include "journey/reference_seed.hpp"
-#include "lib/command_registry.hpp"
-#include "lib/dispatcher.hpp"
-#include "lib/session_gate.hpp"
-#include "log/log_state.hpp"
-#include "security/local_login.hpp"
-#include "security/security_state.hpp"
-#include "security/storage_state_access.hpp"
-#include "security/local_accounts.hpp"
-#include "services/api_layer/registry/api_endpoint_registry.hpp"
-#include "services/orlendel_wordpress_service/member_credentials.hpp"
-#include "services/orlendel_wordpress_service/partner_request.hpp"
-#include "services/settings_service/product_user_settings_state.hpp"
-#include "storage/storage_state.hpp"
+#include "common/partner_bench_program.hpp"
 #include "support/loopback_http_server.hpp"
-#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -86,83 +64,14 @@ fellgrove::testing::LoopbackHttpServer& server() {
   return instance;
 }
 
-// A product folder with the built-in journey data, a signed-in member with a saved partner
-// sign-in, and the states the command takes.
-struct Program {
-  Program() {
-    std::set<std::string> dims{"users", "settings", "iam", "apis", "content", "veyrith", "orlendel"};
-    storage = std::make_shared<fellgrove::StorageState>(folder.path(), std::nullopt, dims, fellgrove::StoreTypes{});
-    (void)storage->initialize_storage();
-    fellgrove::StorageStateAccess store(*storage);
-    fellgrove::LocalAccountRequest account{"Ada", "ada@example.org", "", "local pass", std::nullopt,
-                                           "human", std::nullopt, std::nullopt};
-    (void)fellgrove::create_local_account(store, account, {}, fellgrove::Argon2Costs{64, 1, 1});
-    fellgrove::ProductUserSettingsState definitions;
-    auto session = *fellgrove::login_human_user(store, "ada@example.org", "local pass", definitions);
-    (void)security->replace(session);
-    token = session.session_token;
-    (void)fellgrove::wordpress::save_member_credentials(store, session.user_id, session.master_key.span(), "demo",
-                                                        "demo-pass");
-    contract = std::make_shared<fellgrove::ProductBootContractState>(solvenar::product_boot_contract());
-    (void)fellgrove::journey::ensure_journey_reference_seed(*storage, contract->contract().seed_records);
-    registry = std::make_shared<fellgrove::api::ApiEndpointRegistry>(
-        *fellgrove::api::embedded_api_endpoint_registry(server().url("")));
-    states.manage<fellgrove::StorageState>(std::string(solvenar::state_key::storage), storage);
-    states.manage<fellgrove::wordpress::PartnerClient>(
-        std::string(solvenar::state_key::journal_http),
-        std::make_shared<fellgrove::wordpress::PartnerClient>(fellgrove::wordpress::PartnerClient{
-            *fellgrove::http::HttpClient::create(), fellgrove::api::api_endpoint_lookup(*registry),
-            *fellgrove::partner_site_from_address(server().url(""))}));
-    states.manage<fellgrove::SecurityState>(std::string(solvenar::state_key::security), security);
-    states.manage<fellgrove::ProductBootContractState>(std::string(solvenar::state_key::product_boot_contract),
-                                                        contract);
-    states.manage<fellgrove::LogState>(std::string(solvenar::state_key::log), log);
-  }
-
-  fellgrove::testing::TempFolder folder;
-  std::shared_ptr<fellgrove::StorageState> storage;
-  std::shared_ptr<fellgrove::SecurityState> security = std::make_shared<fellgrove::SecurityState>();
-  std::shared_ptr<fellgrove::LogState> log = std::make_shared<fellgrove::LogState>();
-  std::shared_ptr<fellgrove::ProductBootContractState> contract;
-  std::shared_ptr<fellgrove::api::ApiEndpointRegistry> registry;
-  solvenar::StateRegistry states;
-  std::string token;
-};
-
 void BM_LoadWeekThroughTheDispatcher(benchmark::State& state) {
-  Program program;
-  const solvenar::CommandSpec* spec = solvenar::command_registry().find("load_seralune_week");
-  const auto check = solvenar::require_session_check();
-  for (auto _ : state) {
-    solvenar::Reply reply = solvenar::run_command(
-        *spec, json{{"sessionToken", program.token}, {"cohortId", kCohort}, {"weekNumber", 3}}, program.states,
-        nullptr, check);
-    if (!reply.ok) state.SkipWithError(reply.body.c_str());
-    benchmark::DoNotOptimize(reply);
-  }
+  solvenar::bench::PartnerBenchProgram program(server().url(""));
+  program.run(state, "load_seralune_week", {{"cohortId", kCohort}, {"weekNumber", 3}});
 }
 BENCHMARK(BM_LoadWeekThroughTheDispatcher)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-size_t collect(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
-}
-
 void BM_BareRequestOfTheSameBytes(benchmark::State& state) {
-  CURL* easy = curl_easy_init();
-  const std::string url = server().url("/wp-json/orl/v1/app/journey/week?cohort_id=2026-september&week_number=3");
-  curl_slist* headers = curl_slist_append(nullptr, "X-Orlendel-Authorization: Basic ZGVtbzpkZW1vLXBhc3M=");
-  for (auto _ : state) {
-    std::string body;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");
-    benchmark::DoNotOptimize(body);
-  }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(easy);
+  solvenar::bench::bare_get(state, server().url("/wp-json/orl/v1/app/journey/week?cohort_id=2026-september&week_number=3"));
 }
 BENCHMARK(BM_BareRequestOfTheSameBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -101,6 +101,12 @@ void add_students(Community& c) {
       {3, "maren", "Maren Holt", "Reads the lesson at dawn, before the house wakes."},
       {4, "tobias", "Tobias Ferrand", "Second time through the Workbook."},
       {5, "ines", "Ines Carvalho", ""},
+      {6, "kofi", "Kofi Mensah", "Keeps the lesson on a card in his pocket.\nAsks good questions."},
+      {7, "liesel", "Liesel Brandt", "New to the course; glad of the company."},
+      {8, "ravi", "Ravi Anand", ""},
+      {9, "sofia", "Sofia Marin", "Writes her journal in the evening, by the window."},
+      {10, "emeka", "Emeka Obi", "Facilitates the Thursday reading circle."},
+      {11, "hanna", "Hanna Lund", ""},
   };
   for (const auto& s : students) {
     c.members.push_back(Member{.id = s.id,
@@ -185,21 +191,41 @@ void add_programme(Community& c) {
                         false, kCohortStart + kWeek + 3 * 86400, kCohortStart + kWeek + 3 * 86400});
 }
 
+// Feed posts of the administrator, with the members' replies (replies to a feed post belong to
+// no week).
 void add_feed(Community& c) {
   c.feed_posts.push_back({"admin-post-301", kCurrentCohort, 1, "Welcome to Seralune",
                           "The first meeting is on Wednesday evening. Bring a notebook.", "announcement", 1,
                           kDemoTime - 3600});
   c.feed_posts.push_back({"admin-post-302", kCurrentCohort, 1, "Week two", "This week we read together.", "", 2,
                           kDemoTime + 86400 * 7});
+  c.feed_posts.push_back({"admin-post-303", kCurrentCohort, 1, "Reading circles",
+                          "Three study groups meet this term; look for yours in the directory.", "groups", 1,
+                          kDemoTime + 7200});
+  c.discussions.push_back({"feed-reply-311", "admin-post-301", kCurrentCohort, 0, 6, "Notebook ready. See you there.",
+                           kDemoTime - 1800});
+  c.discussions.push_back({"feed-reply-312", "admin-post-301", kCurrentCohort, 0, 9,
+                           "Is the meeting recorded for those who work late?", kDemoTime - 1200});
+  c.discussions.push_back({"feed-reply-313", "feed-reply-312", kCurrentCohort, 0, 1,
+                           "Yes: the recording is on the week page the next morning.", kDemoTime - 600});
+  c.discussions.push_back({"feed-reply-314", "admin-post-303", kCurrentCohort, 0, 10,
+                           "The Thursday circle has room for two more.", kDemoTime + 7800});
 }
 
 void add_messages_and_groups(Community& c) {
   c.study_groups.push_back({"group-401", kCurrentCohort, 1, "Morning Readers", {2, 3}, {1}});
   c.study_groups.push_back({"group-402", kCurrentCohort, 2, "", {4, 5}, {}});
+  c.study_groups.push_back({"group-403", kCurrentCohort, 3, "Thursday Circle", {6, 7, 8, 9}, {10}});
   c.messages.push_back({"msg-501", kCurrentCohort, 3, 2, "", "Shall we read lesson 3 together?", kDemoTime + 200, 0});
   c.messages.push_back({"msg-502", kCurrentCohort, 2, 3, "", "Yes, gladly.", kDemoTime + 400, kDemoTime + 500});
   c.messages.push_back({"msg-503", kCurrentCohort, 1, 0, "group-401", "Group call moved to Friday.",
                         kDemoTime + 800, 0});
+  c.messages.push_back({"msg-504", kCurrentCohort, 6, 2, "", "Welcome! Which group did you join?", kDemoTime + 1000, 0});
+  c.messages.push_back({"msg-505", kCurrentCohort, 3, 0, "group-401", "I will bring tea on Friday.", kDemoTime + 1300, 0});
+  c.messages.push_back({"msg-506", kCurrentCohort, 10, 0, "group-403", "Thursday at seven, as usual.",
+                        kDemoTime + 1600, 0});
+  c.messages.push_back({"msg-507", kCurrentCohort, 9, 10, "", "Could you send me the reading list?", kDemoTime + 1900,
+                        kDemoTime + 2000});
 }
 
 void add_library(Community& c) {

@@ -138,6 +138,12 @@ struct Image {
   std::string bytes;
 };
 
+// Wrong passwords in a row at the login route, and the end of a lock-out (seconds since the epoch).
+struct LoginAttempts {
+  int failures = 0;
+  std::int64_t locked_until = 0;
+};
+
 struct Community {
   std::vector<std::string> cohort_ids;
   std::vector<Member> members;
@@ -155,6 +161,10 @@ struct Community {
   std::vector<Post> posts;  // newest first
   std::map<std::string, Image> images;  // by path below the site's address
   std::int64_t next_serial = 1000;
+  std::map<std::int64_t, LoginAttempts> login_attempts;  // by member id
+  // Member pictures travel as data addresses: a browser that does not trust the site's test
+  // authority (the demonstration's) still shows them.
+  bool inline_pictures = false;
 
   const Member* member(std::int64_t id) const;
   Member* member(std::int64_t id);
@@ -179,8 +189,9 @@ inline constexpr const char* kStudentApplicationPassword = "abcd EFGH ijkl MNOP 
 // current cohort); nothing written yet.
 Community basic_community();
 
-// The basic community with more students, study groups, a week of discussions and journals,
-// feed posts, messages, resources, meeting videos and three published posts with pictures.
+// The basic community with ten students in all, three study groups, a week of discussions and
+// journals, feed posts with replies, messages, resources, meeting videos and three published
+// posts with pictures.
 Community demo_community();
 
 // Small valid pictures for the featured images and avatars.

@@ -64,9 +64,9 @@ Reply feed(RouteContext& ctx) {
   const auto current = ctx.optional_query_int("current_week_number");
   if (current) checked_week(*current, "current_week_number");
   const auto limit = ctx.optional_query_int("limit").value_or(30);
-  if (limit < 1 || limit > 100) refuse(400, "rest_invalid_param", "Invalid parameter(s): limit");
+  if (limit < 1 || limit > 60) refuse(400, "rest_invalid_param", "Invalid parameter(s): limit");
   const auto uploads = ctx.optional_query_int("recent_upload_limit").value_or(0);
-  if (uploads < 0 || uploads > 50) refuse(400, "rest_invalid_param", "Invalid parameter(s): recent_upload_limit");
+  if (uploads < 0 || uploads > 60) refuse(400, "rest_invalid_param", "Invalid parameter(s): recent_upload_limit");
 
   const View view = ctx.view();
   const auto visible = [&](std::int64_t author, std::int64_t week) {
@@ -119,25 +119,41 @@ Reply feed(RouteContext& ctx) {
   return json_reply({{"items", items}, {"recentUploads", recent}});
 }
 
+// A post of a cohort the caller belongs to.
 Comment& find_discussion(RouteContext& ctx, const std::string& id) {
   auto it = std::ranges::find(ctx.community.discussions, id, &Comment::id);
   if (it == ctx.community.discussions.end()) refuse(404, "orl_not_found", "Discussion post not found.");
+  ctx.cohort(it->cohort_id);
   return *it;
+}
+
+// The week of a new post or reply: a reply to a feed post belongs to no week (0); everything
+// else to a week of the programme. A reply stays in its parent's cohort.
+std::int64_t reply_week(RouteContext& ctx, const std::string& cohort, const std::string& parent, std::int64_t week) {
+  if (parent.empty()) return checked_week(week, "weekNumber");
+  const auto post = std::ranges::find(ctx.community.feed_posts, parent, &FeedPost::id);
+  const auto discussion = std::ranges::find(ctx.community.discussions, parent, &Comment::id);
+  std::string parent_cohort;
+  if (post != ctx.community.feed_posts.end()) {
+    parent_cohort = post->cohort_id;
+  } else if (discussion != ctx.community.discussions.end()) {
+    parent_cohort = discussion->cohort_id;
+  } else {
+    refuse(404, "orl_not_found", "The post being replied to was not found.");
+  }
+  if (parent_cohort != cohort) refuse(400, "rest_invalid_param", "Invalid parameter(s): parentId");
+  if (post != ctx.community.feed_posts.end() && week == 0) return 0;
+  return checked_week(week, "weekNumber");
 }
 
 Reply discussion_save(RouteContext& ctx) {
   const auto& cohort = ctx.cohort(ctx.body_text("cohortId"));
-  const auto week = checked_week(ctx.body_int("weekNumber"), "weekNumber");
   const auto body = ctx.body_text("body");
   const auto parent = ctx.body_text("parentId");
+  const auto week = reply_week(ctx, cohort, parent, ctx.body_int("weekNumber"));
   auto id = ctx.body_text("id");
   require_text(body, "orl_empty_comment", "A discussion post needs some text.");
   require_text(id, "rest_invalid_param", "Invalid parameter(s): id");
-  if (!parent.empty()) {
-    const bool known = std::ranges::find(ctx.community.discussions, parent, &Comment::id) != ctx.community.discussions.end() ||
-                       std::ranges::find(ctx.community.feed_posts, parent, &FeedPost::id) != ctx.community.feed_posts.end();
-    if (!known) refuse(404, "orl_not_found", "The post being replied to was not found.");
-  }
   auto existing = std::ranges::find(ctx.community.discussions, id, &Comment::id);
   if (existing != ctx.community.discussions.end()) {
     // A repeated request (the client retries with the same id) gets the post it made.
@@ -181,6 +197,7 @@ FeedPost& find_feed_post(RouteContext& ctx) {
   const auto& id = ctx.params.at("feed_post_id");
   auto it = std::ranges::find(ctx.community.feed_posts, id, &FeedPost::id);
   if (it == ctx.community.feed_posts.end()) refuse(404, "orl_not_found", "Feed post not found.");
+  ctx.cohort(it->cohort_id);
   if (it->author_id != ctx.me().id && !ctx.me().is_admin()) {
     refuse(403, "orl_forbidden", "Only the author or an administrator can change this post.");
   }

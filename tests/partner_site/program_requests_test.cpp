@@ -124,8 +124,9 @@ TEST_F(ProgramRequests, JourneyRoutesReadAsTheProgramsRecords) {
       "wordpress/orlendel-journey-study-group-delete", {{"X-Orlendel-Authorization", admin_},
                                                         {"group_id", TextValue{"group-402"}},
                                                         {"cohort_id", TextValue{kCurrentCohort}}}));
-  ASSERT_EQ(groups.groups.size(), 1u);
+  ASSERT_EQ(groups.groups.size(), 2u);
   EXPECT_EQ(groups.groups[0].id, "group-401");
+  EXPECT_EQ(groups.groups[1].id, "group-403");
 }
 
 TEST_F(ProgramRequests, RefusalsCarryTheStatusAndTheWordPressCode) {
@@ -153,7 +154,7 @@ TEST_F(ProgramRequests, RefusalsCarryTheStatusAndTheWordPressCode) {
   const auto members = read<journey::WordpressJourneyMembersDto>(call(
       "wordpress/orlendel-journey-members", {{"X-Orlendel-Authorization", student_},
                                              {"cohort_id", TextValue{kCurrentCohort}}}));
-  EXPECT_EQ(members.members.size(), 5u);
+  EXPECT_EQ(members.members.size(), 11u);  // the administrator and ten students
 }
 
 TEST_F(ProgramRequests, ThePartnerClientSignsInRetriesOnceAndNamesAMissingRoute) {

@@ -16,20 +16,20 @@ constexpr std::size_t kMaxAuthorChars = 120;
 
 std::string comment_element_id(std::string_view id) { return std::string(kCommentIdPrefix) + std::string(id); }
 
+bool is_feed_reply(std::string_view trimmed_parent, std::int64_t week_number) {
+  return week_number == 0 && trimmed_parent.starts_with("admin-post-");
+}
+
 // The element of one comment (without its replies), once its checks passed.
 Result<Element> comment_element(JourneyOwners& owners, const SeraluneCommentDto& comment) {
   auto id = partner_id(comment.id, "discussion");
   if (!id) return fail(std::move(id.error()));
-  std::string parent(text::trim(comment.parent_id));
-  if (!parent.empty()) {
-    if (auto checked = partner_id(parent, "discussion reply parent"); !checked) return fail(std::move(checked.error()));
+  if (auto placed = check_journey_comment_place(owners, comment.parent_id, comment.cohort_id, comment.week_number);
+      !placed) {
+    return fail(std::move(placed.error()));
   }
-  const bool feed_reply = comment.week_number == 0 && parent.starts_with("admin-post-");
-  if (feed_reply) {
-    if (auto owner = owners.cohort(comment.cohort_id); !owner) return fail(std::move(owner.error()));
-  } else {
-    if (auto owner = owners.week(comment.cohort_id, comment.week_number); !owner) return fail(std::move(owner.error()));
-  }
+  const std::string parent(text::trim(comment.parent_id));
+  const bool feed_reply = is_feed_reply(parent, comment.week_number);
   auto body = validate_journey_text(comment.body, "discussion", kMaxBodyChars);
   if (!body) return fail(std::move(body.error()));
   auto author = validate_journey_text(comment.author_name, "discussion author", kMaxAuthorChars);
@@ -80,6 +80,24 @@ Status write_comment(MirrorWrites& writes, JourneyOwners& owners, const Seralune
 }
 
 }  // namespace
+
+Status check_journey_comment_place(JourneyOwners& owners, std::string_view parent_id, std::string_view cohort_id,
+                                   std::int64_t week_number) {
+  const std::string_view parent = text::trim(parent_id);
+  if (!parent.empty()) {
+    if (auto checked = partner_id(parent, "discussion reply parent"); !checked) return fail(std::move(checked.error()));
+  }
+  if (is_feed_reply(parent, week_number)) return owners.cohort(cohort_id);
+  if (auto owner = owners.week(cohort_id, week_number); !owner) return fail(std::move(owner.error()));
+  return {};
+}
+
+Status check_journey_comment_body(std::string_view body) {
+  if (auto checked = validate_journey_text(body, "discussion", kMaxBodyChars); !checked) {
+    return fail(std::move(checked.error()));
+  }
+  return {};
+}
 
 Status upsert_journey_comment(MirrorWrites& writes, JourneyOwners& owners, const SeraluneCommentDto& comment,
                               const MirrorRefusal* refused) {

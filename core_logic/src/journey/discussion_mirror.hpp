@@ -7,6 +7,7 @@
 // one write are separate store operations: what was written before a failure stays. No lock of
 // its own; the store serialises each operation.
 
+#include <cstdint>
 #include <string_view>
 
 #include "journey/journey_mirror_rules.hpp"
@@ -23,6 +24,15 @@ Status upsert_journey_comment(StorageState& store, const SeraluneCommentDto& com
 // a comment that fails its checks is reported and skipped with its replies.
 Status upsert_journey_comment(MirrorWrites& writes, JourneyOwners& owners, const SeraluneCommentDto& comment,
                               const MirrorRefusal* refused = nullptr);
+
+// What the mirror checks of a comment that the member writes, before the partner's own fields
+// (its id and author) exist: a parent id that is empty or 1 to 128 bytes after trimming, the
+// stored week of its cohort (only the cohort for a reply to a feed post: week 0 and a parent
+// "admin-post-..."), and a body of 1 to 5,000 characters after trimming. Same texts as the
+// mirror's, so a command can refuse before sending what the mirror would refuse after.
+Status check_journey_comment_place(JourneyOwners& owners, std::string_view parent_id, std::string_view cohort_id,
+                                   std::int64_t week_number);
+Status check_journey_comment_body(std::string_view body);
 
 // After a post or reply was saved or updated on the partner site: writes it and gives back the
 // record as it was given.

@@ -34,6 +34,10 @@ std::string type_problem(const nlohmann::json& v, ArgType type) {
       if (is_i64(v)) return {};
       if (v.is_number_unsigned()) return fmt::format("invalid value: {}, expected i64", describe_json_value(v));
       return expected("i64");
+    case ArgType::Unsigned:
+      if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) return {};
+      if (v.is_number_integer()) return fmt::format("invalid value: {}, expected u64", describe_json_value(v));
+      return expected("u64");
     case ArgType::TextList:
     case ArgType::IntegerList:
     case ArgType::ByteList: {
@@ -126,6 +130,12 @@ std::optional<std::int64_t> CommandCall::optional_integer(std::string_view key) 
   return v.get<std::int64_t>();
 }
 
+std::optional<std::uint64_t> CommandCall::optional_unsigned(std::string_view key) const {
+  const auto& v = arg(key);
+  if (v.is_null()) return std::nullopt;
+  return v.get<std::uint64_t>();
+}
+
 bool CommandCall::boolean(std::string_view key) const { return arg(key).get<bool>(); }
 
 const nlohmann::json& CommandCall::value(std::string_view key) const { return arg(key); }
@@ -153,9 +163,18 @@ std::string CommandCall::label() const {
     }
     out += rest.substr(0, open);
     std::string_view key = rest.substr(open + 1, close - open - 1);
+    std::string_view choices;
+    if (auto mark = key.find('?'); mark != std::string_view::npos) {
+      choices = key.substr(mark + 1);
+      key = key.substr(0, mark);
+    }
     const auto& v = arg(key);
     // Outside text: one log line stays one line.
-    if (v.is_string()) {
+    if (!choices.empty()) {
+      const auto bar = choices.find('|');
+      const bool yes = v.is_boolean() && v.get<bool>();
+      out += yes ? choices.substr(0, bar) : (bar == std::string_view::npos ? "" : choices.substr(bar + 1));
+    } else if (v.is_string()) {
       out += fellgrove::text::escape_control_chars(v.get_ref<const std::string&>());
     } else if (v.is_number_integer()) {
       out += v.dump();  // decimal, a minus sign before a negative number

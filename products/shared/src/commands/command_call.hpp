@@ -50,6 +50,7 @@ class CommandCall {
   std::optional<std::string> optional_text(std::string_view key) const;
   std::int64_t integer(std::string_view key) const;
   std::optional<std::int64_t> optional_integer(std::string_view key) const;
+  std::optional<std::uint64_t> optional_unsigned(std::string_view key) const;
   bool boolean(std::string_view key) const;
   const nlohmann::json& value(std::string_view key) const;
 
@@ -58,7 +59,7 @@ class CommandCall {
   fellgrove::SecretString secret_text(std::string_view key);
 
   // The activity label with its "{key}" placeholders filled in: a text argument as received
-  // (control characters escaped), an integer in decimal.
+  // (control characters escaped), an integer in decimal; "{key?yes|no}" by the boolean's text.
   std::string label() const;
 
   // Protected commands only: the session copy the check produced.

@@ -23,7 +23,8 @@ namespace solvenar {
 class CommandCall;
 
 // The JSON type an argument must have. `optional` arguments accept a missing key or null.
-enum class ArgType { Text, Integer, Boolean, Any, TextList, IntegerList, ByteList };
+// Integer is signed 64-bit, Unsigned unsigned 64-bit.
+enum class ArgType { Text, Integer, Unsigned, Boolean, Any, TextList, IntegerList, ByteList };
 
 // Reads an argument that must form a record: empty when `value` reads cleanly, else the JSON
 // reader's message. Runs when the arguments are taken, so a refused record runs nothing.
@@ -103,7 +104,8 @@ struct CommandSpec {
   std::span<const ArgSpec> args{};             // taken in this order
   bool session = false;                      // runs the session check on "sessionToken"
   // The activity label of the timing line; "{key}" is replaced by that argument (a text as
-  // received, an integer in decimal). Empty: the command writes no timing line.
+  // received, an integer in decimal), "{key?yes|no}" by one of two texts as that boolean
+  // argument is true or false. Empty: the command writes no timing line.
   std::string_view label{};
   CommandBody body = nullptr;             // one of `body` and `async_body` is set
   AsyncCommandBody async_body = nullptr;

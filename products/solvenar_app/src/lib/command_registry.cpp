@@ -7,7 +7,9 @@
 
 #include "commands/acim/reader_commands.hpp"
 #include "commands/auth/reader_account_commands.hpp"
+#include "commands/interview/interview_commands.hpp"
 #include "commands/journal/journal_commands.hpp"
+#include "commands/journey/journey_community_commands.hpp"
 #include "commands/journey/journey_content_commands.hpp"
 #include "commands/membership/membership_commands.hpp"
 #include "commands/settings/user_settings_commands.hpp"
@@ -43,8 +45,8 @@ const CommandRegistry& command_registry() {
                         product_boot_commands(),
                         account_commands(),
                         reader_commands(),
-                        membership_commands(), journal_commands(),
-                        journey_content_commands()}) {
+                        membership_commands(), journal_commands(), interview_commands(),
+                        journey_content_commands(), journey_community_commands()}) {
       rows.insert(rows.end(), family.begin(), family.end());
     }
     return CommandRegistry(std::move(rows));

@@ -34,10 +34,8 @@ using fellgrove::Status;
 
 constexpr std::string_view kOverviewStates[] = {state_key::storage, state_key::security,
                                                 state_key::product_boot_contract, state_key::log};
-constexpr std::string_view kSeededPartnerStates[] = {state_key::storage, state_key::security, state_key::journal_http,
-                                                     state_key::product_boot_contract, state_key::log};
-constexpr std::string_view kPartnerStates[] = {state_key::storage, state_key::security, state_key::journal_http,
-                                               state_key::log};
+constexpr auto& kSeededPartnerStates = kSeededJourneyPartnerStates;
+constexpr auto& kPartnerStates = kJourneyPartnerStates;
 constexpr std::string_view kLinkStates[] = {state_key::storage, state_key::security, state_key::log};
 
 constexpr ArgSpec kSessionArgs[] = {{"sessionToken", ArgType::Text}};
@@ -243,8 +241,6 @@ Status resource_id_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   add_text_input(inputs, "entry_id", std::string(fellgrove::text::trim(call.text("resourceId"))));
   return {};
 }
-
-Status drop_reply(CommandCall&, nlohmann::json) { return {}; }
 
 Status resource_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   std::string id(fellgrove::text::trim(call.text("resourceId")));

@@ -75,6 +75,13 @@ struct JourneyCommand {
 
 asio::awaitable<CommandResult> run_journey_command(CommandCall& call, const JourneyCommand& row);
 
+// The managed states of a partner command, and of one that also runs the journey reference seed.
+inline constexpr std::string_view kJourneyPartnerStates[] = {state_key::storage, state_key::security,
+                                                              state_key::journal_http, state_key::log};
+inline constexpr std::string_view kSeededJourneyPartnerStates[] = {
+    state_key::storage, state_key::security, state_key::journal_http, state_key::product_boot_contract,
+    state_key::log};
+
 // ---- reply steps ---------------------------------------------------------------------------
 
 // The reply read as `Dto` and answered as it was read.
@@ -100,6 +107,9 @@ fellgrove::Result<JsonText> record_reply_with(CommandCall& call, fellgrove::api:
     return JsonText{fellgrove::journey::to_json_reply(std::move(*done))};
   }
 }
+
+// For a reply that is read (any JSON) and dropped: the command answers null.
+inline fellgrove::Status drop_reply(CommandCall&, nlohmann::json) { return {}; }
 
 // ---- deriving the command rows ---------------------------------------------------------------
 

@@ -54,5 +54,33 @@ TEST(CommandCall, ASecretLeavesTheArgumentsAndTheLabelStaysOneLine) {
   EXPECT_EQ(taken->label(), "Take 'a\\nb\\tc'");
 }
 
+constexpr ArgSpec kFlagArgs[] = {{"blocked", ArgType::Boolean}, {"limit", ArgType::Unsigned, true}};
+const CommandSpec kFlagSpec{.name = "set_flag", .args = kFlagArgs, .label = "{blocked?Block|Unblock} member",
+                            .body = unused};
+
+TEST(CommandCall, AFlagChoosesItsLabelAndAnUnsignedArgumentRefusesASign) {
+  const StateRegistry states;
+  EXPECT_EQ(CommandCall::take(kFlagSpec, {{"blocked", true}}, states, nullptr)->label(), "Block member");
+  EXPECT_EQ(CommandCall::take(kFlagSpec, {{"blocked", false}}, states, nullptr)->label(), "Unblock member");
+
+  const std::pair<nlohmann::json, std::optional<std::uint64_t>> accepted[] = {
+      {nullptr, std::nullopt}, {0, 0}, {7, 7}, {nlohmann::json::parse("18446744073709551615"), UINT64_MAX}};
+  for (const auto& [limit, value] : accepted) {
+    auto taken = CommandCall::take(kFlagSpec, {{"blocked", true}, {"limit", limit}}, states, nullptr);
+    ASSERT_TRUE(taken) << limit;
+    EXPECT_EQ(taken->optional_unsigned("limit"), value);
+  }
+  const std::pair<nlohmann::json, std::string> refused[] = {
+      {-1, "invalid value: integer `-1`, expected u64"},
+      {12.0, "invalid type: floating point `12.0`, expected u64"},
+      {"7", "invalid type: string \"7\", expected u64"},
+  };
+  for (const auto& [limit, text] : refused) {
+    auto taken = CommandCall::take(kFlagSpec, {{"blocked", true}, {"limit", limit}}, states, nullptr);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error(), "invalid args `limit` for command `set_flag`: " + text);
+  }
+}
+
 }  // namespace
 }  // namespace solvenar
