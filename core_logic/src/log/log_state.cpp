@@ -6,6 +6,7 @@
 
 #include "log/mojibake.hpp"
 #include "log/redaction.hpp"
+#include "support/text.hpp"
 #include "support/time.hpp"
 
 namespace fellgrove {
@@ -32,8 +33,34 @@ LogState::LogState() {
   ring->slots.reserve(kCapacity);
 }
 
+namespace {
+
+// The longest prefix of at most `max_bytes` bytes that does not split a UTF-8 sequence.
+std::string_view byte_prefix(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string stored_log_message(std::string_view message) {
+  // Cut first so that the repair and the redaction see a bounded text; cut again after the
+  // escapes, which may lengthen it.
+  const std::string_view head = byte_prefix(message, LogState::kMaxMessageBytes);
+  std::string stored = text::escape_control_chars(redact_log_message(repair_mojibake(head)));
+  bool cut = head.size() < message.size();
+  if (stored.size() > LogState::kMaxMessageBytes) {
+    stored.resize(byte_prefix(stored, LogState::kMaxMessageBytes).size());
+    cut = true;
+  }
+  if (cut) stored += LogState::kCutMark;
+  return stored;
+}
+
 void LogState::append(LogLevel level, std::string message) {
-  LogEntry entry{timefmt::local_timestamp_now(), level, redact_log_message(repair_mojibake(message))};
+  LogEntry entry{timefmt::local_timestamp_now(), level, stored_log_message(message)};
   if (auto ring = ring_.lock()) {
     Ring& r = **ring;
     if (r.slots.size() < kCapacity) {

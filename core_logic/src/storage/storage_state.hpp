@@ -50,6 +50,9 @@ struct StorageSnapshot {
 
 inline constexpr std::string_view kDatabaseFileName = "elements.db";
 inline constexpr std::string_view kDefaultConnectionName = "default";
+// Beside the database while a run has it open; still there at the next start means that run did
+// not stop cleanly (SQLite's WAL file stays even after a clean stop, so it says nothing).
+inline constexpr std::string_view kRunMarkerFileName = "elements.db-running";
 inline constexpr int kDatabaseUserVersion = 4;
 inline constexpr int kBusyTimeoutMs = 5000;
 // READWRITE | CREATE | URI | NOMUTEX.
@@ -81,7 +84,15 @@ class StorageState {
   // Opens the default connection and creates the fixed tables and those of every enabled type;
   // returns at once when it is open. A failed opening leaves no connection, and the next call
   // starts again.
+  //
+  // After a run that did not stop cleanly the file is checked (SQLite's quick check) before
+  // anything is written to it; a damaged file fails the opening with a text that names it.
   Status initialize_storage();
+
+  // Records that this run stops cleanly (also done when the state is destroyed): the next start
+  // skips the check. The database stays usable.
+  void record_clean_stop();
+  ~StorageState();
 
   // Runs `body(StoreConnection&)` on the default connection with the connection lock held.
   // `body` returns a Result or Status.
@@ -154,6 +165,7 @@ class StorageState {
   Status put_in_cache(std::span<const Element> elements);
 
   std::filesystem::path product_dir_;
+  bool marked_running_ = false;
   std::optional<ProductNamespaces> namespaces_;
   std::optional<std::set<std::string>> enabled_dimensions_;
   StoreTypes types_;
