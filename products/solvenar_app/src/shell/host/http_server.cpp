@@ -51,6 +51,8 @@ HttpConnection::~HttpConnection() {
 }
 
 void HttpConnection::start() {
+  std::error_code ignored;
+  socket_.non_blocking(true, ignored);  // a direct answer must never wait on a client that does not read
   last_byte_ = std::chrono::steady_clock::now();
   watch_idle();
   await_request();
@@ -123,12 +125,19 @@ void HttpConnection::dispatch() {
   shared_->handler(shared_from_this(), std::move(request_));
 }
 
-// Any thread.
+// Any thread. While a request is being handled nothing else uses the socket (no read or write is
+// pending), so the answer goes out at once from the calling thread, as far as the socket takes it
+// without waiting (the socket does not block); the rest, and the next read, go through the loop.
 void HttpConnection::respond(HttpResponse response) {
   auto self = shared_from_this();
-  asio::post(io_, [self, response = std::move(response)] {
+  auto bytes = std::make_shared<std::string>(serialize(response, keep_alive_));
+  std::size_t sent = 0;
+  std::error_code ec;
+  while (sent < bytes->size() && !ec) sent += socket_.write_some(asio::buffer(*bytes) + sent, ec);
+  asio::post(io_, [self, bytes, sent, ec] {
     if (!self->open_ || self->streaming_ || self->phase_ != Phase::Handling) return;
-    self->write(serialize(response, self->keep_alive_), self->keep_alive_);
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return self->close();
+    self->write(sent == bytes->size() ? std::string() : bytes->substr(sent), self->keep_alive_);
   });
 }
 

@@ -200,6 +200,29 @@ TEST(HttpServerBounds, BodiesInPiecesAndPipelinedRequestsArriveWhole) {
   EXPECT_TRUE(bad.read_to_end().starts_with("HTTP/1.1 505 "));
 }
 
+TEST(HttpServerBounds, ALargeAnswerToAClientThatDoesNotReadHoldsUpNoOtherClient) {
+  asio::io_context io;
+  HttpServer server(io, "127.0.0.1", 0, [](std::shared_ptr<HttpConnection> c, HttpRequest r) {
+    std::thread([c, big = r.path == "/big"] { c->respond({200, {}, big ? std::string(8 << 20, 'z') : "small"}); })
+        .detach();
+  });
+  server.start_accepting();
+  std::thread loop([&] { io.run(); });
+  {
+    Client slow(server.port());
+    slow.send(post("/big", ""));
+    std::this_thread::sleep_for(200ms);  // the answer fills the socket buffers and waits
+    Client other(server.port());
+    other.send(post("/small", ""));
+    EXPECT_NE(other.read_answer().find("small"), std::string::npos);
+    const std::string big = slow.read_answer();
+    EXPECT_EQ(big.size() - big.find("\r\n\r\n") - 4, 8u << 20);
+    EXPECT_EQ(big.find_first_not_of('z', big.find("\r\n\r\n") + 4), std::string::npos);
+  }
+  io.stop();
+  loop.join();
+}
+
 TEST(HttpServerBounds, ConnectionsBeyondTheCapAreAnswered503AndClosed) {
   HttpServerLimits limits;
   limits.max_connections = 3;
