@@ -77,14 +77,24 @@ long pss_kilobytes(pid_t pid) {
   return 0;
 }
 
-// The PSS of `root` and every process below it, in megabytes.
-double tree_megabytes(pid_t root) {
+std::string command_name(pid_t pid) {
+  std::ifstream comm(fmt::format("/proc/{}/comm", pid));
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// The PSS of `root` and every process below it, in megabytes; each process's share is printed
+// under `what`.
+double tree_megabytes(pid_t root, const std::string& what) {
   const auto tree = parents();
   long total = 0;
   for (const auto& [pid, ppid] : tree) {
     for (pid_t up = pid; up > 1; up = tree.contains(up) ? tree.at(up) : 0) {
       if (up == root) {
-        total += pss_kilobytes(pid);
+        const long kb = pss_kilobytes(pid);
+        std::printf("  %s: %-24s %7.1f MB\n", what.c_str(), command_name(pid).c_str(), kb / 1024.0);
+        total += kb;
         break;
       }
     }
@@ -114,14 +124,14 @@ void stop(pid_t pid) {
 }
 
 // Starts `args` in a fresh folder, waits `settle`, measures its tree, stops it.
-double measure(const std::vector<std::string>& args, const std::string& display, std::chrono::seconds settle,
-               const std::string& ini) {
+double measure(const std::string& what, const std::vector<std::string>& args, const std::string& display,
+               std::chrono::seconds settle, const std::string& ini) {
   const fs::path folder = fs::temp_directory_path() / fmt::format("solvenar-memory-{}-{}", getpid(), rand());
   fs::create_directories(folder / "data");
   std::ofstream(folder / "app.ini") << fmt::format(fmt::runtime(ini), (folder / "data").string());
   const pid_t pid = spawn(args, folder, display);
   std::this_thread::sleep_for(settle);
-  const double megabytes = tree_megabytes(pid);
+  const double megabytes = tree_megabytes(pid, what);
   stop(pid);
   fs::remove_all(folder);
   return megabytes;
@@ -142,8 +152,9 @@ int main(int argc, char** argv) {
                            fs::temp_directory_path(), display);
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const std::string self = fs::canonical("/proc/self/exe").string();
-  const double bare = measure({self, "--bare-window"}, display, settle, "[System]\nUser Data Folder = {}\n");
-  const double window = measure({program}, display, settle, "[System]\nUser Data Folder = {}\n");
+  const std::string ini = "[System]\nUser Data Folder = {}\n";
+  const double bare = measure("bare", {self, "--bare-window"}, display, settle, ini);
+  const double window = measure("window", {program}, display, settle, ini);
   stop(xvfb);
   const double ratio = bare > 0 ? window / bare : 0;
   std::printf("bare WebKitGTK window (about:blank): %.1f MB PSS\n", bare);
