@@ -34,11 +34,12 @@ export function start(binary, args, options, ready, what) {
 }
 
 // The stand-in with the demo community and a work folder whose app.ini points at it.
-export async function startStandin(standinBinary, prefix) {
+// `extraArgs`: more options of the stand-in ("--inline-pictures", as the demonstration runs it).
+export async function startStandin(standinBinary, prefix, extraArgs = []) {
   const work = await fs.mkdtemp(path.join(os.tmpdir(), prefix));
   const journalFile = path.join(work, 'partner-requests.jsonl');
   const caFile = path.join(work, 'partner-ca.pem');
-  const standin = start(path.resolve(standinBinary), ['--listen', '127.0.0.1:0', '--tls', '--demo', '--ca-out', caFile, '--journal', journalFile],
+  const standin = start(path.resolve(standinBinary), ['--listen', '127.0.0.1:0', '--tls', '--demo', '--ca-out', caFile, '--journal', journalFile, ...extraArgs],
                         {}, /^partner-site-standin listening on (\S+)$/m, 'the stand-in partner site');
   const site = (await standin.match)[1];
   await fs.writeFile(path.join(work, 'app.ini'),

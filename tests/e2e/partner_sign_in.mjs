@@ -2,7 +2,9 @@
 // headless host serves, and the host talks HTTPS to the stand-in partner site, trusting its test
 // authority through app.ini. The sign-in page signs the demo member in and reaches the home page;
 // a second start of the host finds the saved sign-in and skips the sign-in page; "Delete Saved
-// Login" on the account page returns to the sign-in page, and a third start asks again.
+// Login" on the account page returns to the sign-in page, and a third start asks again. The site
+// runs as the demonstration runs it: a picture uploaded on the account page shows in the browser,
+// which does not trust the site's test authority.
 // Usage: node partner_sign_in.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
 // Exits with 77 (skipped) while the host does not have the sign-in commands at all.
 import {
@@ -25,7 +27,12 @@ if (!hostArg || !standinArg || !uiDir) {
 }
 
 const { check, counts } = checkList();
-const site = await startStandin(standinArg, 'solvenar-partner-e2e-');
+const site = await startStandin(standinArg, 'solvenar-partner-e2e-', ['--inline-pictures']);
+// A 2x2 PNG.
+const PICTURE = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII=',
+  'base64',
+);
 const partnerRequests = (route) => site.requests(route);
 const startHost = () => startHostIn(hostArg, site.work);
 
@@ -72,6 +79,13 @@ try {
   await page.waitForSelector('.shell-floating-navigation');
   await page.click('.shell-floating-navigation button[aria-label="Account"]');
   await page.waitForSelector('.account-page');
+  const pictureBefore = await page.$eval('.profile-avatar img', (img) => img.getAttribute('src')).catch(() => null);
+  await page.locator('.avatar-upload input[type="file"]').setInputFiles({ name: 'me.png', mimeType: 'image/png', buffer: PICTURE });
+  const shown = await page.waitForFunction((old) => {
+    const img = document.querySelector('.profile-avatar img');
+    return img && img.getAttribute('src') !== old && img.complete && img.naturalWidth > 0 && img.naturalWidth;
+  }, pictureBefore, { timeout: 30000 }).then((h) => h.jsonValue(), () => 0);
+  check('an uploaded picture shows on the account page', shown === 2, String(shown));
   await page.click('.account-credentials-delete');
   await page.waitForSelector('.member-login-form', { timeout: 30000 });
   check('deleting the saved login returns to the sign-in page', true);

@@ -138,6 +138,12 @@ struct Image {
   std::string bytes;
 };
 
+// Wrong passwords in a row at the login route, and the end of a lock-out (seconds since the epoch).
+struct LoginAttempts {
+  int failures = 0;
+  std::int64_t locked_until = 0;
+};
+
 struct Community {
   std::vector<std::string> cohort_ids;
   std::vector<Member> members;
@@ -155,6 +161,10 @@ struct Community {
   std::vector<Post> posts;  // newest first
   std::map<std::string, Image> images;  // by path below the site's address
   std::int64_t next_serial = 1000;
+  std::map<std::int64_t, LoginAttempts> login_attempts;  // by member id
+  // Member pictures travel as data addresses: a browser that does not trust the site's test
+  // authority (the demonstration's) still shows them.
+  bool inline_pictures = false;
 
   const Member* member(std::int64_t id) const;
   Member* member(std::int64_t id);

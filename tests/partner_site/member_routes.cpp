@@ -5,6 +5,7 @@
 
 #include "record_json.hpp"
 #include "route_kit.hpp"
+#include "sign_in.hpp"
 #include "support/encoding.hpp"
 #include "support/text.hpp"
 
@@ -28,17 +29,16 @@ Reply member_login(RouteContext& ctx) {
   if (fellgrove::text::is_blank(login) || password.empty()) {
     refuse(400, "orl_missing_credentials", "A username or email and a password are required.");
   }
-  const auto* member = find_member(ctx.community, login, password);
-  if (member == nullptr) {
+  if (find_member(ctx.community, login, password) == nullptr) {
     const bool application = std::ranges::any_of(ctx.community.members, [&](const Member& m) {
       return !m.application_password.empty() && m.application_password == password;
     });
     if (application) {
       refuse(401, "orl_application_password", "Application passwords cannot be used here; use your account password.");
     }
-    refuse(401, "orl_invalid_login", "Invalid username, email address or password.");
   }
-  return json_reply(View{ctx.community, *member, ctx.base_url}.membership(*member));
+  const Member& member = authenticate_login(ctx.community, login, password, ctx.base_url, ctx.now);
+  return json_reply(View{ctx.community, member, ctx.base_url}.membership(member));
 }
 
 std::string extension_for(std::string_view content_type) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "route_kit.hpp"
+#include "sign_in.hpp"
 #include "support/encoding.hpp"
 #include "support/text.hpp"
 #include "support/test_certificates.hpp"
@@ -95,15 +96,12 @@ const Route* match_route(const SiteRequest& request, std::map<std::string, std::
 Reply no_route() { return wp_error(404, "rest_no_route", "No route was found matching the URL and request method."); }
 
 // The member that the Basic sign-in names, or a refusal.
-const Member& signed_in_member(const Community& community, const SiteRequest& request) {
+const Member& signed_in_member(const Community& community, const SiteRequest& request, std::string_view base_url) {
   const auto header = request.header("X-Orlendel-Authorization");
   if (!header) refuse(401, "rest_not_logged_in", "You are not currently logged in.");
   const auto credentials = basic_credentials(*header);
   if (!credentials) refuse(401, "orl_invalid_authorization", "The authorization header is malformed.");
-  for (const auto& m : community.members) {
-    if (names_member(m, credentials->first) && m.password == credentials->second) return m;
-  }
-  refuse(401, "orl_invalid_login", "Invalid username, email address or password.");
+  return authenticate(community, credentials->first, credentials->second, base_url);
 }
 
 Reply from_script(const ScriptedReply& scripted) {
@@ -222,7 +220,7 @@ Reply PartnerSite::State::answer(SiteRequest& request) {
   }
   try {
     RouteContext ctx(community, request, base_url, std::move(params), unix_now());
-    if (route->needs_member) ctx.caller = &signed_in_member(community, request);
+    if (route->needs_member) ctx.caller = &signed_in_member(community, request, base_url);
     if (route->admin_only) ctx.require_admin();
     return route->handler(ctx);
   } catch (const Refusal& refusal) {
@@ -289,6 +287,7 @@ bool has_body(const httplib::Request& req) {
 PartnerSite::PartnerSite(PartnerSiteOptions options) : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.community = options.demo ? demo_community() : basic_community();
+  s.community.inline_pictures = options.inline_pictures;
   s.on_request = std::move(options.on_request);
   s.server = make_server(options.tls, s.ca_pem);
   s.server->set_payload_max_length(kPayloadLimit);

@@ -56,6 +56,7 @@ struct PartnerSiteOptions {
   bool tls = false;   // HTTPS with a certificate from a fresh test authority
   int port = 0;       // 0: any free port
   bool demo = false;  // the demo community instead of the basic one
+  bool inline_pictures = false;  // member pictures as data addresses (Community::inline_pictures)
   // Called with each request once it is journalled, on the server's threads (possibly several
   // at once).
   std::function<void(const SiteRequest&)> on_request;

@@ -14,6 +14,7 @@
 #include "journey/records/resource_records.hpp"
 #include "journey/records/week_records.hpp"
 #include "site_client_fixture.hpp"
+#include "support/encoding.hpp"
 #include "support/temp_folder.hpp"
 
 namespace solvenar::partner_site {
@@ -230,8 +231,8 @@ TEST(PartnerSiteSignIn, RefusesWhatARealSiteRefuses) {
   auto s = student(site);
   const std::vector<Case> cases = {
       {"no header", [&] { return nobody.get(week); }, 401, "rest_not_logged_in"},
-      {"wrong password", [&] { return wrong.get(week); }, 401, "orl_invalid_login"},
-      {"password with a space added", [&] { return spaced.get(week); }, 401, "orl_invalid_login"},
+      {"wrong password", [&] { return wrong.get(week); }, 401, "incorrect_password"},
+      {"password with a space added", [&] { return spaced.get(week); }, 401, "incorrect_password"},
       {"e-mail in any case", [&] { return by_email.get(week); }, 200, ""},
       {"student on an administrator route",
        [&] { return s.post(kAdmin + "/members/bio/clear", {{"cohortId", kCurrentCohort}, {"memberId", 1}}); }, 403,
@@ -241,7 +242,15 @@ TEST(PartnerSiteSignIn, RefusesWhatARealSiteRefuses) {
        "orl_not_in_cohort"},
       {"login with a wrong password",
        [&] { return nobody.post("/wp-json/orl/v1/member/login", {{"login", kStudentLogin}, {"password", "x"}}); }, 401,
-       "orl_invalid_login"},
+       "incorrect_password"},
+      {"login with an unknown user name",
+       [&] { return nobody.post("/wp-json/orl/v1/member/login", {{"login", "nobody"}, {"password", "x"}}); }, 401,
+       "invalid_username"},
+      {"login with an unknown e-mail address",
+       [&] {
+         return nobody.post("/wp-json/orl/v1/member/login", {{"login", "nobody@example.org"}, {"password", "x"}});
+       },
+       401, "invalid_email"},
       {"login with an application password",
        [&] {
          return nobody.post("/wp-json/orl/v1/member/login",
@@ -263,6 +272,56 @@ TEST(PartnerSiteSignIn, RefusesWhatARealSiteRefuses) {
   EXPECT_EQ(me.json()["isAdmin"], true);
   EXPECT_EQ(me.json()["user"]["roles"], json::array({"administrator"}));
   EXPECT_EQ(me.json()["user"]["avatarUrl"], site.url("/wp-content/uploads/avatars/orla.png"));
+}
+
+TEST(PartnerSiteSignIn, AnswersAWrongPasswordWithThePlatformsOwnMessage) {
+  PartnerSite site;
+  SiteClient nobody = SiteClient(site, "", "").anonymous();
+  const auto login = [&](std::string name, std::string password) {
+    return nobody.post("/wp-json/orl/v1/member/login", {{"login", name}, {"password", password}});
+  };
+  EXPECT_EQ(login("DEMO@example.org", "x").json()["message"],
+            "<strong>Error:</strong> The password you entered for the email address <strong>DEMO@example.org</strong> "
+            "is incorrect. <a href=\"" + site.base_url() + "/wp-login.php?action=lostpassword\">Lost your password?</a>");
+  EXPECT_EQ(login("<b>x</b>", "x").json()["message"],
+            "<strong>Error:</strong> The username <strong>&lt;b&gt;x&lt;/b&gt;</strong> is not registered on this "
+            "site. If you are unsure of your username, try your email address instead.");
+  EXPECT_EQ(login("who@example.org", "x").json()["message"], "Unknown email address. Check again or try your username.");
+}
+
+TEST(PartnerSiteSignIn, LocksALoginOutAfterFiveWrongPasswordsInARow) {
+  PartnerSite site;
+  SiteClient nobody = SiteClient(site, "", "").anonymous();
+  const auto login = [&](std::string password) {
+    return nobody.post("/wp-json/orl/v1/member/login", {{"login", kStudentLogin}, {"password", password}});
+  };
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(login("wrong").code(), "incorrect_password") << i;
+  EXPECT_EQ(login(kStudentPassword).status, 200) << "a sign-in clears the count";
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(login("wrong").code(), "incorrect_password") << i;
+  const auto locked = login("wrong");
+  EXPECT_EQ(locked.status, 403);
+  EXPECT_EQ(locked.code(), "too_many_retries");
+  EXPECT_EQ(locked.json()["message"], "<strong>Error</strong>: Too many failed login attempts. Please try again in 20 minutes.");
+  EXPECT_EQ(login(kStudentPassword).code(), "too_many_retries") << "the right password waits too";
+  EXPECT_EQ(nobody.post("/wp-json/orl/v1/member/login", {{"login", kAdminLogin}, {"password", kAdminPassword}}).status,
+            200)
+      << "other members sign in";
+  SiteClient header(site, kStudentLogin, kStudentPassword);
+  EXPECT_EQ(header.get(kJourney + "/week?cohort_id=" + std::string(kCurrentCohort) + "&week_number=1").status, 200)
+      << "the lock guards the login route only";
+  site.edit([](Community& c) {
+    for (auto& [id, attempts] : c.login_attempts) attempts.locked_until = 0;
+  });
+  EXPECT_EQ(login(kStudentPassword).status, 200) << "after the lock";
+}
+
+TEST(PartnerSiteSignIn, InlinesMemberPicturesAsDataAddressesWhenAsked) {
+  PartnerSite site({.inline_pictures = true});
+  SiteClient nobody = SiteClient(site, "", "").anonymous();
+  const auto me = nobody.post("/wp-json/orl/v1/member/login", {{"login", kAdminLogin}, {"password", kAdminPassword}});
+  const auto picture = site.community().images.at("/wp-content/uploads/avatars/orla.png");
+  EXPECT_EQ(me.json()["user"]["avatarUrl"],
+            "data:image/png;base64," + fellgrove::encoding::base64_encode(picture.bytes));
 }
 
 TEST(PartnerSiteRequestChecks, AnswerTheWordPressErrorShapes) {

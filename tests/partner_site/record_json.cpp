@@ -2,11 +2,20 @@
 
 #include <algorithm>
 
+#include "support/encoding.hpp"
+
 namespace solvenar::partner_site {
 
 using nlohmann::json;
 
 std::string View::absolute(const std::string& path) const { return path.empty() ? path : base_url + path; }
+
+std::string View::picture(const std::string& path) const {
+  if (!community.inline_pictures) return absolute(path);
+  const auto it = community.images.find(path);
+  if (it == community.images.end()) return absolute(path);
+  return "data:" + it->second.content_type + ";base64," + fellgrove::encoding::base64_encode(it->second.bytes);
+}
 
 std::string View::author_name(std::int64_t id) const {
   const auto* m = community.member(id);
@@ -15,7 +24,7 @@ std::string View::author_name(std::int64_t id) const {
 
 std::string View::author_avatar(std::int64_t id) const {
   const auto* m = community.member(id);
-  return m == nullptr ? "" : absolute(m->avatar_path);
+  return m == nullptr ? "" : picture(m->avatar_path);
 }
 
 json View::comment(const Comment& c) const {
@@ -90,7 +99,7 @@ json View::member(const Member& m) const {
   return {{"id", m.id},
           {"displayName", m.display_name},
           {"searchAliases", m.search_aliases},
-          {"avatarUrl", absolute(m.avatar_path)},
+          {"avatarUrl", picture(m.avatar_path)},
           {"isAdmin", m.is_admin()},
           {"bio", m.bio},
           {"bioLines", lines},
@@ -213,7 +222,7 @@ json View::membership(const Member& m) const {
                      {"displayName", m.display_name},
                      {"email", m.email},
                      {"roles", m.roles},
-                     {"avatarUrl", absolute(m.avatar_path)},
+                     {"avatarUrl", picture(m.avatar_path)},
                      {"username", m.login}};
   return {{"authenticated", true},
           {"user", user},

@@ -18,6 +18,9 @@ struct View {
   const std::string& base_url;
 
   std::string absolute(const std::string& path) const;  // empty stays empty
+  // A member picture's address: absolute, or the picture itself as a data address when the site
+  // inlines pictures.
+  std::string picture(const std::string& path) const;
   std::string author_name(std::int64_t id) const;
   std::string author_avatar(std::int64_t id) const;
 

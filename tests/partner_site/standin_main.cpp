@@ -1,9 +1,12 @@
-// partner-site-standin [--listen 127.0.0.1:PORT] [--tls [--ca-out FILE]] [--demo] [--journal FILE]
+// partner-site-standin [--listen 127.0.0.1:PORT] [--tls [--ca-out FILE]] [--demo] [--inline-pictures]
+//                      [--journal FILE]
 // Runs the stand-in partner site until SIGINT or SIGTERM. When it is ready it prints
 // "partner-site-standin listening on URL" and flushes; with --tls the test authority's
 // certificate is written to FILE first, so a program can trust the site without switching
 // verification off. --journal appends one JSON line per request ({"method", "path", "route",
 // "status"}; no headers or bodies, so no credentials) for tests in other processes.
+// --inline-pictures sends member pictures as data addresses, so that a browser or window that
+// does not trust the test authority (the demonstration's) still shows them.
 
 #include <signal.h>
 
@@ -27,7 +30,7 @@ namespace {
 int usage(std::string_view problem) {
   std::cerr << "partner-site-standin: " << problem << "\n"
             << "usage: partner-site-standin [--listen 127.0.0.1:PORT] [--tls [--ca-out FILE]] [--demo]"
-               " [--journal FILE]\n";
+               " [--inline-pictures] [--journal FILE]\n";
   return 2;
 }
 
@@ -44,6 +47,8 @@ int main(int argc, char** argv) {
       options.tls = true;
     } else if (arg == "--demo") {
       options.demo = true;
+    } else if (arg == "--inline-pictures") {
+      options.inline_pictures = true;
     } else if (arg == "--listen" && i + 1 < argc) {
       const std::string_view address = argv[++i];
       constexpr std::string_view host = "127.0.0.1:";

@@ -144,3 +144,105 @@ export function journeyReplies(overrides = {}) {
     ...overrides,
   };
 }
+
+// --- the community: members, study groups, a feed with replies, resources ---------------------
+
+export function member(id, displayName, extra = {}) {
+  return { id, displayName, searchAliases: [], avatarUrl: '', isAdmin: false, bio: '', bioLines: [], isBlocked: false, isMuted: false, ...extra };
+}
+
+// The site account (1), the signed-in member (7), a teacher, a group leader and students.
+export function members() {
+  return [
+    member(1, 'Orlendel'),
+    member(7, 'Ada', { bio: 'Reading slowly, one lesson a day.' }),
+    member(11, 'Grace Hopper', { isAdmin: true, bio: 'Support Team.\nAsk me anything about the weeks.', searchAliases: ['grace@orlendel.example'] }),
+    member(12, 'Linus', { bioLines: ['Leads Circle One.', 'Thursdays at eight.'] }),
+    member(13, 'Marie Curie', { searchAliases: ['Skłodowska'] }),
+    member(14, 'Zoë Quinn', { isMuted: true }),
+    member(15, 'Alan Turing'),
+  ];
+}
+
+export function studyGroups(extra = {}) {
+  return {
+    currentUserId: MEMBER_ID,
+    isAdmin: false,
+    myGroupId: 'g1',
+    groups: [
+      { id: 'g1', cohortId: COHORT_ID, number: 1, name: 'Group 1', customName: 'Circle One', studentIds: [7, 13], leaderIds: [12], students: [], leaders: [], studentCount: 2 },
+      { id: 'g2', cohortId: COHORT_ID, number: 2, name: 'Group 2', customName: '', studentIds: [15], leaderIds: [], students: [], leaders: [], studentCount: 1 },
+    ],
+    ...extra,
+  };
+}
+
+export function reply(id, { authorId = 13, authorName = 'Marie Curie', body = `Reply ${id}`, createdAt = 1767262600 } = {}) {
+  return { id, parentId: '', cohortId: COHORT_ID, weekNumber: 3, authorId, authorName, authorAvatarUrl: '', body, createdAt, replies: [] };
+}
+
+export function feedItem(id, kind, extra = {}) {
+  return {
+    id,
+    kind,
+    title: '',
+    parentId: '',
+    authorId: 11,
+    authorName: 'Grace Hopper',
+    authorAvatarUrl: '',
+    body: `Body of ${id}`,
+    tag: '',
+    cohortId: COHORT_ID,
+    weekNumber: 3,
+    lessonNumber: 0,
+    createdAt: 1767261600,
+    permalink: '',
+    canEdit: false,
+    replies: [],
+    audioDataUrl: '',
+    audioFileId: '',
+    ...extra,
+  };
+}
+
+// A feed of every kind: a team post with five replies, links, a lesson reference and a mention;
+// the member's own share; a public journal with a voice note; a discussion.
+export function communityFeed(count = 4) {
+  const base = [
+    feedItem('admin-post-101', 'admin', {
+      title: 'Welcome to week three',
+      tag: 'gratitude',
+      body: 'Read www.example.org/notes). Then #Lesson12 together, and #lesson 400 later.\nThanks @Marie! Never javascript:alert(1) <b>bold</b>',
+      replies: [1, 2, 3, 4, 5].map((n) => reply(`r${n}`, { authorId: n === 2 ? 14 : 13, authorName: n === 2 ? 'Zoë Quinn' : 'Marie Curie', body: `Reply number ${n}` })),
+    }),
+    feedItem('admin-post-102', 'share', { authorId: 7, authorName: 'Ada', canEdit: true, title: '', tag: 'question', body: 'Is anyone else finding lesson 13 hard?', createdAt: 1767258000 }),
+    feedItem('journal-55', 'journal', { authorId: 13, authorName: 'Marie Curie', body: 'A quiet morning.', audioDataUrl: 'data:audio/mp4;base64,AAAA', createdAt: 1767254400 }),
+    feedItem('discussion-77', 'discussion', { authorId: 12, authorName: 'Linus', body: 'What stood out this week?', createdAt: 1767250800 }),
+  ];
+  const extra = Array.from({ length: Math.max(0, count - base.length) }, (_, i) =>
+    feedItem(`admin-post-${200 + i}`, 'share', { authorId: 15, authorName: 'Alan Turing', title: `Share ${i + 1}`, createdAt: 1767240000 - i * 60 }),
+  );
+  return { items: [...base, ...extra].slice(0, count), recentUploads: [] };
+}
+
+export function resources() {
+  return {
+    resources: [
+      { id: 'res-1', cohortId: COHORT_ID, weekNumber: 0, lessonNumber: 0, title: 'Programme plan', description: 'All 75 weeks at a glance', url: 'https://example.org/plan.pdf', resourceType: 'pdf', sortOrder: 0, updatedAt: 1767261600 },
+      { id: 'res-2', cohortId: COHORT_ID, weekNumber: 3, lessonNumber: 12, title: 'Week three talk', description: 'Recorded meeting', url: 'https://www.youtube.com/watch?v=abc', resourceType: 'video', sortOrder: 1, updatedAt: 1767261600 },
+      { id: 'res-3', cohortId: COHORT_ID, weekNumber: 3, lessonNumber: 0, title: 'Reading notes', description: '', url: 'https://orlendel.example/notes/3', resourceType: 'article', sortOrder: 2, updatedAt: 1767261600 },
+      { id: 'res-4', cohortId: COHORT_ID, weekNumber: 5, lessonNumber: 0, title: 'Guided audio', description: 'Ten quiet minutes', url: 'https://example.org/quiet.mp3', resourceType: 'audio', sortOrder: 3, updatedAt: 1767261600 },
+    ],
+  };
+}
+
+export function communityReplies(overrides = {}) {
+  return journeyReplies({
+    load_seralune_feed: [{ value: communityFeed() }],
+    load_seralune_members: [{ value: members() }],
+    load_seralune_study_groups: [{ value: studyGroups() }],
+    load_seralune_resources: [{ value: resources() }],
+    report_seralune_content: [{ value: null }],
+    ...overrides,
+  });
+}

@@ -29,15 +29,17 @@ const entries = Array.from({ length: 50 }, (_, i) => journalEntry(`j${i}`, { bod
 const full = (weekNumber) => weekReply(weekNumber, { comments: posts, journalEntries: entries });
 
 // The time from `start` (set by the caller) to the frame painted once the page shows `count`
-// elements matching `selector`.
+// elements matching `selector`. Found complete inside an animation frame, the elements are drawn
+// by that very frame, so the time is taken after it, as for the static markup below; waiting for
+// one more frame would count a frame that the static markup is not charged with.
 const paintProbe = `
   window.__measure = (selector, count) => new Promise((resolve) => {
-    const check = () => {
-      if (document.querySelectorAll(selector).length >= count)
-        requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - window.__start), 0));
-      else requestAnimationFrame(check);
+    const painted = () => setTimeout(() => resolve(performance.now() - window.__start), 0);
+    const check = (inFrame) => {
+      if (document.querySelectorAll(selector).length >= count) inFrame ? painted() : requestAnimationFrame(painted);
+      else requestAnimationFrame(() => check(true));
     };
-    check();
+    check(false);
   });
   window.addEventListener('DOMContentLoaded', () => {
     const bridge = window.__solvenar;

@@ -9,6 +9,7 @@ std::expected<void, SeededCreationFailure> create_account_on_seeded_store(
   auto stop = [](SeededCreationStep step, CoreError error) {
     return std::unexpected(SeededCreationFailure{step, std::move(error)});
   };
+  const auto held = seed.serialise();
   bool seeded_now = false;
   auto marked = seed.is_seeded();
   if (!marked) return stop(SeededCreationStep::Check, std::move(marked.error()));

@@ -10,10 +10,9 @@
 namespace fellgrove {
 
 Result<SecretString> reader_pin_password(std::string_view pin, std::string_view password_template) {
-  const std::string_view digits = text::trim(pin);
-  const bool four_digits =
-      digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!four_digits) return fail(CoreError::validation(std::string(kReaderPinRefused)));
+  const auto pin_digits = reader_pin_digits(pin);
+  if (!pin_digits) return fail(CoreError::validation(std::string(kReaderPinRefused)));
+  const std::string_view digits = *pin_digits;
   const auto hole = password_template.find("{}");
   if (hole == std::string_view::npos) {
     return fail(CoreError::internal("The reader password template has no place for the PIN"));
@@ -34,15 +33,26 @@ Result<LocalSession> reader_sign_in(ElementStoreAccess& store, std::string_view 
                                  std::nullopt, std::nullopt);
 }
 
+namespace {
+// Byte for byte: the account keeps its e-mail as the configuration writes it.
+Result<bool> reader_account_exists(ElementStoreAccess& store, const AppConfig& config) {
+  auto emails = list_human_user_emails(store);
+  if (!emails) return fail(std::move(emails.error()));
+  return std::find(emails->begin(), emails->end(), config.reader_account_email) != emails->end();
+}
+}  // namespace
+
 Result<LocalSession> bootstrap_reader_account(ElementStoreAccess& store, const LocalProductSeed& seed,
                                               ProductUserSettingsState& settings, const AppConfig& config,
                                               const Argon2Costs& costs) {
-  auto emails = list_human_user_emails(store);
-  if (!emails) return fail(std::move(emails.error()));
-  // Byte for byte: the account keeps its e-mail as the configuration writes it.
-  const bool present = std::find(emails->begin(), emails->end(), config.reader_account_email) != emails->end();
-  if (!present) {
+  auto present = reader_account_exists(store, config);
+  if (!present) return fail(std::move(present.error()));
+  if (!*present) {
+    // Looked for again under the creation lock: a bootstrap that ran meanwhile may have made it.
     auto create = [&]() -> Status {
+      auto made_meanwhile = reader_account_exists(store, config);
+      if (!made_meanwhile) return fail(std::move(made_meanwhile.error()));
+      if (*made_meanwhile) return {};
       auto password = reader_pin_password(config.reader_account_pin, config.reader_password_template);
       if (!password) return fail(std::move(password.error()));
       const LocalAccountRequest request{std::string(kReaderAccountName),

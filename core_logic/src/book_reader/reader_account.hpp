@@ -17,7 +17,6 @@
 namespace fellgrove {
 
 inline constexpr std::string_view kReaderAccountName = "Veyrith Reader";
-inline constexpr std::string_view kReaderPinRefused = "Veyrith PIN must contain four digits";
 
 // The account password for `pin`: the PIN trimmed of white space must be four ASCII digits
 // (else Validation "Veyrith PIN must contain four digits"), placed into the template's "{}".

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <latch>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "book_reader/tests/local_seed_fixture.hpp"
 #include "security/local_accounts.hpp"
 #include "security/local_login.hpp"
@@ -100,6 +106,54 @@ TEST_F(ReaderAccount, APersonsAccountOrTheMarkMeansNoSeedAndThePersonsAccountLea
   RecordingSeed other{&marked.access()};
   ASSERT_TRUE(bootstrap_reader_account(marked.access(), other.hooks(), settings, config(), testing::kFastCosts));
   EXPECT_EQ(other.runs, 0);
+}
+
+// Eight bootstraps started together, at costs that keep the derivation long beside the checks.
+std::vector<Result<LocalSession>> bootstraps_at_once(ElementStoreAccess& store, const LocalProductSeed& seed,
+                                                     ProductUserSettingsState& settings) {
+  constexpr int kCount = 8;
+  constexpr Argon2Costs kSlowerCosts{8192, 1, 1};
+  std::vector<std::optional<Result<LocalSession>>> slots(kCount);
+  std::latch start(kCount);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kCount; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        slots[i] = bootstrap_reader_account(store, seed, settings, config(), kSlowerCosts);
+      });
+    }
+  }
+  std::vector<Result<LocalSession>> out;
+  for (auto& slot : slots) out.push_back(std::move(*slot));
+  return out;
+}
+
+TEST_F(ReaderAccount, BootstrapsAtOnceLeaveOneReaderAccountAndAllSignIn) {
+  TempStore with_person;
+  testing::create_fast_account(with_person.access(), "Ada", "ada@example.org", "correct horse");
+  RecordingSeed person_seed{&with_person.access()};
+  struct Case {
+    const char* name;
+    TempStore& store;
+    RecordingSeed& seed;
+    std::size_t users;
+    int seed_runs;
+  } cases[] = {{"fresh store", t, seed, 1, 1}, {"store with a person", with_person, person_seed, 2, 0}};
+  for (auto& c : cases) {
+    const auto results = bootstraps_at_once(c.store.access(), c.seed.hooks(), settings);
+    std::set<std::string> user_ids;
+    for (const auto& r : results) {
+      ASSERT_TRUE(r) << c.name << ": " << fmt_core_error(r.error());
+      user_ids.insert(r->user_id);
+    }
+    EXPECT_EQ(user_ids.size(), 1u) << c.name;
+    auto emails = list_human_user_emails(c.store.access());
+    ASSERT_TRUE(emails);
+    EXPECT_EQ(std::count(emails->begin(), emails->end(), "reader@veyrith.local"), 1) << c.name;
+    EXPECT_EQ(c.store.access().list_elements_by_type("User")->size(), c.users) << c.name;
+    EXPECT_EQ(c.seed.runs, c.seed_runs) << c.name;
+  }
 }
 
 TEST_F(ReaderAccount, AFailedSeedCreatesNoAccountAndTheNextBootstrapSeedsAgain) {

@@ -1,8 +1,9 @@
 #pragma once
 // The managed state "productBootContractState": the product's boot contract, built once by the
 // setup step and read by every command for the program's lifetime, and the lock that serialises
-// the work a contract drives on the store: a boot sequence and a one-time seed never run at the
-// same time, nor do two seeds, so neither meets elements the other half-wrote. The contract is
+// the work a contract drives on the store: a boot sequence, a one-time seed and an account's
+// find-or-create never run at the same time, nor do two of one kind, so none meets elements
+// another half-wrote. The contract is
 // immutable and shared without a lock; the lock is not re-entrant.
 
 #include <memory>

@@ -1,5 +1,7 @@
 #include "config/app_config.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "config/boot_config.hpp"
@@ -33,6 +35,14 @@ std::optional<std::string_view> configured(const IniDocument& ini, std::string_v
 
 }  // namespace
 
+std::optional<std::string_view> reader_pin_digits(std::string_view pin) {
+  const std::string_view digits = text::trim(pin);
+  const bool four_digits =
+      digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!four_digits) return std::nullopt;
+  return digits;
+}
+
 Result<PartnerSite> partner_site_from_address(std::string_view configured_address) {
   auto address = url::Url::parse(text::trim(configured_address));
   if (!address) return fail(refused_site_address(address.error().message));
@@ -56,7 +66,14 @@ Result<PartnerSite> partner_site_from_address(std::string_view configured_addres
 
 Result<AppConfig> app_config_from(const IniDocument& ini) {
   AppConfig config;
-  if (auto pin = ini.get("Reader", "PIN")) config.reader_account_pin = std::string(*pin);
+  if (auto pin = ini.get("Reader", "PIN")) {
+    // Refused here, before anything is written: a PIN no sign-in can use would otherwise let
+    // every bootstrap write the seed again before it fails.
+    if (!reader_pin_digits(*pin)) {
+      return fail(CoreError::validation(fmt::format("Invalid [Reader] PIN in app.ini: {}", kReaderPinRefused)));
+    }
+    config.reader_account_pin = std::string(*pin);
+  }
   if (auto address = configured(ini, "Partner", "Site Address")) {
     auto site = partner_site_from_address(*address);
     if (!site) return fail(site.error());

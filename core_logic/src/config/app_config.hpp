@@ -8,8 +8,9 @@
 // The partner site address must be https; plain http is accepted only for a loopback host
 // (127.0.0.0/8, [::1], localhost). A configured address that breaks this rule, or that carries
 // a user name, password, query or fragment, refuses the whole configuration with a Validation
-// error (the program does not start); no value is ever half applied. An empty "Site Address"
-// or "CA File" counts as absent. Plain values; safe from any thread.
+// error (the program does not start); so does a configured PIN that is not four ASCII digits
+// once trimmed. No value is ever half applied. An empty "Site Address" or "CA File" counts as
+// absent. Plain values; safe from any thread.
 
 #include <filesystem>
 #include <optional>
@@ -42,6 +43,15 @@ inline constexpr std::string_view kDefaultPartnerDomain = "orlendel.example";
 // https on this host or one of its subdomains. Compiled in; app.ini does not change it.
 inline constexpr std::string_view kSeraluneMeetingHost = "zoom.us";
 
+inline constexpr std::string_view kReaderPinRefused = "Veyrith PIN must contain four digits";
+
+// The PIN rule: trimmed of white space, exactly four ASCII digits; those digits, or nothing.
+std::optional<std::string_view> reader_pin_digits(std::string_view pin);
+
+// A public IPv4 address the interview room "connects" a datagram socket to, only so the system
+// names the outgoing interface whose address the room advertises; nothing is ever sent to it.
+inline constexpr std::string_view kLanProbeAddress = "8.8.8.8";
+
 struct PartnerSite {
   std::string address;
   std::string domain;
@@ -50,13 +60,14 @@ struct PartnerSite {
 struct AppConfig {
   std::string pin_reminder_key{kPinReminderKey};
   std::string reader_account_email{kDefaultReaderAccountEmail};
-  std::string reader_account_pin{kDefaultReaderAccountPin};  // as configured; checked where it is used
+  std::string reader_account_pin{kDefaultReaderAccountPin};  // as configured, passing the PIN rule
   std::string reader_password_template{kReaderPasswordTemplate};
   std::string ai_endpoint_url{kDefaultAiEndpointUrl};
   std::string partner_site_address{kDefaultPartnerSiteAddress};
   std::string partner_domain{kDefaultPartnerDomain};
   std::optional<std::filesystem::path> partner_ca_file;  // PEM roots trusted besides the system's
   std::string seralune_meeting_host{kSeraluneMeetingHost};
+  std::string lan_probe_address{kLanProbeAddress};
 
   friend bool operator==(const AppConfig&, const AppConfig&) = default;
 };

@@ -32,9 +32,19 @@ TEST(AppConfig, CompiledDefaults) {
 
 TEST(AppConfig, TheReaderPinComesFromTheReaderSection) {
   EXPECT_EQ(accepted("[Reader]\nPIN = 1357\n").reader_account_pin, "1357");
-  EXPECT_EQ(accepted("[Reader]\nPIN = \" 12a4 \"\n").reader_account_pin, " 12a4 ");  // checked where it is used
+  EXPECT_EQ(accepted("[Reader]\nPIN = \" 1357 \"\n").reader_account_pin, " 1357 ");  // trimmed where it is used
   EXPECT_EQ(accepted("[reader]\nPIN = 1357\n[Reader]\npin = 1357\n"), AppConfig{});
   EXPECT_EQ(accepted("[Window]\nStart Fullscreen = true\n"), AppConfig{});
+}
+
+TEST(AppConfig, APinOutsideTheRuleRefusesTheConfiguration) {
+  for (const char* pin : {"24a8", "12345", "246", "", "\"  \"", "\xEF\xBC\x92\xEF\xBC\x94\xEF\xBC\x96\xEF\xBC\x98"}) {
+    auto config = config_of(fmt::format("[Reader]\nPIN = {}\n", pin));
+    ASSERT_FALSE(config) << pin;
+    EXPECT_EQ(fmt_core_error(config.error()),
+              "Validation error: Invalid [Reader] PIN in app.ini: Veyrith PIN must contain four digits")
+        << pin;
+  }
 }
 
 TEST(AppConfig, ThePartnerSiteComesFromThePartnerSection) {

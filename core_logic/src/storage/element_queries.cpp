@@ -199,27 +199,67 @@ Result<std::vector<Element>> StorageState::list_elements_by_owner_and_type(std::
 }
 
 namespace {
-std::optional<Element> first_with_topic(std::vector<Element>& elements, std::string_view topic) {
-  for (auto& element : elements) {
-    if (element.element_topic && *element.element_topic == topic) return std::move(element);
+
+// The first element of the listing (durable rows, then the temporary rows of the type whose key
+// the durable table does not hold) with exactly this topic, found through the topic indexes.
+// `owner` narrows both queries to one owner.
+Result<std::optional<Element>> first_with_topic(StoreConnection& connection, const DurableTableSpec& spec,
+                                                std::string_view element_type,
+                                                std::optional<std::string_view> owner, std::string_view topic) {
+  std::vector<Element> found;
+  std::vector<SqlValue> params;
+  if (owner) params.push_back(sql_text(std::string(*owner)));
+  params.push_back(sql_text(std::string(topic)));
+  const std::string durable_where =
+      owner ? "WHERE element_owner_id = ?1 AND element_topic = ?2 ORDER BY rowid LIMIT 1"
+            : "WHERE element_topic = ?1 ORDER BY rowid LIMIT 1";
+  if (auto read = query_elements_into(connection, select_sql(spec.table_name, durable_where), params, found); !read) {
+    return fail(std::move(read.error()));
   }
-  return std::nullopt;
+  if (!found.empty()) return std::optional<Element>(std::move(found.front()));
+
+  const std::string temporary = quote_identifier(kTemporaryElementsTable);
+  const std::string shadowed = fmt::format(
+      "NOT EXISTS (SELECT 1 FROM {0} AS durable WHERE durable.element_id = {1}.element_id AND "
+      "durable.element_type = {1}.element_type)",
+      quote_identifier(spec.table_name), temporary);
+  const std::string temporary_where =
+      owner ? fmt::format("WHERE element_owner_id = ?1 AND element_type = ?3 AND element_topic = ?2 AND {} "
+                          "ORDER BY rowid LIMIT 1",
+                          shadowed)
+            : fmt::format("WHERE element_type = ?2 AND element_topic = ?1 AND {} ORDER BY rowid LIMIT 1", shadowed);
+  params.push_back(sql_text(std::string(element_type)));
+  if (auto read = query_elements_into(connection, select_sql(kTemporaryElementsTable, temporary_where), params, found);
+      !read) {
+    return fail(std::move(read.error()));
+  }
+  if (found.empty()) return std::optional<Element>();
+  return std::optional<Element>(std::move(found.front()));
 }
+
 }  // namespace
 
 Result<std::optional<Element>> StorageState::find_element_by_topic(std::string_view element_type,
                                                                    std::string_view topic) {
-  auto listed = list_elements_by_type(element_type);
-  if (!listed) return fail(std::move(listed.error()));
-  return first_with_topic(*listed, topic);
+  if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  return default_connection([&](StoreConnection& connection) -> Result<std::optional<Element>> {
+    auto spec = element_table_name(connection, element_type);
+    if (!spec) return fail(std::move(spec.error()));
+    return first_with_topic(connection, *spec, element_type, std::nullopt, topic);
+  });
 }
 
 Result<std::optional<Element>> StorageState::find_owned_element_by_topic(std::string_view owner_id,
                                                                          std::string_view element_type,
                                                                          std::string_view topic) {
-  auto listed = list_elements_by_owner_and_type(owner_id, element_type);
-  if (!listed) return fail(std::move(listed.error()));
-  return first_with_topic(*listed, topic);
+  if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  return default_connection([&](StoreConnection& connection) -> Result<std::optional<Element>> {
+    auto spec = element_table_name(connection, element_type);
+    if (!spec) return fail(std::move(spec.error()));
+    return first_with_topic(connection, *spec, element_type, owner_id, topic);
+  });
 }
 
 Result<std::optional<Element>> StorageState::find_owned_setting_element(std::string_view owner_id,
@@ -284,37 +324,44 @@ Result<std::vector<Element>> StorageState::find_elements_by_meta(std::string_vie
   });
 }
 
-Result<std::vector<Element>> StorageState::load_all_elements() {
-  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
-  return default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
-    auto tables = list_durable_tables(connection);
-    if (!tables) return fail(std::move(tables.error()));
-    std::vector<Element> out;
-    for (const auto& table : *tables) {
-      if (auto read = query_elements_into(connection, select_sql(table, ""), {}, out); !read) {
-        return fail(std::move(read.error()));
-      }
-    }
-    if (auto read = query_elements_into(connection, select_sql(kTemporaryElementsTable, ""), {}, out); !read) {
+Result<std::vector<Element>> StorageState::read_all_elements(StoreConnection& connection) const {
+  auto tables = list_durable_tables(connection);
+  if (!tables) return fail(std::move(tables.error()));
+  std::vector<Element> out;
+  for (const auto& table : *tables) {
+    if (auto read = query_elements_into(connection, select_sql(table, ""), {}, out); !read) {
       return fail(std::move(read.error()));
     }
-    drop_repeated_keys(out);
-    return out;
-  });
+  }
+  if (auto read = query_elements_into(connection, select_sql(kTemporaryElementsTable, ""), {}, out); !read) {
+    return fail(std::move(read.error()));
+  }
+  drop_repeated_keys(out);
+  return out;
+}
+
+Result<std::vector<Element>> StorageState::load_all_elements() {
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  return default_connection([&](StoreConnection& connection) { return read_all_elements(connection); });
 }
 
 Result<std::vector<Element>> StorageState::load_persisted_elements() {
-  auto loaded = load_all_elements();
-  if (!loaded) return loaded;
-  auto cache = element_cache_.lock();
-  if (!cache) return fail(std::move(cache.error()));
-  ElementCache fresh;
-  fresh.reserve(loaded->size());
-  for (const auto& element : *loaded) {
-    fresh.insert_or_assign(element_cache_key(element.element_type, element.element_id), element);
-  }
-  **cache = std::move(fresh);
-  return loaded;
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  // The cache is replaced before the connection lock goes: a write waiting for the connection
+  // commits after this read and then updates the cache itself, so neither can undo the other.
+  return default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
+    auto loaded = read_all_elements(connection);
+    if (!loaded) return loaded;
+    ElementCache fresh;
+    fresh.reserve(loaded->size());
+    for (const auto& element : *loaded) {
+      fresh.insert_or_assign(element_cache_key(element.element_type, element.element_id), element);
+    }
+    auto cache = element_cache_.lock();
+    if (!cache) return fail(std::move(cache.error()));
+    **cache = std::move(fresh);
+    return loaded;
+  });
 }
 
 }  // namespace fellgrove

@@ -130,7 +130,7 @@ class StorageState {
   Result<std::vector<Element>> find_elements_by_meta(std::string_view element_type, std::string_view json_path,
                                                      std::string_view value);
   Result<std::vector<Element>> load_all_elements();
-  // load_all_elements, and the cache replaced by its result.
+  // load_all_elements, and the cache replaced by its result before the connection lock is released.
   Result<std::vector<Element>> load_persisted_elements();
 
   // --- caches derived from the stored elements ---
@@ -147,6 +147,8 @@ class StorageState {
   };
 
   Status open_default_connection(Connections& connections);
+  // Every stored element (durable tables of enabled types, then temporary rows), each key once.
+  Result<std::vector<Element>> read_all_elements(StoreConnection& connection) const;
   // Stores copies under their keys; the caller holds the connection lock.
   Status put_in_cache(std::span<const Element> elements);
 

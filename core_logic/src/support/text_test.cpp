@@ -74,6 +74,17 @@ TEST(Utf8, ValidationRefusesMalformedSequences) {
   }
 }
 
+TEST(Utf8, LossyReadingReplacesEachInvalidByteAndKeepsValidText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain \u00E9", "plain \u00E9"},
+      {"a\xFF" "b", "a\uFFFD" "b"},
+      {"\xC3", "\uFFFD"},
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate is not text
+      {"\xEF\xBF\xBD", "\uFFFD"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(utf8::lossy(bytes), text);
+}
+
 TEST(Utf8, CountsAndCutsInScalarValues) {
   EXPECT_EQ(utf8::length("h\u00E9\u65E5\U0001F600"), 4u);
   EXPECT_EQ(utf8::prefix("h\u00E9\u65E5\U0001F600", 2), "h\u00E9");

@@ -88,6 +88,15 @@ void append(std::string& out, char32_t cp) {
   }
 }
 
+std::string lossy(std::string_view bytes) {
+  if (is_valid(bytes)) return std::string(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t pos = 0;
+  while (pos < bytes.size()) append(out, next(bytes, pos));
+  return out;
+}
+
 std::string encode(std::u32string_view code_points) {
   std::string out;
   out.reserve(code_points.size());

@@ -24,6 +24,9 @@ std::string encode(std::u32string_view code_points);
 // valid UTF-8 (callers validate first); an invalid byte yields U+FFFD and advances one byte.
 char32_t next(std::string_view text, std::size_t& pos);
 
+// `bytes` as UTF-8 text, each byte that does not start a valid sequence replaced by U+FFFD.
+std::string lossy(std::string_view bytes);
+
 // Number of scalar values in valid UTF-8 text.
 std::size_t length(std::string_view text);
 

@@ -35,7 +35,7 @@ test('a journey menu entry opens its page and the frame marks programme pages', 
   await openNavigation(page);
   await page.click('.shell-navigation-journey-toggle');
   await page.click('.shell-journey-menu-item:has-text("Feed")');
-  await page.waitForSelector('.shell-frame--journey-community [data-placeholder-page="journey-feed"]');
+  await page.waitForSelector('.shell-frame--journey-community .journey-feed-page');
   await openNavigation(page);
   assertEqual(
     await page.getAttribute('.shell-navigation-journey > .toolbar-button', 'aria-pressed'),

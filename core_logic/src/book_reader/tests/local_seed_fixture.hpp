@@ -2,6 +2,7 @@
 // A one-time local seed for account tests: it counts its runs, can be made to fail, and keeps
 // the completion mark under the product seed's own engine metadata key.
 
+#include <mutex>
 #include <optional>
 
 #include "book_reader/first_account_seed.hpp"
@@ -16,6 +17,7 @@ struct RecordingSeed {
   ElementStoreAccess* store;
   int runs = 0;
   std::optional<CoreError> seed_fails;
+  std::mutex creation;
 
   LocalProductSeed hooks() {
     return {[this]() -> Result<bool> {
@@ -28,7 +30,8 @@ struct RecordingSeed {
               if (seed_fails) return fail(*seed_fails);
               return {};
             },
-            [this] { return store->set_engine_metadata(kLocalProductSeedKey, "true"); }};
+            [this] { return store->set_engine_metadata(kLocalProductSeedKey, "true"); },
+            [this] { return std::unique_lock(creation); }};
   }
 };
 

@@ -71,6 +71,8 @@ TEST(TemplateValidation, RefusesTheFirstFaultWithItsMessage) {
        "VessimarTemplate 'tpl' question 'a' has unsupported question_type 'single-choice'"},
       {"empty type", template_with({questionnaire("q", {question("a", "")})}),
        "VessimarTemplate 'tpl' question 'a' has unsupported question_type ''"},
+      {"blank type", template_with({questionnaire("q", {question("a", " \t")})}),
+       "VessimarTemplate 'tpl' question 'a' has unsupported question_type ' \t'"},
       {"number type", template_with({questionnaire("q", {question("a", "number")})}),
        "VessimarTemplate 'tpl' question 'a' has unsupported question_type 'number'"},
       {"text with an option", template_with({questionnaire("q", {question("a", "text", {{"x", "lx"}})})}),

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <map>
+#include <thread>
+
+#include <fmt/format.h>
+
 #include "storage/tests/store_fixture.hpp"
 
 namespace fellgrove {
@@ -133,6 +140,53 @@ TEST_F(Queries, TopicFindsCompareExactly) {
   EXPECT_EQ((*store->find_owned_element_by_topic("ann", "Session", "abc"))->element_id, "s4");
 }
 
+TEST_F(Queries, TopicFindsReadOnlyTheRowsOfTheirTopic) {
+  // Found through the topic index: a row of another topic that cannot be read is never touched.
+  ASSERT_TRUE(store->insert_element(make_element("s0", "Session")));
+  raw().exec("INSERT INTO elements_session (element_id, element_type, element_topic, element_time_start) "
+             "VALUES ('s-bad', 'Session', 'other', 'not a number')");
+  EXPECT_FALSE(store->list_elements_by_type("Session"));
+  Element first = make_element("s1", "Session");
+  first.element_topic = "tok";
+  first.element_owner_id = "ann";
+  Element second = make_element("s2", "Session");
+  second.element_topic = "tok";
+  second.element_owner_id = "ann";
+  ASSERT_TRUE(store->insert_element(first));
+  ASSERT_TRUE(store->insert_element(second));
+  auto found = store->find_element_by_topic("Session", "tok");
+  ASSERT_TRUE(found) << fmt_core_error(found.error());
+  ASSERT_TRUE(*found);
+  EXPECT_EQ((*found)->element_id, "s1");
+  EXPECT_EQ((*store->find_owned_element_by_topic("ann", "Session", "tok"))->element_id, "s1");
+  EXPECT_FALSE(store->find_element_by_topic("Session", "other"));
+}
+
+TEST_F(Queries, TopicFindsSeeTemporaryRowsAsTheListingDoes) {
+  // Durable rows come first; a temporary copy of a stored element is not seen; a temporary-only
+  // element is.
+  Element stored = make_element("t1", "Session");
+  stored.element_topic = "durable";
+  ASSERT_TRUE(store->insert_element(stored));
+  raw().exec("INSERT INTO temporary_elements (element_id, element_type, element_topic) "
+             "VALUES ('t1', 'Session', 'shadowed')");
+  Element loose = make_element("t2", "Session");
+  loose.element_topic = "durable";
+  loose.element_owner_id = "bob";
+  ASSERT_TRUE(store->cache_element(loose));
+  Element only_temporary = make_element("t3", "Session");
+  only_temporary.element_topic = "loose";
+  only_temporary.element_owner_id = "bob";
+  ASSERT_TRUE(store->cache_element(only_temporary));
+
+  EXPECT_EQ((*store->find_element_by_topic("Session", "durable"))->element_id, "t1");
+  EXPECT_FALSE(*store->find_element_by_topic("Session", "shadowed"));
+  EXPECT_EQ((*store->find_element_by_topic("Session", "loose"))->element_id, "t3");
+  EXPECT_EQ((*store->find_owned_element_by_topic("bob", "Session", "durable"))->element_id, "t2");
+  EXPECT_EQ((*store->find_owned_element_by_topic("bob", "Session", "loose"))->element_id, "t3");
+  EXPECT_FALSE(*store->find_owned_element_by_topic("ann", "Session", "loose"));
+}
+
 TEST_F(Queries, SettingFindsReadTheNameThenTheGroupPath) {
   struct Case {
     std::string meta, setting;
@@ -191,6 +245,51 @@ TEST_F(Queries, LoadPersistedElementsReplacesTheCache) {
   auto loaded = store->load_persisted_elements();
   EXPECT_EQ(ids(loaded), (std::vector<std::string>{"u1", "t1"}));
   EXPECT_EQ(cached_ids(), (std::vector<std::string>{"Note:t1", "User:u1"}));
+}
+
+// Each round a reload and a write (insert, update, delete) start together while a reader keeps
+// copying the whole cache, which holds the cache lock for long stretches; whatever the order,
+// the cache afterwards holds exactly what the database holds.
+TEST_F(Queries, AWriteRacingAReloadLeavesTheCacheEqualToTheDatabase) {
+  std::vector<Element> seed;
+  for (int i = 0; i < 400; ++i) seed.push_back(gadget(fmt::format("g{}", i), R"({"round":0})"));
+  ASSERT_TRUE(store->save_elements_batch(seed));
+  std::atomic<bool> done = false;
+  std::thread reader([&] {
+    while (!done) (void)store->storage_snapshot();
+  });
+  auto database_as_map = [&] {
+    std::map<std::string, Element> out;
+    auto loaded = store->load_all_elements();
+    EXPECT_TRUE(loaded);
+    for (auto& e : *loaded) out.emplace(element_cache_key(e.element_type, e.element_id), std::move(e));
+    return out;
+  };
+  auto cache_as_map = [&] {
+    auto snapshot = store->storage_snapshot();
+    EXPECT_TRUE(snapshot);
+    return std::map<std::string, Element>(snapshot->elements.begin(), snapshot->elements.end());
+  };
+  int mismatches = 0;
+  for (int round = 1; round <= 60 && mismatches == 0; ++round) {
+    std::latch start(2);
+    std::thread reload([&] {
+      start.arrive_and_wait();
+      EXPECT_TRUE(store->load_persisted_elements());
+    });
+    std::thread write([&] {
+      start.arrive_and_wait();
+      EXPECT_TRUE(store->insert_element(gadget(fmt::format("new{}", round))));
+      EXPECT_TRUE(store->update_element(gadget(fmt::format("g{}", round), fmt::format(R"({{"round":{}}})", round))));
+      EXPECT_TRUE(store->delete_element(fmt::format("g{}", 200 + round), "Gadget"));
+    });
+    reload.join();
+    write.join();
+    if (cache_as_map() != database_as_map()) ++mismatches;
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(Queries, FailedLoadLeavesTheCacheAsItWas) {

@@ -7,6 +7,7 @@
 
 #include "commands/acim/reader_commands.hpp"
 #include "commands/auth/reader_account_commands.hpp"
+#include "commands/interview/interview_commands.hpp"
 #include "commands/journal/journal_commands.hpp"
 #include "commands/journey/journey_community_commands.hpp"
 #include "commands/journey/journey_content_commands.hpp"
@@ -44,7 +45,7 @@ const CommandRegistry& command_registry() {
                         product_boot_commands(),
                         account_commands(),
                         reader_commands(),
-                        membership_commands(), journal_commands(),
+                        membership_commands(), journal_commands(), interview_commands(),
                         journey_content_commands(), journey_community_commands()}) {
       rows.insert(rows.end(), family.begin(), family.end());
     }

@@ -6,6 +6,7 @@
 #include "boot/product_boot_contract_state.hpp"
 #include "boot_elements/product_boot_contract.hpp"
 #include "commands/command_spec.hpp"
+#include "commands/interview/interview_state.hpp"
 #include "security/security_state.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 #include "lib/log_bridge.hpp"
@@ -67,7 +68,7 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
   auto states = std::make_shared<StateRegistry>();
   states->manage(std::string(state_key::storage), std::move(*store));
   states->manage(std::string(state_key::journal_http), std::move(*http));
-  states->manage(std::string(state_key::interview), std::make_shared<standin::InterviewState>());
+  states->manage(std::string(state_key::interview), std::make_shared<interview::InterviewState>(app_config->lan_probe_address));
   states->manage(std::string(state_key::security), std::make_shared<fellgrove::SecurityState>());
   states->manage(std::string(state_key::product_user_settings),
                  std::make_shared<fellgrove::ProductUserSettingsState>(contract.setting_definitions));

@@ -20,7 +20,6 @@
 #include "boot/product_boot_contract.hpp"
 #include "config/app_config.hpp"
 #include "config/boot_config.hpp"
-#include "lib/pending_states.hpp"
 #include "log/log_state.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "storage/storage_state.hpp"

@@ -80,9 +80,20 @@ describe('language tables', () => {
     ['french', 'orl_journey_report_success', 'Signalement envoyé pour examen.'],
     ['french', 'settings_ui_scale', 'Échelle de l’interface'],
     ['french', 'orl_journey_progress_week', 'Semaine {week} sur 75'],
+    ['spanish', 'orl_journey_menu_members', 'Estudiantes'],
+    ['french', 'orl_journey_menu_members', 'Étudiants'],
   ])('%s %s reads %j', (language, key, text) => {
     const merged = { ...strings(language, 'shared'), ...strings(language, 'product') };
     expect(merged[key]).toBe(text);
+  });
+
+  it('name each navigation entry of the Seralune menu as the community navigation names it', () => {
+    for (const language of LANGUAGES) {
+      const product = strings(language, 'product');
+      for (const entry of ['today', 'feed', 'resources', 'members']) {
+        expect([language, product[`orl_journey_menu_${entry}`]]).toEqual([language, product[`orl_journey_community_nav_${entry}`]]);
+      }
+    }
   });
 
   it('write the content families in full in every language', () => {
@@ -118,7 +129,7 @@ describe('lookup and language choice', () => {
     await loadLanguage('spanish');
     expect(get(t)('ui_btn_refresh')).toBe('ui_btn_refresh');
     expect(get(t)('ui_tooltip_close', 'Cerrar')).toBe('Cerrar');
-    expect(get(t)('orl_journey_menu_members')).toBe('Students');
+    expect(get(t)('orl_journey_menu_members')).toBe('Estudiantes');
   });
 
   it('shows the key for an empty text without a fallback', async () => {

@@ -106,6 +106,7 @@ import {
   AlarmClock,
   Square,
   Dot,
+  MousePointerClick,
 } from 'lucide';
 
 // The lightning bolt, drawn as one closed, filled outline.
@@ -217,6 +218,7 @@ export const ICONS = {
   'alarm-clock': AlarmClock,
   'square': Square,
   'dot': Dot,
+  'mouse-pointer-click': MousePointerClick,
   'zap-filled': ZapFilled,
 };
 

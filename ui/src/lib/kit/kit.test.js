@@ -77,7 +77,7 @@ describe('kit controls', () => {
     expect(html(Icon, { name: 'no-such-icon' }).trim()).toBe('');
     expect(html(Icon, { name: 'home' })).toContain('aria-hidden="true"');
     expect(html(Icon, { name: 'home', ariaLabel: 'Home' })).toContain('role="img"');
-    expect(ICON_NAMES).toHaveLength(106);
+    expect(ICON_NAMES).toHaveLength(107);
   });
 
   it('messages, badges, spinners and toolbar buttons carry their classes and roles', () => {

@@ -38,8 +38,10 @@ export const OPEN_ACIM_SECTION = 'open_acim_section';
 export const OPEN_SERALUNE_EXTERNAL_LINK = 'open_seralune_external_link';
 export const OPEN_SERALUNE_ZOOM_MEETING = 'open_seralune_zoom_meeting';
 export const OPEN_WORDPRESS_PASSWORD_RESET = 'open_wordpress_password_reset';
+export const POLL_INTERVIEW_SIGNALS = 'poll_interview_signals';
 export const REPORT_SERALUNE_CONTENT = 'report_seralune_content';
 export const SAVE_ACIM_ANNOTATION = 'save_acim_annotation';
+export const SAVE_INTERVIEW_RECORDING_CHUNK = 'save_interview_recording_chunk';
 export const SAVE_SERALUNE_FEED_POST = 'save_seralune_feed_post';
 export const SAVE_SERALUNE_JOURNAL_ENTRY = 'save_seralune_journal_entry';
 export const SAVE_SERALUNE_MEETING_VIDEO = 'save_seralune_meeting_video';
@@ -49,13 +51,16 @@ export const SAVE_SERALUNE_STUDY_GROUP = 'save_seralune_study_group';
 export const SAVE_SERALUNE_STUDY_GROUP_ASSIGNMENTS = 'save_seralune_study_group_assignments';
 export const SAVE_WORDPRESS_MEMBER_CREDENTIALS = 'save_wordpress_member_credentials';
 export const SEARCH_ACIM_SECTIONS = 'search_acim_sections';
+export const SEND_INTERVIEW_SIGNAL = 'send_interview_signal';
 export const SEND_SERALUNE_MESSAGE = 'send_seralune_message';
 export const SET_ACIM_SECTION_STATE = 'set_acim_section_state';
 export const SET_SERALUNE_LESSON_COMPLETION = 'set_seralune_lesson_completion';
 export const SET_SERALUNE_MEMBER_BLOCKED = 'set_seralune_member_blocked';
 export const SET_SERALUNE_MEMBER_MUTED = 'set_seralune_member_muted';
 export const START_BOOT_SEQUENCE = 'start_boot_sequence';
+export const START_INTERVIEW_ROOM = 'start_interview_room';
 export const START_IOS_JOURNAL_VOICE_RECORDING = 'start_ios_journal_voice_recording';
+export const STOP_INTERVIEW_ROOM = 'stop_interview_room';
 export const STOP_IOS_JOURNAL_VOICE_RECORDING = 'stop_ios_journal_voice_recording';
 export const UPDATE_SERALUNE_COMMENT = 'update_seralune_comment';
 export const UPDATE_SERALUNE_FEED_POST = 'update_seralune_feed_post';
@@ -102,8 +107,10 @@ export const COMMANDS = Object.freeze([
   Object.freeze({ name: 'open_seralune_external_link', session: true, args: Object.freeze(['sessionToken', 'url']) }),
   Object.freeze({ name: 'open_seralune_zoom_meeting', session: true, args: Object.freeze(['sessionToken', 'url']) }),
   Object.freeze({ name: 'open_wordpress_password_reset', session: false, args: Object.freeze([]) }),
+  Object.freeze({ name: 'poll_interview_signals', session: false, args: Object.freeze(['peer']) }),
   Object.freeze({ name: 'report_seralune_content', session: true, args: Object.freeze(['sessionToken', 'targetKind', 'targetId', 'cohortId', 'weekNumber', 'reason', 'context']) }),
   Object.freeze({ name: 'save_acim_annotation', session: true, args: Object.freeze(['sessionToken', 'input']) }),
+  Object.freeze({ name: 'save_interview_recording_chunk', session: false, args: Object.freeze(['callId', 'track', 'chunk']) }),
   Object.freeze({ name: 'save_seralune_feed_post', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'tag', 'title', 'body']) }),
   Object.freeze({ name: 'save_seralune_journal_entry', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'weekNumber', 'lessonNumber', 'body', 'emotion', 'audioDataUrl', 'isPublic']) }),
   Object.freeze({ name: 'save_seralune_meeting_video', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'weekNumber', 'title', 'videoUrl']) }),
@@ -113,13 +120,16 @@ export const COMMANDS = Object.freeze([
   Object.freeze({ name: 'save_seralune_study_group_assignments', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'groupId', 'studentIds', 'leaderIds']) }),
   Object.freeze({ name: 'save_wordpress_member_credentials', session: true, args: Object.freeze(['sessionToken', 'login', 'password']) }),
   Object.freeze({ name: 'search_acim_sections', session: true, args: Object.freeze(['sessionToken', 'query', 'books']) }),
+  Object.freeze({ name: 'send_interview_signal', session: false, args: Object.freeze(['target', 'payload']) }),
   Object.freeze({ name: 'send_seralune_message', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'recipientId', 'studyGroupId', 'body']) }),
   Object.freeze({ name: 'set_acim_section_state', session: true, args: Object.freeze(['sessionToken', 'sectionId', 'completed', 'bookmarked']) }),
   Object.freeze({ name: 'set_seralune_lesson_completion', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'lessonNumber', 'completed']) }),
   Object.freeze({ name: 'set_seralune_member_blocked', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'memberId', 'blocked']) }),
   Object.freeze({ name: 'set_seralune_member_muted', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'memberId', 'muted']) }),
   Object.freeze({ name: 'start_boot_sequence', session: false, args: Object.freeze([]) }),
+  Object.freeze({ name: 'start_interview_room', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'start_ios_journal_voice_recording', session: false, args: Object.freeze([]) }),
+  Object.freeze({ name: 'stop_interview_room', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'stop_ios_journal_voice_recording', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'update_seralune_comment', session: true, args: Object.freeze(['sessionToken', 'commentId', 'body']) }),
   Object.freeze({ name: 'update_seralune_feed_post', session: true, args: Object.freeze(['sessionToken', 'feedPostId', 'tag', 'title', 'body']) }),

@@ -25,10 +25,12 @@ export function createLogger(scope = '') {
     info: (value) => sendFrontendLog('info', prefix + valueText(value)),
     warn: (value) => sendFrontendLog('warning', prefix + valueText(value)),
     error: (value) => sendFrontendLog('error', prefix + valueText(value)),
-    presentError(message, error = null) {
+    // `replaces` is the failure whose raw toasts the message replaces; it defaults to `error`,
+    // and differs where the logged detail is a record around the failure (the sign-in form's).
+    presentError(message, error = null, replaces = error) {
       const text = valueText(message ?? '').trim();
       if (!text) return;
-      if (error !== null && error !== undefined) replaceErrorToasts(valueText(error));
+      if (replaces !== null && replaces !== undefined) replaceErrorToasts(valueText(replaces));
       const detail = error === null || error === undefined ? '' : valueText(error).trim();
       const line = prefix + text + (detail && detail !== text ? `: ${detail}` : '');
       sendFrontendLog('error', line, text);
@@ -38,8 +40,8 @@ export function createLogger(scope = '') {
 
 export const logger = createLogger();
 
-export function presentError(message, error = null) {
-  logger.presentError(message, error);
+export function presentError(message, error = null, replaces = error) {
+  logger.presentError(message, error, replaces);
 }
 
 const installed = { console: false, handlers: false, systemLog: false };

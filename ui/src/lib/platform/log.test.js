@@ -39,6 +39,14 @@ describe('log bridge', () => {
     expect(get(toasts).map((t) => t.message)).toEqual(['Photo could not be updated. Please try again.']);
   });
 
+  it('presentError replaces the raw toast of the failure it is given apart from a detail record', async () => {
+    invoke.mockResolvedValue(null);
+    const raw = 'Security error: Orlendel member login returned HTTP 401 Unauthorized: {"code":"incorrect_password"}';
+    createLogger().error(`[invoke:authenticate_wordpress_member] ${raw}`);
+    createLogger().presentError('The username/email or password is incorrect.', { cause: raw, passwordInput: {} }, raw);
+    expect(get(toasts).map((t) => t.message)).toEqual(['The username/email or password is incorrect.']);
+  });
+
   it('presentError with a blank message does nothing', () => {
     createLogger().presentError('   ', 'cause');
     expect(invoke).not.toHaveBeenCalled();

@@ -92,12 +92,29 @@ export function createSessionInvoke({
   };
 }
 
+// One reader bootstrap on its way at a time for the whole page: every caller that needs the
+// reader session meanwhile waits for that one, so the page never asks for two at once.
+let pendingBootstrap = null;
+
+function bootstrapReaderSession() {
+  if (!pendingBootstrap) {
+    pendingBootstrap = (async () => {
+      try {
+        return await invoke(BOOTSTRAP_ACIM_USER);
+      } finally {
+        pendingBootstrap = null;
+      }
+    })();
+  }
+  return pendingBootstrap;
+}
+
 // The reader session's wiring, for callers that need their own failure-line logger (the sign-in
 // form redacts the typed password from those lines).
 export const sessionInvokeOptions = {
   invoke,
   getAuthState: () => get(readerSession),
-  recoverSession: () => invoke(BOOTSTRAP_ACIM_USER),
+  recoverSession: () => bootstrapReaderSession(),
   updateSession: (token) => readerSession.login(token),
   notAuthenticatedMessage: () => get(t)('orl_acim_session_not_ready'),
 };
@@ -107,7 +124,7 @@ export const invokeWithSession = createSessionInvoke(sessionInvokeOptions);
 export async function ensureReaderSession() {
   const state = get(readerSession);
   if (state.isAuthenticated && state.token) return state.token;
-  const token = await invoke(BOOTSTRAP_ACIM_USER);
+  const token = await bootstrapReaderSession();
   readerSession.login(token);
   return token;
 }

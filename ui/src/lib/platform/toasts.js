@@ -50,7 +50,17 @@ export function errorSignature(input) {
   rest = rest.replace(/^error:\s*/i, '');
   rest = rest.toLowerCase().replace(/\s+/g, ' ').trim();
   const code = PROVIDER_CODES.find((c) => rest.includes(c));
-  return code ? `provider:${code}` : rest;
+  return code ? `provider:${code}` : rest.split(' ').map(redactedWord).join(' ');
+}
+
+// The back end's log redacts e-mail addresses and long tokens word by word before its lines
+// reach the page; a signature does the same, so that the page's own line of a failure and the
+// back end's line of it stay alike.
+const LONGEST_KEPT_TOKEN = 23;
+function redactedWord(word) {
+  if (word.includes('@') && word.includes('.')) return '[redacted-email]';
+  if (word.length > LONGEST_KEPT_TOKEN && /^[a-z0-9_-]+$/.test(word)) return '[redacted-token]';
+  return word;
 }
 
 export function signaturesAlike(a, b) {
@@ -88,7 +98,9 @@ export function showErrorToast(input) {
 }
 
 // Drops the recent error toasts that show `errorText`, so that a page's own message replaces
-// the raw failure line.
+// the raw failure line. The failure stays recorded, without a toast, for ERROR_WINDOW_MS: its
+// lines that arrive after the reply (the back end's timing line and the echo of the page's
+// failure line travel apart from it) are absorbed instead of showing the raw text anew.
 export function replaceErrorToasts(errorText) {
   if (errorText === null || errorText === undefined) return;
   const signature = errorSignature(errorText);
@@ -98,6 +110,7 @@ export function replaceErrorToasts(errorText) {
     clearTimeout(entry.timer);
     recentErrors.delete(key);
   }
+  recordSignature(signature, null);
 }
 
 // For tests: forget every toast and signature.

@@ -64,6 +64,32 @@ describe('toasts', () => {
     expect(errorToasts().map((t) => t.message)).toEqual(['The Seralune feed could not be loaded.']);
   });
 
+  it('a replaced failure absorbs its lines that arrive after the page message, for 5,000 ms', () => {
+    const raw = 'Security error: Orlendel request failed: HTTP 502';
+    showErrorToast(`[invoke:authenticate_saved_wordpress_member] ${raw}`);
+    replaceErrorToasts(raw);
+    showErrorToast('The Orlendel site could not verify your sign-in right now.');
+    showErrorToast(`Authenticate saved Solvenar App WordPress member failed in 139.896 ms: ${raw}`);
+    showErrorToast(`[UI] [invoke:authenticate_saved_wordpress_member] ${raw}`);
+    expect(errorToasts().map((t) => t.message)).toEqual(['The Orlendel site could not verify your sign-in right now.']);
+    vi.advanceTimersByTime(5000);
+    expect(showErrorToast(raw)).not.toBeNull();
+  });
+
+  it('a replacement without a raw toast yet still absorbs the late timing line', () => {
+    replaceErrorToasts('Internal error: connection refused by the Orlendel site');
+    expect(showErrorToast('Save Solvenar App WordPress credentials failed in 2.010 ms: Internal error: connection refused by the Orlendel site')).toBeNull();
+    expect(errorToasts()).toEqual([]);
+  });
+
+  it.each([
+    ['an e-mail address', 'Login for ada@example.org was refused by the site', 'Login for [redacted-email] was refused by the site'],
+    ['a long token', 'Nonce 0123456789abcdef0123456789 was refused', 'Nonce [redacted-token] was refused'],
+  ])('a failure naming %s is alike to the back end line that redacts it', (_, own, logged) => {
+    expect(signaturesAlike(errorSignature(`[invoke:x] ${own}`), errorSignature(`X failed in 1.000 ms: ${logged}`))).toBe(true);
+    expect(errorSignature('short a@b.c')).toBe('short [redacted-email]');
+  });
+
   it('blank texts show nothing', () => {
     expect(showErrorToast('[UI]   ')).toBeNull();
     expect(get(toasts)).toEqual([]);

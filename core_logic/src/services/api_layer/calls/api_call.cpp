@@ -22,16 +22,6 @@ CoreError body_limit_error(std::string_view endpoint_key) {
       fmt::format("API endpoint '{}' response exceeded the {} byte limit", endpoint_key, kMaxResponseBodyBytes));
 }
 
-// The body's bytes as UTF-8, each invalid byte replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-  if (utf8::is_valid(bytes)) return std::string(bytes);
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t pos = 0;
-  while (pos < bytes.size()) utf8::append(out, utf8::next(bytes, pos));
-  return out;
-}
-
 // The offset of the first byte that does not start a valid UTF-8 sequence.
 std::size_t first_invalid_utf8_offset(std::string_view bytes) {
   std::size_t pos = 0;
@@ -54,7 +44,7 @@ asio::awaitable<Result<ApiCallOutcome>> send_and_decode(const ApiEndpointDefinit
   http::Response& response = *sent;
   auto content_type = response_content_type(response);
   if (response.status < 200 || response.status > 299) {
-    std::string body_text = response.body_error ? std::string() : lossy_utf8(response.body);
+    std::string body_text = response.body_error ? std::string() : utf8::lossy(response.body);
     co_return fail(CoreError::internal(fmt::format("API endpoint '{}' returned HTTP {}: {}", endpoint_key,
                                                    http::status_line_text(response.status),
                                                    api_error_body_excerpt(body_text))));

@@ -4,6 +4,7 @@
 
 #include "support/api_call_support.hpp"
 #include "support/loopback_http_server.hpp"
+#include "support/resident_memory.hpp"
 #include "support/time.hpp"
 
 namespace fellgrove::api {
@@ -187,6 +188,21 @@ TEST_F(ApiCallTest, ErrorExcerptsAreCutToFourThousandNinetySixCharacters) {
   std::string prefix = "API endpoint 'test/json' returned HTTP 422 Unprocessable Content: ";
   ASSERT_TRUE(outcome.error().message.starts_with(prefix));
   EXPECT_EQ(outcome.error().message.size(), prefix.size() + 4096);
+}
+
+TEST_F(ApiCallTest, AHugeErrorBodyLeavesMemoryFlatAndFailsWithTheUsualText) {
+  next_ = [](const RecordedRequest&) {
+    ScriptedResponse response;
+    response.status = 500;
+    response.generated_body_size = 200u << 20;
+    return response;
+  };
+  fellgrove::testing::PeakResidentWatch memory;
+  auto outcome = call("test/json");
+  EXPECT_LT(memory.rise(), 64u << 20);
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(fmt_core_error(outcome.error()),
+            "Internal error: API endpoint 'test/json' returned HTTP 500 Internal Server Error: " + std::string(4096, 'x'));
 }
 
 TEST_F(ApiCallTest, SuccessBodiesAreBoundedAtSixtyFourMebibytes) {

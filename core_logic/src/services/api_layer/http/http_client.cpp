@@ -93,6 +93,7 @@ struct Transfer {
   Response response;
   bool head_complete = false;
   bool limit_exceeded = false;
+  bool error_body_cut = false;
 
   Transfer(Request r, SendOptions o, HttpClient::Completion d)
       : request(std::move(r)), options(std::move(o)), done(std::move(d)) {}
@@ -239,6 +240,8 @@ struct HttpClient::Engine {
     transfer->response.url = target;
     transfer->head_complete = false;
     transfer->limit_exceeded = false;
+    transfer->error_body_cut = false;
+    transfer->response.body_truncated = false;
     transfer->error_buffer[0] = '\0';
 
     std::string url_text = target.href_without_fragment();
@@ -302,7 +305,8 @@ struct HttpClient::Engine {
   }
 
   void hop_done(Transfer* transfer, CURLcode code) {
-    if (code != CURLE_OK) {
+    // A cut error body is a whole response: its head is in and what is kept of it too.
+    if (code != CURLE_OK && !transfer->error_body_cut) {
       if (transfer->limit_exceeded) {
         wipe_string(transfer->response.body);
         transfer->response.body_limit_exceeded = true;
@@ -393,10 +397,6 @@ struct HttpClient::Engine {
           transfer->limit_exceeded = true;
           return 0;  // ends the transfer before any of the body is read
         }
-        // A declared length within bounds is taken as a hint for the buffer.
-        if (declared && limit && *declared <= *limit) {
-          transfer->response.body.reserve(static_cast<std::size_t>(*declared));
-        }
       }
       return total;
     }
@@ -412,12 +412,23 @@ struct HttpClient::Engine {
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     std::size_t total = size * count;
+    std::string& body = transfer->response.body;
+    if (!transfer->is_success_status()) {
+      if (body.size() + total <= kKeptErrorBodyBytes) {
+        body.append(data, total);
+        return total;
+      }
+      body.append(data, kKeptErrorBodyBytes - body.size());
+      transfer->response.body_truncated = true;
+      transfer->error_body_cut = true;
+      return 0;  // ends the transfer: the rest is never read
+    }
     auto limit = transfer->options.success_body_limit;
-    if (limit && transfer->is_success_status() && transfer->response.body.size() + total > *limit) {
+    if (limit && body.size() + total > *limit) {
       transfer->limit_exceeded = true;
       return 0;
     }
-    transfer->response.body.append(data, total);
+    body.append(data, total);
     return total;
   }
 

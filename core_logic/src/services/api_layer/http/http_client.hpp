@@ -15,7 +15,8 @@
 // only those that stay on the first request's origin (partner calls), or asks a caller's check
 // before every hop (image downloads). A successful (2xx) body may be bounded: a declared
 // Content-Length above the bound ends the transfer before the body is read, and so does a body
-// that grows past it.
+// that grows past it. Any other body is always bounded: its first `kKeptErrorBodyBytes` are
+// kept and the transfer ends there. A declared length is never allocated ahead of its bytes.
 //
 // `HttpClient` is a cheap handle: copies share the thread, the multi handle and its
 // connections, and all members may be called from any thread at once. The last copy to go stops
@@ -64,6 +65,8 @@ struct RedirectPolicy {
 };
 
 inline constexpr int kMaxRedirects = 20;
+// What is kept of the body of a reply that is not 2xx (1 MiB); the rest is never read.
+inline constexpr std::size_t kKeptErrorBodyBytes = 1'048'576;
 
 struct SendOptions {
   RedirectPolicy redirects;
@@ -79,6 +82,8 @@ struct Response {
   std::optional<std::string> body_error;
   // A 2xx body was above the bound (declared or read); `body` is then empty.
   bool body_limit_exceeded = false;
+  // A body that is not 2xx went on past `kKeptErrorBodyBytes`; `body` holds its beginning.
+  bool body_truncated = false;
 
   std::optional<std::string_view> header(std::string_view name) const;  // first, case ignored
   std::optional<std::uint64_t> content_length() const;

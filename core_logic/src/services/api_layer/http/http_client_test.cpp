@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/loopback_http_server.hpp"
+#include "support/resident_memory.hpp"
 #include "support/test_certificates.hpp"
 
 #include <unistd.h>
@@ -201,6 +202,44 @@ TEST(HttpClient, SuccessBodyLimitAppliesToDeclaredAndActualLengths) {
   ASSERT_TRUE(error_body.has_value());
   EXPECT_FALSE(error_body->body_limit_exceeded);
   EXPECT_EQ(error_body->body.size(), 5000u);
+}
+
+TEST(HttpClient, ErrorBodiesKeepTheirFirstMebibyteAndNoDeclaredLengthIsAllocatedAhead) {
+  constexpr std::size_t kHuge = 200u << 20;
+  LoopbackHttpServer server([&](const RecordedRequest& request) {
+    ScriptedResponse response;
+    response.status = 500;
+    response.generated_body_size = request.target == "/huge" ? kHuge : kKeptErrorBodyBytes;
+    if (request.target == "/promised") {
+      response.status = 200;
+      response.generated_body_size.reset();
+      response.body = "short";
+      response.declared_length = 60u << 20;
+    }
+    return response;
+  });
+  auto client = make_client(20s);
+  testing::PeakResidentWatch memory;
+  auto huge = send(client, Request(Method::Get, server.url("/huge")));
+  ASSERT_TRUE(huge.has_value()) << huge.error().message;
+  EXPECT_LT(memory.rise(), 64u << 20);
+  EXPECT_EQ(huge->status, 500);
+  EXPECT_EQ(huge->body.size(), kKeptErrorBodyBytes);
+  EXPECT_EQ(huge->body.find_first_not_of('x'), std::string::npos);
+  EXPECT_TRUE(huge->body_truncated);
+  EXPECT_FALSE(huge->body_error.has_value());
+
+  auto whole = send(client, Request(Method::Get, server.url("/whole")));
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->body.size(), kKeptErrorBodyBytes);
+  EXPECT_FALSE(whole->body_truncated);
+
+  // Sixty MiB promised within a 64 MiB bound, five bytes sent, then the connection closed.
+  auto promised = send(client, Request(Method::Get, server.url("/promised")), {RedirectPolicy::none(), 64u << 20});
+  ASSERT_TRUE(promised.has_value());
+  EXPECT_TRUE(promised->body_error.has_value());
+  EXPECT_TRUE(promised->body == "short");
+  EXPECT_LT(promised->body.capacity(), 1u << 20);
 }
 
 TEST(HttpClient, TotalTimeLimitCoversTheHeadAndTheBody) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <regex>
+#include <thread>
 
 #include "book_reader/tests/local_seed_fixture.hpp"
 #include "boot_elements/product_boot_contract.hpp"
 #include "commands/auth/account_commands.hpp"
+#include "commands/auth/boot_contract_access.hpp"
 #include "commands/auth/reader_account_commands.hpp"
 #include "lib/command_registry.hpp"
 #include "lib/dispatcher.hpp"
@@ -306,6 +309,33 @@ TEST_F(Accounts, BootstrapOnAFreshStoreSeedsCreatesTheReaderAndSignsItIn) {
   EXPECT_EQ(seed.runs, 1);
   EXPECT_EQ(access->list_elements_by_type("User")->size(), 1u);
   EXPECT_EQ(call("get_user_settings", {{"sessionToken", first}}).body, "Security error: Invalid session token");
+}
+
+TEST_F(Accounts, BootstrapsAtOnceThroughTheProductsSeedLeaveOneReaderAccount) {
+  // The registered road with the product's own seed and lock; only the derivation is cheaper.
+  CommandSpec spec = row("bootstrap_acim_user");
+  spec.body = [](CommandCall& c) -> CommandResult {
+    Accounts& f = *g_fixture;
+    auto contract = boot_contract_access(*f.storage, c);
+    if (!contract) return command_error(contract.error());
+    return bootstrap_acim_user(*f.access, *f.security, *f.settings, contract->seed, fellgrove::AppConfig{},
+                               fellgrove::Argon2Costs{8192, 1, 1});
+  };
+  constexpr int kCount = 8;
+  std::vector<Reply> replies(kCount);
+  std::latch start(kCount);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kCount; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        replies[i] = run(spec, json::object());
+      });
+    }
+  }
+  for (const Reply& r : replies) EXPECT_TRUE(r.ok) << r.body;
+  EXPECT_EQ(*fellgrove::list_human_user_emails(*access), std::vector<std::string>{std::string(kReaderEmail)});
+  EXPECT_EQ(mark(), "true");
 }
 
 TEST_F(Accounts, BootstrapAfterAPersonsFirstAccountCreatesTheReaderWithoutSeeding) {

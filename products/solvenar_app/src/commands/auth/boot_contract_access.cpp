@@ -11,9 +11,13 @@ fellgrove::Result<BootContractAccess> boot_contract_access(fellgrove::StorageSta
   if (!state) return fellgrove::fail(std::move(state.error()));
   BootContractAccess access;
   access.seed.is_seeded = [&store] { return fellgrove::is_local_product_seeded(store); };
-  // The seed itself runs under the contract state's lock, never beside a boot sequence.
-  access.seed.seed_content = [&store, contract = *state] { return fellgrove::seed_local_product_content(*contract, store); };
+  // The seed runs inside a find-or-create, which holds the contract state's lock: never beside a
+  // boot sequence, another seed or another account's creation.
+  access.seed.seed_content = [&store, contract = *state] {
+    return fellgrove::seed_local_product_content(store, contract->contract());
+  };
   access.seed.mark_seeded = [&store] { return fellgrove::mark_local_product_seeded(store); };
+  access.seed.serialise = [contract = *state] { return contract->serialise_boot_work(); };
   access.seed_records = (*state)->contract().seed_records;
   return access;
 }

@@ -5,7 +5,7 @@
 // configured PIN), and the registry rows of all five account commands, the three shared ones
 // wrapped with the product's seed. Both reader commands answer the new session's token; the
 // session becomes the active one only after every step succeeded. Neither needs a session.
-// Each call runs on its own task; two bootstraps must not run at once (the page shares one).
+// Each call runs on its own task; bootstraps at once find or create one reader account.
 
 #include <span>
 

@@ -82,6 +82,12 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
          };
        }, "Validation error: Invalid [Partner] Site Address in app.ini: the address must use https (plain http only "
           "for a loopback host)"},
+      {"configuration", [](SetupServices& s) {
+         s.read_app_config = []() -> fellgrove::Result<fellgrove::AppConfig> {
+           auto ini = fellgrove::parse_ini("[Reader]\nPIN = 24a8\n");
+           return fellgrove::app_config_from(*ini);
+         };
+       }, "Validation error: Invalid [Reader] PIN in app.ini: Veyrith PIN must contain four digits"},
       {"store", [](SetupServices& s) {
          s.new_storage_state = [](auto&&...) -> fellgrove::Result<std::shared_ptr<fellgrove::StorageState>> {
            return fellgrove::fail(CoreError::storage("Failed to create product directory: Permission denied"));

@@ -123,6 +123,19 @@ TEST(HostProcess, ASetupFailureEndsWithCode101AndTheStepsText) {
   EXPECT_EQ(read_file(host.out).find("listening"), std::string::npos);
 }
 
+TEST(HostProcess, ARefusedConfiguredPinEndsWithCode101BeforeAnythingIsWritten) {
+  testing::TempFolder dir;
+  std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string()
+                                        << "\n[Reader]\nPIN = 12a4\n";
+  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
+  EXPECT_EQ(host.wait_exit(), 101);
+  EXPECT_EQ(read_file(host.err).find("Failed to setup app: error encountered during setup hook: Validation error: "
+                                     "Invalid [Reader] PIN in app.ini: Veyrith PIN must contain four digits"),
+            0u)
+      << read_file(host.err);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "My Solvenar App Files"));
+}
+
 TEST(HostProcess, SigtermEndsWithCodeZero) {
   testing::TempFolder dir;
   std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";

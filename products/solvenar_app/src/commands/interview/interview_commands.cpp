@@ -1,0 +1,90 @@
+#include "commands/interview/interview_commands.hpp"
+
+#include <cstdint>
+#include <vector>
+
+#include "commands/interview/interview_room.hpp"
+#include "commands/interview/interview_state.hpp"
+#include "commands/interview/recording_chunks.hpp"
+#include "log/log_state.hpp"
+#include "support/json_text.hpp"
+
+namespace solvenar {
+namespace {
+
+using interview::InterviewState;
+
+CommandResult start_room(CommandCall& call) {
+  auto state = call.state<InterviewState>(state_key::interview);
+  if (!state) return command_error(state.error());
+  auto log = call.state<fellgrove::LogState>(state_key::log);
+  if (!log) return command_error(log.error());
+  auto info = interview::start_interview_room(*state, *log);
+  if (!info) return command_error(std::move(info.error()));
+  return JsonText{interview::serialize_interview_room_info(*info)};
+}
+
+CommandResult stop_room(CommandCall& call) {
+  auto state = call.state<InterviewState>(state_key::interview);
+  if (!state) return command_error(state.error());
+  if (auto stopped = interview::stop_interview_room(**state); !stopped) return command_error(std::move(stopped.error()));
+  return nullptr;
+}
+
+CommandResult poll_signals(CommandCall& call) {
+  auto state = call.state<InterviewState>(state_key::interview);
+  if (!state) return command_error(state.error());
+  std::vector<nlohmann::json> messages;
+  {
+    auto rooms = (*state)->lock();
+    if (!rooms) return command_error(std::move(rooms.error()));
+    auto mailbox = interview::peer_queue(**rooms, call.text("peer"));
+    if (!mailbox) return command_error(std::move(mailbox.error()));
+    messages = (*mailbox)->take_all();
+  }
+  nlohmann::json list = nlohmann::json::array();
+  for (auto& message : messages) list.push_back(std::move(message));
+  return JsonText{fellgrove::json::canonical_json(list)};
+}
+
+CommandResult send_signal(CommandCall& call) {
+  auto state = call.state<InterviewState>(state_key::interview);
+  if (!state) return command_error(state.error());
+  auto rooms = (*state)->lock();
+  if (!rooms) return command_error(std::move(rooms.error()));
+  auto mailbox = interview::peer_queue(**rooms, call.text("target"));
+  if (!mailbox) return command_error(std::move(mailbox.error()));
+  if (!(*mailbox)->push(call.value("payload"))) return command_error(std::string(interview::kMailboxFullText));
+  return nullptr;
+}
+
+CommandResult save_chunk(CommandCall& call) {
+  auto state = call.state<InterviewState>(state_key::interview);
+  if (!state) return command_error(state.error());
+  const nlohmann::json& numbers = call.value("chunk");
+  std::vector<std::uint8_t> chunk;
+  chunk.reserve(numbers.size());
+  for (const auto& number : numbers) chunk.push_back(static_cast<std::uint8_t>(number.get<std::int64_t>()));
+  auto path = interview::save_interview_recording_chunk(**state, call.text("callId"), call.text("track"), chunk);
+  if (!path) return command_error(std::move(path.error()));
+  return *path;
+}
+
+constexpr std::string_view kRoomStates[] = {state_key::interview, state_key::log};
+constexpr std::string_view kStates[] = {state_key::interview};
+constexpr ArgSpec kPollArgs[] = {{"peer", ArgType::Text}};
+constexpr ArgSpec kSendArgs[] = {{"target", ArgType::Text}, {"payload", ArgType::Any}};
+constexpr ArgSpec kChunkArgs[] = {{"callId", ArgType::Text}, {"track", ArgType::Text}, {"chunk", ArgType::ByteList}};
+constexpr CommandSpec kRows[] = {
+    {.name = "start_interview_room", .states = kRoomStates, .body = start_room},
+    {.name = "stop_interview_room", .states = kStates, .body = stop_room},
+    {.name = "poll_interview_signals", .states = kStates, .args = kPollArgs, .body = poll_signals},
+    {.name = "send_interview_signal", .states = kStates, .args = kSendArgs, .body = send_signal},
+    {.name = "save_interview_recording_chunk", .states = kStates, .args = kChunkArgs, .body = save_chunk},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> interview_commands() { return kRows; }
+
+}  // namespace solvenar

@@ -1,0 +1,229 @@
+#include "commands/interview/interview_server.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "commands/interview/guest_page.hpp"
+#include "commands/interview/interview_test_support.hpp"
+
+namespace solvenar::interview {
+namespace {
+
+using namespace interview::testing;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string reply_of(int status, std::string_view reason, std::string_view type, std::string_view body,
+                     std::string_view extra = "") {
+  return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\nContent-Type: " + std::string(type) +
+         "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: content-type\r\n"
+         "Access-Control-Allow-Methods: GET, POST, OPTIONS\r\nConnection: close\r\n" +
+         std::string(extra) + "\r\n" + std::string(body);
+}
+std::string json_reply(int status, std::string_view reason, std::string_view body) {
+  return reply_of(status, reason, "application/json; charset=utf-8", body);
+}
+
+std::string get(std::string_view path) { return "GET " + std::string(path) + " HTTP/1.1\r\nHost: room\r\n\r\n"; }
+std::string post_signal(std::string_view body, std::string_view path = "/signal") {
+  return "POST " + std::string(path) + " HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
+
+struct InterviewServer : RoomTest {
+  void SetUp() override {
+    RoomTest::SetUp();
+    info = start();
+    room_port = port();
+  }
+  std::string ask(std::string_view request) { return round_trip(room_port, request); }
+  std::string signal(std::string_view code, std::string_view target, std::string_view payload) {
+    return ask(post_signal(R"({"code":")" + std::string(code) + R"(","target":")" + std::string(target) +
+                           R"(","payload":)" + std::string(payload) + "}"));
+  }
+  std::string poll(std::string_view peer, std::string_view code) {
+    return ask(get("/poll?peer=" + std::string(peer) + "&code=" + std::string(code)));
+  }
+
+  InterviewRoomInfo info;
+  std::uint16_t room_port = 0;
+};
+
+TEST_F(InterviewServer, EachRouteAnswersItsExactBytes) {
+  const std::string page = reply_of(200, "OK", "text/html; charset=utf-8", guest_page(),
+                                    "Content-Security-Policy: " + std::string(guest_page_security_policy()) + "\r\n");
+  const std::string not_found = reply_of(404, "Not Found", "text/plain; charset=utf-8", "Not found");
+  const std::pair<std::string, std::string> cases[] = {
+      {get("/"), page},
+      {get("/join?code=123456"), page},
+      {get("/joined"), page},
+      {get("/health"), json_reply(200, "OK", R"({"ok":true})")},
+      {get("/health/x?y"), json_reply(200, "OK", R"({"ok":true})")},
+      {"OPTIONS /anything HTTP/1.1\r\n\r\n", reply_of(204, "No Content", "text/plain; charset=utf-8", "")},
+      {get("/?code=1"), not_found},
+      {get("/favicon.ico"), not_found},
+      {"get /health HTTP/1.1\r\n\r\n", not_found},
+      {"POST /health HTTP/1.1\r\n\r\n", not_found},
+      {"GET /signal HTTP/1.1\r\n\r\n", not_found},
+      {post_signal("not json"), json_reply(400, "Bad Request", R"({"error":"json"})")},
+      {post_signal("not json", "/signals"), json_reply(400, "Bad Request", R"({"error":"json"})")},
+      {post_signal("[1]"), json_reply(403, "Forbidden", R"({"error":"code"})")},
+      {post_signal(R"({"code":123456,"target":"host"})"), json_reply(403, "Forbidden", R"({"error":"code"})")},
+      {post_signal(R"({"code":"000000x","target":"nobody"})"), json_reply(403, "Forbidden", R"({"error":"code"})")},
+      {post_signal(R"({"code":")" + info.code + R"(","target":"Guest"})"),
+       json_reply(400, "Bad Request", R"({"error":"target"})")},
+      {get("/poll?peer=nobody&code=" + info.code), json_reply(400, "Bad Request", R"({"error":"peer"})")},
+      {get("/poll?peer=host"), json_reply(403, "Forbidden", R"({"error":"code"})")},
+      {get("/poll?peer=host&code=%20" + info.code + "+"), json_reply(200, "OK", R"({"messages":[]})")},
+  };
+  for (const auto& [request, reply] : cases) EXPECT_EQ(ask(request), reply) << request;
+}
+
+TEST_F(InterviewServer, TheGuestPageIsSelfContainedUnderAStrictPolicy) {
+  const std::string reply = ask(get("/"));
+  EXPECT_THAT(reply, HasSubstr("<title>Solvenar App Interview Guest</title>"));
+  const std::string_view policy = guest_page_security_policy();
+  EXPECT_THAT(std::string(policy), StartsWith("default-src 'none'; script-src 'sha256-"));
+  EXPECT_THAT(std::string(policy), HasSubstr("connect-src 'self'"));
+  for (std::string_view outside : {"http://", "https://", "src=\"", "href=", "stun:", "turn:"}) {
+    EXPECT_THAT(std::string(guest_page()), ::testing::Not(HasSubstr(outside))) << outside;
+  }
+}
+
+TEST_F(InterviewServer, SignalsReachTheMailboxesAndAPollTakesThemOldestFirst) {
+  EXPECT_EQ(reply_body(signal(info.code, "host", R"({"type":"offer","z":1,"a":[true,null]})")), R"({"ok":true})");
+  EXPECT_EQ(reply_body(signal(" " + info.code, "host", "null")), R"({"ok":true})");
+  EXPECT_EQ(reply_body(ask(post_signal(R"({"code":")" + info.code + R"(","target":"host"})"))), R"({"ok":true})");
+  EXPECT_EQ(reply_body(poll("host", info.code)), R"({"messages":[{"a":[true,null],"type":"offer","z":1},null,null]})");
+  EXPECT_EQ(reply_body(poll("host", info.code)), R"({"messages":[]})");
+
+  // The host's own command takes from the same mailbox the guest fills.
+  EXPECT_EQ(reply_body(signal(info.code, "guest", R"({"type":"answer"})")), R"({"ok":true})");
+  auto rooms = state->lock();
+  ASSERT_TRUE(rooms.has_value());
+  EXPECT_EQ((*rooms)->guest_queue.size(), 1u);
+}
+
+TEST_F(InterviewServer, ContentLengthDecidesHowMuchBodyIsRead) {
+  const std::string body = R"({"code":")" + info.code + R"(","target":"host","payload":1})";
+  EXPECT_EQ(reply_body(ask("POST /signal HTTP/1.1\r\ncontent-length: " + std::to_string(body.size()) + "\r\n\r\n" + body)),
+            R"({"ok":true})");
+  // Not recognised with a space before the colon: the body is empty, so not JSON.
+  EXPECT_EQ(reply_body(ask("POST /signal HTTP/1.1\r\nContent-Length : " + std::to_string(body.size()) + "\r\n\r\n" +
+                           body)),
+            R"({"error":"json"})");
+  // Bytes beyond the declared length are ignored.
+  EXPECT_EQ(reply_body(ask("POST /signal HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                           body + "garbage")),
+            R"({"ok":true})");
+  // A declared megabyte is read up to 512 KiB, and a signal cut off there is no JSON.
+  const std::string huge = R"({"code":")" + info.code + R"(","target":"host","payload":")" + std::string(600'000, 'a') +
+                           "\"}";
+  EXPECT_EQ(status_line(ask("POST /signal HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n" + huge)), "HTTP/1.1 400 Bad Request");
+  EXPECT_EQ(reply_body(poll("host", info.code)), R"({"messages":[1,1]})");  // the first and the third
+}
+
+TEST_F(InterviewServer, AHalfClosedRequestIsAnsweredWithWhatArrived) {
+  EXPECT_EQ(reply_body(round_trip(room_port, "GET /health", /*half_close=*/true)), R"({"ok":true})");
+  const std::string body = R"({"code":")" + info.code + R"(","target":"host","payload":2})";
+  EXPECT_EQ(reply_body(round_trip(room_port, "POST /signal HTTP/1.1\r\nContent-Length: 4096\r\n\r\n" + body, true)),
+            R"({"ok":true})");
+}
+
+TEST_F(InterviewServer, AConnectionThatSendsNothingIsClosedUnansweredAfterTheReadLimit) {
+  SocketFd idle = connect_loopback(room_port);
+  ASSERT_TRUE(idle);
+  const auto begun = std::chrono::steady_clock::now();
+  EXPECT_EQ(read_to_close(idle.get()), "");
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2900));
+}
+
+TEST_F(InterviewServer, ConnectionsBeyondTheCapAreClosedUnansweredAndServedAgainOnceOthersEnd) {
+  std::vector<SocketFd> held;
+  for (int i = 0; i < InterviewState::kConnectionLimit; ++i) {
+    held.push_back(connect_loopback(room_port));
+    ASSERT_TRUE(held.back());
+  }
+  for (int i = 0; i < 400 && state->connections().load() < InterviewState::kConnectionLimit; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(state->connections().load(), InterviewState::kConnectionLimit);
+  EXPECT_EQ(round_trip(room_port, get("/health")), "");
+
+  held.clear();  // the server sees them end and answers none of them
+  for (int i = 0; i < 400 && state->connections().load() > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(reply_body(ask(get("/health"))), R"({"ok":true})");
+}
+
+TEST_F(InterviewServer, AFullMailboxAnswers503AndKeepsWhatItHolds) {
+  for (std::size_t i = 0; i < Mailbox::kMessageLimit; ++i) {
+    auto rooms = state->lock();
+    ASSERT_TRUE((*rooms)->host_queue.push(static_cast<int>(i)));
+  }
+  EXPECT_EQ(signal(info.code, "host", "\"one too many\""),
+            json_reply(503, "Service Unavailable", R"({"error":"full"})"));
+  const std::string taken = reply_body(poll("host", info.code));
+  EXPECT_THAT(taken, StartsWith(R"({"messages":[0,1,2,)"));
+  EXPECT_THAT(taken, ::testing::EndsWith(",255]}"));
+  EXPECT_EQ(reply_body(signal(info.code, "host", "1")), R"({"ok":true})");
+
+  // The size of the messages counts too.
+  Mailbox mailbox;
+  EXPECT_TRUE(mailbox.push(std::string(Mailbox::kByteLimit - 2, 'x')));  // its JSON text fills the mailbox
+  EXPECT_FALSE(mailbox.push(1));
+  EXPECT_EQ(mailbox.take_all().size(), 1u);
+  EXPECT_TRUE(mailbox.push(1));
+}
+
+TEST_F(InterviewServer, TwentyWrongCodesLockTheRoomAgainstEveryCodeAndAreLoggedOnce) {
+  const std::size_t lines_before = log->snapshot().size();
+  for (int i = 0; i < kWrongCodeLimit - 1; ++i) {
+    EXPECT_EQ(status_line(i % 2 == 0 ? poll("guest", "wrong") : signal("wrong", "host", "1")), "HTTP/1.1 403 Forbidden");
+  }
+  EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 200 OK");  // still open after 19
+  EXPECT_EQ(status_line(poll("guest", "wrong")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_line(signal(info.code, "host", "1")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_line(poll("guest", "wrong")), "HTTP/1.1 403 Forbidden");
+
+  const auto lines = log->snapshot();
+  ASSERT_EQ(lines.size(), lines_before + 1);
+  EXPECT_EQ(lines.back().message,
+            "Interview room refuses every room code after 20 wrong ones; restart the room to let a guest in");
+  EXPECT_THAT(lines.back().message, ::testing::Not(HasSubstr(info.code)));
+
+  // A new room takes codes again.
+  ASSERT_TRUE(stop_interview_room(*state).has_value());
+  info = start();
+  room_port = port();
+  EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 200 OK");
+}
+
+TEST_F(InterviewServer, AfterAStopTheRoomRefusesConnections) {
+  ASSERT_TRUE(stop_interview_room(*state).has_value());
+  EXPECT_FALSE(connect_loopback(room_port));
+}
+
+TEST(InterviewAcceptLoop, AFatalAcceptErrorEndsTheLoopAndMarksTheRoomStopped) {
+  SocketFd not_listening(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  auto state = std::make_shared<InterviewState>("192.0.2.1");
+  auto running = std::make_shared<std::atomic<bool>>(true);
+  serve_interview_room(std::move(not_listening), state, running);
+  EXPECT_FALSE(running->load());
+}
+
+TEST(InterviewAcceptLoop, TransientErrorsAreRetried) {
+  for (int error : {EAGAIN, EINTR, ECONNABORTED, EPROTO, ENETDOWN, EHOSTUNREACH, ENETUNREACH}) {
+    EXPECT_EQ(classify_accept_error(error), AcceptErrorKind::Retry) << error;
+  }
+  for (int error : {EMFILE, ENFILE, ENOBUFS, ENOMEM}) EXPECT_EQ(classify_accept_error(error), AcceptErrorKind::Pause) << error;
+  for (int error : {EBADF, EINVAL, ENOTSOCK, EFAULT}) EXPECT_EQ(classify_accept_error(error), AcceptErrorKind::Fatal) << error;
+}
+
+}  // namespace
+}  // namespace solvenar::interview

@@ -1,0 +1,97 @@
+#include "commands/interview/interview_state.hpp"
+
+#include <cstdlib>
+
+#include "support/json_append.hpp"
+#include "support/json_text.hpp"
+
+namespace solvenar::interview {
+
+bool Mailbox::push(nlohmann::json message) {
+  const std::size_t bytes = fellgrove::json::canonical_json(message).size();
+  return push(std::move(message), bytes);
+}
+
+bool Mailbox::push(nlohmann::json message, std::size_t bytes) {
+  if (messages_.size() >= kMessageLimit || bytes > kByteLimit - bytes_) return false;
+  messages_.push_back({std::move(message), bytes});
+  bytes_ += bytes;
+  return true;
+}
+
+std::vector<nlohmann::json> Mailbox::take_all() {
+  std::vector<nlohmann::json> out;
+  out.reserve(messages_.size());
+  for (auto& queued : messages_) out.push_back(std::move(queued.message));
+  clear();
+  return out;
+}
+
+void Mailbox::clear() {
+  messages_.clear();
+  bytes_ = 0;
+}
+
+AcceptThread& AcceptThread::operator=(AcceptThread&& other) noexcept {
+  if (this != &other) {
+    end();
+    running_ = std::move(other.running_);
+    thread_ = std::move(other.thread_);
+  }
+  return *this;
+}
+
+void AcceptThread::end() {
+  if (running_) running_->store(false);
+  if (!thread_.joinable()) return;
+  // The accept thread itself may drop the last share of the state (and so its room): it then
+  // simply runs out instead of waiting for itself.
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
+}
+
+std::string serialize_interview_room_info(const InterviewRoomInfo& info) {
+  std::string out = "{\"code\":";
+  fellgrove::json::append_json_string(out, info.code);
+  out += ",\"callId\":";
+  fellgrove::json::append_json_string(out, info.call_id);
+  out += ",\"joinUrl\":";
+  fellgrove::json::append_json_string(out, info.join_url);
+  out += ",\"recordingFolder\":";
+  fellgrove::json::append_json_string(out, info.recording_folder.string());
+  out += '}';
+  return out;
+}
+
+InterviewRoomInfo snapshot_interview_room(const InterviewRoom& room) {
+  return {room.code, room.call_id, room.join_url, room.recording_folder};
+}
+
+InterviewState::InterviewState(std::string lan_probe_address) : lan_probe_address_(std::move(lan_probe_address)) {}
+
+std::expected<InterviewState::Lock, std::string> InterviewState::lock() {
+  auto held = rooms_.lock(kStatePoisonedText);
+  if (!held) return std::unexpected(std::string(kStatePoisonedText));
+  return std::move(*held);
+}
+
+std::expected<Mailbox*, std::string> peer_queue(Rooms& rooms, std::string_view peer) {
+  if (peer == "host") return &rooms.host_queue;
+  if (peer == "guest") return &rooms.guest_queue;
+  return std::unexpected(std::string(kUnknownPeerText));
+}
+
+std::expected<std::filesystem::path, std::string> calls_root_dir(const char* home, const char* user_profile) {
+  if (home != nullptr) return std::filesystem::path(home) / "calls";
+  if (user_profile != nullptr) return std::filesystem::path(user_profile) / "calls";
+  return std::unexpected(std::string(kNoHomeFolderText));
+}
+
+std::expected<std::filesystem::path, std::string> calls_root_dir() {
+  return calls_root_dir(std::getenv("HOME"), std::getenv("USERPROFILE"));
+}
+
+}  // namespace solvenar::interview

@@ -1,0 +1,148 @@
+#pragma once
+// The interview room's shared state (managed state "interviewState"): the two signal mailboxes,
+// "host" and "guest", and the room while one is open. One instance lives for the program's
+// lifetime and is shared by the interview commands, the room's accept thread and its connection
+// threads. Everything inside `Rooms` is guarded by the state's one lock; the count of connections
+// being served and the recording appends sit outside it. Lock order: the state lock, then the
+// log's lock (a room writes its lines while holding the state lock), never the reverse.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "commands/interview/recording_appends.hpp"
+#include "log/log_state.hpp"
+#include "support/guarded.hpp"
+
+namespace solvenar::interview {
+
+inline constexpr std::string_view kStatePoisonedText = "Interview state lock was poisoned";
+inline constexpr std::string_view kUnknownPeerText = "Unknown interview peer";
+inline constexpr std::string_view kMailboxFullText = "Interview mailbox is full";
+inline constexpr std::string_view kNoHomeFolderText = "Unable to locate the user's home folder";
+
+// Messages addressed to one peer, oldest first. Capped by count and by the size of the messages'
+// JSON text, so a guest cannot grow the program's memory without bound.
+class Mailbox {
+ public:
+  static constexpr std::size_t kMessageLimit = 256;
+  static constexpr std::size_t kByteLimit = std::size_t{4} << 20;
+
+  // False, and nothing queued, when the message would pass either limit. `bytes` is the size of
+  // the message's JSON text, or of a text it was read from (which is never smaller).
+  bool push(nlohmann::json message, std::size_t bytes);
+  bool push(nlohmann::json message);
+  // Every message, oldest first; the mailbox is empty afterwards.
+  std::vector<nlohmann::json> take_all();
+  void clear();
+  std::size_t size() const { return messages_.size(); }
+
+ private:
+  struct Queued {
+    nlohmann::json message;
+    std::size_t bytes;
+  };
+  std::deque<Queued> messages_;
+  std::size_t bytes_ = 0;
+};
+
+// The accept thread of an open room and the flag that keeps it going. Ending it clears the flag
+// and waits for the thread, which notices within one 45 ms poll; the listener closes with it.
+class AcceptThread {
+ public:
+  AcceptThread() = default;
+  AcceptThread(std::shared_ptr<std::atomic<bool>> running, std::thread thread)
+      : running_(std::move(running)), thread_(std::move(thread)) {}
+  AcceptThread(AcceptThread&&) noexcept = default;
+  AcceptThread& operator=(AcceptThread&& other) noexcept;
+  ~AcceptThread() { end(); }
+
+  void end();
+
+ private:
+  std::shared_ptr<std::atomic<bool>> running_;
+  std::thread thread_;
+};
+
+// An open room. `code` is six decimal digits; `call_id` is "orl-interview-" + Unix seconds at
+// start + "-" + code; `recording_folder` is the calls root joined with the call id.
+struct InterviewRoom {
+  std::string code;
+  std::string call_id;
+  std::string join_url;
+  std::filesystem::path recording_folder;
+  std::shared_ptr<std::atomic<bool>> running;  // shared with the accept thread
+  std::uint16_t port = 0;
+  std::shared_ptr<fellgrove::LogState> log;  // where the room writes its lines
+  int wrong_codes = 0;                      // refused mailbox requests; at the limit every code is refused
+  AcceptThread accept_thread;               // declared last: ended first when the room is discarded
+};
+
+// The copy of a room's public fields that start_interview_room answers.
+struct InterviewRoomInfo {
+  std::string code;
+  std::string call_id;
+  std::string join_url;
+  std::filesystem::path recording_folder;
+
+  friend bool operator==(const InterviewRoomInfo&, const InterviewRoomInfo&) = default;
+};
+
+// {"code","callId","joinUrl","recordingFolder"}, in this order, all strings; bytes of the
+// folder that are not UTF-8 are written as U+FFFD.
+std::string serialize_interview_room_info(const InterviewRoomInfo& info);
+InterviewRoomInfo snapshot_interview_room(const InterviewRoom& room);
+
+// What the state lock guards.
+struct Rooms {
+  Mailbox host_queue;
+  Mailbox guest_queue;
+  std::optional<InterviewRoom> room;
+};
+
+class InterviewState {
+ public:
+  // At most this many connections are served at once; the accept loop closes any beyond.
+  static constexpr int kConnectionLimit = 32;
+
+  explicit InterviewState(std::string lan_probe_address);
+  InterviewState(const InterviewState&) = delete;
+  InterviewState& operator=(const InterviewState&) = delete;
+
+  using Lock = fellgrove::Guarded<Rooms>::Lock;
+  // The locked state, or kStatePoisonedText when a holder failed inside.
+  std::expected<Lock, std::string> lock();
+
+  // Connections accepted and not yet answered (taken by the accept loop, given back by the
+  // connection's thread before it closes the connection).
+  std::atomic<int>& connections() { return connections_; }
+  RecordingAppends& recording_appends() { return appends_; }
+  const std::string& lan_probe_address() const { return lan_probe_address_; }
+
+ private:
+  fellgrove::Guarded<Rooms> rooms_;
+  std::atomic<int> connections_ = 0;
+  RecordingAppends appends_;
+  std::string lan_probe_address_;
+};
+
+// The mailbox of "host" or "guest" (exact bytes), else kUnknownPeerText.
+std::expected<Mailbox*, std::string> peer_queue(Rooms& rooms, std::string_view peer);
+
+// The recordings root: HOME, else USERPROFILE (a set variable counts even when empty), joined
+// with "calls"; kNoHomeFolderText when neither is set.
+std::expected<std::filesystem::path, std::string> calls_root_dir();
+std::expected<std::filesystem::path, std::string> calls_root_dir(const char* home, const char* user_profile);
+
+}  // namespace solvenar::interview

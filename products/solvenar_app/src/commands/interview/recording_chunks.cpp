@@ -1,0 +1,49 @@
+#include "commands/interview/recording_chunks.hpp"
+
+#include <optional>
+#include <system_error>
+
+#include "support/utf8.hpp"
+
+namespace solvenar::interview {
+
+std::string safe_call_id(std::string_view call_id) {
+  std::string out;
+  for (char c : call_id) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    if (kept) out += c;
+  }
+  return out;
+}
+
+std::expected<std::string_view, std::string> parse_recording_track(std::string_view track) {
+  for (std::string_view known : {"host", "guest", "layout"}) {
+    if (track == known) return known;
+  }
+  return std::unexpected(std::string(kUnknownTrackText));
+}
+
+std::expected<std::string, std::string> save_interview_recording_chunk(InterviewState& state, std::string_view call_id,
+                                                                       std::string_view track,
+                                                                       std::span<const std::uint8_t> chunk) {
+  if (chunk.empty()) return std::unexpected(std::string(kEmptyChunkText));
+  std::optional<std::filesystem::path> folder;
+  {
+    auto rooms = state.lock();
+    if (!rooms) return std::unexpected(rooms.error());
+    if ((*rooms)->room && (*rooms)->room->call_id == call_id) folder = (*rooms)->room->recording_folder;
+  }
+  const std::string safe_id = safe_call_id(call_id);
+  if (!folder) folder = calls_root_dir().value_or(std::filesystem::path(".")) / safe_id;
+  std::error_code made;
+  std::filesystem::create_directories(*folder, made);
+  if (made) return std::unexpected("Unable to create recording folder: " + made.message());
+  auto known_track = parse_recording_track(track);
+  if (!known_track) return std::unexpected(known_track.error());
+
+  const std::filesystem::path file = *folder / (safe_id + "-" + std::string(*known_track) + ".webm");
+  if (auto appended = state.recording_appends().append(file, chunk); !appended) return std::unexpected(appended.error());
+  return fellgrove::utf8::lossy(file.string());
+}
+
+}  // namespace solvenar::interview

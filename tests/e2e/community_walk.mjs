@@ -1,0 +1,201 @@
+// Walks the Seralune community through the whole program: headless Chromium drives the page that
+// the headless host serves, and the host talks HTTPS to the stand-in partner site with its demo
+// community. The demo member posts to the feed and replies (the replies revealed two at a time),
+// reports a reply, mutes and blocks members, messages a member and the study group and edits the
+// bio; then, through a second host on the same site, the administrator adds a resource, creates a
+// study group and assigns students to it.
+// Usage: node community_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
+// Exits with 77 (skipped) while the host does not have the community commands.
+import fs from 'node:fs/promises';
+import path from 'node:path';
+import {
+  BOOT_LIMIT,
+  DEMO_LOGIN,
+  DEMO_PASSWORD,
+  checkList,
+  hostCall,
+  isMissingCommand,
+  landing,
+  launchBrowser,
+  startHost,
+  startStandin,
+  stopHost,
+} from './host_session.mjs';
+
+const [hostArg, standinArg, uiDir] = process.argv.slice(2);
+if (!hostArg || !standinArg || !uiDir) {
+  console.error('usage: node community_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR');
+  process.exit(2);
+}
+
+const ADMIN_LOGIN = 'orla';
+const ADMIN_PASSWORD = 'orla-admin-pass';
+const STEP_LIMIT = 30000;
+const NEEDED = ['load_seralune_feed', 'add_seralune_comment', 'save_seralune_feed_post', 'report_seralune_content', 'load_seralune_members',
+                'save_seralune_member_bio', 'set_seralune_member_muted', 'set_seralune_member_blocked', 'load_seralune_messages',
+                'send_seralune_message', 'load_seralune_study_groups', 'save_seralune_study_group', 'save_seralune_study_group_assignments'];
+
+const { check, counts } = checkList();
+const site = await startStandin(standinArg, 'solvenar-community-e2e-');
+const { browser, close: closeBrowser } = await launchBrowser(uiDir);
+const hosts = [];
+let skipped = false;
+
+async function answered(route, before = 0) {
+  const seen = await site.requests(route);
+  return seen.length > before && seen.slice(before).every((r) => r.status >= 200 && r.status < 300);
+}
+const requestCount = async (route) => (await site.requests(route)).length;
+
+// A host in a work folder of its own (its own local store and saved sign-in) on the same site.
+async function hostIn(name) {
+  const work = path.join(site.work, name);
+  await fs.mkdir(work, { recursive: true });
+  await fs.copyFile(path.join(site.work, 'app.ini'), path.join(work, 'app.ini'));
+  const host = startHost(hostArg, work);
+  hosts.push(host);
+  return { host, address: await host.address };
+}
+
+async function signIn(address, login, password) {
+  const page = await browser.newPage();
+  page.setDefaultTimeout(STEP_LIMIT);
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.goto(`${address.base}/?ipc=${address.token}`);
+  if ((await landing(page)) === 'sign-in') {
+    await page.fill('#member-login-login', login);
+    await page.fill('#member-login-password', password);
+    await page.click('.member-login-actions button[type="submit"]');
+  }
+  await page.waitForSelector('.shell-frame .home-page', { timeout: BOOT_LIMIT });
+  await page.click('.gateway-button[aria-label="Seralune"]');
+  await page.waitForSelector('.journey-community-nav');
+  return page;
+}
+
+// The programme header's sub-navigation: Feed, Resources, Mail, Students.
+async function openPage(page, label, ready) {
+  await page.click(`.journey-community-nav-button:has-text("${label}")`);
+  await page.waitForSelector(ready);
+}
+
+try {
+  const member = await hostIn('member');
+  for (const cmd of NEEDED) {
+    if (isMissingCommand(await hostCall(member.address, cmd), cmd)) {
+      skipped = true;
+      throw new Error(`skipped: the host has no ${cmd}`);
+    }
+  }
+
+  // --- the member ------------------------------------------------------------------------------
+  const page = await signIn(member.address, DEMO_LOGIN, DEMO_PASSWORD);
+  check('the demo member is signed in and in the programme', true);
+
+  await openPage(page, 'Feed', '.feed-list .journey-feed-row');
+  const title = `Walk post ${Date.now()}`;
+  await page.click('.feed-create-post');
+  await page.click('.feed-prompt-chip--gratitude');
+  await page.fill('#feed-post-title', title);
+  await page.fill('#feed-post-body', 'Read www.example.org/notes). Then #lesson 3 together.');
+  await page.click('.feed-post-save');
+  await page.waitForFunction((text) => document.querySelector('.feed-reader-head h2')?.textContent === text, title);
+  check('a post is saved on the partner site and opens in the reader', (await answered('orlendel-feed-post-save'))
+        && (await page.getAttribute('.feed-reader-body .feed-link', 'href')) === 'https://www.example.org/notes');
+
+  for (const n of [1, 2, 3]) {
+    await page.fill('.feed-reply-composer textarea', `Walk reply ${n}`);
+    await page.click('.feed-reply-button');
+    await page.waitForFunction((count) => document.querySelectorAll('.feed-reply').length === count, n);
+  }
+  check('three replies are saved and shown as they are posted', (await requestCount('orlendel-discussion-save')) >= 3);
+
+  await openPage(page, 'Students', '.journey-member-row');
+  await openPage(page, 'Feed', '.feed-list .journey-feed-row');
+  await page.click(`.journey-feed-row[aria-label="${title}"]`);
+  await page.waitForSelector('.feed-reply');
+  const firstShown = await page.locator('.feed-reply').count();
+  await page.click('.feed-more-replies');
+  check('after opening the feed again the replies are revealed two at a time', firstShown === 2
+        && (await page.locator('.feed-reply').count()) === 3 && (await page.locator('.feed-more-replies').count()) === 0);
+
+  await page.click('.feed-reply >> nth=0 >> .feed-reply-actions');
+  await page.click('.element-action-menu__button:has-text("Report")');
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  check('a reply is reported for review', await answered('orlendel-journey-report'));
+
+  await openPage(page, 'Students', '.journey-member-row');
+  await page.mouse.move(2, 2);
+  await page.click('.journey-member-row[aria-label="Tobias Ferrand"]');
+  await page.click('.member-mute-toggle');
+  await page.waitForSelector('.member-muted-note');
+  check('a member is muted on the partner site', await answered('orlendel-journey-member-mute-save'));
+  await page.click('.journey-member-row[aria-label="Ines Carvalho"]');
+  await page.click('.member-block-toggle');
+  await page.waitForSelector('.member-blocked-note');
+  check('a member is blocked on the partner site', await answered('orlendel-journey-member-block-save'));
+
+  await page.click('.journey-member-row[aria-label="Demo Student"]');
+  await page.click('.member-bio-edit');
+  const bio = `Walking the programme, ${new Date().toISOString().slice(0, 10)}.`;
+  await page.fill('#member-bio-text', bio);
+  await page.click('.member-bio-save');
+  await page.waitForFunction((text) => document.querySelector('.member-bio')?.textContent === text, bio);
+  check('the own bio is saved and shown', await answered('orlendel-journey-member-bio-save'));
+
+  await page.click('.journey-member-row[aria-label="Maren Holt"]');
+  await page.click('.member-message');
+  await page.waitForSelector('.conversation-head');
+  const note = `A message from the walk ${Date.now()}`;
+  await page.fill('#message-composer', note);
+  await page.press('#message-composer', 'Control+Enter');
+  await page.waitForFunction((text) => [...document.querySelectorAll('.message-body')].some((p) => p.textContent === text), note);
+  check('a private message to a member is sent and shown', await answered('orlendel-journey-message-save'));
+
+  await page.click('.journey-thread-row[aria-label="Morning Readers"]');
+  await page.fill('#message-composer', 'See you all on Friday.');
+  await page.click('.message-send');
+  await page.waitForFunction(() => [...document.querySelectorAll('.message-body')].some((p) => p.textContent === 'See you all on Friday.'));
+  check('a message to the study group is sent and shown', (await site.requests('orlendel-journey-message-save')).filter((r) => r.status === 200).length >= 2);
+  check('the member host ends with exit code 0', (await stopHost(page, member.host, member.address)) === 0);
+
+  // --- the administrator --------------------------------------------------------------------
+  const admin = await hostIn('admin');
+  const adminPage = await signIn(admin.address, ADMIN_LOGIN, ADMIN_PASSWORD);
+  await openPage(adminPage, 'Resources', '.resources-add');
+  await adminPage.click('.resources-add');
+  await adminPage.selectOption('#resource-week', '2');
+  await adminPage.fill('#resource-title', 'Walk reading');
+  await adminPage.fill('#resource-url', 'example.org/walk');
+  await adminPage.click('.resource-save');
+  await adminPage.waitForSelector('.journey-resource-row:has-text("Walk reading")');
+  check('the administrator adds a resource', await answered('orlendel-resource-save'));
+
+  await openPage(adminPage, 'Students', '.study-groups-manage');
+  await adminPage.click('.study-groups-manage');
+  const groupsBefore = await adminPage.locator('.study-group-entry').count();
+  await adminPage.click('.study-group-create');
+  await adminPage.waitForFunction((n) => document.querySelectorAll('.study-group-entry').length === n + 1, groupsBefore);
+  await adminPage.fill('#study-group-name', 'Walk circle');
+  await adminPage.click('label[for="study-group-student-4"]');
+  await adminPage.click('label[for="study-group-student-5"]');
+  await adminPage.click('label[for="study-group-leader-3"]');
+  await adminPage.click('.study-group-save');
+  await adminPage.waitForSelector('.study-groups-success, .study-groups-error');
+  check('the administrator creates a study group and assigns students, checked by a reload',
+        (await adminPage.locator('.study-groups-success').count()) === 1 && (await answered('orlendel-journey-study-group-save')),
+        await adminPage.locator('.study-groups-error').textContent().catch(() => ''));
+  check('the administrator host ends with exit code 0', (await stopHost(adminPage, admin.host, admin.address)) === 0);
+} catch (err) {
+  if (skipped) console.log(err.message);
+  else {
+    counts.failed += 1;
+    console.log(`FAIL ${err?.stack ?? err}`);
+  }
+} finally {
+  await closeBrowser();
+  for (const host of hosts) if (host.child.exitCode === null) host.child.kill('SIGKILL');
+  await site.close();
+}
+console.log(`${counts.passed} passed, ${counts.failed} failed`);
+process.exit(skipped ? 77 : counts.failed === 0 && counts.passed > 0 ? 0 : 1);

@@ -1,0 +1,77 @@
+// Developer screenshots over the mock bridge: home, sign-in with a wrong password, account and
+// settings at 1280x800 and 800x600, in the light and the default theme.
+// Usage: node e2e/shots.mjs OUTDIR [theme]
+import fs from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { startStaticServer } from './static-server.js';
+import { openWithMock, openSignedIn, openNavigation, scenario } from './mockBridge.js';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const out = path.resolve(process.argv[2] ?? 'shots');
+const theme = process.argv[3] ?? '';
+await fs.mkdir(out, { recursive: true });
+const server = await startStaticServer(path.resolve(here, '..', 'dist'));
+const userDataDir = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-shots-'));
+const browser = await chromium.launchPersistentContext(userDataDir, {
+  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
+});
+const wrong = {
+  error: "Internal error: API endpoint 'wordpress/orlendel-member' returned HTTP 401 Unauthorized: {\"code\":\"incorrect_password\",\"message\":\"The password you entered for the username demo is incorrect.\"}",
+};
+const setTheme = (page) => theme && page.addInitScript((id) => localStorage.setItem('theme', id), theme);
+const sizes = [[1280, 800], [800, 600]];
+try {
+  for (const [w, h] of sizes) {
+    const tag = `${w}x${h}${theme ? '-' + theme : ''}`;
+    let page = await browser.newPage();
+    await page.setViewportSize({ width: w, height: h });
+    await setTheme(page);
+    await openWithMock(page, server.url, scenario({ authenticate_wordpress_member: [wrong] }));
+    await page.waitForSelector('.member-login-form .member-login-actions button[type="submit"]:not([disabled])');
+    await page.fill('#member-login-login', 'demo');
+    await page.fill('#member-login-password', 'wrong-pass');
+    await page.click('.member-login-actions button[type="submit"]');
+    await page.waitForSelector('#member-login-password-message');
+    await page.waitForTimeout(500);
+    await page.screenshot({ path: path.join(out, `signin-${tag}.png`) });
+    await page.close();
+
+    page = await browser.newPage();
+    await page.setViewportSize({ width: w, height: h });
+    await setTheme(page);
+    await openSignedIn(page, server.url);
+    await page.waitForSelector('.home-page');
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: path.join(out, `home-${tag}.png`) });
+    await openNavigation(page);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(out, `nav-${tag}.png`) });
+    if (await page.locator('.shell-navigation-journey-toggle').count()) {
+      await page.click('.shell-navigation-journey-toggle');
+      await page.waitForTimeout(300);
+      await page.screenshot({ path: path.join(out, `journeymenu-${tag}.png`) });
+      await page.keyboard.press('Escape');
+    }
+    await page.click('.shell-floating-navigation button[aria-label="Account"]');
+    await page.waitForSelector('.account-page');
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(out, `account-${tag}.png`) });
+    await openNavigation(page);
+    await page.click('.shell-floating-navigation button[aria-label="Settings"]');
+    await page.waitForSelector('.settings-page');
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(out, `settings-${tag}.png`) });
+    await page.screenshot({ path: path.join(out, `settings-full-${tag}.png`), fullPage: true });
+    await page.close();
+  }
+} finally {
+  await browser.close();
+  await server.close();
+  await fs.rm(userDataDir, { recursive: true, force: true });
+}
+console.log(`screenshots in ${out}`);

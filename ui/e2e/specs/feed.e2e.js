@@ -1,0 +1,167 @@
+import { test, assert, assertEqual } from '../harness.js';
+import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
+import { COHORT_ID, communityFeed, communityReplies, feedItem, reply, studyGroups } from '../journeyFixture.js';
+
+const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd);
+const rows = (page) => page.locator('.journey-feed-row');
+
+export async function openJourneyPage(page, baseUrl, entry, overrides = {}, member = MEMBER) {
+  await openSignedIn(page, baseUrl, { ...communityReplies(overrides), authenticate_saved_wordpress_member: [{ value: member }] });
+  await openNavigation(page);
+  await page.click('.shell-navigation-journey-toggle');
+  await page.click(`.shell-journey-menu-item:has-text("${entry}")`);
+}
+
+async function openFeed(page, baseUrl, overrides = {}) {
+  await openJourneyPage(page, baseUrl, 'Feed', overrides);
+  await page.waitForSelector('.feed-list .journey-feed-row');
+}
+
+test('the feed lists every kind, reads a post as text with its links, lessons and mentions', async ({ page, baseUrl }) => {
+  await openFeed(page, baseUrl, { open_seralune_external_link: [{ value: null }] });
+  assertEqual(await rows(page).count(), 4, 'rows');
+  const [request] = await calls(page, 'load_seralune_feed');
+  assertEqual(JSON.stringify(request), JSON.stringify({ cohortId: COHORT_ID, currentWeekNumber: null, limit: 13, recentUploadLimit: null, sessionToken: 'token-1' }), 'feed request');
+  assertEqual(await page.textContent('.feed-filter-tabs .tab-btn.active .tab-detail'), '4', 'all count');
+  await page.click('.feed-open-first');
+  await page.waitForSelector('.feed-reader-body');
+  assertEqual(await page.textContent('.feed-reader-head h2'), 'Welcome to week three', 'title');
+  assertEqual(await page.textContent('.feed-tag-chip'), 'Gratitude', 'tag');
+  const links = await page.$$eval('.feed-reader-body a', (list) => list.map((a) => [a.className, a.getAttribute('href'), a.textContent]));
+  assertEqual(
+    JSON.stringify(links),
+    JSON.stringify([
+      ['feed-link', 'https://www.example.org/notes', 'www.example.org/notes'],
+      ['feed-lesson-link', '#lesson-12', '#Lesson12'],
+      ['feed-lesson-link', '#lesson-400', '#lesson 400'],
+    ]),
+    'anchors',
+  );
+  assertEqual(await page.locator('.feed-reader-body b, .feed-reader-body script').count(), 0, 'member markup stays text');
+  assert((await page.textContent('.feed-reader-body')).includes('javascript:alert(1) <b>bold</b>'), 'shown as typed');
+  assertEqual(await page.textContent('.feed-mention'), '@Marie', 'mention');
+  await page.click('.feed-link');
+  await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'open_seralune_external_link'));
+  assertEqual((await calls(page, 'open_seralune_external_link'))[0].url, 'https://www.example.org/notes', 'opened in the browser');
+  await page.click('.feed-lesson-link >> nth=1');
+  assertEqual(await page.locator('.journey-feed-page').count(), 1, 'lesson 400 does nothing');
+  await page.click('.feed-lesson-link >> nth=0');
+  await page.waitForSelector('.journey-week:not([hidden])');
+  assertEqual(await page.locator('.journey-lesson-mark').first().innerText(), 'Lesson 12', 'lesson 12 opens');
+});
+
+test('replies show two at a time; a new reply is sent to the post and shows at once', async ({ page, baseUrl }) => {
+  await openFeed(page, baseUrl, {
+    add_seralune_comment: [{ delayMs: 300, value: reply('r6', { authorId: 7, authorName: 'Ada', body: 'My answer' }) }],
+  });
+  await page.click('.feed-open-first');
+  const shown = () => page.locator('.feed-reply').count();
+  assertEqual(await shown(), 2, 'two');
+  await page.click('.feed-more-replies');
+  assertEqual(await shown(), 4, 'four');
+  await page.click('.feed-more-replies');
+  assertEqual(await shown(), 5, 'five');
+  assertEqual(await page.locator('.feed-more-replies').count(), 0, 'no more button');
+  assert(await page.isDisabled('.feed-reply-button'), 'blank reply cannot be sent');
+  await page.fill('#feed-reply-admin-post-101', '  My answer  ');
+  await page.click('.feed-reply-button');
+  assert(await page.isDisabled('#feed-reply-admin-post-101'), 'composer disabled while posting');
+  await page.waitForFunction(() => document.querySelectorAll('.feed-reply').length === 6);
+  assertEqual(
+    JSON.stringify((await calls(page, 'add_seralune_comment'))[0]),
+    JSON.stringify({ cohortId: COHORT_ID, weekNumber: 3, body: 'My answer', parentId: 'admin-post-101', sessionToken: 'token-1' }),
+    'reply request',
+  );
+  assertEqual(await page.inputValue('#feed-reply-admin-post-101'), '', 'composer emptied');
+});
+
+test('a reply is reported for review; blocking its author removes their replies everywhere', async ({ page, baseUrl }) => {
+  await openFeed(page, baseUrl, { set_seralune_member_blocked: [{ value: { id: 14, isBlocked: true } }] });
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.click('.feed-open-first');
+  await page.click('.feed-reply[data-reply-id="r2"] .feed-reply-actions');
+  const entries = await page.$$eval('.element-action-menu__button', (list) => list.map((el) => el.textContent.trim()));
+  assertEqual(JSON.stringify(entries), JSON.stringify(['Report', 'Mute Member', 'Block Member']), 'reply menu of another member');
+  await page.click('.element-action-menu__button:has-text("Report")');
+  await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'report_seralune_content'));
+  const [sent] = await calls(page, 'report_seralune_content');
+  assertEqual(
+    JSON.stringify(sent),
+    JSON.stringify({ targetKind: 'discussion_reply', targetId: 'r2', cohortId: COHORT_ID, weekNumber: 3, reason: 'review', context: 'Reply number 2', sessionToken: 'token-1' }),
+    'report',
+  );
+  await page.click('.feed-reply[data-reply-id="r2"] .feed-reply-actions');
+  await page.click('.element-action-menu__button:has-text("Block Member")');
+  await page.waitForSelector('.feed-reply[data-reply-id="r2"]', { state: 'detached' });
+  assertEqual(JSON.stringify((await calls(page, 'set_seralune_member_blocked'))[0]), JSON.stringify({ cohortId: COHORT_ID, memberId: 14, blocked: true, sessionToken: 'token-1' }), 'block');
+  assertEqual(await page.textContent('.feed-replies-head .badge'), '4 replies', 'count');
+});
+
+test('a discussion row opens the week page; the journal filter shows journals only and clears the selection', async ({ page, baseUrl }) => {
+  await openFeed(page, baseUrl);
+  await page.click('.feed-open-first');
+  await page.click('.feed-filter-tabs .tab-btn[aria-label="Journals"]');
+  assertEqual(await rows(page).count(), 1, 'journals only');
+  assertEqual(await page.locator('.feed-reader-placeholder').count(), 1, 'selection cleared');
+  assertEqual(await page.locator('.feed-list-card.is-compact').count(), 1, 'compact list');
+  await rows(page).first().click();
+  assertEqual(await page.locator('.feed-voice-note').count(), 1, 'voice note');
+  assertEqual(await page.locator('.feed-replies').count(), 0, 'journals take no replies');
+  await page.click('.feed-filter-tabs .tab-btn[aria-label="All"]');
+  await page.click('.journey-feed-row:has-text("Week 3 discussion")');
+  await page.waitForSelector('.journey-week:not([hidden])');
+  assertEqual(await page.getAttribute('.weekly-support-tabs .tab-btn.active', 'aria-label'), 'Discuss', 'discussion tab');
+});
+
+test('More posts refetches the list whole, twelve more each time', async ({ page, baseUrl }) => {
+  await openFeed(page, baseUrl, { load_seralune_feed: [{ value: communityFeed(13) }, { value: communityFeed(25) }] });
+  assertEqual(await page.textContent('.feed-list-card .badge'), '12 posts', 'twelve');
+  await page.click('.feed-more-posts');
+  await page.waitForFunction(() => document.querySelector('.feed-list-card .badge')?.textContent === '24 posts');
+  assertEqual((await calls(page, 'load_seralune_feed'))[1].limit, 25, 'asks for 25');
+});
+
+test('a member writes a tagged post, edits and deletes their own', async ({ page, baseUrl }) => {
+  const saved = feedItem('admin-post-300', 'share', { authorId: 7, authorName: 'Ada', canEdit: true, title: 'Hello', tag: 'support', body: 'New body', createdAt: 1767255000 });
+  await openFeed(page, baseUrl, {
+    save_seralune_feed_post: [{ value: saved }],
+    update_seralune_feed_post: [{ value: { ...saved, title: 'Hello again', replies: [] } }],
+    delete_seralune_feed_post: [{ value: null }],
+  });
+  await page.click('.feed-create-post');
+  assertEqual(await page.locator('.feed-prompt-chip').count(), 6, 'six chips');
+  await page.click('.feed-post-save');
+  assertEqual(await page.textContent('.feed-post-editor .error-notice span'), 'Add a message before posting.', 'body required');
+  await page.click('.feed-prompt-chip--support');
+  await page.fill('#feed-post-title', 'Hello');
+  await page.fill('#feed-post-body', 'New body');
+  await page.click('.feed-post-save');
+  await page.waitForSelector('.feed-post-editor', { state: 'detached' });
+  assertEqual(JSON.stringify((await calls(page, 'save_seralune_feed_post'))[0]), JSON.stringify({ cohortId: COHORT_ID, tag: 'support', title: 'Hello', body: 'New body', sessionToken: 'token-1' }), 'save');
+  assertEqual(await page.textContent('.feed-reader-head h2'), 'Hello', 'selected');
+  assertEqual(await rows(page).nth(2).getAttribute('aria-label'), 'Hello', 'sorted into place by date');
+  await page.click('.feed-item-actions');
+  await page.click('.element-action-menu__button:has-text("Edit")');
+  assertEqual(await page.inputValue('#feed-post-title'), 'Hello', 'editor filled');
+  await page.fill('#feed-post-title', 'Hello again');
+  await page.click('.feed-post-save');
+  await page.waitForFunction(() => document.querySelector('.feed-reader-head h2')?.textContent === 'Hello again');
+  assertEqual((await calls(page, 'update_seralune_feed_post'))[0].feedPostId, 'admin-post-300', 'update');
+  await page.click('.feed-item-actions');
+  await page.click('.element-action-menu__button:has-text("Delete")');
+  await page.click('.feed-post-delete-confirm');
+  await page.waitForFunction(() => !document.querySelector('.journey-feed-row[aria-label="Hello again"]'));
+  assertEqual(await page.locator('.feed-reader-placeholder').count(), 1, 'selection cleared');
+});
+
+test('a discussion asked for by the dashboard opens in the reader under the discussions filter', async ({ page, baseUrl }) => {
+  await openSignedIn(page, baseUrl, { ...communityReplies(), authenticate_saved_wordpress_member: [{ value: MEMBER }] });
+  await page.click('.gateway-button[aria-label="Seralune"]');
+  await page.click('.feed-preview-entry:has-text("discussion")');
+  await page.waitForSelector('.feed-reader-head');
+  assertEqual(await page.getAttribute('.feed-filter-tabs .tab-btn.active', 'aria-label'), 'Discussions', 'filter');
+  assertEqual(await page.textContent('.feed-reader-head h2'), 'Week 3 discussion', 'reader');
+  assertEqual(await page.textContent('.feed-position'), '1 of 1', 'position');
+  assertEqual((await calls(page, 'load_seralune_study_groups')).length, 1, 'member from the groups');
+  void studyGroups;
+});

@@ -1,0 +1,128 @@
+import { test, assert, assertEqual } from '../harness.js';
+import { MEMBER } from '../mockBridge.js';
+import { COHORT_ID, member, members, studyGroups } from '../journeyFixture.js';
+import { openJourneyPage } from './feed.e2e.js';
+
+const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd);
+const names = (page) => page.$$eval('.journey-member-row', (list) => list.map((el) => el.getAttribute('aria-label')));
+const detailName = (page) => page.textContent('.member-detail h2');
+const ADMIN = { ...MEMBER, access: { ...MEMBER.access, isAdmin: true } };
+
+async function openStudents(page, baseUrl, overrides = {}, who = MEMBER) {
+  await openJourneyPage(page, baseUrl, 'Students', overrides, who);
+  await page.waitForSelector('.journey-member-row');
+  // The pointer rests where the menu was, over the list: move it off so nothing is previewed.
+  await page.mouse.move(5, 5);
+}
+
+test('the directory never lists the site account; tabs, search by alias and hover preview', async ({ page, baseUrl }) => {
+  await openStudents(page, baseUrl);
+  assertEqual(JSON.stringify(await names(page)), JSON.stringify(['Ada', 'Grace Hopper', 'Linus', 'Marie Curie', 'Zoë Quinn', 'Alan Turing']), 'listed');
+  assertEqual(await detailName(page), 'Ada', 'first selected');
+  assertEqual(await page.locator('.member-current-user').count(), 1, 'own profile');
+  assertEqual(await page.locator('.journey-member-row .member-role-badge').count(), 1, 'only the administrator has a role badge');
+  await page.click('.members-role-tabs .tab-btn[aria-label="Support Team"]');
+  assertEqual(JSON.stringify(await names(page)), JSON.stringify(['Grace Hopper', 'Linus']), 'a group leader counts as team');
+  assertEqual(await detailName(page), 'Grace Hopper', 'selection moves to the first remaining');
+  await page.click('.members-role-tabs .tab-btn[aria-label="Everyone"]');
+  await page.fill('#members-search', '  SKŁODOWSKA ');
+  assertEqual(JSON.stringify(await names(page)), JSON.stringify(['Marie Curie']), 'alias');
+  assertEqual(await page.locator('.member-group-badge').count(), 1, 'in my group');
+  await page.fill('#members-search', '');
+  await page.hover('.journey-member-row[aria-label="Linus"]');
+  assertEqual(await detailName(page), 'Linus', 'preview');
+  assertEqual(await page.locator('.member-select-hint').count(), 1, 'select hint');
+  assertEqual(await page.locator('.member-message').count(), 0, 'no message button while previewing');
+  assertEqual(await page.textContent('.member-bio'), 'Leads Circle One.\nThursdays at eight.', 'bio lines');
+  await page.mouse.move(5, 5);
+  await page.waitForFunction(() => document.querySelector('.member-detail h2')?.textContent === 'Marie Curie');
+});
+
+test('muting and blocking toggle on the card; a blocked member gets the note but keeps the unblock', async ({ page, baseUrl }) => {
+  const grace = members()[2];
+  await openStudents(page, baseUrl, {
+    set_seralune_member_muted: [{ value: { ...grace, isMuted: true } }],
+    set_seralune_member_blocked: [{ delayMs: 300, value: { ...grace, isMuted: true, isBlocked: true } }],
+  });
+  await page.click('.journey-member-row[aria-label="Grace Hopper"]');
+  await page.click('.member-mute-toggle');
+  await page.waitForSelector('.member-muted-note');
+  assertEqual(JSON.stringify((await calls(page, 'set_seralune_member_muted'))[0]), JSON.stringify({ cohortId: COHORT_ID, memberId: 11, muted: true, sessionToken: 'token-1' }), 'mute');
+  assertEqual((await page.textContent('.member-mute-toggle')).trim(), 'Unmute', 'unmute now');
+  await page.click('.member-block-toggle');
+  assert(await page.isDisabled('.member-mute-toggle'), 'both disabled while a change runs');
+  await page.waitForSelector('.member-blocked-note');
+  assertEqual(await page.locator('.member-message').count(), 0, 'no message button');
+  assertEqual((await page.textContent('.member-block-toggle')).trim(), 'Unblock', 'unblock toggle');
+  assertEqual(await page.locator('.journey-member-row[aria-label="Grace Hopper"] .badge').count(), 3, 'row badges');
+});
+
+test('a message button opens the conversation; the own bio is edited up to 1,000 characters', async ({ page, baseUrl }) => {
+  const ada = members()[1];
+  await openStudents(page, baseUrl, { save_seralune_member_bio: [{ value: { ...ada, bio: 'x'.repeat(1000) } }] });
+  await page.click('.member-bio-edit');
+  assertEqual(await page.inputValue('#member-bio-text'), 'Reading slowly, one lesson a day.', 'current bio');
+  await page.fill('#member-bio-text', 'x'.repeat(1000));
+  await page.type('#member-bio-text', 'yz');
+  assertEqual((await page.inputValue('#member-bio-text')).length, 1000, 'no more than 1,000');
+  await page.click('.member-bio-save');
+  await page.waitForSelector('.member-bio-editor', { state: 'detached' });
+  const [sent] = await calls(page, 'save_seralune_member_bio');
+  assertEqual(`${sent.memberId}:${sent.bio.length}`, '7:1000', 'saved');
+  await page.click('.journey-member-row[aria-label="Alan Turing"]');
+  await page.click('.member-message');
+  await page.waitForSelector('.conversation-head');
+  assertEqual(await page.textContent('.conversation-head h2'), 'Alan Turing', 'conversation');
+  assertEqual(await page.locator('.conversation-start').count(), 1, 'start note');
+});
+
+test('an administrator clears a bio and manages study groups, each save checked by a reload', async ({ page, baseUrl }) => {
+  const crowd = [...members(), ...[21, 22, 23, 24, 25, 26].map((id) => member(id, `Student ${id}`))];
+  const groups = studyGroups({ isAdmin: true });
+  const created = { id: 'g3', cohortId: COHORT_ID, number: 3, name: 'Group 3', customName: '', studentIds: [], leaderIds: [], students: [], leaders: [], studentCount: 0 };
+  const saved = { ...created, customName: 'Evening circle', studentIds: [13, 15], leaderIds: [13], studentCount: 2 };
+  await openStudents(
+    page,
+    baseUrl,
+    {
+      load_seralune_members: [{ value: crowd }],
+      load_seralune_study_groups: [{ value: groups }, { value: { ...groups, groups: [...groups.groups, { ...saved, studentIds: [13] }] } }, { value: { ...groups, groups: [...groups.groups, saved] } }],
+      clear_seralune_member_bio: [{ value: { ...crowd[2], bio: '', bioLines: [] } }],
+      save_seralune_study_group: [{ value: created }, { value: { ...created, customName: 'Evening circle' } }],
+      save_seralune_study_group_assignments: [{ value: groups }],
+      delete_seralune_study_group: [{ value: groups }],
+    },
+    ADMIN,
+  );
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.click('.journey-member-row[aria-label="Grace Hopper"]');
+  await page.click('.member-bio-clear');
+  await page.waitForFunction(() => document.querySelector('.member-bio')?.classList.contains('is-empty'));
+  assertEqual((await calls(page, 'clear_seralune_member_bio'))[0].memberId, 11, 'cleared');
+
+  await page.click('.study-groups-manage');
+  assertEqual(await page.inputValue('#study-group-name'), 'Circle One', 'first group taken');
+  await page.click('.study-group-create');
+  await page.waitForSelector('.study-group-entry:has-text("Group 3")');
+  assertEqual(JSON.stringify((await calls(page, 'save_seralune_study_group'))[0]), JSON.stringify({ cohortId: COHORT_ID, groupId: '', name: '', sessionToken: 'token-1' }), 'create');
+  for (const id of [13, 15, 21, 22, 23, 24, 25, 26, 12]) await page.click(`label[for="study-group-student-${id}"]`);
+  assert(await page.isDisabled('.study-group-save'), 'nine students cannot be saved');
+  assertEqual(await page.locator('.study-groups-limit.is-over').count(), 1, 'over the limit');
+  for (const id of [21, 22, 23, 24, 25, 26, 12]) await page.click(`label[for="study-group-student-${id}"]`);
+  await page.click('label[for="study-group-leader-13"]');
+  await page.waitForFunction(() => document.querySelector('.study-groups-limit')?.textContent.trim() === '2 of 8 students assigned');
+  await page.fill('#study-group-name', 'Evening circle');
+  await page.click('.study-group-save');
+  await page.waitForSelector('.study-groups-error');
+  await page.waitForSelector('.study-group-save:not([disabled])');
+  assertEqual(await page.textContent('.study-groups-error span'), 'Study group changes could not be saved.', 'verification fails on the first reload');
+  const assignments = (await calls(page, 'save_seralune_study_group_assignments'))[0];
+  assertEqual(JSON.stringify([assignments.studentIds, assignments.leaderIds]), JSON.stringify([[13, 15], [13]]), 'the same member as student and leader');
+  await page.click('.study-group-save');
+  await page.waitForSelector('.study-groups-success');
+  assertEqual(await page.textContent('.study-groups-success'), 'Group saved. Assigned students: 2.', 'success');
+  await page.click('.study-group-delete');
+  await page.waitForFunction(() => !document.querySelector('.study-group-entry:nth-of-type(4)'));
+  assertEqual((await calls(page, 'delete_seralune_study_group'))[0].groupId, 'g3', 'deleted');
+  assertEqual(await page.locator('.study-group-entry').count(), 2, 'reply becomes the list');
+});

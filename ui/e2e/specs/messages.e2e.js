@@ -1,0 +1,102 @@
+import { test, assert, assertEqual } from '../harness.js';
+import { openSignedIn, MEMBER } from '../mockBridge.js';
+import { COHORT_ID, communityReplies, messages } from '../journeyFixture.js';
+import { openJourneyPage } from './feed.e2e.js';
+
+const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd);
+const threadNames = (page) => page.$$eval('.journey-thread-row', (list) => list.map((el) => el.getAttribute('aria-label')));
+
+function inbox(extra = []) {
+  const base = messages();
+  return { ...base, messages: [...base.messages, ...extra] };
+}
+const fromZoe = { id: 'm4', cohortId: COHORT_ID, senderId: 14, senderName: 'Zoë Quinn', recipientId: 7, recipientName: 'Ada', recipientType: 'direct', studyGroupId: '', studyGroupName: '', body: 'Are you coming Thursday?', createdAt: 1767268800, readAt: 0 };
+
+async function openMessages(page, baseUrl, overrides = {}) {
+  await openJourneyPage(page, baseUrl, 'Messages', { load_seralune_messages: [{ value: inbox([fromZoe]) }], ...overrides });
+  await page.waitForSelector('.journey-thread-row');
+}
+
+test('conversations: my group first, unread before read, a muted member never counts; opening one marks it read', async ({ page, baseUrl }) => {
+  await openMessages(page, baseUrl, { mark_seralune_messages_read: [{ value: { currentUserId: 7, partnerId: 11, marked: 1, readAt: 1767270000 } }] });
+  assertEqual(JSON.stringify(await threadNames(page)), JSON.stringify(['Circle One', 'Grace Hopper', 'Zoë Quinn', 'Alan Turing', 'Linus', 'Marie Curie']), 'order');
+  assertEqual(await page.textContent('.messages-total-unread'), '1', 'total unread without the muted member');
+  assertEqual(await page.locator('.journey-thread-row--unread').count(), 1, 'one unread row');
+  assertEqual(await page.textContent('.conversation-head h2'), 'Circle One', 'first thread open');
+  assertEqual(await page.locator('.message-row').count(), 1, 'group message');
+  assertEqual((await calls(page, 'mark_seralune_messages_read')).length, 0, 'opening the page marks nothing');
+  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.waitForFunction(() => !document.querySelector('.journey-thread-row--unread'));
+  assertEqual(JSON.stringify((await calls(page, 'mark_seralune_messages_read'))[0]), JSON.stringify({ cohortId: COHORT_ID, partnerId: 11, sessionToken: 'token-1' }), 'mark read');
+  assertEqual(await page.locator('.message-row').count(), 2, 'two messages');
+  assertEqual(await page.locator('.message-row.mine').count(), 1, 'mine');
+  assertEqual(await page.textContent('.message-row.mine strong'), 'You', 'own label');
+  assertEqual(await page.evaluate(() => document.querySelector('.message-row').closest('.uel-row-frame').style.height), '94px', 'row height by body length');
+  await page.click('.journey-thread-row[aria-label="Zoë Quinn"]');
+  await page.waitForFunction(() => window.__mockCalls.filter((c) => c.cmd === 'mark_seralune_messages_read').length === 2);
+  assertEqual((await calls(page, 'mark_seralune_messages_read'))[1].partnerId, 14, 'a muted member stays unread until opened');
+});
+
+test('sending: Ctrl+Enter sends the trimmed text to the member, or to the group; blanks cannot be sent', async ({ page, baseUrl }) => {
+  const sent = { id: 'm9', cohortId: COHORT_ID, senderId: 7, senderName: 'Ada', recipientId: 11, recipientName: 'Grace Hopper', recipientType: 'direct', studyGroupId: '', studyGroupName: '', body: 'Lesson 12 was lovely', createdAt: 1767270000, readAt: 0 };
+  const group = { ...sent, id: 'm10', recipientId: 0, recipientType: 'group', studyGroupId: 'g1', studyGroupName: 'Circle One', body: 'See you all' };
+  await openMessages(page, baseUrl, {
+    mark_seralune_messages_read: [{ value: { readAt: 0 } }],
+    send_seralune_message: [{ delayMs: 200, value: sent }, { value: group }],
+  });
+  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.fill('#message-composer', '   ');
+  assert(await page.isDisabled('.message-send'), 'blank');
+  await page.fill('#message-composer', '  Lesson 12 was lovely  ');
+  assertEqual(await page.textContent('.message-counter'), '24 / 10,000', 'counter with grouping');
+  await page.press('#message-composer', 'Control+Enter');
+  await page.waitForFunction(() => document.querySelectorAll('.message-row').length === 3);
+  assertEqual(await page.inputValue('#message-composer'), '', 'emptied, no line break');
+  assertEqual(JSON.stringify((await calls(page, 'send_seralune_message'))[0]), JSON.stringify({ cohortId: COHORT_ID, recipientId: 11, studyGroupId: '', body: 'Lesson 12 was lovely', sessionToken: 'token-1' }), 'direct');
+  assertEqual(await page.getAttribute('#message-composer', 'maxlength'), '10000', 'limit');
+  await page.click('.messages-filter-tabs .tab-btn[aria-label="My group"]');
+  assertEqual(JSON.stringify(await threadNames(page)), JSON.stringify(['Circle One']), 'my group only');
+  await page.fill('#message-composer', 'See you all');
+  await page.click('.message-send');
+  await page.waitForFunction(() => document.querySelectorAll('.message-row').length === 2);
+  const args = (await calls(page, 'send_seralune_message'))[1];
+  assertEqual(`${args.recipientId}|${args.studyGroupId}`, '0|g1', 'group');
+});
+
+test('a message menu reports, and blocking its sender puts the blocked note in place of the composer', async ({ page, baseUrl }) => {
+  await openMessages(page, baseUrl, {
+    mark_seralune_messages_read: [{ value: { readAt: 5 } }],
+    set_seralune_member_blocked: [{ value: { id: 11, isBlocked: true } }],
+  });
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.click('.message-row:not(.mine) .message-actions');
+  assertEqual(JSON.stringify(await page.locator('.element-action-menu__button').allInnerTexts()), JSON.stringify(['Report', 'Mute Member', 'Block Member']), 'entries');
+  await page.click('.element-action-menu__button:has-text("Report")');
+  await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'report_seralune_content'));
+  assertEqual((await calls(page, 'report_seralune_content'))[0].targetKind, 'message', 'report');
+  await page.click('.message-row.mine .message-actions');
+  assertEqual(JSON.stringify(await page.locator('.element-action-menu__button').allInnerTexts()), JSON.stringify(['Report', 'Mute Member', 'Block Member']), 'own message offers the partner');
+  await page.click('.element-action-menu__button:has-text("Block Member")');
+  await page.waitForSelector('.conversation-blocked');
+  assertEqual(await page.locator('#message-composer').count(), 0, 'no composer');
+  assertEqual(await page.textContent('.conversation-head .badge'), 'Blocked', 'badge');
+  assertEqual((await calls(page, 'set_seralune_member_blocked'))[0].memberId, 11, 'blocked the partner');
+});
+
+test('search finds a conversation by its last message; a dashboard message opens its conversation', async ({ page, baseUrl }) => {
+  await openMessages(page, baseUrl);
+  await page.fill('#messages-search', 'THURSDAY');
+  assertEqual(JSON.stringify(await threadNames(page)), JSON.stringify(['Circle One', 'Zoë Quinn']), 'by message');
+  await page.fill('#messages-search', 'nobody at all');
+  await page.click('.conversation-search-empty button');
+  assertEqual((await threadNames(page)).length, 6, 'cleared');
+
+  await page.goto('about:blank');
+  await openSignedIn(page, baseUrl, { ...communityReplies({ mark_seralune_messages_read: [{ value: { readAt: 5 } }] }), authenticate_saved_wordpress_member: [{ value: MEMBER }] });
+  await page.click('.gateway-button[aria-label="Seralune"]');
+  await page.click('.message-entry[aria-label="Open message from Grace Hopper"]');
+  await page.waitForSelector('.conversation-head');
+  assertEqual(await page.textContent('.conversation-head h2'), 'Grace Hopper', 'requested conversation');
+  assertEqual(await page.locator('.journey-community-page--mobile-conversation-open').count(), 1, 'opened');
+});
