@@ -65,7 +65,7 @@ test('book reader: opens the last section in its book, highlights and comments a
   await openHarness(page, baseUrl, 'reader', studyReplies({
     open_acim_section: [{ value: opened('W-2', body) }, { value: opened('W-1', 'Only one paragraph.') }],
     list_acim_annotations: [{ value: [annotation('A-old', 'W-2', 'comment', 'p:2', 'Earlier note')] }, { value: [] }],
-    save_acim_annotation: [{ value: annotation('A-1', 'W-2', 'highlight', 'p:1') }, { value: annotation('A-2', 'W-2', 'comment', 'p:0', 'Saved words') }],
+    save_acim_annotation: [{ value: annotation('A-1', 'W-2', 'highlight', 'p:1') }, { value: annotation('A-3', 'W-2', 'highlight', 'p:0') }, { value: annotation('A-2', 'W-2', 'comment', 'p:0', 'Saved words') }],
     delete_acim_annotation: [{ value: null }],
     set_acim_section_state: [{ value: { completed: false, bookmarked: true } }],
   }));
@@ -82,16 +82,25 @@ test('book reader: opens the last section in its book, highlights and comments a
   const [highlight] = await calls(page, 'save_acim_annotation');
   assertEqual(JSON.stringify(highlight.input), JSON.stringify({ sectionId: 'W-2', kind: 'highlight', anchor: 'p:1', selectedText: 'Second paragraph here.', note: '', color: 'gold' }), 'highlight request');
 
+  // A selection inside the reader's content is what a highlight keeps.
+  await page.evaluate(() => {
+    const text = document.querySelector('.acim-paragraph[data-anchor="p:0"] p').firstChild;
+    getSelection().setBaseAndExtent(text, 6, text, 15);
+  });
+  await page.click('.acim-paragraph[data-anchor="p:0"] .acim-highlight');
+  await page.waitForSelector('.acim-paragraph[data-anchor="p:0"] p.is-highlighted');
+  assertEqual((await calls(page, 'save_acim_annotation'))[1].input.selectedText, 'paragraph', 'the selected words');
+
   await page.click('.acim-paragraph[data-anchor="p:0"] .acim-comment');
   await page.fill('.acim-composer textarea', '   ');
   await page.click('.acim-save-comment');
-  assertEqual((await calls(page, 'save_acim_annotation')).length, 1, 'blank comment not saved');
+  assertEqual((await calls(page, 'save_acim_annotation')).length, 2, 'blank comment not saved');
   assert(await page.locator('.acim-composer').isVisible(), 'composer stays open');
   await page.fill('.acim-composer textarea', 'Saved words');
   await page.click('.acim-save-comment');
   await page.waitForSelector('.acim-paragraph[data-anchor="p:0"] .acim-annotation-note');
   assertEqual(await page.locator('.acim-composer').count(), 0, 'composer closed');
-  assertEqual((await calls(page, 'save_acim_annotation'))[1].input.note, 'Saved words', 'comment note');
+  assertEqual((await calls(page, 'save_acim_annotation'))[2].input.note, 'Saved words', 'comment note');
 
   await page.click('.acim-paragraph[data-anchor="p:2"] .acim-delete-annotation');
   await page.waitForFunction(() => !document.querySelector('.acim-paragraph[data-anchor="p:2"] .acim-annotation'));
