@@ -220,3 +220,18 @@ test('the study pages speak the chosen language: the community and support pages
     assertEqual(await text(page, '.support-feed-card h2'), strings.orl_support_feed_mindtraining_title, `${lang} feed title`);
   }
 });
+
+test('the study page leads into the book reader and the reader\'s back button returns, with the new last place', async ({ page, baseUrl }) => {
+  await openHarness(page, baseUrl, 'study', studyReplies({
+    open_acim_section: [{ value: opened('W-2', 'One paragraph.') }],
+    list_acim_annotations: [{ value: [] }],
+  }));
+  await page.waitForFunction(() => !document.querySelector('.reader-feature-actions .btn')?.disabled);
+  await page.click('.reader-feature-actions .btn');
+  await page.waitForSelector('.acim-reader-page .acim-section-heading');
+  assertEqual(await page.locator('[data-shell-back-button]').count(), 1, 'one back button');
+  await page.click('[data-shell-back-button]');
+  await page.waitForSelector('.study-page');
+  assertEqual(await text(page, '.reader-feature-location'), `Last place: Lesson 2`, 'last place');
+  assertEqual((await calls(page, 'load_acim_catalog')).length, 1, 'the reader loads once');
+});
