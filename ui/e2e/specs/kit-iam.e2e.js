@@ -1,0 +1,107 @@
+import { test, assert, assertEqual } from '../harness.js';
+import { openHarness } from '../kitHarness.js';
+import { openWithMock, scenario } from '../mockBridge.js';
+import { bigStructure } from '../../src/harness/iamFixtures.js';
+
+const NODES = '.iam-canvas g.node';
+const count = (page, selector) => page.locator(selector).count();
+const waitCount = (page, selector, n) => page.waitForFunction(([s, k]) => document.querySelectorAll(s).length === k, [selector, n]);
+
+test('the IAM visualizer draws a 500-node structure, folds, searches and saves an edit two seconds later', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openHarness(page, baseUrl, 'iam', {
+    get_iam_structures: [{ value: [bigStructure()] }],
+    update_iam_structure_nodes: [{ value: 'rev-2' }],
+  });
+  await waitCount(page, NODES, 1);
+  assertEqual(await page.textContent('.iam-header h2'), 'Organisation plan', 'structure label');
+  assert((await page.textContent('.iam-canvas g.node .iam-node-count')).trim() === '(499)', 'folded root counts what it hides');
+
+  await page.click('.iam-unfold-all');
+  await waitCount(page, NODES, 500);
+  await page.click('.iam-fold-all');
+  await waitCount(page, NODES, 1);
+  await page.click('.iam-unfold-all');
+  await waitCount(page, NODES, 500);
+
+  await page.fill('#iam-graph-search', 'task 3.1');
+  await page.waitForSelector('.iam-visualizer.search-active');
+  assertEqual(await count(page, `${NODES}.is-search-direct-match`), 11, 'matches of "task 3.1"');
+  assertEqual(await count(page, `${NODES}.is-search-no-match`), 489, 'other nodes');
+  assertEqual((await page.textContent('.iam-search-count')).trim(), '1 / 11', 'first result current');
+  await page.click('.iam-search-counter button[aria-label="Previous result"]');
+  assertEqual((await page.textContent('.iam-search-count')).trim(), '11 / 11', 'previous wraps to the last');
+  await page.fill('#iam-graph-search', '');
+  await page.dispatchEvent('#iam-graph-search', 'input');
+  await page.waitForSelector('.iam-visualizer:not(.search-active)');
+
+  await page.click('.iam-edit-action');
+  await page.waitForSelector('.iam-visualizer.is-editing');
+  await page.evaluate(() => window.__kitIam.api.openEditor('[1.2]'));
+  await page.waitForSelector('.iam-inline-editor');
+  await page.fill('.iam-inline-editor', 'Renamed branch');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.iam-edit-status[data-state="unsaved"]');
+  assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'update_iam_structure_nodes').length), 0, 'nothing saved at once');
+  await page.waitForSelector('.iam-edit-status[data-state="saved"]', { timeout: 6000 });
+  const saved = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'update_iam_structure_nodes').map((c) => c.args));
+  assertEqual(saved.length, 1, 'one save');
+  assertEqual(saved[0].structureId, 'IAM-BIG', 'saved structure');
+  assertEqual(saved[0].nodes['[1.2]'].label, 'Renamed branch', 'saved label');
+  assertEqual(Object.keys(saved[0].nodes).length, 500, 'every node saved');
+  assert(typeof saved[0].sessionToken === 'string', 'the save carries the session');
+  await page.waitForSelector('.toast:has-text("Saved"), [class*="toast"]:has-text("Saved")');
+  const persisted = await page.evaluate(() => window.__kitIam.events.filter((e) => e.name === 'persist').map((e) => e.detail.structureId));
+  assertEqual(persisted.join(), 'IAM-BIG', 'persist event');
+  assert((await page.locator(`${NODES}[data-node-id="[1.2]"] .iam-node-title`).textContent()) === 'Renamed branch', 'label drawn');
+});
+
+test('an IAM visualizer over a back end without its commands shows its refusal as the visualizer error state', async ({ page, baseUrl }) => {
+  await openHarness(page, baseUrl, 'iam');
+  await page.waitForSelector('.iam-load-error');
+  assertEqual((await page.textContent('.iam-load-error-text')).trim(), 'Command get_iam_structures not allowed by ACL', 'error text');
+  assertEqual(await count(page, NODES), 0, 'nothing drawn');
+});
+
+test('the IAM visualizer lays the tree out in each orientation, drags elastically and folds by a click', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openHarness(page, baseUrl, 'iam', { get_iam_structures: [{ value: [bigStructure()] }] });
+  await waitCount(page, NODES, 1);
+  await page.locator(NODES).first().click();
+  await waitCount(page, NODES, 21);
+  for (const id of ['LR', 'TB', 'RL', 'BT', 'HS', 'CO', 'VS', 'IL']) {
+    await page.click(`.iam-orientation[title="${id}"]`);
+    await page.waitForFunction((o) => window.__kitIam.api.debugState().orientation === o, id);
+  }
+  const node = page.locator(`${NODES}[data-node-id="[1.3]"]`);
+  const before = await node.getAttribute('transform');
+  const box = await node.boundingBox();
+  await page.mouse.move(box.x + 30, box.y + 20);
+  await page.mouse.down();
+  await page.mouse.move(box.x + 130, box.y + 80, { steps: 6 });
+  assert((await node.getAttribute('transform')) !== before, 'the node follows the drag');
+  await page.mouse.up();
+  await page.waitForFunction(([sel, t]) => document.querySelector(sel)?.getAttribute('transform') === t, [`${NODES}[data-node-id="[1.3]"]`, before], { timeout: 3000 });
+  assertEqual(await count(page, NODES), 21, 'a drag does not unfold');
+});
+
+test('the IAM question wizard walks a route to its result and back', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openWithMock(page, `${baseUrl}?kit-harness=iam&fixture=local&structure=IAM-WIZ`, scenario());
+  await page.waitForSelector('.iam-wizard-question');
+  assertEqual(await page.textContent('.iam-wizard-question'), 'Did you practise this morning?', 'first question');
+  await page.click('.iam-wizard-input button:has-text("Yes")');
+  await page.waitForSelector('.iam-wizard-question:has-text("Which practices?")');
+  await page.click('.iam-wizard-next-button');
+  await page.waitForSelector('.iam-wizard-error');
+  await page.check('.iam-wizard-check:has-text("Journal") input');
+  await page.click('.iam-wizard-next-button');
+  await page.waitForSelector('.iam-wizard-question:has-text("How settled")');
+  await page.click('.iam-wizard-next-button');
+  await page.waitForSelector('.iam-wizard-result h3:has-text("Well done")');
+  await page.waitForSelector(`${NODES}.is-wizard-current[data-node-id="[6]"]`);
+  const complete = await page.evaluate(() => window.__kitIam.events.filter((e) => e.name === 'wizardcomplete').map((e) => e.detail.currentNodeKey));
+  assertEqual(complete.join(), '[6]', 'complete once');
+  await page.click('.iam-wizard-result button:has-text("Back")');
+  await page.waitForSelector('.iam-wizard-question:has-text("How settled")');
+});
