@@ -98,6 +98,10 @@ test('the IAM question wizard walks a route to its result and back', async ({ pa
   await page.click('.iam-wizard-next-button');
   await page.waitForSelector('.iam-wizard-question:has-text("How settled")');
   await page.click('.iam-wizard-next-button');
+  await page.waitForSelector('.iam-wizard-error');
+  await page.locator('.iam-wizard-scale input').fill('7');
+  assertEqual(await page.textContent('.iam-wizard-scale output'), '7', 'the scale shows its value');
+  await page.click('.iam-wizard-next-button');
   await page.waitForSelector('.iam-wizard-result h3:has-text("Well done")');
   await page.waitForSelector(`${NODES}.is-wizard-current[data-node-id="[6]"]`);
   const complete = await page.evaluate(() => window.__kitIam.events.filter((e) => e.name === 'wizardcomplete').map((e) => e.detail.currentNodeKey));

@@ -21,6 +21,7 @@ export function wizardStructure(id = 'IAM-WIZ') {
     structure_id: id,
     element_topic: 'Morning check-in',
     element_meta_data: { iam_type: 'Wizard', wizard_mode: true },
+    node_count: 6,
     is_renamable: true,
     is_deletable: true,
     nodes: {
