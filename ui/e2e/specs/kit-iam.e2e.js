@@ -109,3 +109,58 @@ test('the IAM question wizard walks a route to its result and back', async ({ pa
   await page.click('.iam-wizard-result button:has-text("Back")');
   await page.waitForSelector('.iam-wizard-question:has-text("How settled")');
 });
+
+test('IAM edit mode: the inspector converts typed attributes, adds a child and a sibling, deletes with a question, and a new structure starts with its root named', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openWithMock(page, `${baseUrl}?kit-harness=iam&fixture=local&structure=IAM-BIG`, scenario());
+  await waitCount(page, NODES, 1);
+  await page.click('.iam-edit-action');
+  await page.evaluate(() => window.__kitIam.api.openEditor('[1]', { withInline: false }));
+  await page.waitForSelector('#iam-property-attribute-quantity');
+  await page.fill('#iam-property-attribute-quantity', '12.7');
+  await page.fill('#iam-property-attribute-relationships', '{"a":1}');
+  await page.click('.iam-inspector-apply');
+  await page.waitForSelector('.iam-attribute-error:has-text("Expected a JSON array for relationships")');
+  await page.fill('#iam-property-attribute-relationships', '["r-1"]');
+  await page.click('.iam-inspector-apply');
+  await page.waitForSelector('.iam-edit-status[data-state="unsaved"]');
+  const root = await page.evaluate(() => JSON.parse(document.querySelector('.iam-raw-json').value)['[1]']);
+  assertEqual(root.quantity, 12, 'integer stored');
+  assertEqual(JSON.stringify(root.relationships), '["r-1"]', 'array stored');
+
+  await page.evaluate(() => window.__kitIam.api.addNode('[1]', 'child'));
+  await page.waitForSelector('.iam-inline-editor');
+  await page.fill('.iam-inline-editor', 'Plan');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector(`${NODES}[data-node-id="[1.21]"]`);
+  await page.waitForSelector(`${NODES}[data-node-id="[1.22]"]`);
+  await page.waitForSelector('.iam-inline-editor');
+  await page.press('.iam-inline-editor', 'Enter');
+  await page.waitForFunction(() => !document.querySelector('.iam-canvas g.node[data-node-id="[1.22]"]'));
+  assertEqual(await page.locator(`${NODES}[data-node-id="[1.21]"] .iam-node-title`).textContent(), 'Plan', 'named child kept');
+
+  page.once('dialog', (dialog) => {
+    assertEqual(dialog.message(), 'Delete "Plan"?', 'delete question');
+    dialog.accept();
+  });
+  await page.evaluate(() => window.__kitIam.api.openEditor('[1.21]', { withInline: false }));
+  await page.click('.iam-inspector .iam-dock-button[aria-label="Close"]');
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press('Delete');
+  await page.waitForFunction(() => !document.querySelector('.iam-canvas g.node[data-node-id="[1.21]"]'));
+  await page.waitForSelector('.iam-edit-status[data-state="saved"]', { timeout: 6000 });
+  await page.click('.iam-edit-save');
+  await page.waitForSelector('.iam-visualizer:not(.is-editing)');
+
+  await page.click('.structure-grid-tool[aria-label="' + (await page.getAttribute('.structure-grid-tool:first-child', 'aria-label')) + '"]');
+  await page.waitForSelector('#iam-structure-name');
+  await page.fill('#iam-structure-name', '   ');
+  await page.click('.iam-structure-submit');
+  await page.waitForSelector('.iam-structure-dialog-error');
+  await page.fill('#iam-structure-name', 'Fresh plan');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.iam-header h2:has-text("Fresh plan")');
+  await page.waitForSelector('.iam-visualizer.is-editing');
+  await page.waitForSelector('.iam-inline-editor');
+  assertEqual(await page.textContent('.iam-inspector-head h3'), 'New Structure', 'first node prompt');
+});
