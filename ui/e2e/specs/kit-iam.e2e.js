@@ -164,3 +164,45 @@ test('IAM edit mode: the inspector converts typed attributes, adds a child and a
   await page.waitForSelector('.iam-inline-editor');
   assertEqual(await page.textContent('.iam-inspector-head h3'), 'New Structure', 'first node prompt');
 });
+
+test('the IAM sidebar refuses a file that is not JSON, loads one that is, and a rename to the same name just closes', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openWithMock(page, `${baseUrl}?kit-harness=iam&fixture=local&structure=IAM-BIG`, scenario());
+  await waitCount(page, NODES, 1);
+  let alerted = '';
+  page.on('dialog', (dialog) => {
+    alerted = dialog.message();
+    dialog.dismiss();
+  });
+  await page.setInputFiles('#iam-json-upload', { name: 'broken.json', mimeType: 'application/json', buffer: Buffer.from('{ nope') });
+  await page.waitForFunction(() => true);
+  await page.waitForTimeout(200);
+  assert(alerted.includes('JSON'), `alert shown: ${alerted}`);
+  assertEqual(await count(page, NODES), 1, 'structure unchanged');
+  assertEqual(await page.inputValue('#iam-json-upload'), '', 'picker cleared');
+  await page.setInputFiles('#iam-json-upload', { name: 'two.json', mimeType: 'application/json', buffer: Buffer.from('{"[1]":{"label":"A"},"[2]":{"label":"B"}}') });
+  await waitCount(page, NODES, 3);
+  assertEqual(await page.locator(`${NODES}[data-node-id="__ROOT__"] .iam-node-title`).textContent(), 'A', 'synthetic root labelled by the first root');
+
+  await page.click('.structure-grid-tool:nth-child(2)');
+  await page.waitForSelector('#iam-structure-name');
+  assertEqual(await page.inputValue('#iam-structure-name'), 'Organisation plan', 'current name filled in');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#iam-structure-name', { state: 'detached' });
+  assertEqual(await page.textContent('.iam-header h2'), 'Organisation plan', 'name unchanged');
+});
+
+test('IAM assistant additions reveal the new nodes, mark them fresh and hold the camera while it stages its fits', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openWithMock(page, `${baseUrl}?kit-harness=iam&fixture=local&structure=IAM-BIG`, scenario());
+  await waitCount(page, NODES, 1);
+  await page.evaluate(() => window.__kitIam.api.runAssistantCommand('IAM_ADD_NODES', { label: 'grow' }));
+  await page.waitForSelector('.iam-visualizer.ai-growth-camera-lock');
+  await page.waitForSelector(`${NODES}.is-ai-fresh[data-node-id="[1.90.2]"]`);
+  assertEqual((await page.textContent('.iam-growth')).trim(), 'Growing +3', 'growth status');
+  assertEqual(await page.getAttribute('.iam-growth', 'data-command'), 'IAM_ADD_NODES', 'command type');
+  assertEqual(await count(page, `${NODES}.is-ai-fresh`), 3, 'three fresh nodes');
+  await page.waitForSelector('.iam-visualizer:not(.ai-growth-camera-lock)', { timeout: 4000 });
+  await page.waitForSelector(`${NODES}.is-ai-fresh`, { state: 'detached', timeout: 6000 });
+  await page.waitForSelector('.iam-growth', { state: 'detached', timeout: 4000 });
+});
