@@ -206,3 +206,29 @@ test('IAM assistant additions reveal the new nodes, mark them fresh and hold the
   await page.waitForSelector(`${NODES}.is-ai-fresh`, { state: 'detached', timeout: 6000 });
   await page.waitForSelector('.iam-growth', { state: 'detached', timeout: 4000 });
 });
+
+test('the IAM inspector docks on each side, resizes by its handle and floats beside the node', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openWithMock(page, `${baseUrl}?kit-harness=iam&fixture=local&structure=IAM-BIG`, scenario());
+  await waitCount(page, NODES, 1);
+  await page.click('.iam-edit-action');
+  await page.evaluate(() => window.__kitIam.api.openEditor('[1]', { withInline: false }));
+  await page.waitForSelector('.iam-split.split-right .iam-inspector');
+  await page.click('.iam-dock-button[aria-label="Dock left"]');
+  await page.waitForSelector('.iam-split.split-left');
+  await page.focus('.iam-dock-handle');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');
+  const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('view.panel.iam.inspector')));
+  assertEqual(JSON.stringify(stored), JSON.stringify({ docked: true, position: 'left', size: 412 }), 'stored dock settings');
+  await page.keyboard.press('ArrowUp');
+  assertEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('view.panel.iam.inspector')).size), 412, 'up does nothing on a side dock');
+  await page.click('.iam-dock-button[aria-label="Float inspector"]');
+  await page.waitForSelector('.iam-inspector-floating .iam-inspector');
+  assertEqual(await page.locator('.iam-split.split-left').count(), 0, 'no split while floating');
+  await page.press('#iam-property-ce', 'Escape');
+  await page.waitForSelector('.iam-inspector', { state: 'detached' });
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.iam-visualizer:not(.is-editing)');
+});
