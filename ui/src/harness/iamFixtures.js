@@ -34,3 +34,30 @@ export function wizardStructure(id = 'IAM-WIZ') {
     },
   };
 }
+
+// A wizard of the composite inputs: a statement list, then a selection from templates, then a
+// response-tool choice.
+export function compositeWizard(id = 'IAM-CMP') {
+  return {
+    structure_id: id,
+    element_topic: 'Agreement round',
+    element_meta_data: { wizard_mode: true },
+    node_count: 4,
+    nodes: {
+      '[1]': { type: 'QUESTION', id: 'Q-STATEMENTS', label: 'What do you want to say?', input: { type: 'custom', component: 'statement_list', addLabel: 'Add statement', placeholder: 'A statement', removeLabel: 'Remove statement' }, default_to: '[2]' },
+      '[2]': {
+        type: 'QUESTION',
+        label: 'Which questions stay?',
+        input: {
+          type: 'custom',
+          component: 'question_selection',
+          labels: { recommended: 'Recommended', removed: 'Removed', remove: 'Remove it', keep: 'Keep it' },
+          templates: [{ value: 'basic', label: 'Basic round', defaultQuestionKeys: ['q1', 'q2'], groups: [{ label: 'Opening', address: '[G1]', questions: [{ key: 'q1', label: 'How are you?' }, { key: 'q2', label: 'What matters now?' }, { key: 'q3', label: 'Anything else?' }] }] }],
+        },
+        default_to: '[3]',
+      },
+      '[3]': { type: 'QUESTION', label: 'How do these sit with you?', input: { type: 'single_select', responseToggle: true, options: ['Listening', 'Pausing'] }, default_to: '[4]' },
+      '[4]': { type: 'RESULT', label: 'Round complete' },
+    },
+  };
+}

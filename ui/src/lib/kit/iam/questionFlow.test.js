@@ -18,7 +18,7 @@ import {
   nextResponseState,
   wizardProgress,
 } from './questionFlow.js';
-import { buildStatementList, clampLevels, statementFontSize, statementFieldId } from './statementList.js';
+import { buildStatementList, clampLevels, statementFontSize, statementFieldId, dropStatement } from './statementList.js';
 
 const FLOW = {
   '[1]': { label: 'Ready?', input: { type: 'yes/no' }, routes: [{ if: { equals: true }, to: '[2]' }, { if: { equals: false }, to: '[4]' }] },
@@ -172,6 +172,12 @@ describe('topic hash, statement list and response tool', () => {
     expect(list.internalIam.nodes['[2]'].itemCount).toBe(3);
     expect(list.internalIam.nodes['[2.2]'].label).toBe('VessimarStatement 3');
     expect(list.element_topic).toBe(statementListTopic('Q2', 'u'));
+  });
+
+  it.each([
+    [0, 2, false, 'bac'], [0, 2, true, 'bca'], [2, 0, false, 'cab'], [2, 0, true, 'acb'], [1, 1, true, 'abc'], [0, 5, true, 'abc'],
+  ])('a statement dragged from %i onto %i (after: %s) gives %s', (from, to, after, order) => {
+    expect(dropStatement(['a', 'b', 'c'], from, to, after).join('')).toBe(order);
   });
 
   it('size statements by length and name their fields safely', () => {

@@ -95,3 +95,13 @@ export function statementFontSize(value) {
 
 // Element id of a statement's text area.
 export const statementFieldId = (id) => `iam-wizard-${String(id ?? '').replace(/[^A-Za-z0-9_-]/g, '_')}`;
+
+// The list with the statement at `from` dropped before (or after) the one at `to`.
+export function dropStatement(statements, from, to, after = false) {
+  if (from === to || from < 0 || to < 0 || from >= statements.length || to >= statements.length) return statements;
+  const list = [...statements];
+  const [moved] = list.splice(from, 1);
+  const target = list.indexOf(statements[to]);
+  list.splice(after ? target + 1 : target, 0, moved);
+  return list;
+}
