@@ -275,3 +275,72 @@ test('the IAM wizard statement list indents, reorders by drag, removes from its 
   assertEqual(answers['[1]'].statements.map((s) => s.text).join(), 'First,Second', 'statements');
   assert(answers['[1]'].element_topic.startsWith('statement-list:'), 'statement list topic');
 });
+
+test('the IAM wizard in browse mode moves by arrow keys and ends with its final action', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openWithMock(page, `${baseUrl}?kit-harness=iam&fixture=local&structure=IAM-WIZ&browse=1`, scenario());
+  await page.waitForSelector('.iam-wizard-question:has-text("Did you practise")');
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.locator('.iam-wizard-card').click({ position: { x: 5, y: 5 } });
+  await page.keyboard.press('ArrowRight');
+  await page.waitForSelector('.iam-wizard-question:has-text("Which practices?")');
+  assertEqual((await page.textContent('.iam-wizard-counter')).trim(), '2 / 4', 'position counted');
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForSelector('.iam-wizard-question:has-text("Did you practise")');
+  for (let i = 0; i < 3; i++) await page.click('.iam-wizard-arrow[aria-label="Next"]');
+  await page.waitForSelector('.iam-wizard-question:has-text("How settled")');
+  assertEqual((await page.textContent('.iam-wizard-next-button')).trim(), 'Finish', 'final action on the last question');
+  await page.click('.iam-wizard-next-button');
+  await page.waitForSelector('.iam-wizard-error');
+  await page.locator('.iam-wizard-scale input').fill('4');
+  await page.click('.iam-wizard-next-button');
+  const finals = await page.evaluate(() => window.__kitIam.events.filter((e) => e.name === 'wizardfinalaction').map((e) => e.detail.answers['[4]']));
+  assertEqual(finals.join(), '4', 'final action with the answers');
+});
+
+test('IAM edit mode moves the selection by arrow keys, adds a sibling by Tab, and hover marks the ancestor chain', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openWithMock(page, `${baseUrl}?kit-harness=iam&fixture=local&structure=IAM-BIG`, scenario());
+  await waitCount(page, NODES, 1);
+  await page.locator(NODES).first().click();
+  await waitCount(page, NODES, 21);
+  await page.locator(`${NODES}[data-node-id="[1.2]"]`).hover();
+  await page.waitForSelector(`${NODES}.is-hover-connected[data-node-id="[1]"]`);
+  assertEqual(await page.locator('.iam-canvas path.link.link-active').count(), 1, 'the link up the chain is active');
+  await page.mouse.move(5, 5);
+  await page.waitForSelector(`${NODES}.is-hover-connected`, { state: 'detached' });
+
+  await page.click('.iam-edit-action');
+  await page.locator(`${NODES}[data-node-id="[1.2]"]`).click();
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press('ArrowDown');
+  assertEqual(await page.evaluate(() => window.__kitIam.selectedNodeKey), '[1.3]', 'next sibling');
+  await page.keyboard.press('ArrowLeft');
+  assertEqual(await page.evaluate(() => window.__kitIam.selectedNodeKey), '[1]', 'parent');
+  await page.keyboard.press('ArrowRight');
+  assertEqual(await page.evaluate(() => window.__kitIam.selectedNodeKey), '[1.1]', 'first child');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => window.__kitIam.selectedNodeKey === '[1.1.1]');
+  await page.keyboard.press('ArrowUp');
+  assertEqual(await page.evaluate(() => window.__kitIam.selectedNodeKey), '[1.1]', 'up from a first child is the parent');
+  await page.keyboard.press('Tab');
+  await page.waitForSelector('.iam-inline-editor');
+  assertEqual(await page.evaluate(() => window.__kitIam.selectedNodeKey), '[1.21]', 'Tab adds a sibling');
+});
+
+test('an IAM wheel turn zooms towards the pointer, and not in edit mode', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openWithMock(page, `${baseUrl}?kit-harness=iam&fixture=local&structure=IAM-BIG`, scenario());
+  await waitCount(page, NODES, 1);
+  await page.waitForTimeout(1600);
+  const before = await page.evaluate(() => window.__kitIam.api.debugState().transform.k);
+  const canvas = await page.locator('.iam-canvas').boundingBox();
+  await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2);
+  await page.mouse.wheel(0, 100);
+  await page.waitForFunction((k) => window.__kitIam.api.debugState().transform.k < k * 0.8, before);
+  await page.click('.iam-edit-action');
+  await page.mouse.wheel(0, 100);
+  await page.waitForTimeout(1500);
+  const after = await page.evaluate(() => window.__kitIam.api.debugState().transform.k);
+  assert(after >= before * 0.6 * 0.99, `the second turn in edit mode goes no further than the first one's 0.6: ${before} -> ${after}`);
+});
