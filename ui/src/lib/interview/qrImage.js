@@ -2,7 +2,7 @@
 export const QR_EMPTY_ERROR = 'INTERVIEW_QR_EMPTY';
 export const QR_OPTIONS = Object.freeze({ errorCorrectionLevel: 'M', margin: 3, width: 640 });
 
-const loadQrLibrary = () => import('qrcode').then((module) => module.default ?? module);
+const loadQrLibrary = () => import('./qrLibrary.js');
 
 // Resolves with a PNG data URL; an empty link is refused before the library is asked.
 export async function joinLinkQrImage(joinUrl, load = loadQrLibrary) {
