@@ -292,6 +292,16 @@ Result<StorageSnapshot> StorageState::storage_snapshot() {
   return snapshot;
 }
 
+Result<std::vector<Element>> StorageState::cached_elements_of_type(std::string_view element_type) {
+  auto cache = element_cache_.lock();
+  if (!cache) return fail(std::move(cache.error()));
+  std::vector<Element> out;
+  for (const auto& [key, element] : **cache) {
+    if (element.element_type == element_type) out.push_back(element);
+  }
+  return out;
+}
+
 Status StorageState::put_in_cache(std::span<const Element> elements) {
   auto cache = element_cache_.lock();
   if (!cache) return fail(std::move(cache.error()));
