@@ -275,6 +275,7 @@ int WindowShell::run_loop() {
   loop_running_ = true;
   gtk_main();
   loop_running_ = false;
+  core_->record_clean_stop();
   return exit_code_.load();
 }
 
