@@ -352,9 +352,7 @@ Result<std::vector<Element>> StorageState::cached_elements_of_type(std::string_v
   auto cache = element_cache_.lock();
   if (!cache) return fail(std::move(cache.error()));
   std::vector<Element> out;
-  for (const auto& [key, element] : **cache) {
-    if (element.element_type == element_type) out.push_back(element);
-  }
+  (**cache).for_each_of_type(element_type, [&](std::string_view, Element element) { out.push_back(std::move(element)); });
   return out;
 }
 
