@@ -17,7 +17,7 @@ describe('language tables', () => {
       expect(keys(language, 'product')).toEqual(keys('english', 'product'));
       expect(languageTables[language].product.version).toBe('2.0');
     }
-    expect(keys('english', 'product')).toHaveLength(1086);
+    expect(keys('english', 'product')).toHaveLength(1087);
     expect(keys('english', 'shared')).toHaveLength(438);
     expect(keys('spanish', 'shared')).toHaveLength(357);
     expect(keys('french', 'shared')).toEqual(keys('spanish', 'shared'));
