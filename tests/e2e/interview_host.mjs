@@ -81,7 +81,10 @@ try {
   await page.addInitScript({ content: CHUNK_RECORDER });
   const problems = [];
   page.on('console', (m) => {
-    if (m.type() === 'error' || /Content Security Policy/i.test(m.text())) problems.push(m.text());
+    const where = m.location()?.url ?? '';
+    // The browser's own request for a site icon, which the page does not have, is no fault of the page.
+    if (where.endsWith('/favicon.ico')) return;
+    if (m.type() === 'error' || /Content Security Policy/i.test(m.text())) problems.push(`${m.text()} ${where}`);
   });
   page.on('pageerror', (err) => problems.push(String(err)));
   await page.goto(harnessUrl);
