@@ -123,13 +123,22 @@ try {
   check('the guest page sees the host\'s video', guestSees);
   const status = await page.getAttribute('.interview-status', 'data-status');
   check('the host page reports the guest', ['orl_interview_status_guest_connected', 'orl_interview_status_live'].includes(status), status);
+  // Each tile of the side-by-side picture, above its label strip: an empty tile is one flat colour.
   const drawn = await page.evaluate(() => {
-    const data = document.querySelector('.interview-canvas').getContext('2d').getImageData(0, 0, 1280, 720).data;
-    const colours = new Set();
-    for (let i = 0; i < data.length; i += 4 * 997) colours.add(`${data[i]},${data[i + 1]},${data[i + 2]}`);
-    return colours.size;
+    const context = document.querySelector('.interview-canvas').getContext('2d');
+    return [[30, 30, 600, 600], [650, 30, 600, 600]].map(([x, y, w, h]) => {
+      const data = context.getImageData(x, y, w, h).data;
+      const colours = new Set();
+      for (let row = 0; row < h; row += 15) {
+        for (let col = 0; col < w; col += 15) {
+          const i = (row * w + col) * 4;
+          colours.add(`${data[i]},${data[i + 1]},${data[i + 2]}`);
+        }
+      }
+      return colours.size;
+    });
   });
-  check('the composed picture is drawn', drawn > 20, `${drawn} colours`);
+  check('the composed picture shows both videos', drawn.every((n) => n > 1), `colours per tile ${drawn}`);
   if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
 
   const recordButton = '.interview-start-recording';
