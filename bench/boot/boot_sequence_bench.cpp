@@ -49,7 +49,7 @@ struct NullSink final : BootEventSink {
 };
 
 BootHooks instant_hooks() {
-  BootHooks hooks = default_boot_hooks();
+  BootHooks hooks = default_boot_hooks(BootConfig{});
   hooks.pause = [](std::chrono::milliseconds) {};
   hooks.print_line = [](std::string_view) {};
   return hooks;

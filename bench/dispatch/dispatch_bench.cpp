@@ -108,9 +108,9 @@ BENCHMARK(BM_BareLoopbackHttp)->UseRealTime();
 void BM_HostRoundTrip(benchmark::State& state) {
   const auto folder = std::filesystem::temp_directory_path() / "solvenar-bench-host";
   SetupServices services = default_setup_services();
-  services.read_boot_config = [folder] {
-    fellgrove::BootConfig c;
-    c.user_data_folder = folder.string();
+  services.read_configuration = [folder]() -> fellgrove::Result<fellgrove::Configuration> {
+    fellgrove::Configuration c;
+    c.boot.user_data_folder = folder.string();
     return c;
   };
   HostShell host(build_app_context(embedded_front_end()), ListenAddress{}, services);

@@ -4,7 +4,8 @@
 // lower-cased, which is the floor any scan can reach. The search's own cases: the usual one
 // (nothing written since the last search), after a write elsewhere in the store (the seed check
 // and the row stamps are read again, the index is kept), and with a cold index (built from the
-// stored sections, as every search once did).
+// stored sections, as every search once did). Last, a common word on the built-in books beside
+// the plain scan of their texts.
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +48,32 @@ std::string section_text(std::mt19937& rng, bool rare, bool common) {
   return out;
 }
 
+// The generated library of the first paragraph: the seed records of its sections and structures.
+std::vector<SeedRecord> generated_seeds() {
+  std::mt19937 rng(7);
+  std::vector<SeedRecord> seeds;
+  std::vector<SeedRecord> structures;
+  for (std::size_t b = 0; b < 3; ++b) {
+    std::vector<SeedRecord> of_book;
+    for (std::size_t i = 1; i <= kBookSizes[b]; ++i) {
+      const bool rare = b == 2 && i == kBookSizes[b];
+      const bool common = (i % 2) == 0;
+      std::string key_text = fmt::format("{}-{:04}", kBooks[b], i);
+      std::string title = fmt::format("Section {}", i);
+      std::string plain = section_text(rng, rare, common);
+      of_book.push_back(SeedRecord{acim_section_element_id(key_text), "ACIMSection", "p", "Solvenar App",
+                                   "CourseSection",
+                                   {{"Book", kBooks[b]}, {"PlainText", plain}, {"SectionID", key_text},
+                                    {"SortOrder", static_cast<std::int64_t>(i)}, {"Title", title}},
+                                   "", ""});
+    }
+    structures.push_back(book_structure_elements(kBooks[b], kBooks[b], of_book));
+    seeds.insert(seeds.end(), of_book.begin(), of_book.end());
+  }
+  seeds.insert(seeds.end(), structures.begin(), structures.end());
+  return seeds;
+}
+
 struct Library {
   std::filesystem::path dir;
   std::unique_ptr<StorageState> store;
@@ -54,35 +81,18 @@ struct Library {
   std::vector<std::string> lowered;  // titles and texts, for the plain scan
   SecretBytes key{32};
 
-  Library() {
+  explicit Library(std::vector<SeedRecord> records) : seeds(std::move(records)) {
     dir = std::filesystem::path("/dev/shm") / ("bench-reader-" + *random::new_uuid_v4());
     std::filesystem::create_directories(dir);
     std::set<std::string> dims{"users", "settings", "iam", "apis", "content", "veyrith", "orlendel"};
     store = std::make_unique<StorageState>(dir, std::nullopt, dims, StoreTypes{});
     (void)store->initialize_storage();
     (void)random::fill(key.span());
-    std::mt19937 rng(7);
-    std::vector<SeedRecord> structures;
-    for (std::size_t b = 0; b < 3; ++b) {
-      std::vector<SeedRecord> of_book;
-      for (std::size_t i = 1; i <= kBookSizes[b]; ++i) {
-        const bool rare = b == 2 && i == kBookSizes[b];
-        const bool common = (i % 2) == 0;
-        std::string key_text = fmt::format("{}-{:04}", kBooks[b], i);
-        std::string title = fmt::format("Section {}", i);
-        std::string plain = section_text(rng, rare, common);
-        lowered.push_back(text::unicode_lowercase(title));
-        lowered.push_back(text::unicode_lowercase(plain));
-        of_book.push_back(SeedRecord{acim_section_element_id(key_text), "ACIMSection", "p", "Solvenar App",
-                                     "CourseSection",
-                                     {{"Book", kBooks[b]}, {"PlainText", plain}, {"SectionID", key_text},
-                                      {"SortOrder", static_cast<std::int64_t>(i)}, {"Title", title}},
-                                     "", ""});
-      }
-      structures.push_back(book_structure_elements(kBooks[b], kBooks[b], of_book));
-      seeds.insert(seeds.end(), of_book.begin(), of_book.end());
+    for (const SeedRecord& record : seeds) {
+      if (record.element_type != "ACIMSection") continue;
+      lowered.push_back(text::unicode_lowercase(record.attributes.at("Title").get<std::string>()));
+      lowered.push_back(text::unicode_lowercase(record.attributes.at("PlainText").get<std::string>()));
     }
-    seeds.insert(seeds.end(), structures.begin(), structures.end());
     (void)ensure_acim_catalog_seed(*store, seeds);
   }
   ~Library() {
@@ -93,22 +103,27 @@ struct Library {
 };
 
 Library& library() {
-  static Library lib;
+  static Library lib(generated_seeds());
   return lib;
 }
 
-std::size_t search_once(SectionIndexCache& cache, const char* query) {
-  Library& lib = library();
+// The books built into the program.
+Library& built_in_library() {
+  static Library lib(build_book_seed(built_in_book_files())->records);
+  return lib;
+}
+
+std::size_t search_once(SectionIndexCache& cache, const char* query, Library& lib = library()) {
   auto hits = reader_search_sections(*lib.store, lib.seeds, query, {}, "bench-user", lib.key.span(),
                                      kSearchCommandLimit, cache);
   return hits ? hits->size() : 0;
 }
 
-void search(benchmark::State& state, const char* query, std::size_t expected) {
+void search(benchmark::State& state, const char* query, std::size_t expected, Library& lib = library()) {
   SectionIndexCache cache;
-  if (search_once(cache, query) != expected) state.SkipWithError("unexpected search result");
+  if (search_once(cache, query, lib) != expected) state.SkipWithError("unexpected search result");
   for (auto _ : state) {
-    if (search_once(cache, query) != expected) state.SkipWithError("unexpected search result");
+    if (search_once(cache, query, lib) != expected) state.SkipWithError("unexpected search result");
   }
 }
 
@@ -132,8 +147,7 @@ void search_cold(benchmark::State& state, const char* query, std::size_t expecte
   }
 }
 
-void plain_scan(benchmark::State& state, const char* query, std::size_t limit) {
-  Library& lib = library();
+void plain_scan(benchmark::State& state, const char* query, std::size_t limit, Library& lib = library()) {
   const std::string needle = query;
   for (auto _ : state) {
     std::size_t hits = 0;
@@ -152,12 +166,30 @@ void BM_PlainScanCommonWord(benchmark::State& s) { plain_scan(s, "meadow lark", 
 void BM_SearchRareWordAfterWrite(benchmark::State& s) { search_after_write(s, "zyxquartzine", 1); }
 void BM_SearchRareWordColdIndex(benchmark::State& s) { search_cold(s, "zyxquartzine", 1); }
 
+// A common word on the built-in books: in fewer sections than the hit limit, so both scans read
+// every text, as the plain scan counts them.
+std::size_t plain_hits(const char* query, Library& lib) {
+  std::size_t hits = 0;
+  for (std::size_t i = 0; i + 1 < lib.lowered.size(); i += 2) {
+    if (lib.lowered[i].find(query) != std::string::npos || lib.lowered[i + 1].find(query) != std::string::npos) ++hits;
+  }
+  return hits;
+}
+void BM_SearchCommonWordBuiltIn(benchmark::State& s) {
+  search(s, "gently", plain_hits("gently", built_in_library()), built_in_library());
+}
+void BM_PlainScanCommonWordBuiltIn(benchmark::State& s) {
+  plain_scan(s, "gently", kSearchCommandLimit, built_in_library());
+}
+
 BENCHMARK(BM_SearchRareWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanRareWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCommonWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanCommonWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchRareWordAfterWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchRareWordColdIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCommonWordBuiltIn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainScanCommonWordBuiltIn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

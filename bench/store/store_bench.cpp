@@ -1,5 +1,6 @@
 // The element store against plain SQLite on the same schema and rows, in the same run: a batch
-// save of 10,000 elements, 10,000 single inserts, a cached read by id, a listing of 10,000
+// save of 10,000 elements, 10,000 single inserts, a cached read by id (with 1,000, 10,000 and
+// 100,000 elements cached; its raw twin reads from 10,000 rows), a listing of 10,000
 // elements by type and a search by a meta-data key (exposed column and json_extract). Each store
 // benchmark has a "Raw" twin; the table printed at the end gives store time / raw time.
 //
@@ -11,6 +12,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -267,19 +269,25 @@ BENCHMARK(BM_RawSingleInserts10k)->Unit(benchmark::kMillisecond);
 
 // --- read by id ---
 
+// By the cache's size (the argument): the ids are asked for in a scrambled order, so each read
+// finds its entry wherever it lies, as a command's read would.
 void BM_CachedGetById(benchmark::State& state) {
-  Folder folder("get");
+  Folder folder(fmt::format("get{}", state.range(0)));
   auto store = open_store(folder.path);
-  const auto batch = users(kCount);
+  const int count = static_cast<int>(state.range(0));
+  const auto batch = users(count);
   if (!store->save_elements_batch(batch)) std::abort();
+  std::vector<std::string> ids;
+  ids.reserve(count);
+  for (int i = 0; i < count; ++i) ids.push_back(batch[(static_cast<long long>(i) * 7919) % count].element_id);
   int i = 0;
   for (auto _ : state) {
-    const Element& wanted = batch[i++ % kCount];
-    auto found = store->get_element(wanted.element_id, "User");
+    auto found = store->get_element(ids[i], "User");
+    if (++i == count) i = 0;
     benchmark::DoNotOptimize(found);
   }
 }
-BENCHMARK(BM_CachedGetById);
+BENCHMARK(BM_CachedGetById)->Arg(1'000)->Arg(kCount)->Arg(100'000);
 
 void BM_RawGetById(benchmark::State& state) {
   Folder folder("rawget");
@@ -397,38 +405,46 @@ void BM_RawMetaSearchJsonExtract(benchmark::State& state) {
 }
 BENCHMARK(BM_RawMetaSearchJsonExtract)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then store / raw for every pair (the fastest repetition of each when
-// run with --benchmark_repetitions).
+// Prints the usual table, then store / raw for every pair: the fastest repetition of each (the
+// least disturbed by whatever else the machine runs) and the median one, when run with
+// --benchmark_repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        // The fastest repetition: the least disturbed by whatever else the machine runs.
         const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        const std::string name = run.run_name.function_name;
-        auto [it, inserted] = times_.emplace(name, seconds);
-        if (!inserted && seconds < it->second) it->second = seconds;
+        std::string name = run.run_name.function_name;
+        if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+        times_[name].push_back(seconds);
       }
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    fmt::print("\n{:<32} {:>14} {:>14} {:>8}\n", "store benchmark", "store", "raw", "ratio");
-    for (const auto& [name, seconds] : times_) {
+    fmt::print("\n{:<32} {:>22} {:>22} {:>16}\n", "store benchmark", "store min / median", "raw min / median",
+               "ratio min / med");
+    for (auto& [name, seconds] : times_) {
       if (name.rfind("BM_Raw", 0) == 0) continue;
       std::string raw_name = "BM_Raw" + name.substr(3);
-      if (name == "BM_CachedGetById") raw_name = "BM_RawGetById";
+      if (name.rfind("BM_CachedGetById", 0) == 0) raw_name = "BM_RawGetById";
       auto raw = times_.find(raw_name);
       if (raw == times_.end()) continue;
-      fmt::print("{:<32} {:>11.3f} us {:>11.3f} us {:>7.2f}x\n", name, seconds * 1e6, raw->second * 1e6,
-                 seconds / raw->second);
+      const double store_min = min_of(seconds), store_median = median_of(seconds);
+      const double raw_min = min_of(raw->second), raw_median = median_of(raw->second);
+      fmt::print("{:<32} {:>9.3f} / {:>9.3f} us {:>9.3f} / {:>9.3f} us {:>6.2f} / {:>5.2f}x\n", name, store_min * 1e6,
+                 store_median * 1e6, raw_min * 1e6, raw_median * 1e6, store_min / raw_min, store_median / raw_median);
     }
   }
 
  private:
-  std::map<std::string, double> times_;
+  static double min_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+  static double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  }
+  std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace

@@ -62,6 +62,7 @@ Status query_stamps(StoreConnection& connection, std::string_view sql, std::span
   const std::size_t keep = out.size();
   Status outcome = busy_retry([&] { return read_stamps(connection, sql, values, temporary, out, keep); });
   if (!outcome) out.resize(keep);
+  if (!global_log_installed()) return outcome;
   const std::string rows = outcome ? fmt::format(" returned {} row(s)", out.size() - keep) : std::string();
   log_timed_outcome(fmt::format("SQLite query '{}'{}", connection.log_label(sql), rows), start, outcome);
   return outcome;

@@ -55,6 +55,12 @@ Result<std::shared_ptr<const SectionIndex>> build_section_index(StorageState& st
   return std::shared_ptr<const SectionIndex>(std::make_shared<SectionIndex>(std::move(block), std::move(sections)));
 }
 
+Result<StoreChangeToken> read_section_search_token(StorageState& store) {
+  static constexpr std::string_view kTypes[] = {kAcimSectionType, kIamStructureType};
+  static constexpr std::string_view kKeys[] = {kAcimSeedVersionKey};
+  return read_store_change_token(store, kTypes, kKeys);
+}
+
 Result<SectionIndexCache::Stamps> SectionIndexCache::read_stamps(StorageState& store) {
   Stamps stamps;
   auto sections = list_element_row_stamps(store, kAcimSectionType);
@@ -95,18 +101,37 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::current(StorageSt
                                                                        std::span<const SeedRecord> seed_records,
                                                                        std::string_view user_id,
                                                                        std::optional<StoreChangeToken> token_before) {
+  const std::filesystem::path database = store.database_path();
+  auto same_source = [&](const Entry& entry) {
+    return entry.index && entry.store == &store && entry.database == database && entry.user_id == user_id;
+  };
+  std::vector<std::pair<std::string, std::string>> seed_keys;
+  seed_keys.reserve(seed_records.size());
+  for (const SeedRecord& record : seed_records) seed_keys.emplace_back(record.element_type, record.id);
+
+  // No section or structure row written since the held stamps were read: they, and the index
+  // built from them, still hold, and no row is read.
+  std::optional<StoreChangeToken> token_now;
+  if (auto read = read_section_search_token(store)) token_now = std::move(*read);
+  if (token_now) {
+    auto held = held_.lock();
+    if (!held) return fail(held.error());
+    Entry& entry = **held;
+    if (same_source(entry) && entry.stamps_read_at && entry.stamps_read_at->same_elements(*token_now)) {
+      entry.confirmed_at = std::move(token_before);
+      entry.seed_keys = std::move(seed_keys);
+      return entry.index;
+    }
+  }
+
   auto stamps = read_stamps(store);
   if (!stamps) return fail(stamps.error());
-  const std::filesystem::path database = store.database_path();
   std::shared_ptr<const SectionIndex> index;
   {
     auto held = held_.lock();
     if (!held) return fail(held.error());
     const Entry& entry = **held;
-    if (entry.index && entry.store == &store && entry.database == database && entry.user_id == user_id &&
-        entry.stamps == *stamps) {
-      index = entry.index;
-    }
+    if (same_source(entry) && entry.stamps == *stamps) index = entry.index;
   }
   bool built = false;
   if (!index) {
@@ -115,15 +140,12 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::current(StorageSt
     index = std::move(*fresh);
     built = true;
   }
-  std::vector<std::pair<std::string, std::string>> seed_keys;
-  seed_keys.reserve(seed_records.size());
-  for (const SeedRecord& record : seed_records) seed_keys.emplace_back(record.element_type, record.id);
 
   auto held = held_.lock();
   if (!held) return fail(held.error());
   Entry& entry = **held;
-  entry = Entry{&store,       database, std::string(user_id), std::move(*stamps), index, token_before,
-                std::move(seed_keys), entry.builds + (built ? 1 : 0)};
+  entry = Entry{&store,         database,     std::string(user_id), std::move(*stamps),  std::move(token_now),
+                index,          token_before, std::move(seed_keys),  entry.builds + (built ? 1 : 0)};
   return index;
 }
 

@@ -8,12 +8,14 @@
 //   (ids, revisions, owners, meta data, blob lengths; no payloads). Every (re)seed or other write
 //   of a section or book structure draws a new revision, so comparing stamps tells whether the
 //   index still matches the store; it is rebuilt when they differ;
-// - the store's change token from before the last search's seed check, and the (type, id) list
-//   of the seed records that check ran with. While the token has not moved nothing at all was
-//   written, so that check would write nothing again and the stamps are unchanged: a search then
-//   skips both and reads no section row.
-// Stamps and tokens are read before the content, so a write in between only causes one more
-// rebuild, never a stale index.
+// - the store's change token (`read_section_search_token`: sections, book structures and the
+//   reader seed's version key) from when the stamps were read. While its element part has not
+//   moved, no section or structure row was written, so the stamps are not read again;
+// - the token from before the last search's seed check, and the (type, id) list of the seed
+//   records that check ran with. While that token has not moved, that check would write nothing
+//   again and the stamps are unchanged: a search then skips both and reads no section row.
+// Writes of other types and keys move neither token. Stamps and tokens are read before the
+// content, so a write in between only causes one more rebuild, never a stale index.
 //
 // Thread-safety: any number of tasks may call it at once. The held entry sits behind its own
 // lock, taken only to compare and swap entries, never while the store is read; two tasks that
@@ -76,6 +78,10 @@ class SectionIndex {
   std::vector<IndexedSection> sections_;
 };
 
+// The change token of what a section search reads: the section and structure rows and the
+// reader seed's version.
+Result<StoreChangeToken> read_section_search_token(StorageState& store);
+
 // `load_acim_sections` for the user, lower-cased; its failure unchanged.
 Result<std::shared_ptr<const SectionIndex>> build_section_index(StorageState& store, std::string_view user_id);
 
@@ -108,6 +114,7 @@ class SectionIndexCache {
     std::filesystem::path database;
     std::string user_id;
     Stamps stamps;
+    std::optional<StoreChangeToken> stamps_read_at;
     std::shared_ptr<const SectionIndex> index;
     std::optional<StoreChangeToken> confirmed_at;
     std::vector<std::pair<std::string, std::string>> seed_keys;  // (type, id) of every seed record

@@ -28,7 +28,7 @@ Result<std::vector<AcimSearchHitView>> reader_search_sections(
   // nothing to write and the sections are as indexed, so neither is read again. A token that
   // cannot be read only means taking the full road, which reports the store's own error.
   std::optional<StoreChangeToken> token;
-  if (auto read = read_store_change_token(store)) token = *read;
+  if (auto read = read_section_search_token(store)) token = std::move(*read);
   std::shared_ptr<const SectionIndex> index;
   if (token) index = index_cache.unchanged(store, seed_records, user_id, *token);
   if (!index) {

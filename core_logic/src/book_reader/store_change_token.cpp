@@ -17,11 +17,13 @@ SqliteResult<std::int64_t> data_version(StoreConnection& connection) {
 
 }  // namespace
 
-Result<StoreChangeToken> read_store_change_token(StorageState& store) {
-  return store.default_connection([](StoreConnection& connection) -> Result<StoreChangeToken> {
+Result<StoreChangeToken> read_store_change_token(StorageState& store, std::span<const std::string_view> element_types,
+                                                 std::span<const std::string_view> metadata_keys) {
+  return store.default_connection([&](StoreConnection& connection) -> Result<StoreChangeToken> {
     StoreChangeToken token;
     token.connection = connection.handle();
-    token.total_changes = sqlite3_total_changes64(connection.handle());
+    for (std::string_view type : element_types) token.element_writes.push_back(connection.element_write_count(type));
+    for (std::string_view key : metadata_keys) token.metadata_writes.push_back(connection.metadata_write_count(key));
     auto data = busy_retry([&] { return data_version(connection); });
     if (!data) return fail(std::move(data.error()));
     token.data_version = *data;

@@ -138,9 +138,9 @@ std::expected<void, std::string> run_elements_step(const BootRun& run, StorageSt
 
 }  // namespace
 
-BootHooks default_boot_hooks() {
+BootHooks default_boot_hooks(const BootConfig& boot_config) {
   BootHooks hooks;
-  hooks.read_boot_config = [] { return read_boot_config(); };
+  hooks.boot_config = boot_config;
   hooks.pause = [](std::chrono::milliseconds length) { std::this_thread::sleep_for(length); };
   hooks.print_line = [](std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -167,7 +167,7 @@ std::expected<void, std::string> run_boot_steps(const BootPlan& plan, BootEmitte
   const ProductBootContract no_contract;
   const ProductBootContract& contract = plan.contract ? *plan.contract : no_contract;
 
-  const BootConfig config = hooks.read_boot_config ? hooks.read_boot_config() : BootConfig{};
+  const BootConfig& config = hooks.boot_config;
   const std::vector<std::string> enabled_files = enabled_dimension_files(contract);
   const IconRegistry icons = load_element_type_icons(enabled_files);
   const std::vector<Element> system_settings = default_system_settings(config, contract.system_setting_overrides);

@@ -54,7 +54,7 @@ inline constexpr std::chrono::milliseconds kElementPause{60};
 inline constexpr std::chrono::milliseconds kStepCompletedPause{120};
 
 struct BootHooks {
-  std::function<BootConfig()> read_boot_config;
+  BootConfig boot_config;  // as the setup step read it
   std::function<void(std::chrono::milliseconds)> pause;
   // One line to the process's standard output (never to the log).
   std::function<void(std::string_view)> print_line;
@@ -62,8 +62,9 @@ struct BootHooks {
   std::function<Status(StorageState&)> ensure_endpoints;
 };
 
-// "app.ini", real sleeps, standard output and the API layer's endpoint elements.
-BootHooks default_boot_hooks();
+// The given System and Window values, real sleeps, standard output and the API layer's
+// endpoint elements of the built-in registry.
+BootHooks default_boot_hooks(const BootConfig& boot_config);
 
 struct BootPlan {
   std::vector<BootStep> steps;

@@ -84,9 +84,4 @@ Result<AppConfig> app_config_from(const IniDocument& ini) {
   return config;
 }
 
-Result<AppConfig> read_app_config() {
-  const auto ini = read_app_ini();
-  return ini ? app_config_from(*ini) : AppConfig{};
-}
-
 }  // namespace fellgrove

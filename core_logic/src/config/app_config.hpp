@@ -79,8 +79,4 @@ Result<PartnerSite> partner_site_from_address(std::string_view configured);
 // The compiled defaults with the overrides of `ini` applied, or the refusal of a value.
 Result<AppConfig> app_config_from(const IniDocument& ini);
 
-// The compiled defaults with the overrides of the "app.ini" that read_app_ini() finds (the
-// defaults alone when there is none or it cannot be read), or the refusal of a value.
-Result<AppConfig> read_app_config();
-
 }  // namespace fellgrove

@@ -84,9 +84,4 @@ std::optional<fs::path> configured_user_data_folder(const BootConfig& config) {
   return fs::path(*config.user_data_folder);
 }
 
-BootConfig read_boot_config() {
-  const auto ini = read_app_ini();
-  return ini ? boot_config_from(*ini) : BootConfig{};
-}
-
 }  // namespace fellgrove

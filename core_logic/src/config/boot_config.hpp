@@ -37,6 +37,4 @@ BootConfig boot_config_from(const IniDocument& ini);
 // The product folder's parent as app.ini sets it; an empty "User Data Folder" counts as absent.
 std::optional<std::filesystem::path> configured_user_data_folder(const BootConfig& config);
 
-BootConfig read_boot_config();
-
 }  // namespace fellgrove

@@ -309,5 +309,6 @@ bool type_input_source_locked(std::string_view t) {
   return s ? s->input_source_locked : true;
 }
 std::optional<std::string> type_dimension(std::string_view t) { return dimension_of(global_dimensions(), t); }
+const StringHashMap<std::string>& type_dimensions() { return global_dimensions(); }
 
 }  // namespace fellgrove

@@ -93,6 +93,8 @@ class TypeRegistry {
   std::string type_input_source(std::string_view element_type) const;
   bool type_input_source_locked(std::string_view element_type) const;
   std::optional<std::string> type_dimension(std::string_view element_type) const;
+  // Every declared type and its dimension name, as written.
+  const StringHashMap<std::string>& dimensions() const { return dimensions_; }
 
  private:
   ElementTypeSchemas schemas_;
@@ -111,5 +113,6 @@ bool type_requires_encryption(std::string_view element_type);   // false when un
 std::string type_input_source(std::string_view element_type);     // "LocalDB" when unknown
 bool type_input_source_locked(std::string_view element_type);     // true when unknown
 std::optional<std::string> type_dimension(std::string_view element_type);
+const StringHashMap<std::string>& type_dimensions();
 
 }  // namespace fellgrove

@@ -6,6 +6,7 @@
 
 #include "log/mojibake.hpp"
 #include "log/redaction.hpp"
+#include "support/text.hpp"
 #include "support/time.hpp"
 
 namespace fellgrove {
@@ -32,8 +33,34 @@ LogState::LogState() {
   ring->slots.reserve(kCapacity);
 }
 
+namespace {
+
+// The longest prefix of at most `max_bytes` bytes that does not split a UTF-8 sequence.
+std::string_view byte_prefix(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string stored_log_message(std::string_view message) {
+  // Cut first so that the repair and the redaction see a bounded text; cut again after the
+  // escapes, which may lengthen it.
+  const std::string_view head = byte_prefix(message, LogState::kMaxMessageBytes);
+  std::string stored = text::escape_control_chars(redact_log_message(repair_mojibake(head)));
+  bool cut = head.size() < message.size();
+  if (stored.size() > LogState::kMaxMessageBytes) {
+    stored.resize(byte_prefix(stored, LogState::kMaxMessageBytes).size());
+    cut = true;
+  }
+  if (cut) stored += LogState::kCutMark;
+  return stored;
+}
+
 void LogState::append(LogLevel level, std::string message) {
-  LogEntry entry{timefmt::local_timestamp_now(), level, redact_log_message(repair_mojibake(message))};
+  LogEntry entry{timefmt::local_timestamp_now(), level, stored_log_message(message)};
   if (auto ring = ring_.lock()) {
     Ring& r = **ring;
     if (r.slots.size() < kCapacity) {
@@ -74,6 +101,11 @@ Guarded<std::shared_ptr<LogState>>& global_sink() {
 }
 }  // namespace
 
+bool global_log_installed() {
+  auto sink = global_sink().lock();
+  return sink && **sink != nullptr;
+}
+
 void global_log(LogLevel level, std::string message) {
   std::shared_ptr<LogState> installed;
   if (auto sink = global_sink().lock()) installed = **sink;
@@ -87,6 +119,7 @@ std::string timed_outcome_line(std::string_view label, std::chrono::nanoseconds 
 }
 
 void log_timed_outcome(std::string_view label, std::chrono::steady_clock::time_point start, const Status& outcome) {
+  if (!global_log_installed()) return;
   const auto elapsed = std::chrono::steady_clock::now() - start;
   const CoreError* error = outcome ? nullptr : &outcome.error();
   global_log(error ? LogLevel::Error : LogLevel::Info, timed_outcome_line(label, elapsed, error));

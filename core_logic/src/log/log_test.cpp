@@ -81,6 +81,44 @@ TEST(LogRing, StoresTheRepairedAndRedactedMessageAndTellsTheListener) {
   EXPECT_EQ(log.snapshot(), heard);
 }
 
+TEST(LogRing, ControlCharactersLeftAfterRedactionAreEscaped) {
+  LogState log;
+  using namespace std::string_literals;
+  log.append(LogLevel::Error, "Backend: update user setting failed in 1.000 ms: Unknown setting \x1b[2Jx\n"
+                              "forged line\x07\0tail\u0085end\u009b"s);
+  EXPECT_EQ(log.snapshot().at(0).message,
+            "Backend: update user setting failed in 1.000 ms: Unknown setting \\u{1b}[2Jx forged line\\u{7}"
+            "\\u{0}tail end\\u{9b}");
+}
+
+TEST(LogRing, AMessageIsCutAt16KiBAndMarked) {
+  struct Case {
+    std::string in;
+    std::size_t kept;  // bytes before the mark; 0: the whole message, unmarked (full stops: no token to redact)
+  };
+  const std::string cut_mark(LogState::kCutMark);
+  const Case cases[] = {
+      {std::string(16 * 1024 - 1, '.') + " ", 0},              // the trailing blank goes in redaction
+      {"[UI] " + std::string(100 * 1024 * 1024, '.'), 16 * 1024},
+      {std::string(16 * 1024 - 1, '.') + "\u00e9", 16 * 1024 - 1},  // never half a character
+      {std::string(4 * 1024, '\x01'), 16 * 1024},              // escapes lengthen: cut again
+  };
+  for (const auto& c : cases) {
+    const std::string stored = stored_log_message(c.in);
+    if (c.kept == 0) {
+      EXPECT_EQ(stored.size(), c.in.size() - 1);
+      continue;
+    }
+    ASSERT_EQ(stored.size(), c.kept + cut_mark.size()) << c.in.substr(0, 8);
+    EXPECT_TRUE(stored.ends_with(cut_mark));
+  }
+  LogState log;
+  for (int i = 0; i < 3; ++i) log.append(LogLevel::Info, std::string(20 * 1024 * 1024, '.'));
+  std::size_t total = 0;
+  for (const auto& e : log.snapshot()) total += e.message.size();
+  EXPECT_EQ(total, 3 * (16 * 1024 + cut_mark.size()));
+}
+
 TEST(LogEntryJson, MembersInDeclaredOrder) {
   const LogEntry entry{"2026-12-15 03:17:05", LogLevel::Error, "caf\u00E9 \"quoted\""};
   EXPECT_EQ(log_entry_json(entry),

@@ -26,6 +26,28 @@ std::string redact_log_value(std::string_view word) {
   return "[redacted-token]";
 }
 
+std::string redact_words_in_place(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  std::size_t word_start = 0;
+  bool in_word = false;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const bool white = text::is_white_space(utf8::next(text, pos));
+    if (white && in_word) {
+      out += redact_log_value(text.substr(word_start, start - word_start));
+      in_word = false;
+    } else if (!white && !in_word) {
+      word_start = start;
+      in_word = true;
+    }
+    if (white) out.append(text.substr(start, pos - start));
+  }
+  if (in_word) out += redact_log_value(text.substr(word_start));
+  return out;
+}
+
 std::string redact_log_message(std::string_view message) {
   std::string out;
   out.reserve(message.size());

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <array>
+#include <chrono>
+
 #include "security/master_key_cipher.hpp"
+#include "security/password_key.hpp"
 #include "security/session_check.hpp"
 #include "security/session_record.hpp"
 #include "security/tests/account_fixture.hpp"
@@ -49,6 +55,27 @@ TEST_F(LocalLogin, UnknownEmailsWrongPasswordsAndOtherKindsGiveOneText) {
   EXPECT_EQ(error_text(login_human_user(store.access(), "bot@x", "abcd", settings)),
             "Security error: Invalid email or password");
   EXPECT_TRUE(authenticate_local_user(store.access(), "bot@x", "abcd", settings, "AI", std::nullopt, std::nullopt));
+}
+
+// Process CPU time: what the login computes, whatever else the machine is doing.
+std::chrono::nanoseconds process_cpu_time() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+TEST_F(LocalLogin, AnUnknownEmailCostsOneDerivationAtTheDefaultCosts) {
+  // Without it a caller could tell which e-mails have an account by how fast the refusal comes.
+  const std::array<std::uint8_t, kSaltSize> salt{};
+  const auto derivation_started = process_cpu_time();
+  ASSERT_TRUE(derive_password_key("pass word", salt, kDefaultArgon2Costs));
+  const auto derivation = process_cpu_time() - derivation_started;
+
+  const auto refusal_started = process_cpu_time();
+  EXPECT_EQ(error_text(login_human_user(store.access(), "nobody@example.org", "pass word", settings)),
+            "Security error: Invalid email or password");
+  const auto refusal = process_cpu_time() - refusal_started;
+  EXPECT_GT(refusal, derivation / 2) << "a refusal without a derivation costs far less";
 }
 
 TEST_F(LocalLogin, StoredCostsOutsideTheBoundsAreRefused) {

@@ -93,6 +93,7 @@ Status StorageState::save_elements_batch(std::span<const Element> elements) {
     const auto start = std::chrono::steady_clock::now();
     constexpr std::string_view kLabel = "SQLite immediate transaction";
     if (auto begun = run_plain_statement(connection, "BEGIN IMMEDIATE"); !begun) return begun;
+    for (std::string_view type : group_types) connection.count_element_write(type);
 
     const std::string delete_temporary = fmt::format("DELETE FROM {} WHERE element_id = ?1 AND element_type = ?2",
                                                      quote_identifier(kTemporaryElementsTable));
@@ -354,9 +355,7 @@ Result<std::vector<Element>> StorageState::load_persisted_elements() {
     if (!loaded) return loaded;
     ElementCache fresh;
     fresh.reserve(loaded->size());
-    for (const auto& element : *loaded) {
-      fresh.insert_or_assign(element_cache_key(element.element_type, element.element_id), element);
-    }
+    for (const auto& element : *loaded) fresh.put(element);
     auto cache = element_cache_.lock();
     if (!cache) return fail(std::move(cache.error()));
     **cache = std::move(fresh);

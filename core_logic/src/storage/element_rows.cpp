@@ -78,11 +78,17 @@ const nlohmann::json* member_ci(const nlohmann::json& object, std::string_view k
 std::vector<SqlValue> exposed_attribute_values(std::span<const DurableColumnSpec> columns, const Element& element) {
   std::vector<SqlValue> out;
   if (columns.empty()) return out;
+  // The meta data is the fallback for attributes the blob lacks: parsed only when one is missing.
   std::optional<nlohmann::json> meta;
-  if (element.element_meta_data) {
-    auto parsed = json::parse_json(*element.element_meta_data);
-    if (parsed && parsed->is_object()) meta = std::move(*parsed);
-  }
+  bool meta_read = false;
+  auto meta_object = [&]() -> const nlohmann::json* {
+    if (!meta_read && element.element_meta_data) {
+      auto parsed = json::parse_json(*element.element_meta_data);
+      if (parsed && parsed->is_object()) meta = std::move(*parsed);
+    }
+    meta_read = true;
+    return meta ? &*meta : nullptr;
+  };
   std::optional<nlohmann::json> envelope;
   const nlohmann::json* attributes = nullptr;  // "it" when it is an object, else the whole envelope
   bool from_it = false;
@@ -117,7 +123,9 @@ std::vector<SqlValue> exposed_attribute_values(std::span<const DurableColumnSpec
         }
       }
     }
-    if (value == nullptr && meta) value = member_ci(*meta, column.attribute_key, true);
+    if (value == nullptr) {
+      if (const nlohmann::json* object = meta_object()) value = member_ci(*object, column.attribute_key, true);
+    }
     out.push_back(value == nullptr ? SqlValue(SqlNull{}) : json_to_sql_value(*value));
   }
   return out;

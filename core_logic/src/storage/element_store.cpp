@@ -55,8 +55,7 @@ Result<std::optional<Element>> StorageState::get_element(std::string_view elemen
   {
     auto cache = element_cache_.lock();
     if (!cache) return fail(std::move(cache.error()));
-    const std::string key = element_cache_key(element_type, element_id);
-    if (auto found = (**cache).find(key); found != (**cache).end()) return std::optional<Element>(found->second);
+    if (auto found = (**cache).find(ElementKeyParts{element_type, element_id})) return found;
   }
   if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
   return default_connection([&](StoreConnection& connection) -> Result<std::optional<Element>> {
@@ -85,6 +84,7 @@ Status StorageState::insert_element(const Element& element) {
   return default_connection([&](StoreConnection& connection) -> Status {
     auto spec = element_table_name(connection, element.element_type);
     if (!spec) return fail(std::move(spec.error()));
+    connection.count_element_write(element.element_type);
     std::vector<SqlValue> params = element_to_params(element);
     for (auto& value : exposed_attribute_values(spec->columns, element)) params.push_back(std::move(value));
     auto inserted = execute_statement(connection, build_insert_sql(spec->table_name, spec->columns, false), params);
@@ -104,6 +104,7 @@ Status StorageState::update_element(const Element& element) {
   return default_connection([&](StoreConnection& connection) -> Status {
     auto spec = element_table_name(connection, element.element_type);
     if (!spec) return fail(std::move(spec.error()));
+    connection.count_element_write(element.element_type);
     std::vector<SqlValue> params;
     params.reserve(14 + spec->columns.size());
     append_non_key_params(element, params);
@@ -135,6 +136,7 @@ Status StorageState::delete_element(std::string_view element_id, std::string_vie
   return default_connection([&](StoreConnection& connection) -> Status {
     auto spec = element_table_name(connection, element_type);
     if (!spec) return fail(std::move(spec.error()));
+    connection.count_element_write(element_type);
     const std::vector<SqlValue> params = key_params(element_id, element_type);
     auto durable = execute_statement(connection, delete_by_key_sql(spec->table_name), params);
     if (!durable) return fail(std::move(durable.error()));
@@ -142,7 +144,7 @@ Status StorageState::delete_element(std::string_view element_id, std::string_vie
     {
       auto cache = element_cache_.lock();
       if (!cache) return fail(std::move(cache.error()));
-      (**cache).erase(element_cache_key(element_type, element_id));
+      (**cache).erase(ElementKeyParts{element_type, element_id});
     }
     auto temporary = execute_statement(connection, delete_by_key_sql(kTemporaryElementsTable), params);
     if (!temporary) return fail(std::move(temporary.error()));
@@ -158,6 +160,7 @@ Status StorageState::cache_element(const Element& element) {
   if (auto opened = initialize_storage(); !opened) return opened;
   return default_connection([&](StoreConnection& connection) -> Status {
     static const std::string sql = build_insert_sql(kTemporaryElementsTable, {}, true);
+    connection.count_element_write(element.element_type);
     auto written = execute_statement(connection, sql, element_to_params(element));
     if (!written) return fail(std::move(written.error()));
     return put_in_cache(std::span(&element, 1));

@@ -16,6 +16,7 @@ Result<std::int64_t> execute_statement(StoreConnection& connection, std::string_
                                        std::span<const SqlValue> values) {
   const auto start = std::chrono::steady_clock::now();
   Result<std::int64_t> changed = busy_retry([&] { return connection.run(sql, values); });
+  if (!global_log_installed()) return changed;
   if (changed) {
     log_timed_outcome(fmt::format("SQLite execute '{}' affected {} row(s)", connection.log_label(sql), *changed), start,
                       Status{});
@@ -56,11 +57,12 @@ Status query_elements_into(StoreConnection& connection, std::string_view sql, st
   const auto start = std::chrono::steady_clock::now();
   const std::size_t keep = out.size();
   Status outcome = busy_retry([&] { return query_attempt(connection, sql, values, out, keep); });
+  if (!outcome) out.resize(keep);
+  if (!global_log_installed()) return outcome;
   if (outcome) {
     log_timed_outcome(fmt::format("SQLite query '{}' returned {} row(s)", connection.log_label(sql), out.size() - keep),
                       start, outcome);
   } else {
-    out.resize(keep);
     log_timed_outcome(fmt::format("SQLite query '{}'", connection.log_label(sql)), start, outcome);
   }
   return outcome;

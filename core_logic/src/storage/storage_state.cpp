@@ -1,5 +1,6 @@
 #include "storage/storage_state.hpp"
 
+#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -76,7 +77,13 @@ std::string quoted_path(const std::string& path) {
 StorageState::StorageState(std::filesystem::path product_dir, std::optional<ProductNamespaces> namespaces,
                            std::optional<std::set<std::string>> enabled_dimensions, StoreTypes types)
     : product_dir_(std::move(product_dir)), namespaces_(std::move(namespaces)),
-      enabled_dimensions_(std::move(enabled_dimensions)), types_(std::move(types)) {}
+      enabled_dimensions_(std::move(enabled_dimensions)), types_(std::move(types)) {
+  // The registry never changes, so whether a type is enabled is decided once, here.
+  if (!enabled_dimensions_) return;
+  for (const auto& [type_name, dimension] : types_.dimensions()) {
+    if (enabled_dimensions_->contains(text::ascii_lowercase(text::trim(dimension)))) enabled_types_.insert(type_name);
+  }
+}
 
 Result<std::shared_ptr<StorageState>> new_storage_state(const BootConfig& boot_config,
                                                         std::optional<std::string_view> product_name,
@@ -135,6 +142,29 @@ Status StorageState::initialize_storage() {
   return open_default_connection(**held);
 }
 
+namespace {
+
+// PRAGMA quick_check's first line: "ok" for a sound file.
+Result<std::string> quick_check(StoreConnection& connection) {
+  auto lease = connection.prepare("PRAGMA quick_check(1)");
+  if (!lease) return fail(CoreError::storage(lease.error().message));
+  const int rc = sqlite3_step(lease->get());
+  if (rc != SQLITE_ROW) return fail(CoreError::storage(sqlite_failure(connection.handle(), rc).message));
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(lease->get(), 0));
+  return std::string(text != nullptr ? text : "");
+}
+
+}  // namespace
+
+StorageState::~StorageState() { record_clean_stop(); }
+
+void StorageState::record_clean_stop() {
+  if (!marked_running_) return;
+  std::error_code ignored;
+  std::filesystem::remove(product_dir_ / kRunMarkerFileName, ignored);
+  marked_running_ = false;
+}
+
 Status StorageState::open_default_connection(Connections& connections) {
   std::error_code ec;
   // An absolute path never starts with "file:", so SQLite cannot take it for a URI.
@@ -153,21 +183,45 @@ Status StorageState::open_default_connection(Connections& connections) {
         fmt::format("Failed to set busy timeout: {}", sqlite_failure(db->get(), rc).message)));
   }
   auto connection = std::make_unique<StoreConnection>(std::move(*db));
+
+  const std::filesystem::path marker = product_dir_ / kRunMarkerFileName;
+  std::error_code marker_ec;
+  if (!marked_running_ && std::filesystem::exists(marker, marker_ec)) {
+    auto verdict = quick_check(*connection);
+    if (!verdict || *verdict != "ok") {
+      const std::string why = verdict ? *verdict : verdict.error().message;
+      return fail(CoreError::storage(fmt::format(
+          "The database {} is damaged ({}). Nothing was written to it. Move it and the files beside it that start "
+          "with its name to a safe place, or restore a backup, then start again",
+          shown, why)));
+    }
+  }
+
   // The answer (the mode in force) and any failure are of no consequence.
   (void)connection->run("PRAGMA journal_mode = WAL");
 
-  if (auto made = run_plain_statement(*connection, engine_metadata_table_sql()); !made) return made;
+  // A failure here is most often a folder or file that cannot be written: name the file.
+  const auto named = [&](Status made) -> Status {
+    if (made) return made;
+    return fail(CoreError::storage(fmt::format("Failed to prepare database {}: {}", shown, made.error().message)));
+  };
+  if (auto made = run_plain_statement(*connection, engine_metadata_table_sql()); !made) return named(made);
   const std::vector<std::string> temporary = temporary_table_sql();
-  if (auto made = busy_retry([&] { return run_schema_statements(*connection, temporary); }); !made) return made;
+  if (auto made = busy_retry([&] { return run_schema_statements(*connection, temporary); }); !made) return named(made);
   for (const auto& [type_name, schema] : types_.schemas()) {
     if (!is_type_enabled(type_name)) continue;
     const DurableTableSpec spec = ::fellgrove::durable_table_spec(type_name, &schema);
     const std::vector<std::string> statements = type_table_sql(spec);
-    if (auto made = busy_retry([&] { return run_schema_statements(*connection, statements); }); !made) return made;
+    if (auto made = busy_retry([&] { return run_schema_statements(*connection, statements); }); !made)
+      return named(made);
   }
   if (auto set = run_plain_statement(*connection, fmt::format("PRAGMA user_version = {}", kDatabaseUserVersion));
       !set) {
-    return set;
+    return named(set);
+  }
+  if (!marked_running_) {
+    std::ofstream(marker, std::ios::trunc) << "running\n";
+    marked_running_ = true;
   }
   connections.by_name.emplace(std::string(kDefaultConnectionName), std::move(connection));
   return {};
@@ -177,9 +231,7 @@ Status StorageState::open_default_connection(Connections& connections) {
 
 bool StorageState::is_type_enabled(std::string_view element_type) const {
   if (!enabled_dimensions_) return true;
-  const std::optional<std::string> dimension = types_.dimension(element_type);
-  if (!dimension) return false;
-  return enabled_dimensions_->contains(text::ascii_lowercase(text::trim(*dimension)));
+  return enabled_types_.contains(element_type);
 }
 
 DurableTableSpec StorageState::durable_table_spec(std::string_view element_type) const {
@@ -271,6 +323,7 @@ Status StorageState::set_engine_metadata(std::string_view key, std::string_view 
                                       quote_identifier(kEngineMetadataTable));
   return default_connection([&](StoreConnection& connection) -> Status {
     const SqlValue params[] = {sql_text(std::string(key)), sql_text(std::string(value))};
+    connection.count_metadata_write(key);
     auto changed = execute_statement(connection, sql, params);
     if (!changed) return fail(std::move(changed.error()));
     return {};
@@ -284,7 +337,10 @@ Result<StorageSnapshot> StorageState::storage_snapshot() {
   {
     auto cache = element_cache_.lock();
     if (!cache) return fail(std::move(cache.error()));
-    snapshot.elements = **cache;
+    snapshot.elements.reserve((**cache).size());
+    (**cache).for_each([&](std::string_view key, Element element) {
+      snapshot.elements.emplace(std::string(key), std::move(element));
+    });
   }
   auto connections = connections_.lock();
   if (!connections) return fail(std::move(connections.error()));
@@ -295,9 +351,7 @@ Result<StorageSnapshot> StorageState::storage_snapshot() {
 Status StorageState::put_in_cache(std::span<const Element> elements) {
   auto cache = element_cache_.lock();
   if (!cache) return fail(std::move(cache.error()));
-  for (const auto& element : elements) {
-    (**cache).insert_or_assign(element_cache_key(element.element_type, element.element_id), element);
-  }
+  for (const auto& element : elements) (**cache).put(element);
   return {};
 }
 

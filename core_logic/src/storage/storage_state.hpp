@@ -25,11 +25,13 @@
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "config/boot_config.hpp"
 #include "element/element.hpp"
 #include "storage/durable_table_spec.hpp"
+#include "storage/element_cache.hpp"
 #include "storage/product_identity.hpp"
 #include "storage/sql_value.hpp"
 #include "storage/store_connection.hpp"
@@ -39,16 +41,18 @@
 
 namespace fellgrove {
 
-using ElementCache = SqlTextMap<Element>;
 
-// A copy of the element cache and the names of the open connections.
+// A copy of the element cache (by element key) and the names of the open connections.
 struct StorageSnapshot {
-  ElementCache elements;
+  SqlTextMap<Element> elements;
   std::vector<std::string> connection_names;
 };
 
 inline constexpr std::string_view kDatabaseFileName = "elements.db";
 inline constexpr std::string_view kDefaultConnectionName = "default";
+// Beside the database while a run has it open; still there at the next start means that run did
+// not stop cleanly (SQLite's WAL file stays even after a clean stop, so it says nothing).
+inline constexpr std::string_view kRunMarkerFileName = "elements.db-running";
 inline constexpr int kDatabaseUserVersion = 4;
 inline constexpr int kBusyTimeoutMs = 5000;
 // READWRITE | CREATE | URI | NOMUTEX.
@@ -80,7 +84,15 @@ class StorageState {
   // Opens the default connection and creates the fixed tables and those of every enabled type;
   // returns at once when it is open. A failed opening leaves no connection, and the next call
   // starts again.
+  //
+  // After a run that did not stop cleanly the file is checked (SQLite's quick check) before
+  // anything is written to it; a damaged file fails the opening with a text that names it.
   Status initialize_storage();
+
+  // Records that this run stops cleanly (also done when the state is destroyed): the next start
+  // skips the check. The database stays usable.
+  void record_clean_stop();
+  ~StorageState();
 
   // Runs `body(StoreConnection&)` on the default connection with the connection lock held.
   // `body` returns a Result or Status.
@@ -153,9 +165,12 @@ class StorageState {
   Status put_in_cache(std::span<const Element> elements);
 
   std::filesystem::path product_dir_;
+  bool marked_running_ = false;
   std::optional<ProductNamespaces> namespaces_;
   std::optional<std::set<std::string>> enabled_dimensions_;
   StoreTypes types_;
+  // The registry's types whose dimension is enabled (only used when a dimension list is set).
+  std::unordered_set<std::string, SqlTextHash, std::equal_to<>> enabled_types_;
   Guarded<Connections> connections_;
   Guarded<ElementCache> element_cache_;
   std::mutex derived_caches_mutex_;

@@ -82,6 +82,14 @@ class StoreConnection {
   // Steps a statement that has been prepared and bound to its end.
   SqliteStatus step_to_done(sqlite3_stmt* stmt);
 
+  // How many writes the store has begun through this connection on the rows of an element type
+  // (both its tables) and on one engine metadata key. A count that has not moved, on the same
+  // connection with the same data and schema versions, means those rows are as they were.
+  void count_element_write(std::string_view element_type) { ++element_writes_[std::string(element_type)]; }
+  void count_metadata_write(std::string_view key) { ++metadata_writes_[std::string(key)]; }
+  std::uint64_t element_write_count(std::string_view element_type) const { return count_of(element_writes_, element_type); }
+  std::uint64_t metadata_write_count(std::string_view key) const { return count_of(metadata_writes_, key); }
+
  private:
   static constexpr std::size_t kMaxCachedStatements = 512;
   struct Entry {
@@ -90,6 +98,12 @@ class StoreConnection {
   };
   SqlTextMap<std::string> labels_;
   void trim_cache();
+  static std::uint64_t count_of(const SqlTextMap<std::uint64_t>& counts, std::string_view name) {
+    auto found = counts.find(name);
+    return found == counts.end() ? 0 : found->second;
+  }
+  SqlTextMap<std::uint64_t> element_writes_;
+  SqlTextMap<std::uint64_t> metadata_writes_;
 
   SqliteDatabase db_;
   SqlTextMap<Entry> cache_;

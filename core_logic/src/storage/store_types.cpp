@@ -14,6 +14,10 @@ std::optional<std::string> StoreTypes::dimension(std::string_view element_type) 
   return registry_ ? registry_->type_dimension(element_type) : type_dimension(element_type);
 }
 
+const StringHashMap<std::string>& StoreTypes::dimensions() const {
+  return registry_ ? registry_->dimensions() : type_dimensions();
+}
+
 bool StoreTypes::requires_encryption(std::string_view element_type) const {
   return registry_ ? registry_->type_requires_encryption(element_type) : type_requires_encryption(element_type);
 }

@@ -20,6 +20,8 @@ class StoreTypes {
   const ElementTypeSchemas& schemas() const;
   const ElementTypeSchema* schema(std::string_view element_type) const;
   std::optional<std::string> dimension(std::string_view element_type) const;
+  // Every declared type and its dimension name.
+  const StringHashMap<std::string>& dimensions() const;
   bool requires_encryption(std::string_view element_type) const;
 
  private:

@@ -46,7 +46,12 @@ std::string canonical_json(const nlohmann::json& value) { return value.dump(-1, 
 
 std::string record_json(const nlohmann::ordered_json& value) { return value.dump(-1, ' ', false, kReplace); }
 
+std::string nul_byte_error(std::size_t at) { return fmt::format("syntax error: a NUL byte at offset {}", at); }
+
 std::expected<nlohmann::json, std::string> parse_json(std::string_view text, std::size_t max_depth) {
+  // nlohmann's reader takes a NUL byte for the end of the input and would accept the text before
+  // it; JSON allows none anywhere (inside a string it must be escaped).
+  if (const auto at = text.find('\0'); at != std::string_view::npos) return std::unexpected(nul_byte_error(at));
   if (nesting_depth(text, max_depth) > max_depth) {
     return std::unexpected(fmt::format("nesting deeper than {} levels", max_depth));
   }

@@ -27,7 +27,10 @@ inline constexpr std::size_t kOutsideJsonMaxDepth = 128;
 std::string canonical_json(const nlohmann::json& value);
 std::string record_json(const nlohmann::ordered_json& value);
 
-// Parses one JSON text; the error is a short description ("syntax error while parsing value -
+// "syntax error: a NUL byte at offset N": JSON text never holds a raw NUL byte.
+std::string nul_byte_error(std::size_t at);
+
+// Parses one JSON text, the whole of it; the error is a short description ("syntax error while parsing value -
 // invalid literal; last read: 'x'", "nesting deeper than 128 levels").
 std::expected<nlohmann::json, std::string> parse_json(std::string_view text,
                                                       std::size_t max_depth = kOutsideJsonMaxDepth);

@@ -39,6 +39,17 @@ TEST(ParseJson, ReadsValidTextAndReportsErrorsWithoutThePrefix) {
   EXPECT_TRUE(bad.error().starts_with("parse error at line 1, column 6")) << bad.error();
 }
 
+TEST(ParseJson, ReadsTheWholeTextSoANulByteIsAnError) {
+  using namespace std::string_literals;
+  for (const std::string& text : {"{\"a\":1}\0"s, "{\"a\":1}\0{\"b\":2}"s, "\0"s, "[1,\0 2]"s, "\"a\0b\""s}) {
+    auto parsed = parse_json(text);
+    ASSERT_FALSE(parsed.has_value()) << canonical_json(*parsed);
+    EXPECT_TRUE(parsed.error().starts_with("syntax error: a NUL byte at offset ")) << parsed.error();
+  }
+  EXPECT_FALSE(parse_json("{\"a\":1} x").has_value());
+  EXPECT_TRUE(parse_json("{\"a\":\"\\u0000\"} \n").has_value());
+}
+
 TEST(ParseJson, RefusesNestingBeyondTheLimitButNotBracketsInStrings) {
   std::string deep(129, '[');
   deep += std::string(129, ']');

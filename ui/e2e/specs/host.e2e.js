@@ -96,8 +96,9 @@ test('the context menu opens only on editable elements', async ({ page, baseUrl 
 });
 
 // Scripts that must exist as their own files, loaded on first use: the timeline, the physics
-// library of the list's row motion and the browser tests' component harness.
-const ON_DEMAND_SCRIPTS = ['TimelineView', 'matter', 'kitHarness'];
+// library of the list's row motion, the programme's community pages, the study area's pages and the
+// browser tests' component harness.
+const ON_DEMAND_SCRIPTS = ['TimelineView', 'matter', 'kitHarness', 'studyPages', 'communityPages'];
 
 test('the build holds one page, one main script, one style sheet, the 21 images and scripts loaded on first use', async () => {
   const files = await fs.readdir(path.join(dist, 'assets'));

@@ -130,7 +130,7 @@ test('an IAM source folds its branches and offers the graph and timeline perspec
   await page.click('.uel-structure-popover .structure-grid-row[aria-label="World timeline"]');
   await page.waitForSelector('.uel-row[data-element-representation-id="[1.2.3]"]');
   await page.click('.uel-perspectives [role="tab"]:nth-child(2)');
-  await page.waitForSelector('.uel-graph .uel-graph-node');
+  await page.waitForSelector('.uel-graph .iam-canvas g.node');
   assertEqual(await page.evaluate(() => window.__kitList.perspective), 'graph', 'perspective written back');
   await page.click('.uel-perspectives [role="tab"]:nth-child(3)');
   await page.waitForSelector('.universal-element-list[data-perspective="timeline"] .uel-stage-timeline');

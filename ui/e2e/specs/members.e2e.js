@@ -118,6 +118,8 @@ test('an administrator clears a bio and manages study groups, each save checked 
   assertEqual(await page.textContent('.study-groups-error span'), 'Study group changes could not be saved.', 'verification fails on the first reload');
   const assignments = (await calls(page, 'save_seralune_study_group_assignments'))[0];
   assertEqual(JSON.stringify([assignments.studentIds, assignments.leaderIds]), JSON.stringify([[13, 15], [13]]), 'the same member as student and leader');
+  // The failed check also raised its toast, which may cover the dialog's footer.
+  await page.click('.toast.kind-error:has-text("[study-group-save-verification]") .toast-close');
   await page.click('.study-group-save');
   await page.waitForSelector('.study-groups-success');
   assertEqual(await page.textContent('.study-groups-success'), 'Group saved. Assigned students: 2.', 'success');

@@ -103,7 +103,6 @@ struct RecordedHooks {
   BootHooks hooks;
 
   RecordedHooks() {
-    hooks.read_boot_config = [] { return BootConfig{}; };
     hooks.pause = [this](std::chrono::milliseconds length) { pauses_ms.push_back(static_cast<long>(length.count())); };
     hooks.print_line = [this](std::string_view line) { printed.emplace_back(line); };
     hooks.ensure_endpoints = [](StorageState&) -> Status { return {}; };

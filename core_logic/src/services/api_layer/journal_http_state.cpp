@@ -9,8 +9,10 @@ http::HttpClientConfig journal_http_client_config(const AppConfig& config) {
 Result<std::shared_ptr<JournalHttpState>> new_journal_http_state(const AppConfig& config) {
   auto client = http::HttpClient::create(journal_http_client_config(config));
   if (!client) return fail(client.error());
-  return std::make_shared<JournalHttpState>(std::move(*client),
-                                            PartnerSite{config.partner_site_address, config.partner_domain});
+  auto endpoints = embedded_api_endpoint_registry(config.partner_site_address);
+  if (!endpoints) return fail(std::move(endpoints.error()));
+  return std::make_shared<JournalHttpState>(
+      std::move(*client), PartnerSite{config.partner_site_address, config.partner_domain}, std::move(*endpoints));
 }
 
 }  // namespace fellgrove::api

@@ -2,9 +2,9 @@
 // The managed state "journalHttpState": the program's one HTTP client, built once in the setup
 // step with a total time limit of 30 seconds per request and, when the configuration names one
 // ([Partner] "CA File"), an extra PEM file of trusted roots beside the system's (TLS
-// verification is never switched off). It also keeps the partner site of that configuration, so
-// partner calls name the same site as the endpoint registry, which is built once from it, without
-// reading "app.ini" again per call. Commands take it and hand `client()` to the declarative API
+// verification is never switched off). It also keeps the partner site of that configuration and
+// the endpoint registry built once from it, so partner calls, the boot and the seed name the same
+// site without reading "app.ini" again. Commands take it and hand `client()` to the declarative API
 // layer. It lives for the program's lifetime and never changes; safe from any thread (the client
 // is a shared handle built for concurrent use).
 
@@ -13,6 +13,7 @@
 
 #include "config/app_config.hpp"
 #include "services/api_layer/http/http_client.hpp"
+#include "services/api_layer/registry/api_endpoint_registry.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove::api {
@@ -21,20 +22,23 @@ inline constexpr std::chrono::seconds kJournalRequestTimeout{30};
 
 class JournalHttpState {
  public:
-  JournalHttpState(http::HttpClient client, PartnerSite partner_site)
-      : client_(std::move(client)), partner_site_(std::move(partner_site)) {}
+  JournalHttpState(http::HttpClient client, PartnerSite partner_site, ApiEndpointRegistry endpoints)
+      : client_(std::move(client)), partner_site_(std::move(partner_site)), endpoints_(std::move(endpoints)) {}
   const http::HttpClient& client() const { return client_; }
   const PartnerSite& partner_site() const { return partner_site_; }
+  const ApiEndpointRegistry& endpoints() const { return endpoints_; }
 
  private:
   http::HttpClient client_;
   PartnerSite partner_site_;
+  ApiEndpointRegistry endpoints_;
 };
 
 // The client settings that the configuration gives.
 http::HttpClientConfig journal_http_client_config(const AppConfig& config);
 
-// Fails (Internal) when the client cannot be set up or the CA file cannot be read.
+// Fails (Internal) when the client cannot be set up or the CA file cannot be read, or with the
+// registry's error.
 Result<std::shared_ptr<JournalHttpState>> new_journal_http_state(const AppConfig& config);
 
 }  // namespace fellgrove::api

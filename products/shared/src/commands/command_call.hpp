@@ -17,6 +17,7 @@
 #include "commands/session_copy.hpp"
 #include "commands/shell_handle.hpp"
 #include "commands/state_registry.hpp"
+#include "log/log_state.hpp"
 #include "support/core_error.hpp"
 #include "support/secret.hpp"
 
@@ -74,6 +75,15 @@ class CommandCall {
   ShellHandle* shell() const { return shell_; }
   const StateRegistry& registry() const { return *registry_; }
 
+  // A log line of a timed command that belongs after its timing line: the dispatcher writes
+  // these, in the order given, right after it.
+  void log_after_timing(fellgrove::LogLevel level, std::string message) {
+    after_timing_.emplace_back(level, std::move(message));
+  }
+  std::vector<std::pair<fellgrove::LogLevel, std::string>> take_lines_after_timing() {
+    return std::exchange(after_timing_, {});
+  }
+
  private:
   CommandCall() = default;
   const nlohmann::json& arg(std::string_view key) const;
@@ -84,6 +94,7 @@ class CommandCall {
   nlohmann::json args_;
   std::vector<std::pair<std::string_view, std::shared_ptr<void>>> states_;
   std::optional<SessionCopy> session_;
+  std::vector<std::pair<fellgrove::LogLevel, std::string>> after_timing_;
 };
 
 // How the JSON reader names a value it did not expect ("null", "string \"x\"", "integer `5`").

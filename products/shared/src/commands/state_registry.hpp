@@ -1,13 +1,16 @@
 #pragma once
 // The managed state objects, each registered once under the key by which commands take it
-// ("storageState", "logState", ...). Registration happens only during the setup step, before any
-// command runs; afterwards the registry is only read, so lookups need no lock.
+// ("storageState", "logState", ...), and the program's configuration as the setup step read it.
+// Registration happens only during the setup step, before any command runs; afterwards the
+// registry is only read, so lookups need no lock.
 
 #include <memory>
 #include <string>
 #include <string_view>
 #include <typeindex>
 #include <vector>
+
+#include "config/configuration.hpp"
 
 namespace solvenar {
 
@@ -41,6 +44,12 @@ class StateRegistry {
     return nullptr;
   }
 
+  // The configuration the setup step read; the compiled defaults when none was given.
+  void set_configuration(fellgrove::Configuration configuration) {
+    configuration_ = std::make_shared<const fellgrove::Configuration>(std::move(configuration));
+  }
+  const fellgrove::Configuration& configuration() const { return *configuration_; }
+
   // Keys in order of registration.
   std::vector<std::string> keys() const {
     std::vector<std::string> out;
@@ -55,6 +64,7 @@ class StateRegistry {
     std::shared_ptr<void> object;
   };
   std::vector<Entry> entries_;
+  std::shared_ptr<const fellgrove::Configuration> configuration_ = std::make_shared<const fellgrove::Configuration>();
 };
 
 }  // namespace solvenar

@@ -26,19 +26,17 @@ fellgrove::UserSettingDefinition last_acim_location_definition() {
   return definition;
 }
 
-fellgrove::JourneyLinks product_journey_links() {
-  // A configuration the program refuses never gets this far (it does not start), so the
-  // defaults stand in for it here.
-  auto config = fellgrove::read_app_config();
-  return {fellgrove::seralune_meeting_link(kDefaultMeetingWebHost),
-          config ? config->partner_site_address : fellgrove::AppConfig{}.partner_site_address};
+fellgrove::JourneyLinks product_journey_links(const fellgrove::AppConfig& config) {
+  return {fellgrove::seralune_meeting_link(config.seralune_meeting_host), config.partner_site_address};
 }
 
-fellgrove::ProductBootContract product_boot_contract() {
+fellgrove::ProductBootContract product_boot_contract(const fellgrove::AppConfig& config) {
   fellgrove::ProductBootContract contract = fellgrove::new_boot_contract(product_required_dimensions(), {});
   contract.setting_definitions.push_back(last_acim_location_definition());
-  contract.seed_records = fellgrove::seed_elements(product_journey_links());
+  contract.seed_records = fellgrove::seed_elements(product_journey_links(config));
   return contract;
 }
+
+fellgrove::ProductBootContract product_boot_contract() { return product_boot_contract(fellgrove::AppConfig{}); }
 
 }  // namespace solvenar

@@ -17,7 +17,6 @@
 namespace solvenar {
 
 // The web host of the programme's meeting service (a configuration value).
-inline constexpr std::string_view kDefaultMeetingWebHost = fellgrove::kSeraluneMeetingHost;
 
 // "Users", "Settings", "IAM", "APIs", "Content", "Veyrith", "Orlendel".
 const std::array<std::string, 7>& product_required_dimensions();
@@ -25,10 +24,12 @@ const std::array<std::string, 7>& product_required_dimensions();
 // "LastACIMLocation": the reader's most recently opened section, kept read-only.
 fellgrove::UserSettingDefinition last_acim_location_definition();
 
-// The meeting link of the programme and the partner site's home address (the configured partner
-// site address).
-fellgrove::JourneyLinks product_journey_links();
+// The meeting link of the programme (on the configured meeting host) and the partner site's home
+// address (the configured partner site address).
+fellgrove::JourneyLinks product_journey_links(const fellgrove::AppConfig& config);
 
+// The contract for the program's configuration; without one, for the compiled defaults.
+fellgrove::ProductBootContract product_boot_contract(const fellgrove::AppConfig& config);
 fellgrove::ProductBootContract product_boot_contract();
 
 }  // namespace solvenar

@@ -76,6 +76,9 @@ asio::awaitable<Reply> run_command_async(const CommandSpec& spec, nlohmann::json
                             fmt::format("{} failed in {}: {}", label, elapsed, result.error()));
     }
   }
+  if (log) {
+    for (auto& [level, message] : call.take_lines_after_timing()) fellgrove::append_log(*log, level, message);
+  }
 
   if (!result) co_return Reply{false, std::move(result.error())};
   try {

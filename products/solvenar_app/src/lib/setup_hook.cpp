@@ -16,8 +16,7 @@ namespace solvenar {
 
 SetupServices default_setup_services() {
   SetupServices s;
-  s.read_boot_config = [] { return fellgrove::read_boot_config(); };
-  s.read_app_config = [] { return fellgrove::read_app_config(); };
+  s.read_configuration = [] { return fellgrove::read_configuration(); };
   s.new_storage_state = [](const fellgrove::BootConfig& config, std::string_view product_name,
                            std::optional<std::string_view> identifier, std::span<const std::string_view> dimensions) {
     const std::vector<std::string> names(dimensions.begin(), dimensions.end());
@@ -25,7 +24,7 @@ SetupServices default_setup_services() {
   };
   s.check_isolation_contract = fellgrove::check_isolation_contract;
   s.initialize_storage = [](fellgrove::StorageState& store) { return store.initialize_storage(); };
-  s.product_boot_contract = product_boot_contract;
+  s.product_boot_contract = [](const fellgrove::AppConfig& config) { return product_boot_contract(config); };
   s.build_http_client = fellgrove::api::new_journal_http_state;
   return s;
 }
@@ -43,10 +42,10 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
   attach_log_listener(*log, app);
   fellgrove::append_log(*log, LogLevel::Info, product_name);
 
-  const fellgrove::BootConfig config = services.read_boot_config();
-  const auto app_config = services.read_app_config();
-  if (!app_config) return std::unexpected(fellgrove::fmt_core_error(app_config.error()));
-  auto store = services.new_storage_state(config, product_name, product::kIdentifier, product::kDimensions);
+  const auto configuration = services.read_configuration();
+  if (!configuration) return std::unexpected(fellgrove::fmt_core_error(configuration.error()));
+  const fellgrove::AppConfig& app_config = configuration->values;
+  auto store = services.new_storage_state(configuration->boot, product_name, product::kIdentifier, product::kDimensions);
   if (!store) return std::unexpected(fellgrove::fmt_core_error(store.error()));
   if (!(*store)->namespaces()) return std::unexpected(std::string(kMissingNamespaceContract));
   const fellgrove::ProductNamespaces& ns = *(*store)->namespaces();
@@ -61,14 +60,15 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
                         fmt::format("Cloud isolation contract active: cloud='{}' decentralized='{}' crdt='{}'",
                                     ns.cloud_namespace, ns.decentralized_namespace, ns.crdt_namespace));
 
-  fellgrove::ProductBootContract contract = services.product_boot_contract();
-  auto http = services.build_http_client(*app_config);
+  fellgrove::ProductBootContract contract = services.product_boot_contract(app_config);
+  auto http = services.build_http_client(app_config);
   if (!http) return std::unexpected(fellgrove::fmt_core_error(http.error()));
 
   auto states = std::make_shared<StateRegistry>();
+  states->set_configuration(*configuration);
   states->manage(std::string(state_key::storage), std::move(*store));
   states->manage(std::string(state_key::journal_http), std::move(*http));
-  states->manage(std::string(state_key::interview), std::make_shared<interview::InterviewState>(app_config->lan_probe_address));
+  states->manage(std::string(state_key::interview), std::make_shared<interview::InterviewState>(app_config.lan_probe_address));
   states->manage(std::string(state_key::security), std::make_shared<fellgrove::SecurityState>());
   states->manage(std::string(state_key::product_user_settings),
                  std::make_shared<fellgrove::ProductUserSettingsState>(contract.setting_definitions));

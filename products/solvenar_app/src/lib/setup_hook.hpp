@@ -1,11 +1,12 @@
 #pragma once
 // The setup step: runs once on the shell's loop thread after the main window exists and before
-// any command is dispatched. It creates the log (with its bridge to the pages), reads the
-// configuration values of app.ini (a refused value ends it before anything is made), opens and checks
+// any command is dispatched. It creates the log (with its bridge to the pages), reads app.ini
+// once into the configuration (a refused value ends it before anything is made), opens and checks
 // the element store, builds the product boot contract and the HTTP client, and registers the
 // seven managed state objects in this order: storageState, journalHttpState, interviewState,
 // securityState, productUserSettingsState, productBootContractState, logState. The first failure
-// ends the step with its text and nothing is registered; the shell then ends the program.
+// ends the step with its text and nothing is registered; the shell then ends the program. The
+// registry keeps the configuration for every command.
 
 #include <expected>
 #include <functional>
@@ -18,8 +19,7 @@
 #include "commands/shell_handle.hpp"
 #include "commands/state_registry.hpp"
 #include "boot/product_boot_contract.hpp"
-#include "config/app_config.hpp"
-#include "config/boot_config.hpp"
+#include "config/configuration.hpp"
 #include "log/log_state.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "storage/storage_state.hpp"
@@ -28,9 +28,8 @@ namespace solvenar {
 
 // The services the step calls, replaceable so tests can make each one fail.
 struct SetupServices {
-  std::function<fellgrove::BootConfig()> read_boot_config;
-  // The configuration values of app.ini; a refused value ends the step before anything is made.
-  std::function<fellgrove::Result<fellgrove::AppConfig>()> read_app_config;
+  // The one reading of app.ini; a refused value ends the step before anything is made.
+  std::function<fellgrove::Result<fellgrove::Configuration>()> read_configuration;
   // The boot settings, the product name, its identifier and its enabled dimensions.
   std::function<fellgrove::Result<std::shared_ptr<fellgrove::StorageState>>(
       const fellgrove::BootConfig&, std::string_view, std::optional<std::string_view>,
@@ -40,7 +39,7 @@ struct SetupServices {
                                   std::string_view, std::string_view)>
       check_isolation_contract;
   std::function<fellgrove::Status(fellgrove::StorageState&)> initialize_storage;
-  std::function<fellgrove::ProductBootContract()> product_boot_contract;
+  std::function<fellgrove::ProductBootContract(const fellgrove::AppConfig&)> product_boot_contract;
   std::function<fellgrove::Result<std::shared_ptr<fellgrove::api::JournalHttpState>>(const fellgrove::AppConfig&)>
       build_http_client;
 };

@@ -2,6 +2,7 @@
 
 #include "commands/command_call.hpp"
 #include "lib/command_registry.hpp"
+#include "storage/storage_state.hpp"
 
 namespace solvenar {
 
@@ -16,6 +17,12 @@ std::expected<void, std::string> ShellCore::setup(std::string product_name) {
   if (!states) return std::unexpected(std::move(states.error()));
   dispatcher_.set_states(std::move(*states));
   return {};
+}
+
+void ShellCore::record_clean_stop() {
+  const StateRegistry* states = dispatcher_.states();
+  if (states == nullptr) return;
+  if (auto store = states->find<fellgrove::StorageState>(state_key::storage)) store->record_clean_stop();
 }
 
 std::string url_scope_refusal_text(std::string_view url) {
@@ -41,7 +48,9 @@ void ShellCore::handle_call(const std::string& name, nlohmann::json args, bool l
       return;
     }
     auto opened = shell_ != nullptr ? shell_->open_url(address) : fellgrove::Status{};
-    responder->settle(opened ? Reply{true, "null"} : Reply{false, fellgrove::fmt_core_error(opened.error())});
+    responder->settle(opened ? Reply{true, "null"}
+                             : Reply{false, fellgrove::fmt_core_error(fellgrove::CoreError::internal(
+                                                "Unable to open " + address + ": " + opened.error().message))});
     return;
   }
   if (!dispatcher_.invoke_handler({name, std::move(args), responder})) {

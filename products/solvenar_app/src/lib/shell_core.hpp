@@ -32,6 +32,10 @@ class ShellCore {
   void handle_call(const std::string& name, nlohmann::json args, bool local, std::string_view window_label,
                    Responder::Settle settle);
 
+  // Tells the store that this run ends in order (the next start need not check the database).
+  // Call just before the process ends.
+  void record_clean_stop();
+
   const AppContext& context() const { return context_; }
   Runtime& runtime() { return runtime_; }
   std::shared_ptr<fellgrove::LogState> log() const { return log_; }

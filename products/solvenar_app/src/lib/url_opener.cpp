@@ -1,5 +1,6 @@
 #include "lib/url_opener.hpp"
 
+#include "services/api_layer/url/url.hpp"
 #include "support/text.hpp"
 
 namespace solvenar {
@@ -13,10 +14,33 @@ bool is_openable_url(std::string_view url) {
   return url.substr(colon + 1).starts_with("//") && url.size() > colon + 3;
 }
 
+bool has_control_char(std::string_view text) {
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return true;
+  }
+  // C1 controls, U+0080 to U+009F, are C2 80 to C2 9F in UTF-8.
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80)
+      return true;
+  }
+  return false;
+}
+
 fellgrove::Status open_checked(UrlOpener& opener, std::string_view url) {
+  // The URL parser would drop tabs and line breaks silently; an address that holds one is
+  // refused instead, so what the opener receives is what was asked for.
+  if (has_control_char(url))
+    return fellgrove::fail(fellgrove::CoreError::validation("Addresses with control characters cannot be opened"));
   if (!is_openable_url(url))
     return fellgrove::fail(fellgrove::CoreError::validation("Only http, https, mailto and tel addresses can be opened"));
-  return opener.open(url);
+  auto parsed = fellgrove::url::Url::parse(url);
+  if (!parsed) return fellgrove::fail(std::move(parsed.error()));
+  if (!is_openable_url(parsed->href()))
+    return fellgrove::fail(fellgrove::CoreError::validation("Only http, https, mailto and tel addresses can be opened"));
+  // Only the parser's serialisation is handed over: percent-encoded, with a normalised host.
+  return opener.open(parsed->href());
 }
 
 std::string_view url_opener_click_script() {

@@ -18,7 +18,11 @@ class UrlOpener {
 // The scheme, compared without case, is one of http, https, mailto and tel.
 bool is_openable_url(std::string_view url);
 
-// Checks the scheme, then opens; a refused scheme is a Validation error.
+// Any control character (C0, DEL, C1) in the address.
+bool has_control_char(std::string_view text);
+
+// Refuses an address with a control character or another scheme, parses it as a URL and opens
+// its serialised form; each refusal is a Validation error.
 fellgrove::Status open_checked(UrlOpener& opener, std::string_view url);
 
 // The script the window injects into its page: a click with the primary button, without Meta or

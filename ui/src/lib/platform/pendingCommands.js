@@ -10,3 +10,6 @@ export const GET_IAM_STRUCTURES = 'get_iam_structures';
 export const GET_TIMELINE_VIEWPORT_ELEMENTS = 'get_timeline_viewport_elements';
 export const GET_UNIVERSAL_ELEMENT_LIST_VIEW = 'get_universal_element_list_view';
 export const UPDATE_IAM_STRUCTURE_NODES = 'update_iam_structure_nodes';
+export const DELETE_ELEMENT = 'delete_element';
+export const READ_ELEMENT = 'read_element';
+export const UPDATE_ELEMENT = 'update_element';

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "log/redaction.hpp"
 #include "services/api_layer/calls/api_call.hpp"
 #include "services/api_layer/calls/json_text.hpp"
 #include "support/random.hpp"
@@ -164,7 +165,9 @@ void redact_sensitive_json(nlohmann::json& value) {
 
 std::string api_error_body_excerpt(std::string_view body) {
   auto parsed = parse_json_text(body);
-  if (!parsed) return cut_to_chars(body, kErrorExcerptChars);
+  // Not JSON, so no keys to go by: the log's word redaction still takes out tokens and e-mail
+  // addresses, before the cut, so no token is cut short of being recognised.
+  if (!parsed) return cut_to_chars(redact_words_in_place(body), kErrorExcerptChars);
   redact_sensitive_json(*parsed);
   return cut_to_chars(write_json_compact(*parsed), kErrorExcerptChars);
 }

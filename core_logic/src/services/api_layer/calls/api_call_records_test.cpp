@@ -24,7 +24,10 @@ TEST(Redaction, SecretLookingKeysLoseTheirValuesWhateverTheirForm) {
 TEST(ErrorExcerpt, JsonIsRedactedAndNormalisedOtherTextKeptAsIs) {
   EXPECT_EQ(api_error_body_excerpt(R"( {"token": "x", "b": [1, 2]} )"), R"({"b":[1,2],"token":"<redacted>"})");
   EXPECT_EQ(api_error_body_excerpt("password=hunter2"), "password=hunter2");
-  std::string html(5000, 'h');
+  // Text that does not parse still has its tokens and e-mail addresses taken out, spacing kept.
+  EXPECT_EQ(api_error_body_excerpt("<p>Bearer eyJhbGciOiJIUzI1NiJ9abcdefgh\n  for ann@example.org</p>"),
+            "<p>Bearer [redacted-token]\n  for [redacted-email]");
+  std::string html(5000, '<');
   EXPECT_EQ(api_error_body_excerpt(html).size(), 4096u);
   std::string wide;
   for (int i = 0; i < 5000; ++i) wide += "é";

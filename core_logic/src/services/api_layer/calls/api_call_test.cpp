@@ -202,7 +202,8 @@ TEST_F(ApiCallTest, AHugeErrorBodyLeavesMemoryFlatAndFailsWithTheUsualText) {
   EXPECT_LT(memory.rise(), 64u << 20);
   ASSERT_FALSE(outcome.has_value());
   EXPECT_EQ(fmt_core_error(outcome.error()),
-            "Internal error: API endpoint 'test/json' returned HTTP 500 Internal Server Error: " + std::string(4096, 'x'));
+            // The body is one run of letters: the excerpt's word redaction takes it for a token.
+            "Internal error: API endpoint 'test/json' returned HTTP 500 Internal Server Error: [redacted-token]");
 }
 
 TEST_F(ApiCallTest, SuccessBodiesAreBoundedAtSixtyFourMebibytes) {
@@ -251,7 +252,7 @@ TEST_F(ApiCallTest, DecodingFollowsTheResponseMode) {
   auto empty_json = call("test/json");
   ASSERT_FALSE(empty_json.has_value());
   EXPECT_TRUE(fmt_core_error(empty_json.error())
-                  .starts_with("Internal error: Failed to parse JSON response from 'test/json': [json.exception.parse_error.101]"))
+                  .starts_with("Internal error: Failed to parse JSON response from 'test/json': parse error at line 1"))
       << fmt_core_error(empty_json.error());
   EXPECT_EQ(sink_.records().back().attributes["StatusCode"], 0);
 
@@ -283,7 +284,7 @@ TEST_F(ApiCallTest, ContentTypeIsKeptOnlyWhenVisibleAscii) {
 TEST_F(ApiCallTest, JsonNestedBeyondOneHundredTwentyEightLevelsIsRefused) {
   next_ = [](const RecordedRequest&) { return reply(200, std::string(129, '[') + std::string(129, ']')); };
   EXPECT_EQ(fmt_core_error(call("test/json").error()),
-            "Internal error: Failed to parse JSON response from 'test/json': JSON nesting exceeds 128 levels");
+            "Internal error: Failed to parse JSON response from 'test/json': nesting deeper than 128 levels");
   next_ = [](const RecordedRequest&) { return reply(200, std::string(128, '[') + std::string(128, ']')); };
   EXPECT_TRUE(call("test/json").has_value());
 }

@@ -34,8 +34,11 @@ using ApiInputValues = std::map<std::string, ApiInputValue, std::less<>>;
 // "string", "json" or "file": the kind of a value as the call records name it.
 std::string_view api_input_kind_name(const ApiInputValue& value);
 
-// Overwrites the texts and bytes of every value (they may be passwords or authorization texts)
-// and empties the map.
+// Overwrites the texts and bytes of every value, JSON strings and keys included (they may be
+// passwords or authorization texts), and empties the map.
 void wipe_input_values(ApiInputValues& values);
+
+// Overwrites every string in `value` (members' keys too) and leaves it null.
+void wipe_json(nlohmann::json& value);
 
 }  // namespace fellgrove::api

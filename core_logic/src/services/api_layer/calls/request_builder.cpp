@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "services/api_layer/calls/json_text.hpp"
+#include "support/secret.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove::api {
@@ -118,10 +119,19 @@ Result<http::Request> build_api_request(const ApiEndpointDefinition& definition,
   // 3. The request; a URL that does not parse travels inside it and fails the send.
   http::Request request(*method, url);
 
-  // 4. Inputs in declared order.
+  // 4. Inputs in declared order. The copies made on the way may hold passwords or
+  // authorization texts: they are wiped when the build ends, however it ends.
   BodyKind body_kind = BodyKind::None;
   nlohmann::json members = nlohmann::json::object();
   std::optional<nlohmann::json> json_body;
+  struct WipeCopies {
+    nlohmann::json& members;
+    std::optional<nlohmann::json>& json_body;
+    ~WipeCopies() {
+      wipe_json(members);
+      if (json_body) wipe_json(*json_body);
+    }
+  } wipe_copies{members, json_body};
   std::optional<std::string> text_body;
   http::MultipartForm form;
   for (const auto& input : definition.inputs) {
@@ -132,6 +142,7 @@ Result<http::Request> build_api_request(const ApiEndpointDefinition& definition,
         auto text = api_input_value_to_text(*value);
         if (!text) return fail(text.error());
         request.append_query_pair(input.name, *text);
+        secure_wipe(text->data(), text->size());
         break;
       }
       case InputLocation::Header: {

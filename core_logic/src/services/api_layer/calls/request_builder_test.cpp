@@ -119,7 +119,7 @@ TEST(BuildRequest, BodyErrorsNameTheInput) {
       {definition("POST", "https://h/", {input("body", L::JsonBody)}), {{"body", FileValue{}}},
        "Validation error: Input 'body' is a file and cannot be used as a JSON request body"},
       {definition("POST", "https://h/", {input("body", L::JsonBody)}), {{"body", TextValue{R"({"a":1,})"}}},
-       "Validation error: Input 'body' must contain valid JSON: [json.exception.parse_error.101] parse error at "
+       "Validation error: Input 'body' must contain valid JSON: parse error at "
        "line 1, column 8: syntax error while parsing object key - unexpected '}'; expected string literal"},
       {definition("POST", "https://h/", {input("a", L::JsonBody), input("b", L::JsonBody)}),
        {{"a", TextValue{"1"}}, {"b", TextValue{"2"}}},

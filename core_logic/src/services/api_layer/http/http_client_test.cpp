@@ -29,7 +29,8 @@ ScriptedResponse ok(std::string body = "ok") {
   return response;
 }
 
-HttpClient make_client(std::chrono::milliseconds timeout = 5s) {
+// The program's own limit by default: tests that check the limit give theirs.
+HttpClient make_client(std::chrono::milliseconds timeout = 30s) {
   auto client = HttpClient::create({timeout, std::nullopt});
   EXPECT_TRUE(client.has_value());
   return std::move(*client);
@@ -242,27 +243,38 @@ TEST(HttpClient, ErrorBodiesKeepTheirFirstMebibyteAndNoDeclaredLengthIsAllocated
   EXPECT_LT(promised->body.capacity(), 1u << 20);
 }
 
+// The limit is wide enough for a loopback head even on a loaded machine, and the slow parts take
+// several times the limit. A head that still comes late (the send fails as a whole) says nothing
+// about the body's share of the limit, so that try is repeated; a body read to its end is a fault.
 TEST(HttpClient, TotalTimeLimitCoversTheHeadAndTheBody) {
   LoopbackHttpServer server([](const RecordedRequest& request) {
     ScriptedResponse response;
     if (request.target == "/slow-head") {
-      response.delay_before_head = 2s;
+      response.delay_before_head = 4s;
     } else {
-      response.body = std::string(40, 'b');
+      response.body = std::string(100, 'b');
       response.piece_size = 10;
-      response.delay_between_pieces = 200ms;
+      response.delay_between_pieces = 400ms;
     }
     return response;
   });
-  auto client = make_client(300ms);
+  auto client = make_client(1s);
   auto head = send(client, Request(Method::Get, server.url("/slow-head")));
   ASSERT_FALSE(head.has_value());
   EXPECT_NE(head.error().message.find("timed out"), std::string::npos) << head.error().message;
 
-  auto body = send(client, Request(Method::Get, server.url("/slow-body")));
-  ASSERT_TRUE(body.has_value());
-  ASSERT_TRUE(body->body_error.has_value());
-  EXPECT_NE(body->body_error->find("timed out"), std::string::npos) << *body->body_error;
+  bool body_timed_out = false;
+  for (int attempt = 0; attempt < 5 && !body_timed_out; ++attempt) {
+    auto body = send(client, Request(Method::Get, server.url("/slow-body")));
+    if (!body.has_value()) {
+      EXPECT_NE(body.error().message.find("timed out"), std::string::npos) << body.error().message;
+      continue;  // the head itself was late
+    }
+    ASSERT_TRUE(body->body_error.has_value()) << "a body of four seconds was read whole under a 1 s limit";
+    EXPECT_NE(body->body_error->find("timed out"), std::string::npos) << *body->body_error;
+    body_timed_out = true;
+  }
+  EXPECT_TRUE(body_timed_out) << "no try got its head within the limit";
 }
 
 TEST(HttpClient, ABodyCutShortIsABodyErrorAndNoResponseIsATransportError) {
@@ -351,7 +363,7 @@ class TlsTest : public ::testing::Test {
 
 TEST_F(TlsTest, AnExtraCaFileIsTrustedBesideTheSystemRoots) {
   LoopbackHttpServer server([](const RecordedRequest&) { return ok("secure"); }, authority_.issue({"localhost"}, {"127.0.0.1"}));
-  auto client = HttpClient::create({5s, authority_.write_ca_file(folder_)});
+  auto client = HttpClient::create({30s, authority_.write_ca_file(folder_)});
   ASSERT_TRUE(client.has_value()) << client.error().message;
   auto response = send(*client, Request(Method::Get, server.url("/")));
   ASSERT_TRUE(response.has_value()) << response.error().message;
@@ -367,7 +379,7 @@ TEST_F(TlsTest, VerificationStaysOnWithoutTheCaAndForTheWrongName) {
   ASSERT_FALSE(untrusted.has_value());
   EXPECT_NE(untrusted.error().message.find("certificate"), std::string::npos) << untrusted.error().message;
 
-  auto trusting = *HttpClient::create({5s, authority_.write_ca_file(folder_)});
+  auto trusting = *HttpClient::create({30s, authority_.write_ca_file(folder_)});
   auto wrong_name = send(trusting, Request(Method::Get, server.url("/")));
   ASSERT_FALSE(wrong_name.has_value());
   EXPECT_TRUE(server.requests().empty());

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "services/api_layer/http/http_fields.hpp"
+#include "support/secret.hpp"
 
 namespace fellgrove::http {
 
@@ -41,6 +42,10 @@ Result<std::string> new_boundary() {
 }
 
 }  // namespace
+
+MultipartForm::~MultipartForm() {
+  for (auto& part : parts_) secure_wipe(part.content.data(), part.content.size());
+}
 
 void MultipartForm::add_text(std::string name, std::string text) {
   parts_.push_back({std::move(name), std::move(text), std::nullopt, std::nullopt});

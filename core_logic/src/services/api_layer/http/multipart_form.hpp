@@ -3,7 +3,8 @@
 // out with a boundary drawn at random for each form. A byte part may carry a file name and a
 // content type; the content type is checked as a media type when it is set. Names and file
 // names are written in quotes with '"', CR and LF percent-encoded, as browsers send them.
-// A form is a plain value owned by one request; not shared between threads.
+// A form is a plain value owned by one request; not shared between threads. Its parts may hold
+// passwords, so their contents are wiped when the form is released.
 
 #include <optional>
 #include <string>
@@ -23,6 +24,13 @@ struct MultipartPart {
 
 class MultipartForm {
  public:
+  MultipartForm() = default;
+  MultipartForm(const MultipartForm&) = default;
+  MultipartForm(MultipartForm&&) = default;
+  MultipartForm& operator=(const MultipartForm&) = default;
+  MultipartForm& operator=(MultipartForm&&) = default;
+  ~MultipartForm();
+
   void add_text(std::string name, std::string text);
   // A byte part with a file name (possibly empty); `content_type` is checked when present.
   Status add_bytes(std::string name, std::string bytes, std::string file_name,

@@ -56,9 +56,7 @@ Result<ApiEndpointRegistry> embedded_api_endpoint_registry(std::string_view part
 }
 
 Result<ApiEndpointRegistry> build_init_embedded_api_endpoint_registry() {
-  auto config = read_app_config();
-  if (!config) return fail(config.error());
-  return embedded_api_endpoint_registry(config->partner_site_address);
+  return embedded_api_endpoint_registry(kDefaultPartnerSiteAddress);
 }
 
 Result<const ApiEndpointRegistry*> api_endpoint_registry() {

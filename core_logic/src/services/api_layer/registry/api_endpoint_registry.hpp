@@ -46,8 +46,8 @@ Result<ApiEndpointRegistry> build_api_endpoint_registry(std::span<const Embedded
 // The registry of the built-in texts for this partner site address.
 Result<ApiEndpointRegistry> embedded_api_endpoint_registry(std::string_view partner_site_address);
 
-// The one-time initialiser of the program's slot: the built-in texts with the configured
-// partner site address (a refused configuration is the build's error).
+// The one-time initialiser of the built-in slot: the built-in texts with the compiled partner
+// site address. The program builds its configured registry once at setup instead.
 Result<ApiEndpointRegistry> build_init_embedded_api_endpoint_registry();
 
 // The program's registry (built on first use), or a copy of its build error.

@@ -29,8 +29,7 @@ bool in_encode_set(unsigned char c, EncodeSet set) {
     case EncodeSet::SpecialQuery:
       return in_encode_set(c, EncodeSet::Query) || c == '\'';
     case EncodeSet::Path:
-      // "^" stays as written in paths, as the browsers' parsers leave it.
-      return in_encode_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' || c == '}';
+      return in_encode_set(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' || c == '{' || c == '}';
     case EncodeSet::Userinfo:
       return in_encode_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' ||
              c == '@' || (c >= '[' && c <= '^') || c == '|';

@@ -14,7 +14,7 @@ enum class EncodeSet {
   Fragment,      // C0Control + space " < > `
   Query,         // C0Control + space " # < >
   SpecialQuery,  // Query + '
-  Path,          // Query + ? ` { }
+  Path,          // Query + ? ^ ` { }
   Userinfo,      // Path + / : ; = @ [ \ ] |
   Component,     // Userinfo + $ % & + ,
 };

@@ -418,6 +418,10 @@ class Parser {
           } else if (c == '#') {
             url_.fragment_ = std::string();
             state = State::Fragment;
+          } else if (c == ' ' && (at(p_ + 1) == '?' || at(p_ + 1) == '#')) {
+            // A blank just before the query or fragment would be lost when the serialisation is
+            // parsed again without them.
+            *url_.opaque_path_ += "%20";
           } else if (c != kEof) {
             append_percent_encoded(*url_.opaque_path_, c, EncodeSet::C0Control);
           }

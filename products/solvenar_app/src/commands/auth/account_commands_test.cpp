@@ -47,7 +47,7 @@ struct Accounts : ::testing::Test {
   void SetUp() override {
     // The product's contract without its seed records: the seed's own cost is not under test.
     SetupServices services = testing::services_in(folder.path());
-    services.product_boot_contract = [] {
+    services.product_boot_contract = [](const fellgrove::AppConfig&) {
       fellgrove::ProductBootContract contract;
       const auto& dimensions = product_required_dimensions();
       contract.required_dimensions.assign(dimensions.begin(), dimensions.end());

@@ -2,7 +2,10 @@
 
 #include "boot/local_product_seed.hpp"
 #include "boot/product_boot_contract_state.hpp"
+#include "boot/endpoint_elements.hpp"
 #include "commands/command_spec.hpp"
+#include "services/api_layer/journal_http_state.hpp"
+#include "services/api_layer/store/api_endpoint_elements.hpp"
 
 namespace solvenar {
 
@@ -13,13 +16,25 @@ fellgrove::Result<BootContractAccess> boot_contract_access(fellgrove::StorageSta
   access.seed.is_seeded = [&store] { return fellgrove::is_local_product_seeded(store); };
   // The seed runs inside a find-or-create, which holds the contract state's lock: never beside a
   // boot sequence, another seed or another account's creation.
-  access.seed.seed_content = [&store, contract = *state] {
-    return fellgrove::seed_local_product_content(store, contract->contract());
+  fellgrove::SeedHooks hooks = fellgrove::default_seed_hooks();
+  hooks.ensure_endpoints = configured_endpoint_step(call);
+  access.seed.seed_content = [&store, contract = *state, hooks = std::move(hooks)] {
+    return fellgrove::seed_local_product_content(store, contract->contract(), hooks);
   };
   access.seed.mark_seeded = [&store] { return fellgrove::mark_local_product_seeded(store); };
   access.seed.serialise = [contract = *state] { return contract->serialise_boot_work(); };
   access.seed_records = (*state)->contract().seed_records;
   return access;
+}
+
+std::function<fellgrove::Status(fellgrove::StorageState&)> configured_endpoint_step(const CommandCall& call) {
+  auto http = call.registry().find<fellgrove::api::JournalHttpState>(state_key::journal_http);
+  if (!http) return fellgrove::ensure_endpoint_elements;
+  return [http](fellgrove::StorageState& store) -> fellgrove::Status {
+    auto ensured = fellgrove::api::ensure_api_endpoint_elements(store, http->endpoints());
+    if (!ensured) return fellgrove::fail(std::move(ensured.error()));
+    return {};
+  };
 }
 
 }  // namespace solvenar

@@ -21,4 +21,8 @@ struct BootContractAccess {
 // From the call's "productBootContractState"; an Internal error when it has none.
 fellgrove::Result<BootContractAccess> boot_contract_access(fellgrove::StorageState& store, const CommandCall& call);
 
+// The endpoint elements step of the boot and the seed, over the endpoint registry that the setup
+// step built from the configuration ("journalHttpState"); the built-in one when none is managed.
+std::function<fellgrove::Status(fellgrove::StorageState&)> configured_endpoint_step(const CommandCall& call);
+
 }  // namespace solvenar

@@ -82,9 +82,8 @@ CommandResult login_acim_user(CommandCall& call) {
   fellgrove::StorageStateAccess store(*states->storage);
   // The PIN opens the reader account: it leaves the arguments for a wiping buffer.
   const fellgrove::SecretString pin = call.secret_text("pin");
-  auto config = fellgrove::read_app_config();
-  if (!config) return command_error(config.error());
-  return login_acim_user(store, *states->security, *states->settings, *config, pin.view());
+  return login_acim_user(store, *states->security, *states->settings, call.registry().configuration().values,
+                         pin.view());
 }
 
 CommandResult bootstrap_acim_user(CommandCall& call) {
@@ -92,10 +91,9 @@ CommandResult bootstrap_acim_user(CommandCall& call) {
   if (!states) return command_error(states.error());
   auto contract = boot_contract_access(*states->storage, call);
   if (!contract) return command_error(contract.error());
-  auto config = fellgrove::read_app_config();
-  if (!config) return command_error(config.error());
   fellgrove::StorageStateAccess store(*states->storage);
-  return bootstrap_acim_user(store, *states->security, *states->settings, contract->seed, *config);
+  return bootstrap_acim_user(store, *states->security, *states->settings, contract->seed,
+                             call.registry().configuration().values);
 }
 
 namespace {

@@ -45,12 +45,13 @@ asio::awaitable<CommandResult> refresh_journal(CommandCall& call) {
                                                                    std::move(context), std::move(login));
   if (!outcome) co_return command_error(outcome.error());
 
+  // Both warnings follow the command's timing line.
   if (outcome->using_cached_content) {
-    fellgrove::append_log(**log, LogLevel::Warning, "Solvenar App journal refresh was unavailable; using cached Elements");
+    call.log_after_timing(LogLevel::Warning, "Solvenar App journal refresh was unavailable; using cached Elements");
   }
   if (!outcome->image_cache_failures.empty()) {
-    fellgrove::append_log(
-        **log, LogLevel::Warning,
+    call.log_after_timing(
+        LogLevel::Warning,
         fellgrove::text::escape_control_chars(fmt::format(
             "Could not cache {} Solvenar App featured image(s); fallback artwork will be used where needed. "
             "First error: {}",

@@ -78,11 +78,12 @@ TEST_F(JournalCommand, ARefreshCachesPostsAndImagesAndAnswersThemNewestFirst) {
   const auto posts_request = site.requests().at(0);
   EXPECT_EQ(posts_request.target, "/wp-json/orl/v1/app/posts?per_page=24&page=1");
   EXPECT_EQ(posts_request.header("X-Orlendel-Authorization"), "Basic YW5uOnB3");
+  // The timing line first, then the warning.
   EXPECT_THAT(messages_after(before),
-              ::testing::UnorderedElementsAre(
+              ::testing::ElementsAre(
+                  ::testing::StartsWith("Refresh Solvenar App journal Elements completed in "),
                   "Could not cache 1 Solvenar App featured image(s); fallback artwork will be used where needed. "
-                  "First error: Internal error: Featured image download returned HTTP 404 Not Found",
-                  ::testing::StartsWith("Refresh Solvenar App journal Elements completed in ")));
+                  "First error: Internal error: Featured image download returned HTTP 404 Not Found"));
 
   // The cached image is not fetched again.
   const std::size_t requests = site.requests().size();
@@ -105,8 +106,8 @@ TEST_F(JournalCommand, AnUnavailableSiteAnswersFromTheCache) {
   EXPECT_EQ(answer["usingCachedContent"], true);
   EXPECT_EQ(answer["entries"].size(), 2u);
   EXPECT_THAT(messages_after(before),
-              ::testing::UnorderedElementsAre("Solvenar App journal refresh was unavailable; using cached Elements",
-                                              ::testing::StartsWith("Refresh Solvenar App journal Elements completed in ")));
+              ::testing::ElementsAre(::testing::StartsWith("Refresh Solvenar App journal Elements completed in "),
+                                     "Solvenar App journal refresh was unavailable; using cached Elements"));
 }
 
 TEST_F(JournalCommand, WithNothingCachedTheRefreshErrorIsTheAnswer) {

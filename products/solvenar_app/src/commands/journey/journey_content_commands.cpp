@@ -172,7 +172,7 @@ CommandResult open_link(CommandCall& call, const std::string& link) {
 }
 
 CommandResult open_zoom_meeting(CommandCall& call) {
-  auto link = validate_zoom_meeting_link(call.text("url"), fellgrove::kSeraluneMeetingHost);
+  auto link = validate_zoom_meeting_link(call.text("url"), call.registry().configuration().values.seralune_meeting_host);
   if (!link) return command_error(link.error());
   return open_link(call, *link);
 }

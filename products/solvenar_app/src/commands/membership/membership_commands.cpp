@@ -126,7 +126,7 @@ asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
 }  // namespace
 
 asio::awaitable<CommandResult> authenticate_wordpress_member(CommandCall& call) {
-  co_return co_await sign_in(call, call.text("login"), fellgrove::SecretString(call.text("password")), false);
+  co_return co_await sign_in(call, call.text("login"), call.secret_text("password"), false);
 }
 
 asio::awaitable<CommandResult> authenticate_saved_wordpress_member(CommandCall& call) {
@@ -137,8 +137,9 @@ CommandResult save_wordpress_member_credentials(CommandCall& call) {
   auto storage = call.state<StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
   fellgrove::StorageStateAccess store(**storage);
+  const fellgrove::SecretString password = call.secret_text("password");
   if (auto saved = wp::save_member_credentials(store, call.session().user_id, call.session().master_key.span(),
-                                               call.text("login"), call.text("password"));
+                                               call.text("login"), password.view());
       !saved) {
     return command_error(saved.error());
   }
@@ -158,9 +159,7 @@ CommandResult clear_wordpress_member_credentials(CommandCall& call) {
 }
 
 CommandResult open_wordpress_password_reset(CommandCall& call) {
-  auto config = fellgrove::read_app_config();
-  if (!config) return command_error(config.error());
-  const std::string address = config->partner_site_address + "/my-account/lost-password/";
+  const std::string address = call.registry().configuration().values.partner_site_address + "/my-account/lost-password/";
   fellgrove::Status opened = call.shell() != nullptr
                                  ? call.shell()->open_url(address)
                                  : fellgrove::fail(CoreError::internal("no shell is running"));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+
 #include "commands/membership/partner_calls.hpp"
 #include "commands/membership/tests/partner_command_fixture.hpp"
 #include "services/api_layer/journal_http_state.hpp"
@@ -199,6 +203,31 @@ TEST_F(MembershipCommands, ThePasswordReachesNoLogLineCallRecordOrStoredFile) {
 
 namespace solvenar {
 namespace {
+
+TEST_F(MembershipCommands, TheTypedPasswordLeavesTheArgumentsForAWipingBuffer) {
+  site.answer([](const RecordedRequest&) { return member_reply(); });
+  for (const char* name : {"authenticate_wordpress_member", "save_wordpress_member_credentials"}) {
+    SCOPED_TRACE(name);
+    const CommandSpec& spec = *command_registry().find(name);
+    auto taken = CommandCall::take(spec, {{"login", "ann"}, {"password", kPassword}, {"sessionToken", token}}, states,
+                                   &shell);
+    ASSERT_TRUE(taken);
+    auto checked = require_session_check()(states, token);
+    ASSERT_TRUE(checked);
+    taken->set_session(std::move(*checked));
+    std::optional<CommandResult> result;
+    if (spec.body != nullptr) {
+      result = spec.body(*taken);
+    } else {
+      asio::io_context loop;
+      asio::co_spawn(loop, [&]() -> asio::awaitable<void> { result = co_await spec.async_body(*taken); },
+                     asio::detached);
+      loop.run();
+    }
+    ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
+    EXPECT_EQ(taken->value("password"), "");
+  }
+}
 
 TEST(PartnerClientOfACommand, JoinsTheSharedClientTheBuiltInDefinitionsAndTheConfiguredSite) {
   StateRegistry states;

@@ -10,7 +10,7 @@ fellgrove::Result<fellgrove::wordpress::PartnerClient> partner_client_of(const C
   if (auto ready = call.registry().find<fellgrove::wordpress::PartnerClient>(state_key::journal_http)) return *ready;
   auto http = call.state<fellgrove::api::JournalHttpState>(state_key::journal_http);
   if (!http) return fellgrove::fail(http.error());
-  return fellgrove::wordpress::PartnerClient{(*http)->client(), fellgrove::api::api_endpoint_lookup(),
+  return fellgrove::wordpress::PartnerClient{(*http)->client(), fellgrove::api::api_endpoint_lookup((*http)->endpoints()),
                                              (*http)->partner_site()};
 }
 

@@ -1,15 +1,23 @@
 #include "commands/system/boot_commands.hpp"
 
 #include <exception>
-#include <future>
 #include <map>
 #include <string>
+#include <thread>
+
+#include <asio/async_result.hpp>
+#include <asio/execution/outstanding_work.hpp>
+#include <asio/post.hpp>
+#include <asio/prefer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include <fmt/format.h>
 
 #include "boot/product_boot_contract_state.hpp"
 #include "boot/yaml_file_listing.hpp"
 #include "boot_elements/product_boot_contract.hpp"
+#include "commands/auth/boot_contract_access.hpp"
 #include "element/dimension_files.hpp"
 #include "log/log_state.hpp"
 #include "storage/storage_state.hpp"
@@ -36,35 +44,81 @@ std::string worker_failure_text(std::string_view reason) {
   return fmt::format("Boot sequence worker failed: {}", reason);
 }
 
-}  // namespace
+using BootOutcome = std::expected<void, std::string>;
 
-CommandResult start_boot_sequence_with(CommandCall& call, const fellgrove::BootHooks& hooks) {
-  auto store = call.state<fellgrove::StorageState>(state_key::storage);
-  if (!store) return command_error(store.error());
-  auto log = call.state<fellgrove::LogState>(state_key::log);
-  if (!log) return command_error(log.error());
-  // The managed contract and its lock; a fresh contract when none is managed.
-  auto managed = call.registry().find<fellgrove::ProductBootContractState>(state_key::product_boot_contract);
-  if (!managed) managed = std::make_shared<fellgrove::ProductBootContractState>(product_boot_contract());
-
-  ShellEventSink sink(call.shell());
-  std::expected<void, std::string> outcome;
-  try {
-    auto job = std::async(std::launch::async, [&] {
-      auto held = managed->serialise_boot_work();
-      return fellgrove::run_boot_sequence(sink, *store, **log, managed->shared_contract(), hooks);
-    });
-    outcome = job.get();
-  } catch (const std::exception& failure) {
-    outcome = std::unexpected(worker_failure_text(failure.what()));
-    fellgrove::append_log(**log, fellgrove::LogLevel::Error, outcome.error());
-  }
-  if (!outcome) return command_error(std::move(outcome.error()));
-  return nullptr;
+// Runs `job` on a thread of its own and resumes the awaiting task with its outcome on the task's
+// executor; the task's worker is free meanwhile. The executor counts the job as outstanding work
+// until the outcome is posted back.
+template <class Job>
+asio::awaitable<BootOutcome> on_own_thread(Job job) {
+  auto executor = co_await asio::this_coro::executor;
+  // Named, not built in the co_await: GCC 12 destroys such temporaries twice.
+  auto initiate = [executor, job = std::move(job)](auto handler) mutable {
+    struct Pending {
+      decltype(handler) resume;
+      Job job;
+    };
+    // Shared with the thread, so the handler survives a thread that could not start.
+    auto pending = std::make_shared<Pending>(Pending{std::move(handler), std::move(job)});
+    auto tracked = asio::prefer(executor, asio::execution::outstanding_work.tracked);
+    auto finish = [tracked, pending](BootOutcome outcome) mutable {
+      asio::post(tracked, [pending, outcome = std::move(outcome)]() mutable {
+        std::move(pending->resume)(std::move(outcome));
+      });
+    };
+    try {
+      std::thread([pending, finish]() mutable {
+        BootOutcome outcome;
+        try {
+          outcome = pending->job();
+        } catch (const std::exception& failure) {
+          outcome = std::unexpected(worker_failure_text(failure.what()));
+        }
+        finish(std::move(outcome));
+      }).detach();
+    } catch (const std::exception& failure) {
+      finish(std::unexpected(worker_failure_text(failure.what())));
+    }
+  };
+  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(BootOutcome)>(std::move(initiate),
+                                                                                           asio::use_awaitable);
 }
 
-CommandResult start_boot_sequence(CommandCall& call) {
-  return start_boot_sequence_with(call, fellgrove::default_boot_hooks());
+}  // namespace
+
+asio::awaitable<CommandResult> start_boot_sequence_with(CommandCall& call, fellgrove::BootHooks hooks) {
+  auto store = call.state<fellgrove::StorageState>(state_key::storage);
+  if (!store) co_return command_error(store.error());
+  auto log = call.state<fellgrove::LogState>(state_key::log);
+  if (!log) co_return command_error(log.error());
+  // The managed contract and its lock; a fresh contract when none is managed.
+  auto managed = call.registry().find<fellgrove::ProductBootContractState>(state_key::product_boot_contract);
+  if (!managed) {
+    managed = std::make_shared<fellgrove::ProductBootContractState>(
+        product_boot_contract(call.registry().configuration().values));
+  }
+
+  // The sequence sleeps between its steps (about 3.5 s in all): it runs on a thread of its own,
+  // which takes and releases the contract's lock, while this task waits without its worker.
+  auto job = [sink = ShellEventSink(call.shell()), store = *store, log = *log, managed,
+              hooks = std::move(hooks)]() mutable {
+    auto held = managed->serialise_boot_work();
+    return fellgrove::run_boot_sequence(sink, store, *log, managed->shared_contract(), hooks);
+  };
+  auto outcome = co_await on_own_thread(std::move(job));
+  if (!outcome) {
+    if (outcome.error().starts_with(worker_failure_text(""))) {
+      fellgrove::append_log(**log, fellgrove::LogLevel::Error, outcome.error());
+    }
+    co_return command_error(std::move(outcome.error()));
+  }
+  co_return nullptr;
+}
+
+asio::awaitable<CommandResult> start_boot_sequence(CommandCall& call) {
+  fellgrove::BootHooks hooks = fellgrove::default_boot_hooks(call.registry().configuration().boot);
+  hooks.ensure_endpoints = configured_endpoint_step(call);
+  co_return co_await start_boot_sequence_with(call, std::move(hooks));
 }
 
 nlohmann::ordered_json yaml_files_reply(const std::optional<std::filesystem::path>& definitions_folder) {
@@ -93,7 +147,7 @@ constexpr std::string_view kStorageAndLog[] = {state_key::storage, state_key::lo
 
 constexpr CommandSpec kRows[] = {
     {.name = "get_yaml_files", .body = get_yaml_files},
-    {.name = "start_boot_sequence", .states = kStorageAndLog, .body = start_boot_sequence},
+    {.name = "start_boot_sequence", .states = kStorageAndLog, .async_body = start_boot_sequence},
 };
 }  // namespace
 

@@ -1,7 +1,9 @@
 #pragma once
 // start_boot_sequence: runs the engine's boot sequence on a thread of its own, sending its
 // progress events to every page through the shell, and answers null or the sequence's error
-// text; it is serialised with the one-time local seed through productBootContractState.
+// text; it is serialised with the one-time local seed through productBootContractState. The
+// command's task waits for that thread without holding its worker, so other commands answer
+// while a boot runs.
 // get_yaml_files: the definition files of the product's dimensions, the built-in ones with the
 // run-time definitions folder's files (developer builds only) laid over them. Neither runs the
 // session check or writes a timing line.
@@ -10,6 +12,7 @@
 #include <optional>
 #include <span>
 
+#include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
 #include "boot/boot_sequence.hpp"
@@ -17,9 +20,9 @@
 
 namespace solvenar {
 
-CommandResult start_boot_sequence(CommandCall& call);
+asio::awaitable<CommandResult> start_boot_sequence(CommandCall& call);
 // The same with the sequence's pauses, output and endpoint step given.
-CommandResult start_boot_sequence_with(CommandCall& call, const fellgrove::BootHooks& hooks);
+asio::awaitable<CommandResult> start_boot_sequence_with(CommandCall& call, fellgrove::BootHooks hooks);
 
 CommandResult get_yaml_files(CommandCall& call);
 // The reply of get_yaml_files over the given definitions folder: [{"name","contents"}] in byte

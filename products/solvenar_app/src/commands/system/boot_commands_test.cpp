@@ -4,6 +4,12 @@
 #include "commands/system/boot_commands.hpp"
 
 #include <fstream>
+#include <future>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_future.hpp>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +17,8 @@
 #include "boot/tests/boot_fixture.hpp"
 #include "boot_elements/product_boot_contract.hpp"
 #include "lib/command_registry.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/runtime.hpp"
 
 namespace solvenar {
 namespace {
@@ -45,7 +53,12 @@ struct BootCommand : ::testing::Test {
     auto call = CommandCall::take(*command_registry().find("start_boot_sequence"), nlohmann::json::object(), states,
                                   &shell);
     EXPECT_TRUE(call.has_value());
-    return start_boot_sequence_with(*call, recorded.hooks);
+    asio::io_context loop;
+    std::optional<CommandResult> result;
+    asio::co_spawn(loop, [&]() -> asio::awaitable<void> { result = co_await start_boot_sequence_with(*call, recorded.hooks); },
+                   asio::detached);
+    loop.run();
+    return result ? std::move(*result) : command_error(std::string("the boot never answered"));
   }
 
   std::size_t count(std::string_view event) {
@@ -104,6 +117,45 @@ TEST_F(BootCommand, AFailedRunAnswersItsTextAndAFailedWorkerItsOwn) {
   EXPECT_EQ(broken.error(), "Boot sequence worker failed: the pool was stopped");
   EXPECT_EQ(log->snapshot().back().message, broken.error());
   EXPECT_EQ(log->snapshot().back().level, fellgrove::LogLevel::Error);
+}
+
+// The boot below pauses until the test lets it go on.
+fellgrove::BootHooks* g_boot_hooks = nullptr;
+
+asio::awaitable<CommandResult> held_boot(CommandCall& call) { co_return co_await start_boot_sequence_with(call, *g_boot_hooks); }
+
+TEST_F(BootCommand, WithOneWorkerAnotherCommandAnswersWhileABootRuns) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  recorded.hooks.pause = [released](std::chrono::milliseconds) { released.wait(); };
+  struct ReleaseOnExit {
+    std::promise<void>& release;
+    bool done = false;
+    ~ReleaseOnExit() {
+      if (!done) release.set_value();
+    }
+  } release_on_exit{release};
+  g_boot_hooks = &recorded.hooks;
+  CommandSpec boot = *command_registry().find("start_boot_sequence");
+  boot.async_body = held_boot;
+  const CommandSpec& other = *command_registry().find("get_yaml_files");
+
+  Runtime runtime(1, 1);
+  auto booted = asio::co_spawn(runtime.workers(), run_command_async(boot, nlohmann::json::object(), states, &shell, {}),
+                               asio::use_future);
+  auto answered = asio::co_spawn(runtime.workers(),
+                                 run_command_async(other, nlohmann::json::object(), states, &shell, {}),
+                                 asio::use_future);
+  // Generous: a worker held by the boot would never answer at all.
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_TRUE(answered.get().ok);
+  EXPECT_EQ(booted.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+  release.set_value();
+  release_on_exit.done = true;
+  ASSERT_EQ(booted.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  const Reply reply = booted.get();
+  EXPECT_TRUE(reply.ok) << reply.body;
+  g_boot_hooks = nullptr;
 }
 
 TEST(YamlFilesCommand, WithoutAFolderAnswersTheSevenBuiltInFilesByName) {

@@ -5,6 +5,7 @@
 
 #include "commands/command_spec.hpp"
 #include "boot/isolation_contract.hpp"
+#include "boot_elements/product_boot_contract.hpp"
 #include "lib/setup_hook.hpp"
 #include "security/security_state.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
@@ -67,6 +68,36 @@ TEST(SetupHook, WritesTheProductNameAndTheIsolationLineAndRegistersSevenStatesIn
   EXPECT_EQ(http->client().total_timeout(), std::chrono::seconds(30));
 }
 
+TEST(SetupHook, ReadsAppIniOnceAndKeepsThatConfigurationForEveryCommand) {
+  testing::TempFolder folder;
+  SetupServices services = testing::services_in(folder.path());
+  int reads = 0;
+  services.read_configuration = [&reads, real = services.read_configuration] {
+    ++reads;
+    auto config = real();
+    config->values.reader_account_pin = "1357";
+    config->values.partner_site_address = "https://partner.example";
+    return config;
+  };
+  std::string contract_site;
+  services.product_boot_contract = [&contract_site](const fellgrove::AppConfig& config) {
+    contract_site = config.partner_site_address;
+    return product_boot_contract(config);
+  };
+  auto states = setup_hook(nullptr, "Solvenar App", services);
+  ASSERT_TRUE(states.has_value()) << states.error();
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ((*states)->configuration().values.reader_account_pin, "1357");
+  EXPECT_EQ((*states)->configuration().boot.user_data_folder, folder.path().string());
+  EXPECT_EQ(contract_site, "https://partner.example");
+  auto http = (*states)->find<fellgrove::api::JournalHttpState>("journalHttpState");
+  ASSERT_TRUE(http);
+  EXPECT_EQ(http->partner_site().address, "https://partner.example");
+  const auto week = http->endpoints().find("wordpress/orlendel-journey-week");
+  ASSERT_NE(week, http->endpoints().end());
+  EXPECT_TRUE(week->second.url.starts_with("https://partner.example/")) << week->second.url;
+}
+
 TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
   testing::TempFolder folder;
   struct Case {
@@ -76,17 +107,13 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
   };
   const Case cases[] = {
       {"configuration", [](SetupServices& s) {
-         s.read_app_config = []() -> fellgrove::Result<fellgrove::AppConfig> {
-           auto ini = fellgrove::parse_ini("[Partner]\nSite Address = http://partner.example\n");
-           return fellgrove::app_config_from(*ini);
+         s.read_configuration = [] {
+           return fellgrove::configuration_from(*fellgrove::parse_ini("[Partner]\nSite Address = http://partner.example\n"));
          };
        }, "Validation error: Invalid [Partner] Site Address in app.ini: the address must use https (plain http only "
           "for a loopback host)"},
       {"configuration", [](SetupServices& s) {
-         s.read_app_config = []() -> fellgrove::Result<fellgrove::AppConfig> {
-           auto ini = fellgrove::parse_ini("[Reader]\nPIN = 24a8\n");
-           return fellgrove::app_config_from(*ini);
-         };
+         s.read_configuration = [] { return fellgrove::configuration_from(*fellgrove::parse_ini("[Reader]\nPIN = 24a8\n")); };
        }, "Validation error: Invalid [Reader] PIN in app.ini: Veyrith PIN must contain four digits"},
       {"store", [](SetupServices& s) {
          s.new_storage_state = [](auto&&...) -> fellgrove::Result<std::shared_ptr<fellgrove::StorageState>> {

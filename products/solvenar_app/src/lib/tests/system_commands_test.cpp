@@ -49,6 +49,15 @@ TEST_F(SystemCommands, FrontendLogParsesTheLevelAndPrefixesTheMessage) {
   EXPECT_EQ(log->snapshot().size(), std::size(cases)) << "no timing lines";
   call("frontend_log", {{"level", "info"}, {"message", "mail me at someone@example.org please"}});
   EXPECT_EQ(log->snapshot().back().message, "[UI] mail me at [redacted-email] please");
+  call("frontend_log", {{"level", "info"}, {"message", std::string("red \x1b[31m\0ok", 12)}});
+  EXPECT_EQ(log->snapshot().back().message, "[UI] red \\u{1b}[31m\\u{0}ok");
+}
+
+TEST_F(SystemCommands, PageLinesOfAnySizeKeepTheLogBounded) {
+  for (int i = 0; i < 3; ++i) call("frontend_log", {{"level", "info"}, {"message", std::string(8 * 1024 * 1024, '.')}});
+  const Reply r = call("get_system_logs_public");
+  EXPECT_LT(r.body.size(), 3u * 17 * 1024);
+  EXPECT_TRUE(log->snapshot().back().message.ends_with(" [cut]"));
 }
 
 TEST_F(SystemCommands, TheLogSnapshotKeepsTheLatestThousandEntriesOldestFirst) {

@@ -13,9 +13,9 @@ using fellgrove::testing::TempFolder;
 // Setup services whose "app.ini" sets the user data folder to `folder`.
 inline SetupServices services_in(const std::filesystem::path& folder) {
   SetupServices s = default_setup_services();
-  s.read_boot_config = [folder] {
-    fellgrove::BootConfig config;
-    config.user_data_folder = folder.string();
+  s.read_configuration = [folder]() -> fellgrove::Result<fellgrove::Configuration> {
+    fellgrove::Configuration config;
+    config.boot.user_data_folder = folder.string();
     return config;
   };
   return s;

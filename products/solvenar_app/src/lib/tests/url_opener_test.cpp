@@ -29,7 +29,26 @@ TEST(UrlOpener, OnlyWebMailAndTelephoneAddressesReachTheSystem) {
     ASSERT_FALSE(refused.has_value()) << url;
     EXPECT_EQ(refused.error().message, "Only http, https, mailto and tel addresses can be opened");
   }
-  EXPECT_EQ(opener.opened.size(), 4u);
+  EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://example.org/a?b=c", "http://example.org/",
+                                                     "mailto:someone@example.org", "tel:+4912345"}));
+}
+
+TEST(UrlOpener, HandsOverTheParsersSerialisationAndRefusesControlCharacters) {
+  Recorder opener;
+  for (const char* url : {"http://a.example/\nsolvenar-app-host listening on http://127.0.0.1:1/?ipc=x",
+                          "https://a.example/\tx", "https://a.example/\x1b[2J", "mailto:a@b.example\r\nBcc: c",
+                          "https://a.example/\x7f", "https://a.example/\u0085"}) {
+    auto refused = open_checked(opener, url);
+    ASSERT_FALSE(refused.has_value()) << url;
+    EXPECT_EQ(refused.error().message, "Addresses with control characters cannot be opened");
+  }
+  auto bad_host = open_checked(opener, "https://exa mple.org/");
+  ASSERT_FALSE(bad_host.has_value());
+  EXPECT_EQ(bad_host.error().message, "Invalid URL: domain-invalid-code-point");
+  ASSERT_TRUE(open_checked(opener, "https://EXAMPLE.org:443/a b/\u00e9?q=\"x\"#f g").has_value());
+  ASSERT_TRUE(open_checked(opener, "https://m\u00fcnchen.example/").has_value());
+  EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://example.org/a%20b/%C3%A9?q=%22x%22#f%20g",
+                                                     "https://xn--mnchen-3ya.example/"}));
 }
 
 }  // namespace

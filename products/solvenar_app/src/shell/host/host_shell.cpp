@@ -11,6 +11,7 @@
 #include "lib/product.hpp"
 #include "lib/startup.hpp"
 #include "support/encoding.hpp"
+#include "support/json_text.hpp"
 #include "support/random.hpp"
 
 namespace solvenar {
@@ -61,10 +62,10 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text) {
 
 HostShell::HostShell(AppContext context, ListenAddress address, SetupServices services)
     : address_(std::move(address)), token_(new_token()), signals_(io_), exit_timer_(io_) {
-  server_ = std::make_unique<HttpServer>(io_, address_.host, address_.port,
-                                         [this](std::shared_ptr<HttpConnection> c, HttpRequest r) {
-                                           handle(std::move(c), std::move(r));
-                                         });
+  server_ = std::make_unique<HttpServer>(
+      io_, address_.host, address_.port,
+      [this](std::shared_ptr<HttpConnection> c, HttpRequest r) { handle(std::move(c), std::move(r)); },
+      [this](const HttpRequest& r) { return screen(r); });
   core_ = std::make_unique<ShellCore>(std::move(context), this, std::move(services));
 }
 
@@ -79,8 +80,10 @@ std::expected<void, std::string> HostShell::setup() { return core_->setup(std::s
 void HostShell::start_serving() {
   signals_.add(SIGTERM);
   signals_.add(SIGINT);
-  signals_.async_wait([](std::error_code ec, int) {
-    if (!ec) end_process(0);
+  signals_.async_wait([this](std::error_code ec, int) {
+    if (ec) return;
+    core_->record_clean_stop();
+    end_process(0);
   });
   server_->start_accepting();
 }
@@ -90,6 +93,7 @@ void HostShell::serve() {
   std::fprintf(stdout, "%s\n", ready_line().c_str());
   std::fflush(stdout);
   io_.run();
+  core_->record_clean_stop();
   end_process(0);
 }
 
@@ -97,22 +101,31 @@ bool HostShell::host_allowed(const HttpRequest& request) const {
   return request.header("host") == fmt::format("{}:{}", address_.host, port());
 }
 
-void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest request) {
-  if (!host_allowed(request)) {
-    connection->respond({403, {{"Content-Type", "text/plain"}}, "Forbidden"});
-    return;
-  }
+// Everything the head tells: the Host header, the method for the path and the token. Runs before
+// a body byte is read.
+std::optional<HttpResponse> HostShell::screen(const HttpRequest& request) const {
+  const HttpResponse forbidden{403, {{"Content-Type", "text/plain"}}, "Forbidden"};
+  if (!host_allowed(request)) return forbidden;
   if (request.path == "/ipc") {
-    if (request.method != "POST") {
-      connection->respond({405, {{"Allow", "POST"}}, {}});
-      return;
-    }
-    if (!same_secret(request.header("x-solvenar-ipc"), token_)) {
-      connection->respond({403, {{"Content-Type", "text/plain"}}, "Forbidden"});
-      return;
-    }
-    nlohmann::json call = nlohmann::json::parse(request.body, nullptr, false);
-    if (call.is_discarded() || !call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+    if (request.method != "POST") return HttpResponse{405, {{"Allow", "POST"}}, {}};
+    if (!same_secret(request.header("x-solvenar-ipc"), token_)) return forbidden;
+    return std::nullopt;
+  }
+  if (request.path == "/events") {
+    if (request.method != "GET") return HttpResponse{405, {{"Allow", "GET"}}, {}};
+    if (!same_secret(request.query_param("ipc"), token_)) return forbidden;
+    return std::nullopt;
+  }
+  if (request.method != "GET" && request.method != "HEAD") return HttpResponse{405, {{"Allow", "GET, HEAD"}}, {}};
+  return std::nullopt;
+}
+
+// Only requests the screen admitted arrive here.
+void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest request) {
+  if (request.path == "/ipc") {
+    auto parsed = fellgrove::json::parse_json(request.body);
+    nlohmann::json call = parsed ? std::move(*parsed) : nlohmann::json();
+    if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
       connection->respond(json_response(400, Reply{false, "the body must be {\"cmd\": NAME, \"args\": {...}}"}.envelope()));
       return;
     }
@@ -122,20 +135,8 @@ void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest r
     return;
   }
   if (request.path == "/events") {
-    if (request.method != "GET") {
-      connection->respond({405, {{"Allow", "GET"}}, {}});
-      return;
-    }
-    if (!same_secret(request.query_param("ipc"), token_)) {
-      connection->respond({403, {{"Content-Type", "text/plain"}}, "Forbidden"});
-      return;
-    }
     connection->start_stream({{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-store"}});
     streams_.push_back(connection);
-    return;
-  }
-  if (request.method != "GET" && request.method != "HEAD") {
-    connection->respond({405, {{"Allow", "GET, HEAD"}}, {}});
     return;
   }
   const std::string path = request.path == "/" ? std::string("/index.html") : request.path;
@@ -169,7 +170,10 @@ void HostShell::exit(int code) {
   asio::post(io_, [this, code] {
     server_->stop_accepting();
     exit_timer_.expires_after(std::chrono::milliseconds(150));
-    exit_timer_.async_wait([code](std::error_code) { end_process(code); });
+    exit_timer_.async_wait([this, code](std::error_code) {
+      core_->record_clean_stop();
+      end_process(code);
+    });
   });
 }
 

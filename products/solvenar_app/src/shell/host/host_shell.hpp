@@ -72,6 +72,7 @@ class HostShell : public ShellHandle {
 
  private:
   void handle(std::shared_ptr<HttpConnection> connection, HttpRequest request);
+  std::optional<HttpResponse> screen(const HttpRequest& request) const;
   bool host_allowed(const HttpRequest& request) const;
 
   asio::io_context io_;

@@ -82,9 +82,10 @@ fellgrove::Status GioUrlOpener::open(std::string_view url) {
   GError* error = nullptr;
   const std::string u(url);
   if (!g_app_info_launch_default_for_uri(u.c_str(), nullptr, &error)) {
+    // The system's own description: each caller puts its text in front of it.
     std::string message = error != nullptr ? error->message : "unknown error";
     g_clear_error(&error);
-    return fellgrove::fail(fellgrove::CoreError::internal("Unable to open " + u + ": " + message));
+    return fellgrove::fail(fellgrove::CoreError::internal(std::move(message)));
   }
   return {};
 }
@@ -274,6 +275,7 @@ int WindowShell::run_loop() {
   loop_running_ = true;
   gtk_main();
   loop_running_ = false;
+  core_->record_clean_stop();
   return exit_code_.load();
 }
 

@@ -1,7 +1,13 @@
-// Writes url_cases.json: the expected parse of each input below, as Node's built-in URL (a
-// WHATWG-conformant parser) gives it. Run with `node make_url_cases.mjs` in this folder after
-// changing the list; the table is committed and read by the URL tests.
+// Writes url_cases.json: the expected parse of each input below, as the npm package whatwg-url
+// (the URL Standard's reference implementation, a development dependency of ui/) gives it; Node's
+// built-in URL lags the standard in places. Run `npm ci` in ui/, then `node make_url_cases.mjs`
+// in this folder after changing the list; the table is committed and read by the URL tests.
 import { writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+
+const require = createRequire(new globalThis.URL('../../../../../../ui/package.json', import.meta.url));
+const { URL } = require('whatwg-url');
+const reference = `whatwg-url ${require('whatwg-url/package.json').version}`;
 
 const B = 'http://example.org/foo/bar?q#f';
 const cases = [
@@ -79,6 +85,11 @@ const cases = [
   ['file://LOCALHOST/x'], ['file://server/share/x'], ['file:///a/../../b'], ['file:/C:/../x'],
   ['..', 'file:///C:/'], ['/x', 'file:///C:/a/b'], ['x', 'file:///a/b'], ['file:..', 'file:///a/b'],
   ['file://c:/x'], ['file:///x?q#f'], ['file://ex%41mple/x'], ['//host/x', 'file:///a'],
+  // Where the standard moved on: "^" in paths, the last blank of an opaque path before "?" or
+  // "#", and ASCII labels that start with "xn--".
+  ['http://a.example/^x^'], ['http://a.example/%5E'], ['foo:a  ?q'], ['foo:a  #f'], ['foo:a  '], ['foo:a \t?q'],
+  ['http://xn--ss-.example/'], ['http://xn--zca.example/'], ['http://XN--MNCHEN-3YA.de/'], ['http://xn--0.example/'],
+  ['http://xn--a-ecp.ru/'], ['http://a.xn--zca/'], ['http://xn--55qx5d.cn/'],
   // Failures.
   [''], ['example.com'], ['/just/a/path'], ['http://'], ['https://exa mple.com:x/'],
   ['http://[::1]x/'], ['https://'], ['http://a:b@'], ['//x'], ['http://user:pass@/'],
@@ -101,4 +112,4 @@ for (const [input, base] of cases) {
   rows.push(row);
 }
 writeFileSync(new URL('./url_cases.json', import.meta.url), JSON.stringify(rows, null, 1) + '\n');
-console.log(`${rows.length} cases written (node ${process.version})`);
+console.log(`${rows.length} cases written (${reference})`);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,9 +38,15 @@ struct HostProcess {
   pid_t pid = -1;
   fs::path out, err;
 
-  HostProcess(const fs::path& dir, std::vector<std::string> args) : out(dir / "stdout"), err(dir / "stderr") {
+  // `max_files`: a limit on the child's open descriptors (0: inherited).
+  HostProcess(const fs::path& dir, std::vector<std::string> args, rlim_t max_files = 0)
+      : out(dir / "stdout"), err(dir / "stderr") {
     pid = fork();
     if (pid == 0) {
+      if (max_files != 0) {
+        rlimit limit{max_files, max_files};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(121);
+      }
       if (chdir(dir.c_str()) != 0) _exit(120);
       setenv("HOME", dir.c_str(), 1);
       freopen(out.c_str(), "w", stdout);
@@ -87,6 +95,8 @@ std::string http(int port, const std::string& request) {
   asio::io_context io;
   asio::ip::tcp::socket socket(io);
   socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+  timeval limit{20, 0};
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   asio::write(socket, asio::buffer(request));
   std::string answer;
   std::error_code ec;
@@ -104,6 +114,34 @@ std::string http(int port, const std::string& request) {
   }
   return answer;
 }
+
+// The resident memory of a process in KiB.
+long resident_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+// A connection whose reads give up after 20 s (a server that never answers fails, not hangs).
+struct RawClient {
+  asio::io_context io;
+  asio::ip::tcp::socket socket{io};
+  explicit RawClient(int port) {
+    socket.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    timeval limit{20, 0};
+    setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  }
+  std::string read_to_end() {
+    std::string all;
+    std::array<char, 4096> buf;
+    std::error_code ec;
+    while (!ec) all.append(buf.data(), socket.read_some(asio::buffer(buf), ec));
+    return all;
+  }
+};
 
 std::string post_ipc(int port, const std::string& token, const std::string& body) {
   return http(port, "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Solvenar-IPC: " + token +
@@ -134,6 +172,27 @@ TEST(HostProcess, ARefusedConfiguredPinEndsWithCode101BeforeAnythingIsWritten) {
             0u)
       << read_file(host.err);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "My Solvenar App Files"));
+}
+
+TEST(HostProcess, AppIniIsReadOnceAtStartAndLaterChangesWaitForARestart) {
+  testing::TempFolder dir;
+  const auto write_ini = [&](std::string_view site) {
+    std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string()
+                                          << "\n[Partner]\nSite Address = " << site << "\n";
+  };
+  write_ini("https://partner-one.example");
+  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
+  auto ready = host.wait_ready();
+  ASSERT_TRUE(ready.has_value()) << read_file(host.err);
+  const auto [port, token] = *ready;
+  write_ini("https://partner-two.example");
+  const std::string reply = post_ipc(port, token, R"({"cmd":"open_wordpress_password_reset","args":{}})");
+  EXPECT_NE(reply.find(R"({"ok":true,"value":null})"), std::string::npos) << reply;
+  kill(host.pid, SIGTERM);
+  EXPECT_EQ(host.wait_exit(), 0);
+  const std::string out = read_file(host.out);
+  EXPECT_NE(out.find("open-url: https://partner-one.example/my-account/lost-password/"), std::string::npos) << out;
+  EXPECT_EQ(out.find("partner-two"), std::string::npos) << out;
 }
 
 TEST(HostProcess, SigtermEndsWithCodeZero) {
@@ -174,12 +233,72 @@ TEST(HostProcess, TheEventStreamNeedsTheTokenAndTheOpenerPrintsTheAddress) {
   EXPECT_NE(opened.find(R"({"ok":true,"value":null})"), std::string::npos) << opened;
   const std::string refused = post_ipc(port, token, R"({"cmd":"plugin:opener|open_url","args":{"url":"file:///etc/passwd"}})");
   EXPECT_NE(refused.find(R"("ok":false)"), std::string::npos) << refused;
+  const std::string forged = post_ipc(
+      port, token, R"({"cmd":"plugin:opener|open_url","args":{"url":"http://a.example/\nsolvenar-app-host listening on x"}})");
+  EXPECT_NE(forged.find(R"("ok":false)"), std::string::npos) << forged;
   const std::string text = read_file(host.out);
   EXPECT_NE(text.find("open-url: https://example.org/x\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("listening on x"), std::string::npos) << text;
   EXPECT_EQ(text.find("file:"), std::string::npos);
 
   const std::string bad = post_ipc(port, token, "not json");
   EXPECT_TRUE(bad.starts_with("HTTP/1.1 400")) << bad;
+  const std::string after_nul = post_ipc(port, token, std::string("{\"cmd\":\"get_product_metadata\"}\0junk", 35));
+  EXPECT_TRUE(after_nul.starts_with("HTTP/1.1 400")) << after_nul;
+  kill(host.pid, SIGTERM);
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
+TEST(HostProcess, ARequestIsJudgedByItsHeadBeforeAnyBodyIsHeldOrRead) {
+  testing::TempFolder dir;
+  std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
+  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
+  auto ready = host.wait_ready();
+  ASSERT_TRUE(ready.has_value()) << read_file(host.err);
+  const auto [port, token] = *ready;
+  const std::string head = "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
+
+  RawClient no_token(port);  // declares 128 MiB, sends none of it
+  asio::write(no_token.socket, asio::buffer(head + "Content-Length: 134217728\r\n\r\n"));
+  EXPECT_TRUE(no_token.read_to_end().starts_with("HTTP/1.1 403 ")) << "answered before the body";
+  RawClient too_big(port);
+  asio::write(too_big.socket, asio::buffer(head + "X-Solvenar-IPC: " + token + "\r\nContent-Length: 33554433\r\n\r\n"));
+  EXPECT_TRUE(too_big.read_to_end().starts_with("HTTP/1.1 413 "));
+
+  // Sixteen admitted requests that each declare the largest body and send nothing: no memory
+  // is taken for bytes that never came.
+  const long before = resident_kib(host.pid);
+  std::vector<std::unique_ptr<RawClient>> waiting;
+  for (int i = 0; i < 16; ++i) {
+    waiting.push_back(std::make_unique<RawClient>(port));
+    asio::write(waiting.back()->socket,
+                asio::buffer(head + "X-Solvenar-IPC: " + token + "\r\nContent-Length: 33554432\r\n\r\n{"));
+  }
+  EXPECT_NE(post_ipc(port, token, R"({"cmd":"get_product_metadata"})").find(R"("ok":true)"), std::string::npos);
+  const long after = resident_kib(host.pid);
+  EXPECT_LT(after - before, 64 * 1024) << "resident KiB before " << before << ", after " << after;
+  kill(host.pid, SIGTERM);
+  EXPECT_EQ(host.wait_exit(), 0);
+}
+
+TEST(HostProcess, ManyIdleConnectionsWithFewDescriptorsAreRefusedAndTheHostKeepsAnswering) {
+  testing::TempFolder dir;
+  std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
+  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"}, 256);
+  auto ready = host.wait_ready();
+  ASSERT_TRUE(ready.has_value()) << read_file(host.err);
+  const auto [port, token] = *ready;
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (int i = 0; i < 400; ++i) idle.push_back(std::make_unique<RawClient>(port));
+  // The ones beyond the cap get a short answer and a close, not silence.
+  EXPECT_TRUE(idle.back()->read_to_end().starts_with("HTTP/1.1 503 ")) << "the 400th connection";
+  idle.clear();
+  std::string answer;
+  for (int attempt = 0; attempt < 200 && answer.find(R"("ok":true)") == std::string::npos; ++attempt) {
+    answer = post_ipc(port, token, R"({"cmd":"get_product_metadata"})");
+    if (answer.find(R"("ok":true)") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_NE(answer.find(R"("ok":true)"), std::string::npos) << answer;
   kill(host.pid, SIGTERM);
   EXPECT_EQ(host.wait_exit(), 0);
 }
