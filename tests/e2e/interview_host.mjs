@@ -3,8 +3,8 @@
 // room and shows its code, link and QR picture; the guest page joins on loopback; both pages see
 // each other's video; a recording sends each track's chunks, which land in the room's calls folder
 // in the order the page sent them, and the files play as WebM. Also: Start Recording stays off
-// after a recording until the room is started anew, Stop Room closes the room, and a browser
-// without WebRTC is told plainly that the page cannot run there.
+// after a recording until the room is started anew, Stop Room closes the room, leaving the page
+// stops its room and camera, and a browser without WebRTC is told plainly that the page cannot run there.
 // Usage: node interview_host.mjs PATH/TO/solvenar-app-host UI_DIR [SCREENSHOT.png]
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -196,6 +196,25 @@ try {
   const refused = await fetch(`http://127.0.0.1:${new URL(joinUrl).port}/health`).then(() => false, () => true);
   check('Stop Room closes the room and clears the page', stopped && refused &&
         (await page.textContent('.interview-code')).trim() === '------' && (await page.$('img.interview-qr')) === null);
+  // Leaving the page while a room runs ends the room and frees the camera.
+  await page.click('.interview-room-action');
+  await page.waitForFunction(() =>
+    document.querySelector('.interview-status')?.dataset.status === 'orl_interview_status_waiting_guest', null, { timeout: WAIT });
+  const secondPort = new URL((await page.textContent('.interview-link')).trim()).port;
+  const openBefore = await fetch(`http://127.0.0.1:${secondPort}/health`).then((r) => r.ok, () => false);
+  await page.evaluate(() => {
+    window.__cameraTracks = document.querySelector('video[data-stream="host"]').srcObject.getTracks();
+    window.__interviewHarness.leave();
+  });
+  const freed = await page.waitForFunction(() => window.__cameraTracks.every((track) => track.readyState === 'ended'), null,
+                                           { timeout: WAIT }).then(() => true, () => false);
+  let closedAfter = false;
+  for (let i = 0; i < 50 && !closedAfter; i += 1) {
+    closedAfter = await fetch(`http://127.0.0.1:${secondPort}/health`).then(() => false, () => true);
+    if (!closedAfter) await new Promise((r) => setTimeout(r, 200));
+  }
+  check('leaving the page stops the room and the camera', openBefore && freed && closedAfter,
+        `open before ${openBefore}, camera freed ${freed}, closed after ${closedAfter}`);
   check('the page ran without an error or a policy violation', problems.length === 0, problems.join(' | '));
 
   // A browser without WebRTC, like the window's webview.
