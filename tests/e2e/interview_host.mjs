@@ -3,8 +3,8 @@
 // room and shows its code, link and QR picture; the guest page joins on loopback; both pages see
 // each other's video; a recording sends each track's chunks, which land in the room's calls folder
 // in the order the page sent them, and the files play as WebM. Also: Start Recording stays off
-// after a recording until the room is started anew, Stop Room closes the room, and a browser
-// without WebRTC is told plainly that the page cannot run there.
+// after a recording until the room is started anew, Stop Room closes the room, leaving the page
+// stops its room and camera, and a browser without WebRTC is told plainly that the page cannot run there.
 // Usage: node interview_host.mjs PATH/TO/solvenar-app-host UI_DIR [SCREENSHOT.png]
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
@@ -81,7 +81,10 @@ try {
   await page.addInitScript({ content: CHUNK_RECORDER });
   const problems = [];
   page.on('console', (m) => {
-    if (m.type() === 'error' || /Content Security Policy/i.test(m.text())) problems.push(m.text());
+    const where = m.location()?.url ?? '';
+    // The browser's own request for a site icon, which the page does not have, is no fault of the page.
+    if (where.endsWith('/favicon.ico')) return;
+    if (m.type() === 'error' || /Content Security Policy/i.test(m.text())) problems.push(`${m.text()} ${where}`);
   });
   page.on('pageerror', (err) => problems.push(String(err)));
   await page.goto(harnessUrl);
@@ -120,13 +123,22 @@ try {
   check('the guest page sees the host\'s video', guestSees);
   const status = await page.getAttribute('.interview-status', 'data-status');
   check('the host page reports the guest', ['orl_interview_status_guest_connected', 'orl_interview_status_live'].includes(status), status);
+  // Each tile of the side-by-side picture, above its label strip: an empty tile is one flat colour.
   const drawn = await page.evaluate(() => {
-    const data = document.querySelector('.interview-canvas').getContext('2d').getImageData(0, 0, 1280, 720).data;
-    const colours = new Set();
-    for (let i = 0; i < data.length; i += 4 * 997) colours.add(`${data[i]},${data[i + 1]},${data[i + 2]}`);
-    return colours.size;
+    const context = document.querySelector('.interview-canvas').getContext('2d');
+    return [[30, 30, 600, 600], [650, 30, 600, 600]].map(([x, y, w, h]) => {
+      const data = context.getImageData(x, y, w, h).data;
+      const colours = new Set();
+      for (let row = 0; row < h; row += 15) {
+        for (let col = 0; col < w; col += 15) {
+          const i = (row * w + col) * 4;
+          colours.add(`${data[i]},${data[i + 1]},${data[i + 2]}`);
+        }
+      }
+      return colours.size;
+    });
   });
-  check('the composed picture is drawn', drawn > 20, `${drawn} colours`);
+  check('the composed picture shows both videos', drawn.every((n) => n > 1), `colours per tile ${drawn}`);
   if (screenshot) await page.screenshot({ path: screenshot, fullPage: true });
 
   const recordButton = '.interview-start-recording';
@@ -184,6 +196,25 @@ try {
   const refused = await fetch(`http://127.0.0.1:${new URL(joinUrl).port}/health`).then(() => false, () => true);
   check('Stop Room closes the room and clears the page', stopped && refused &&
         (await page.textContent('.interview-code')).trim() === '------' && (await page.$('img.interview-qr')) === null);
+  // Leaving the page while a room runs ends the room and frees the camera.
+  await page.click('.interview-room-action');
+  await page.waitForFunction(() =>
+    document.querySelector('.interview-status')?.dataset.status === 'orl_interview_status_waiting_guest', null, { timeout: WAIT });
+  const secondPort = new URL((await page.textContent('.interview-link')).trim()).port;
+  const openBefore = await fetch(`http://127.0.0.1:${secondPort}/health`).then((r) => r.ok, () => false);
+  await page.evaluate(() => {
+    window.__cameraTracks = document.querySelector('video[data-stream="host"]').srcObject.getTracks();
+    window.__interviewHarness.leave();
+  });
+  const freed = await page.waitForFunction(() => window.__cameraTracks.every((track) => track.readyState === 'ended'), null,
+                                           { timeout: WAIT }).then(() => true, () => false);
+  let closedAfter = false;
+  for (let i = 0; i < 50 && !closedAfter; i += 1) {
+    closedAfter = await fetch(`http://127.0.0.1:${secondPort}/health`).then(() => false, () => true);
+    if (!closedAfter) await new Promise((r) => setTimeout(r, 200));
+  }
+  check('leaving the page stops the room and the camera', openBefore && freed && closedAfter,
+        `open before ${openBefore}, camera freed ${freed}, closed after ${closedAfter}`);
   check('the page ran without an error or a policy violation', problems.length === 0, problems.join(' | '));
 
   // A browser without WebRTC, like the window's webview.

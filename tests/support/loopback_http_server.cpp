@@ -4,6 +4,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -225,6 +227,13 @@ struct LoopbackHttpServer::State {
   }
 
   void serve(int fd) {
+    // OpenSSL writes with plain write(), so a reply or close_notify sent to a client that has
+    // already gone raises SIGPIPE and ends the whole test process. Blocked in this thread, the
+    // write fails with EPIPE instead, as the plain path's MSG_NOSIGNAL does.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
     Connection connection{fd, nullptr};
     if (tls != nullptr) {
       // A receive timeout lets the handshake and reads notice that the server stops.

@@ -75,6 +75,21 @@ class ElementCache {
     }
   }
 
+  // The same for the entries of exactly this element type; the others are not unpacked.
+  template <class Visit>
+  void for_each_of_type(std::string_view element_type, Visit&& visit) const {
+    for (const Slot& slot : slots_) {
+      if (slot.element.empty()) continue;
+      // "{type}:{id}" keys: the prefix rules out most others before anything is unpacked.
+      const std::string_view key = slot.element.key();
+      if (key.size() <= element_type.size() || !key.starts_with(element_type) || key[element_type.size()] != ':') {
+        continue;
+      }
+      Element element = slot.element.unpack();
+      if (element.element_type == element_type) visit(key, std::move(element));
+    }
+  }
+
  private:
   struct Slot {
     std::size_t hash = 0;

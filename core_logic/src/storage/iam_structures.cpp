@@ -48,11 +48,9 @@ Result<std::map<std::string, Element>> collect_iam_structures(StorageState& stor
   if (!stored) return fail(std::move(stored.error()));
   std::map<std::string, Element> by_id;
   for (auto& element : *stored) by_id.insert_or_assign(element.element_id, std::move(element));
-  auto snapshot = store.storage_snapshot();
-  if (!snapshot) return fail(std::move(snapshot.error()));
-  for (auto& [key, element] : snapshot->elements) {
-    if (element.element_type == kIamStructureType) by_id.insert_or_assign(element.element_id, std::move(element));
-  }
+  auto cached = store.cached_elements_of_type(kIamStructureType);
+  if (!cached) return fail(std::move(cached.error()));
+  for (auto& element : *cached) by_id.insert_or_assign(element.element_id, std::move(element));
   return by_id;
 }
 

@@ -348,6 +348,14 @@ Result<StorageSnapshot> StorageState::storage_snapshot() {
   return snapshot;
 }
 
+Result<std::vector<Element>> StorageState::cached_elements_of_type(std::string_view element_type) {
+  auto cache = element_cache_.lock();
+  if (!cache) return fail(std::move(cache.error()));
+  std::vector<Element> out;
+  (**cache).for_each_of_type(element_type, [&](std::string_view, Element element) { out.push_back(std::move(element)); });
+  return out;
+}
+
 Status StorageState::put_in_cache(std::span<const Element> elements) {
   auto cache = element_cache_.lock();
   if (!cache) return fail(std::move(cache.error()));

@@ -111,6 +111,9 @@ class StorageState {
   Status set_engine_metadata(std::string_view key, std::string_view value);
 
   Result<StorageSnapshot> storage_snapshot();
+  // Copies of the cached elements of exactly this type, chosen under the cache lock: nothing
+  // else of the cache is copied.
+  Result<std::vector<Element>> cached_elements_of_type(std::string_view element_type);
 
   // --- one element at a time ---
 

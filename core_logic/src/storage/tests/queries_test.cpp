@@ -187,6 +187,18 @@ TEST_F(Queries, TopicFindsSeeTemporaryRowsAsTheListingDoes) {
   EXPECT_FALSE(*store->find_owned_element_by_topic("ann", "Session", "loose"));
 }
 
+TEST_F(Queries, TheCachedElementsOfATypeAreThatTypesAlone) {
+  ASSERT_TRUE(store->insert_element(gadget("g1")));
+  ASSERT_TRUE(store->cache_element(gadget("g2")));
+  ASSERT_TRUE(store->insert_element(make_element("n1", "Note")));
+  auto cached = store->cached_elements_of_type("Gadget");
+  ASSERT_TRUE(cached);
+  std::vector<std::string> found;
+  for (const auto& e : *cached) found.push_back(e.element_id);
+  std::ranges::sort(found);
+  EXPECT_EQ(found, (std::vector<std::string>{"g1", "g2"}));
+}
+
 TEST_F(Queries, SettingFindsReadTheNameThenTheGroupPath) {
   struct Case {
     std::string meta, setting;

@@ -4,7 +4,7 @@ import { languageTables, loadLanguage, currentLanguage, t, format } from '../sto
 
 const LANGUAGES = ['english', 'spanish', 'french'];
 const EMPTY_BY_DESIGN = ['orl_journey_messages_new_conversation', 'orl_journey_messages_inbox_eyebrow', 'orl_journey_starts_on'];
-const PLACEHOLDER_NAMES = ['week', 'count', 'name', 'date', 'current', 'total', 'title', 'first', 'last', 'lesson', 'minutes', 'version', 'paths', 'resources', 'complete', 'location', 'seconds', 'component', 'filtered', 'duration', 'elapsed', 'left'];
+const PLACEHOLDER_NAMES = ['week', 'count', 'name', 'date', 'current', 'total', 'title', 'first', 'last', 'lesson', 'minutes', 'version', 'paths', 'resources', 'complete', 'location', 'seconds', 'component', 'filtered', 'duration', 'elapsed', 'left', 'message'];
 
 const strings = (language, table) => languageTables[language][table].strings;
 const keys = (language, table) => Object.keys(strings(language, table)).sort();
@@ -18,8 +18,8 @@ describe('language tables', () => {
       expect(languageTables[language].product.version).toBe('2.0');
     }
     expect(keys('english', 'product')).toHaveLength(1087);
-    expect(keys('english', 'shared')).toHaveLength(438);
-    expect(keys('spanish', 'shared')).toHaveLength(357);
+    expect(keys('english', 'shared')).toHaveLength(503);
+    expect(keys('spanish', 'shared')).toHaveLength(422);
     expect(keys('french', 'shared')).toEqual(keys('spanish', 'shared'));
     const english = new Set(keys('english', 'shared'));
     expect(keys('spanish', 'shared').every((key) => english.has(key))).toBe(true);
@@ -61,6 +61,17 @@ describe('language tables', () => {
           .map(([key]) => key),
       );
       expect(empty.sort()).toEqual([...EMPTY_BY_DESIGN].sort());
+    }
+  });
+
+  it('hold every IAM text key that the kit looks up, in every language', () => {
+    const sources = import.meta.glob(['../kit/**/*.{js,svelte}', '!../kit/**/*.test.js'], { query: '?raw', import: 'default', eager: true });
+    const used = new Set(Object.values(sources).flatMap((code) => [...code.matchAll(/\btx?\(\s*['`](iam_[a-z0-9_]+)['`]/g)].map((match) => match[1])));
+    for (const position of ['right', 'left', 'bottom', 'top']) used.add(`iam_property_dock_${position}`);
+    expect(used.size).toBeGreaterThan(60);
+    for (const language of LANGUAGES) {
+      const shared = strings(language, 'shared');
+      expect([language, [...used].filter((key) => !shared[key])]).toEqual([language, []]);
     }
   });
 

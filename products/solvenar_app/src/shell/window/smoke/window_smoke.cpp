@@ -95,7 +95,9 @@ TEST(WindowSmoke, OpensTheTitledWindowAnswersThePageAndClosesWithExitCodeZero) {
   if (std::getenv("SOLVENAR_SMOKE_CHILD") == nullptr) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "SOLVENAR_SMOKE_CHILD=1 ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1920x1200x24' '" +
+    // The suppressions cover false vptr reports on WebKit's own shared pointers (see the file).
+    const std::string command = "SOLVENAR_SMOKE_CHILD=1 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:"
+                                "suppressions='" SOLVENAR_WINDOW_UBSAN_SUPPRESSIONS "' xvfb-run -a -s '-screen 0 1920x1200x24' '" +
                                 self + "' --gtest_filter=WindowSmoke.*";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
