@@ -214,6 +214,15 @@ TEST_F(CommunityCommandTest, TheFeedSendsOnlyTheValuesGivenAndAnswersThePartners
   ASSERT_EQ((*welcome)["replies"].size(), 2u);
   EXPECT_EQ((*welcome)["replies"][1]["replies"][0]["id"], "feed-reply-313");
   EXPECT_FALSE(feed["recentUploads"].empty());
+
+  // A discussion's item names its source before the discussion's own id; the page takes the
+  // prefix off to reply, and that id is the one the site knows.
+  const auto discussion = std::ranges::find_if(feed["items"], [](const json& i) { return i["kind"] == "discussion"; });
+  ASSERT_NE(discussion, feed["items"].end());
+  const std::string item_id = (*discussion)["id"];
+  ASSERT_TRUE(starts_with(item_id, "discussion-discussion-"));
+  ok("add_seralune_comment", {{"cohortId", kCurrentCohort}, {"weekNumber", (*discussion)["weekNumber"]},
+                              {"body", "A reply from the feed"}, {"parentId", item_id.substr(11)}});
 }
 
 TEST_F(CommunityCommandTest, FeedLimitsAreCheckedAfterTheSessionAndCredentialsAndBeforeSending) {

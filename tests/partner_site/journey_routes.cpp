@@ -76,10 +76,12 @@ Reply feed(RouteContext& ctx) {
   for (const auto& p : ctx.community.feed_posts) {
     if (p.cohort_id == cohort && visible(p.author_id, p.week_number)) items.push_back(view.feed_post(p));
   }
+  // As the real site does, a feed item's id names its source: "journal-" or "discussion-" before the
+  // record's own id, which the pages take off again to find the record in its week.
   for (const auto& j : ctx.community.journals) {
     if (j.cohort_id != cohort || !j.is_public || !visible(j.author_id, j.week_number)) continue;
     const auto entry = view.journal(j);
-    items.push_back({{"id", j.id}, {"kind", "journal"}, {"title", "Journal, week " + std::to_string(j.week_number)},
+    items.push_back({{"id", "journal-" + j.id}, {"kind", "journal"}, {"title", "Journal, week " + std::to_string(j.week_number)},
                      {"parentId", ""}, {"authorId", j.author_id}, {"authorName", entry["authorName"]},
                      {"authorAvatarUrl", view.author_avatar(j.author_id)}, {"body", j.body}, {"tag", ""},
                      {"cohortId", j.cohort_id}, {"weekNumber", j.week_number}, {"lessonNumber", j.lesson_number},
@@ -90,7 +92,7 @@ Reply feed(RouteContext& ctx) {
   for (const auto& d : ctx.community.discussions) {
     if (d.cohort_id != cohort || !d.parent_id.empty() || !visible(d.author_id, d.week_number)) continue;
     auto c = view.comment(d);
-    items.push_back({{"id", d.id}, {"kind", "discussion"}, {"title", "Discussion, week " + std::to_string(d.week_number)},
+    items.push_back({{"id", "discussion-" + d.id}, {"kind", "discussion"}, {"title", "Discussion, week " + std::to_string(d.week_number)},
                      {"parentId", ""}, {"authorId", d.author_id}, {"authorName", c["authorName"]},
                      {"authorAvatarUrl", c["authorAvatarUrl"]}, {"body", d.body}, {"tag", ""},
                      {"cohortId", d.cohort_id}, {"weekNumber", d.week_number}, {"lessonNumber", 0},
