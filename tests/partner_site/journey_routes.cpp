@@ -2,6 +2,7 @@
 // posts, journal entries with voice notes, and lesson completion.
 
 #include <algorithm>
+#include <chrono>
 
 #include "record_json.hpp"
 #include "route_kit.hpp"
@@ -100,6 +101,11 @@ Reply feed(RouteContext& ctx) {
                      {"canEdit", d.author_id == ctx.me().id}, {"replies", c["replies"]},
                      {"audioDataUrl", ""}, {"audioFileId", ""}});
   }
+  // The demo dates each later week's discussion at its meeting; like a real site, the feed lists
+  // only what has been written by now.
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch()).count();
+  std::erase_if(items, [&](const nlohmann::json& i) { return i["createdAt"].get<std::int64_t>() > now; });
   std::ranges::stable_sort(items, std::greater<>{}, [](const nlohmann::json& i) { return i["createdAt"].get<std::int64_t>(); });
   if (items.size() > static_cast<std::size_t>(limit)) items.resize(static_cast<std::size_t>(limit));
 
