@@ -18,8 +18,8 @@ describe('language tables', () => {
       expect(languageTables[language].product.version).toBe('2.0');
     }
     expect(keys('english', 'product')).toHaveLength(1087);
-    expect(keys('english', 'shared')).toHaveLength(503);
-    expect(keys('spanish', 'shared')).toHaveLength(422);
+    expect(keys('english', 'shared')).toHaveLength(511);
+    expect(keys('spanish', 'shared')).toHaveLength(430);
     expect(keys('french', 'shared')).toEqual(keys('spanish', 'shared'));
     const english = new Set(keys('english', 'shared'));
     expect(keys('spanish', 'shared').every((key) => english.has(key))).toBe(true);
