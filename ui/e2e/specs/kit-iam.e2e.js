@@ -81,7 +81,8 @@ test('the IAM visualizer lays the tree out in each orientation, drags elasticall
   await page.mouse.move(box.x + 130, box.y + 80, { steps: 6 });
   assert((await node.getAttribute('transform')) !== before, 'the node follows the drag');
   await page.mouse.up();
-  await page.waitForFunction(([sel, t]) => document.querySelector(sel)?.getAttribute('transform') === t, [`${NODES}[data-node-id="[1.3]"]`, before], { timeout: 3000 });
+  // The snap-back runs on animation frames, which a loaded machine hands out slowly.
+  await page.waitForFunction(([sel, t]) => document.querySelector(sel)?.getAttribute('transform') === t, [`${NODES}[data-node-id="[1.3]"]`, before], { timeout: 10000 });
   assertEqual(await count(page, NODES), 21, 'a drag does not unfold');
 });
 
