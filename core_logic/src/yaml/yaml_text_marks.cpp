@@ -15,15 +15,8 @@ bool is_printable(char32_t c) {
   return c == 0x85 || (c >= 0xA0 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
 }
 
-YamlMark mark_of_byte(std::string_view text, std::size_t index) {
-  YamlMark m;
-  while (m.index < index) advance(text, m);
-  return m;
-}
-
-}  // namespace
-
-void advance(std::string_view text, YamlMark& mark) {
+// Moves `mark` over the character at `mark.index` (a CR LF pair is one line break).
+void step(std::string_view text, YamlMark& mark) {
   const char c = text[mark.index];
   if (is_line_break(c)) {
     mark.index += c == '\r' && mark.index + 1 < text.size() && text[mark.index + 1] == '\n' ? 2 : 1;
@@ -36,11 +29,19 @@ void advance(std::string_view text, YamlMark& mark) {
   ++mark.column;
 }
 
+YamlMark mark_of_byte(std::string_view text, std::size_t index) {
+  YamlMark m;
+  while (m.index < index) step(text, m);
+  return m;
+}
+
+}  // namespace
+
 YamlMark mark_at(std::string_view text, std::size_t line, std::size_t column) {
   YamlMark m;
   while (m.index < text.size() && (m.line < line || (m.line == line && m.column < column))) {
     if (m.line == line && is_line_break(text[m.index])) break;
-    advance(text, m);
+    step(text, m);
   }
   return m;
 }
@@ -52,9 +53,9 @@ YamlMark empty_node_mark(std::string_view text, YamlMark from, char indicator) {
   while (m.index < text.size()) {
     const char c = text[m.index];
     if (c == ' ' || c == '\t' || is_line_break(c)) {
-      advance(text, m);
+      step(text, m);
     } else if (c == '#') {
-      while (m.index < text.size() && !is_line_break(text[m.index])) advance(text, m);
+      while (m.index < text.size() && !is_line_break(text[m.index])) step(text, m);
     } else {
       break;
     }
@@ -64,7 +65,7 @@ YamlMark empty_node_mark(std::string_view text, YamlMark from, char indicator) {
     if (m.column > 1) ++m.line, m.column = 1;
     return m;
   }
-  if (indicator != 0 && text[m.index] == indicator) advance(text, m);
+  if (indicator != 0 && text[m.index] == indicator) step(text, m);
   return m;
 }
 
@@ -74,9 +75,9 @@ YamlMark block_header_mark(std::string_view text, YamlMark from, YamlMark conten
     const char c = text[m.index];
     if (c == '|' || c == '>') return m;
     if (c == '#') {
-      while (m.index < content.index && !is_line_break(text[m.index])) advance(text, m);
+      while (m.index < content.index && !is_line_break(text[m.index])) step(text, m);
     } else {
-      advance(text, m);
+      step(text, m);
     }
   }
   return content;

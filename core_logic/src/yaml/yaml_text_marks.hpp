@@ -13,9 +13,6 @@
 
 namespace fellgrove::yaml {
 
-// Moves `mark` over the character at `mark.index` (a CR LF pair is one line break).
-void advance(std::string_view text, YamlMark& mark);
-
 // The mark of a line and column; it stops at the end of that line or of the text.
 YamlMark mark_at(std::string_view text, std::size_t line, std::size_t column);
 
