@@ -5,6 +5,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -43,7 +45,12 @@ std::optional<std::string> with_small_file_system(std::size_t bytes,
       refused = failed("mounting a tmpfs");
       return;
     }
-    body(folder);
+    // A throw would end the process from this thread: it fails the test instead.
+    try {
+      body(folder);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "on the small file system: " << e.what();
+    }
     ::umount2(folder.c_str(), MNT_DETACH);
   }).join();
   return refused;
