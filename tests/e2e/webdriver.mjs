@@ -55,15 +55,17 @@ export function startDisplay() {
   };
 }
 
-// WebKitWebDriver in `cwd` with `env`; the browsers it starts inherit both. Its standard error
-// (and so the started program's) is kept in `errors.text`.
+// WebKitWebDriver in `cwd` with `env`; the browsers it starts inherit both. Its standard output
+// and error (and so the started programs') are kept in `output.text` and `errors.text`.
 export async function startDriver({ cwd, env }) {
   const port = await freePort();
   const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-    cwd, env, stdio: ['ignore', 'ignore', 'pipe'],
+    cwd, env, stdio: ['ignore', 'pipe', 'pipe'],
   });
   const errors = { text: '' };
+  const output = { text: '' };
   child.stderr.on('data', (chunk) => { errors.text += chunk; });
+  child.stdout.on('data', (chunk) => { output.text += chunk; });
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   const base = `http://127.0.0.1:${port}`;
   const deadline = Date.now() + 30000;
@@ -76,6 +78,7 @@ export async function startDriver({ cwd, env }) {
   return {
     base,
     errors,
+    output,
     pid: child.pid,
     async close() {
       if (child.exitCode === null) child.kill('SIGTERM');

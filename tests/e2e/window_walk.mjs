@@ -237,6 +237,8 @@ try {
   check('the second program ends with its session', await ended(driver.pid));
   const sanitizer = driver.errors.text.match(/^.*(runtime error|ERROR: AddressSanitizer).*$/m);
   check('the driven programs reported no sanitizer error', !sanitizer, sanitizer?.[0]);
+  const consoleErrors = driver.errors.text.split('\n').filter((line) => / CONSOLE (\w+ )?ERROR /.test(line));
+  check('the page wrote no console error in either run', consoleErrors.length === 0, consoleErrors.join('\n'));
 } catch (err) {
   counts.failed += 1;
   console.log(`FAIL ${err?.stack ?? err}`);

@@ -283,6 +283,8 @@ std::expected<void, std::string> WindowShell::create_window_and_setup() {
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   if (automation_) {
     webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    // The page's console messages (WebKit writes them to standard error), for the driving test.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     g_signal_connect(view_, "close", G_CALLBACK(Impl::on_close), this);
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(Impl::on_decide_policy), this);

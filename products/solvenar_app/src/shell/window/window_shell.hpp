@@ -13,7 +13,8 @@
 // Automation (WebDriver) stays off unless allow_automation() was called before build(): then the
 // web context accepts an automation session, the one view is created as controlled by it and is
 // handed to the session when the driver asks for a browsing context, closing that context closes
-// the window, and the page's media capture sees WebKit's mock camera and microphone.
+// the window, the page's media capture sees WebKit's mock camera and microphone, and the page's
+// console messages are written to standard error.
 
 #include <atomic>
 #include <memory>
