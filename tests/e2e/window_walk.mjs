@@ -32,20 +32,31 @@ const BOOT_LIMIT = 120000;
 const app = path.resolve(appArg);
 const REFUSED = 'solvenar-app: automation was asked for (--automation) but this run does not allow it';
 
-// The programs that `pid` started and that still run.
-async function childrenOf(pid) {
+// The processes below `pid`: the program the driver started and WebKit's own processes.
+async function descendants(pid) {
   const tasks = await fs.readdir(`/proc/${pid}/task`).catch(() => []);
   const lists = await Promise.all(tasks.map((t) => fs.readFile(`/proc/${pid}/task/${t}/children`, 'utf8').catch(() => '')));
-  return lists.join(' ').split(/\s+/).filter(Boolean).map(Number);
+  const children = lists.join(' ').split(/\s+/).filter(Boolean).map(Number);
+  return [...children, ...(await Promise.all(children.map(descendants))).flat()];
 }
 
-async function ended(pid, limit = 30000) {
+const running = (pid) => fs.readFile(`/proc/${pid}/stat`, 'utf8').then((stat) => !/^\d+ \(.*\) Z/.test(stat), () => false);
+
+// Whether every process below the driver has ended within `limit` (WebKit's processes outlive the
+// program for a moment, and still write to its folders); with `kill`, they are made to.
+async function ended(driverPid, { limit = 30000, kill = false } = {}) {
+  const seen = new Set();
   const deadline = Date.now() + limit;
-  while (Date.now() < deadline) {
-    if ((await childrenOf(pid)).length === 0) return true;
+  for (;;) {
+    for (const pid of await descendants(driverPid)) seen.add(pid);
+    for (const pid of seen) {
+      if (!(await running(pid))) seen.delete(pid);
+      else if (kill) process.kill(pid, 'SIGKILL');
+    }
+    if (seen.size === 0) return true;
+    if (Date.now() > deadline) return false;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  return false;
 }
 
 // Whether something accepts connections on the loopback port.
@@ -253,7 +264,10 @@ try {
   }
   for (const driver of drivers) console.log(`driver and program output:\n${driver.errors.text.slice(-2000)}`);
 } finally {
-  for (const driver of drivers) await driver.close();
+  for (const driver of drivers) {
+    await ended(driver.pid, { limit: 10000, kill: true });
+    await driver.close();
+  }
   await display.close();
   await site.close();
 }
