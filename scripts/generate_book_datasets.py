@@ -194,7 +194,7 @@ def sentence(rng, workbook=False):
 
 
 # Title lines of the Workbook's lessons, from the same study words as the prose.
-TITLE_OPENERS = ["Today I", "This morning I", "For a while I", "Once more I", "Gently I", "Now I"]
+TITLE_OPENERS = ["Today I", "This morning I", "For a while I", "Once more I", "Slowly I", "Now I"]
 TITLE_VERBS = [
     "return to", "consider", "set aside", "notice", "write down", "read again", "linger over",
     "compare", "gather", "revisit", "underline", "copy out", "think about", "carry", "review",

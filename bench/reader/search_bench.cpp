@@ -204,11 +204,16 @@ void plain_scan(benchmark::State& state, const char* query, std::size_t limit, L
   }
 }
 
+// The bytes the index of the library holds, beside those of its plain texts and titles.
+void count_index_bytes(benchmark::State& s, Library& lib) {
+  auto index = build_section_index(*lib.store, "bench-user");
+  if (index) s.counters["index_bytes"] = static_cast<double>((*index)->held_bytes());
+  s.counters["text_bytes"] = static_cast<double>(lib.text_bytes);
+}
+
 void BM_SearchRareWord(benchmark::State& s) {
   search(s, "zyxquartzine", 1);
-  auto index = build_section_index(*library().store, "bench-user");
-  if (index) s.counters["index_bytes"] = static_cast<double>((*index)->held_bytes());
-  s.counters["text_bytes"] = static_cast<double>(library().text_bytes);
+  count_index_bytes(s, library());
 }
 void BM_PlainScanRareWord(benchmark::State& s) { plain_scan(s, "zyxquartzine", kSearchCommandLimit); }
 void BM_SearchCommonWord(benchmark::State& s) { search(s, "meadow lark", kSearchCommandLimit); }
@@ -229,6 +234,7 @@ std::size_t plain_hits(const char* query, Library& lib) {
 }
 void BM_SearchCommonWordBuiltIn(benchmark::State& s) {
   search(s, "gently", plain_hits("gently", built_in_library()), built_in_library());
+  count_index_bytes(s, built_in_library());
 }
 void BM_PlainScanCommonWordBuiltIn(benchmark::State& s) {
   plain_scan(s, "gently", kSearchCommandLimit, built_in_library());
