@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "book_reader/reading_progress.hpp"
+#include "boot/local_product_seed.hpp"
 #include "book_reader/section_search.hpp"
 #include "book_reader/tests/reader_fixture.hpp"
 
@@ -183,18 +184,31 @@ TEST_F(SectionIndexCacheTest, ABrokenLibraryFailsUntilMended) {
   EXPECT_EQ(ids("lantern"), kLanternHits);
 }
 
+// The reader catalogue's seed and the one-time local seed alike.
 TEST(SectionIndexAtSeed, TheSeedIndexesTheSectionsSoTheFirstSearchBuildsNothing) {
-  TempStore t;
-  const auto seeds = library();
-  SecretBytes key = random_key();
-  SectionIndexCache& cache = t.storage().derived_cache<SectionIndexCache>();
-  ASSERT_TRUE(ensure_acim_catalog_seed(t.storage(), seeds));
-  EXPECT_EQ(cache.builds(), 1u);
-  auto hits = reader_search_sections(t.storage(), seeds, "lantern", {}, "alice", key.span(), 120);
-  ASSERT_TRUE(hits) << fmt_core_error(hits.error());
-  EXPECT_EQ(hits->size(), 2u);
-  EXPECT_EQ(cache.builds(), 1u);
-  EXPECT_EQ(cache.sections_indexed(), 4u);
+  for (const bool local_seed : {false, true}) {
+    SCOPED_TRACE(local_seed ? "local seed" : "catalogue seed");
+    TempStore t;
+    const auto seeds = library();
+    SecretBytes key = random_key();
+    SectionIndexCache& cache = t.storage().derived_cache<SectionIndexCache>();
+    if (local_seed) {
+      ProductBootContract contract;
+      contract.seed_records = seeds;
+      SeedHooks hooks;
+      hooks.index_sections = default_seed_hooks().index_sections;
+      ASSERT_TRUE(seed_local_product_content(t.storage(), contract, hooks));
+      ASSERT_TRUE(t.storage().set_engine_metadata(kAcimSeedVersionKey, kReferenceSeedVersion));
+    } else {
+      ASSERT_TRUE(ensure_acim_catalog_seed(t.storage(), seeds));
+    }
+    EXPECT_EQ(cache.builds(), 1u);
+    auto hits = reader_search_sections(t.storage(), seeds, "lantern", {}, "alice", key.span(), 120);
+    ASSERT_TRUE(hits) << fmt_core_error(hits.error());
+    EXPECT_EQ(hits->size(), 2u);
+    EXPECT_EQ(cache.builds(), 1u);
+    EXPECT_EQ(cache.sections_indexed(), 4u);
+  }
 }
 
 TEST(SectionIndexCacheStores, OneCacheServesEachStoreWithItsOwnSections) {
