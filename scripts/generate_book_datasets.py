@@ -24,6 +24,10 @@ Search markers (words that tests may rely on):
   - the words "reader", "page" and "quiet" appear in nearly every section;
   - heading words (used in titles) such as "harbour", "orchard" or "lighthouse" never
     occur in any plain text.
+
+Every Workbook lesson's plain text begins with its title line, as the programme pages
+expect: one short sentence of our own ("Today I notice a single idea."), a blank line,
+then the lesson's paragraphs. The title line counts towards the lesson's length.
 """
 
 import json
@@ -187,6 +191,27 @@ def sentence(rng, workbook=False):
         return "%s%s; %s." % (c[0].upper(), c[1:], rng.choice(CLAUSES))
     return "%s %s %s %s." % (rng.choice(SUBJECTS), rng.choice(VERBS), rng.choice(OBJECTS),
                              rng.choice(ADVERBIALS))
+
+
+# Title lines of the Workbook's lessons, from the same study words as the prose.
+TITLE_OPENERS = ["Today I", "This morning I", "For a while I", "Once more I", "Slowly I", "Now I"]
+TITLE_VERBS = [
+    "return to", "consider", "set aside", "notice", "write down", "read again", "linger over",
+    "compare", "gather", "revisit", "underline", "copy out", "think about", "carry", "review",
+    "come back to", "share", "look again at", "keep",
+]
+
+
+def lesson_title_lines(rng, count):
+    """`count` different title lines, each one sentence."""
+    lines = []
+    used = set()
+    while len(lines) < count:
+        line = "%s %s %s." % (rng.choice(TITLE_OPENERS), rng.choice(TITLE_VERBS), rng.choice(OBJECTS))
+        if line not in used:
+            used.add(line)
+            lines.append(line)
+    return lines
 
 
 def filler_phrase(rng, n):
@@ -606,20 +631,29 @@ def fit_book(sections_fn, target):
 EOLS = {TEXT_BYTES: "\r\n", WORKBOOK_BYTES: "\n", MANUAL_BYTES: "\n"}
 
 
+def titled_plain(rng, length, percent, title_line=None, **kw):
+    """with_trailer, after the title line and a blank line when there is one (length counts both)."""
+    if title_line is None:
+        return with_trailer(rng, length, percent, **kw)
+    return title_line + "\n\n" + with_trailer(rng, length - len(title_line) - 2, percent, **kw)
+
+
 def sized_book(target, entries, lengths, fixed, flex, seed, trailer_percent, markers,
-               workbook=False):
+               workbook=False, title_lines=None):
     """Builds one book file of exactly `target` bytes.
 
     entries: (key, title) in reading order; lengths: wanted plain lengths, rescaled once so
     that the flex section's closing paragraph lands near 1,500 characters; fixed: lengths
-    that stay as given (the shortest and longest texts, the marker sections).
+    that stay as given (the shortest and longest texts, the marker sections); title_lines:
+    the first line of a section's text by its position, for the sections that have one.
     """
+    title_lines = title_lines or {}
     lengths = list(lengths)
     for _ in range(2):
         for i, n in fixed.items():
             lengths[i] = n
-        plains = [None if i == flex else with_trailer(
-            Rng(seed + i), lengths[i], trailer_percent(i), workbook=workbook,
+        plains = [None if i == flex else titled_plain(
+            Rng(seed + i), lengths[i], trailer_percent(i), title_lines.get(i), workbook=workbook,
             markers=markers.get(i, ())) for i in range(len(entries))]
 
         def sections(pad, extra):
@@ -715,12 +749,14 @@ def generate():
             wb_len.append(rng.between(3000, 9000))
     shortest_lesson = wb.index(("Lesson 47", "Lesson 47"))
     lesson42 = wb.index(("Lesson 42", "Lesson 42"))
+    lessons = [i for i, (_, title) in enumerate(wb) if title.startswith("Lesson ")]
+    wb_title_lines = dict(zip(lessons, lesson_title_lines(Rng(0x717E_2026), len(lessons))))
     wb_data = sized_book(
         WORKBOOK_BYTES, wb, wb_len, {shortest_lesson: MIN_PLAIN},
         flex=wb.index((WORKBOOK_CLOSING, WORKBOOK_CLOSING)), seed=0xB00C_0000,
         trailer_percent=lambda i: 0 if i == shortest_lesson else 45,
         markers={lesson42: [(1, "Light the lanternwick of attention before reading today.")]},
-        workbook=True)
+        workbook=True, title_lines=wb_title_lines)
 
     man_len = [rng.between(1800, 7000) for _ in range(MANUAL_SECTIONS)]
     man_data = sized_book(

@@ -3,9 +3,12 @@
 // stops at the command's 120 hits), beside a plain substring scan of the same texts already
 // lower-cased, which is the floor any scan can reach. The search's own cases: the usual one
 // (nothing written since the last search), after a write elsewhere in the store (the seed check
-// and the row stamps are read again, the index is kept), and with a cold index (built from the
-// stored sections, as every search once did). Last, a common word on the built-in books beside
-// the plain scan of their texts.
+// and the row stamps are read again, the index is kept), the first search after a start (the
+// boot's load has indexed the stored sections), the search after one section was rewritten (that
+// section alone is indexed again), and with a cold index (built from every stored section in the
+// search, as the first search once did). Last, a common word on the built-in books beside the
+// plain scan of their texts. The rare-word case also reports the bytes the index holds beside
+// those of the plain texts.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "boot/book_dataset.hpp"
+#include "boot/boot_sequence.hpp"
 #include "book_reader/acim_sections.hpp"
 #include "book_reader/section_index.hpp"
 #include "book_reader/section_search.hpp"
@@ -74,24 +78,27 @@ std::vector<SeedRecord> generated_seeds() {
   return seeds;
 }
 
+const std::set<std::string> kDimensions{"users", "settings", "iam", "apis", "content", "veyrith", "orlendel"};
+
 struct Library {
   std::filesystem::path dir;
   std::unique_ptr<StorageState> store;
   std::vector<SeedRecord> seeds;
   std::vector<std::string> lowered;  // titles and texts, for the plain scan
+  std::size_t text_bytes = 0;        // of the plain texts and titles
   SecretBytes key{32};
 
   explicit Library(std::vector<SeedRecord> records) : seeds(std::move(records)) {
     dir = std::filesystem::path("/dev/shm") / ("bench-reader-" + *random::new_uuid_v4());
     std::filesystem::create_directories(dir);
-    std::set<std::string> dims{"users", "settings", "iam", "apis", "content", "veyrith", "orlendel"};
-    store = std::make_unique<StorageState>(dir, std::nullopt, dims, StoreTypes{});
+    store = std::make_unique<StorageState>(dir, std::nullopt, kDimensions, StoreTypes{});
     (void)store->initialize_storage();
     (void)random::fill(key.span());
     for (const SeedRecord& record : seeds) {
       if (record.element_type != "ACIMSection") continue;
       lowered.push_back(text::unicode_lowercase(record.attributes.at("Title").get<std::string>()));
       lowered.push_back(text::unicode_lowercase(record.attributes.at("PlainText").get<std::string>()));
+      text_bytes += lowered[lowered.size() - 2].size() + lowered.back().size();
     }
     (void)ensure_acim_catalog_seed(*store, seeds);
   }
@@ -127,6 +134,44 @@ void search(benchmark::State& state, const char* query, std::size_t expected, Li
   }
 }
 
+// The first search of a fresh start on the stored library: each round opens the store anew and
+// runs the boot's load of the stored elements with the boot's own indexing, untimed.
+void first_search_after_boot_load(benchmark::State& state, const char* query, std::size_t expected) {
+  Library& lib = library();
+  const BootHooks hooks = default_boot_hooks(BootConfig{});
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = std::make_unique<StorageState>(lib.dir, std::nullopt, kDimensions, StoreTypes{});
+    if (!store->load_persisted_elements() || !hooks.index_loaded_elements(*store)) state.SkipWithError("no load");
+    state.ResumeTiming();
+    auto hits = reader_search_sections(*store, lib.seeds, query, {}, "bench-user", lib.key.span(), kSearchCommandLimit);
+    if (!hits || hits->size() != expected) state.SkipWithError("unexpected search result");
+    state.PauseTiming();
+    if (store->derived_cache<SectionIndexCache>().builds() != 1) state.SkipWithError("the search built an index");
+    store.reset();
+    state.ResumeTiming();
+  }
+}
+
+// Each round rewrites one section (its text changed, a new revision) untimed, then searches.
+void search_after_section_change(benchmark::State& state, const char* query, std::size_t expected) {
+  SectionIndexCache cache;
+  Library& lib = library();
+  SeedRecord changed = lib.seeds.front();
+  const std::string text = changed.attributes.at("PlainText").get<std::string>();
+  if (search_once(cache, query) != expected) state.SkipWithError("unexpected search result");
+  std::size_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    changed.attributes["PlainText"] = text + fmt::format(" round{}", ++n);
+    auto element = seed_record_element(changed);
+    if (!element || !lib.store->update_element(*element)) state.SkipWithError("no rewrite");
+    state.ResumeTiming();
+    if (search_once(cache, query) != expected) state.SkipWithError("unexpected search result");
+  }
+  if (cache.builds() != 1) state.SkipWithError("the index was rebuilt");
+}
+
 void search_after_write(benchmark::State& state, const char* query, std::size_t expected) {
   SectionIndexCache cache;
   Library& lib = library();
@@ -159,12 +204,24 @@ void plain_scan(benchmark::State& state, const char* query, std::size_t limit, L
   }
 }
 
-void BM_SearchRareWord(benchmark::State& s) { search(s, "zyxquartzine", 1); }
+// The bytes the index of the library holds, beside those of its plain texts and titles.
+void count_index_bytes(benchmark::State& s, Library& lib) {
+  auto index = build_section_index(*lib.store, "bench-user");
+  if (index) s.counters["index_bytes"] = static_cast<double>((*index)->held_bytes());
+  s.counters["text_bytes"] = static_cast<double>(lib.text_bytes);
+}
+
+void BM_SearchRareWord(benchmark::State& s) {
+  search(s, "zyxquartzine", 1);
+  count_index_bytes(s, library());
+}
 void BM_PlainScanRareWord(benchmark::State& s) { plain_scan(s, "zyxquartzine", kSearchCommandLimit); }
 void BM_SearchCommonWord(benchmark::State& s) { search(s, "meadow lark", kSearchCommandLimit); }
 void BM_PlainScanCommonWord(benchmark::State& s) { plain_scan(s, "meadow lark", kSearchCommandLimit); }
 void BM_SearchRareWordAfterWrite(benchmark::State& s) { search_after_write(s, "zyxquartzine", 1); }
 void BM_SearchRareWordColdIndex(benchmark::State& s) { search_cold(s, "zyxquartzine", 1); }
+void BM_FirstSearchAfterBootLoad(benchmark::State& s) { first_search_after_boot_load(s, "zyxquartzine", 1); }
+void BM_SearchAfterOneSectionChanged(benchmark::State& s) { search_after_section_change(s, "zyxquartzine", 1); }
 
 // A common word on the built-in books: in fewer sections than the hit limit, so both scans read
 // every text, as the plain scan counts them.
@@ -177,6 +234,7 @@ std::size_t plain_hits(const char* query, Library& lib) {
 }
 void BM_SearchCommonWordBuiltIn(benchmark::State& s) {
   search(s, "gently", plain_hits("gently", built_in_library()), built_in_library());
+  count_index_bytes(s, built_in_library());
 }
 void BM_PlainScanCommonWordBuiltIn(benchmark::State& s) {
   plain_scan(s, "gently", kSearchCommandLimit, built_in_library());
@@ -188,6 +246,8 @@ BENCHMARK(BM_SearchCommonWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanCommonWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchRareWordAfterWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchRareWordColdIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchAfterBootLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAfterOneSectionChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCommonWordBuiltIn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanCommonWordBuiltIn)->Unit(benchmark::kMillisecond);
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "book_reader/row_stamps.hpp"
+#include "book_reader/section_index.hpp"
 #include "element/attribute_envelope.hpp"
 #include "storage/iam_structures.hpp"
 #include "storage/protected_payload.hpp"
@@ -94,29 +95,36 @@ Result<AcimSectionRecord> find_acim_section(StorageState& store, std::string_vie
   return acim_section_from_element(**found);
 }
 
-Result<std::vector<AcimSectionRecord>> load_acim_sections(StorageState& store, std::string_view user_id) {
-  auto elements = store.list_elements_by_type(kAcimSectionType);
-  if (!elements) return fail(elements.error());
-
-  std::unordered_map<std::string, AcimSectionRecord> by_id;
-  by_id.reserve(elements->size());
-  for (const Element& element : *elements) {
+Result<std::vector<StoredAcimSection>> read_acim_sections(std::vector<Element> elements) {
+  std::vector<StoredAcimSection> out;
+  out.reserve(elements.size());
+  std::set<std::string, std::less<>> computed_ids;
+  for (Element& element : elements) {
     auto record = acim_section_from_element(element);
     if (!record) return fail(record.error());
     std::string id = acim_section_element_id(record->section_id);
-    if (by_id.contains(id)) {
+    if (!computed_ids.insert(id).second) {
       return fail(CoreError::validation(fmt::format("Duplicate ACIM section Element for '{}'", id)));
     }
-    by_id.emplace(std::move(id), std::move(*record));
+    out.push_back(StoredAcimSection{std::move(element.element_id), std::move(*record)});
   }
+  return out;
+}
 
-  auto structures = load_visible_iam_structures(store, user_id, std::nullopt);
-  if (!structures) return fail(structures.error());
+std::vector<std::string> acim_book_structure_ids() {
+  std::vector<std::string> ids;
+  for (std::string_view book : kAcimBooks) ids.push_back(std::string(kAcimStructurePrefix) + text::ascii_uppercase(book));
+  return ids;
+}
+
+Result<std::vector<std::size_t>> acim_reading_order(const std::unordered_map<std::string, AcimSectionKey>& sections,
+                                                    std::vector<VisibleIamStructure> structures) {
   std::unordered_map<std::string, nlohmann::json> nodes_by_id;
-  for (auto& structure : *structures) nodes_by_id[structure.element_id] = std::move(structure.nodes);
+  for (auto& structure : structures) nodes_by_id[structure.element_id] = std::move(structure.nodes);
 
-  std::vector<AcimSectionRecord> ordered;
-  ordered.reserve(by_id.size());
+  std::vector<std::size_t> ordered;
+  ordered.reserve(sections.size());
+  std::set<std::string_view> taken;
   for (std::string_view book : kAcimBooks) {
     auto structure = nodes_by_id.find(std::string(kAcimStructurePrefix) + text::ascii_uppercase(book));
     if (structure == nodes_by_id.end()) {
@@ -152,8 +160,8 @@ Result<std::vector<AcimSectionRecord>> load_acim_sections(StorageState& store, s
         return fail(CoreError::validation(
             fmt::format("ACIM {} IAM node is missing its section Element reference", book)));
       }
-      auto section = by_id.find(*reference);
-      if (section == by_id.end()) {
+      auto section = sections.find(*reference);
+      if (section == sections.end() || taken.contains(section->first)) {
         return fail(CoreError::validation(
             fmt::format("ACIM {} IAM references missing or duplicate section '{}'", book, *reference)));
       }
@@ -161,15 +169,37 @@ Result<std::vector<AcimSectionRecord>> load_acim_sections(StorageState& store, s
         return fail(CoreError::validation(fmt::format("ACIM {} IAM references section '{}' from '{}'", book,
                                                       section->second.section_id, section->second.book)));
       }
-      ordered.push_back(std::move(section->second));
-      by_id.erase(section);
+      ordered.push_back(section->second.position);
+      taken.insert(section->first);
       expected = n + 1;
     }
   }
-  if (!by_id.empty()) {
+  if (ordered.size() < sections.size()) {
     return fail(CoreError::validation(
-        fmt::format("{} ACIM section Elements are not sequenced by a book IAM", by_id.size())));
+        fmt::format("{} ACIM section Elements are not sequenced by a book IAM", sections.size() - ordered.size())));
   }
+  return ordered;
+}
+
+Result<std::vector<AcimSectionRecord>> load_acim_sections(StorageState& store, std::string_view user_id) {
+  auto elements = store.list_elements_by_type(kAcimSectionType);
+  if (!elements) return fail(elements.error());
+  auto stored = read_acim_sections(std::move(*elements));
+  if (!stored) return fail(stored.error());
+  auto structures = load_visible_iam_structures(store, user_id, std::nullopt);
+  if (!structures) return fail(structures.error());
+
+  std::unordered_map<std::string, AcimSectionKey> keys;
+  keys.reserve(stored->size());
+  for (std::size_t i = 0; i < stored->size(); ++i) {
+    const AcimSectionRecord& record = (*stored)[i].record;
+    keys.emplace(acim_section_element_id(record.section_id), AcimSectionKey{record.section_id, record.book, i});
+  }
+  auto order = acim_reading_order(keys, std::move(*structures));
+  if (!order) return fail(order.error());
+  std::vector<AcimSectionRecord> ordered;
+  ordered.reserve(order->size());
+  for (std::size_t position : *order) ordered.push_back(std::move((*stored)[position].record));
   return ordered;
 }
 
@@ -233,7 +263,13 @@ Status ensure_acim_catalog_seed(StorageState& store, std::span<const SeedRecord>
   if (!to_write.empty()) {
     if (auto saved = store.save_elements_batch(to_write); !saved) return saved;
   }
-  return store.set_engine_metadata(kAcimSeedVersionKey, kReferenceSeedVersion);
+  if (auto versioned = store.set_engine_metadata(kAcimSeedVersionKey, kReferenceSeedVersion); !versioned) {
+    return versioned;
+  }
+  // The search's index follows what was written now, not at the next search; a fault in what is
+  // stored is the search's to report.
+  if (!to_write.empty()) (void)refresh_section_index(store);
+  return {};
 }
 
 }  // namespace fellgrove

@@ -6,16 +6,19 @@
 // from the store again, and each store call is serialised by the store itself. Two seeds that run
 // at once write the same elements and version (only revisions differ).
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "boot/seed_record.hpp"
 #include "element/element.hpp"
+#include "storage/iam_structures.hpp"
 #include "storage/storage_state.hpp"
 #include "support/core_error.hpp"
 
@@ -61,11 +64,38 @@ Result<AcimSectionRecord> find_acim_section(StorageState& store, std::string_vie
 // that structures and sections agree one to one.
 Result<std::vector<AcimSectionRecord>> load_acim_sections(StorageState& store, std::string_view user_id);
 
+// One listed section element as read, under the id of the row it came from.
+struct StoredAcimSection {
+  std::string element_id;
+  AcimSectionRecord record;
+};
+
+// The section elements of a listing, read in listing order; the first unreadable one, or the
+// second one with the same computed element id, fails the reading.
+Result<std::vector<StoredAcimSection>> read_acim_sections(std::vector<Element> elements);
+
+// What the reading order needs of a section, under its computed element id; `position` is the
+// caller's own.
+struct AcimSectionKey {
+  std::string_view section_id;
+  std::string_view book;
+  std::size_t position = 0;
+};
+
+// The positions of `sections` in reading order by the book structures among `structures`, with
+// the checks of `load_acim_sections`.
+Result<std::vector<std::size_t>> acim_reading_order(const std::unordered_map<std::string, AcimSectionKey>& sections,
+                                                    std::vector<VisibleIamStructure> structures);
+
+// The ids of the three book structures, in reading order of the books.
+std::vector<std::string> acim_book_structure_ids();
+
 // The element a reader seed record becomes (new revision; never encrypted).
 Result<Element> seed_record_element(const SeedRecord& record);
 
 // Writes the missing reader seed records while the stored version is current, all of them when
-// it is not, and then the version; nothing at all when current and complete.
+// it is not, and then the version; nothing at all when current and complete. After writing it
+// brings the store's search index in step (refresh_section_index).
 Status ensure_acim_catalog_seed(StorageState& store, std::span<const SeedRecord> seed_records);
 
 }  // namespace fellgrove

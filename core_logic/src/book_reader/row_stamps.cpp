@@ -10,6 +10,7 @@
 #include "storage/busy_retry.hpp"
 #include "storage/sql_identifiers.hpp"
 #include "storage/sql_value.hpp"
+#include "storage/statement_execution.hpp"
 #include "storage/store_schema.hpp"
 
 namespace fellgrove {
@@ -88,6 +89,34 @@ Result<std::vector<ElementRowStamp>> list_rows(StorageState& store, std::string_
 }
 
 }  // namespace
+
+Result<std::vector<Element>> list_stored_elements(StorageState& store, std::string_view element_type,
+                                                  std::span<const std::string> ids) {
+  if (!store.is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
+  if (auto opened = store.initialize_storage(); !opened) return fail(std::move(opened.error()));
+  return store.default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
+    auto spec = store.element_table_name(connection, element_type);
+    if (!spec) return fail(std::move(spec.error()));
+    const std::string durable = fmt::format("SELECT {} FROM {} WHERE element_id = ?1", kElementColumnList,
+                                            quote_identifier(spec->table_name));
+    const std::string temporary =
+        fmt::format("SELECT {} FROM {} WHERE element_id = ?1 AND element_type = ?2", kElementColumnList,
+                    quote_identifier(kTemporaryElementsTable));
+    std::vector<Element> out;
+    for (const std::string& id : ids) {
+      const std::size_t before = out.size();
+      const SqlValue params[] = {sql_text(id), sql_text(std::string(element_type))};
+      if (auto read = query_elements_into(connection, durable, std::span(params, 1), out); !read) {
+        return fail(std::move(read.error()));
+      }
+      if (out.size() > before) continue;
+      if (auto read = query_elements_into(connection, temporary, params, out); !read) {
+        return fail(std::move(read.error()));
+      }
+    }
+    return out;
+  });
+}
 
 Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store, std::string_view element_type) {
   auto rows = list_rows(store, element_type, kStampColumns);

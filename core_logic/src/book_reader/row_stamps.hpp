@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "element/element.hpp"
 #include "storage/storage_state.hpp"
 #include "support/core_error.hpp"
 
@@ -37,5 +39,11 @@ Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store
 // Only the ids of those rows, in no particular order (an element with both rows twice). Much
 // cheaper than the stamps: the id precedes the blob in a row, the revision follows it.
 Result<std::vector<std::string>> list_stored_element_ids(StorageState& store, std::string_view element_type);
+
+// The elements of `element_type` with these ids as `list_elements_by_type` lists them: the row of
+// the type's table, else the temporary row; ids with neither are left out. Read from the file,
+// never from the element cache, in the order of `ids`.
+Result<std::vector<Element>> list_stored_elements(StorageState& store, std::string_view element_type,
+                                                  std::span<const std::string> ids);
 
 }  // namespace fellgrove

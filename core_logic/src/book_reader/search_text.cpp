@@ -10,11 +10,12 @@ namespace {
 
 bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
-}  // namespace
-
-std::string search_lowercase(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+// Walks `text` word by word (words end at ASCII white space), appending its lowered form to
+// `out`; `ascii_capital(offset)` hears of every ASCII capital and `changed_word(at, size, word)` of
+// every other word whose lowered form differs, by where it stands in `out`.
+template <class AsciiCapital, class ChangedWord>
+void lower_words(std::string_view text, std::string& out, AsciiCapital&& ascii_capital, ChangedWord&& changed_word) {
+  out.reserve(out.size() + text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = pos;
@@ -24,14 +25,63 @@ std::string search_lowercase(std::string_view text) {
       ++end;
     }
     if (ascii) {
-      for (std::size_t i = pos; i < end; ++i) out.push_back(text::ascii_lower(text[i]));
+      for (std::size_t i = pos; i < end; ++i) {
+        const char lowered = text::ascii_lower(text[i]);
+        if (lowered != text[i]) ascii_capital(out.size());
+        out.push_back(lowered);
+      }
     } else {
-      out += text::unicode_lowercase(text.substr(pos, end - pos));
+      const std::string_view word = text.substr(pos, end - pos);
+      const std::size_t at = out.size();
+      out += text::unicode_lowercase(word);
+      if (std::string_view(out).substr(at) != word) changed_word(at, out.size() - at, word);
     }
     while (end < text.size() && is_ascii_space(static_cast<unsigned char>(text[end]))) out.push_back(text[end++]);
     pos = end;
   }
+}
+
+}  // namespace
+
+std::string search_lowercase(std::string_view text) {
+  std::string out;
+  lower_words(text, out, [](std::size_t) {}, [](std::size_t, std::size_t, std::string_view) {});
   return out;
+}
+
+LoweredText::LoweredText(std::string_view text) {
+  lower_words(
+      text, lowered_, [&](std::size_t at) { capitals_.push_back(static_cast<std::uint32_t>(at)); },
+      [&](std::size_t at, std::size_t size, std::string_view word) {
+        words_.push_back(Word{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(size), std::string(word)});
+      });
+  lowered_.shrink_to_fit();
+  capitals_.shrink_to_fit();
+  words_.shrink_to_fit();
+}
+
+std::string LoweredText::original(std::size_t begin, std::size_t end) const {
+  std::string out = lowered_.substr(begin, end - begin);
+  for (auto it = std::lower_bound(capitals_.begin(), capitals_.end(), begin); it != capitals_.end() && *it < end; ++it) {
+    out[*it - begin] = static_cast<char>(out[*it - begin] - 'a' + 'A');
+  }
+  // Back to front, so the offsets of the words still to come stay as they were.
+  const auto first = std::lower_bound(words_.begin(), words_.end(), begin,
+                                      [](const Word& word, std::size_t at) { return word.at < at; });
+  auto last = first;
+  while (last != words_.end() && last->at < end) ++last;
+  for (auto it = last; it != first;) {
+    --it;
+    out.replace(it->at - begin, it->lowered_size, it->original);
+  }
+  return out;
+}
+
+std::size_t LoweredText::held_bytes() const {
+  std::size_t bytes = sizeof(*this) + lowered_.capacity() + capitals_.capacity() * sizeof(std::uint32_t) +
+                      words_.capacity() * sizeof(Word);
+  for (const Word& word : words_) bytes += word.original.capacity();
+  return bytes;
 }
 
 std::vector<std::size_t> paragraph_starts(std::string_view text) {

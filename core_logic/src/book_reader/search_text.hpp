@@ -5,6 +5,7 @@
 // "..."). Pure functions, any thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,30 @@ inline constexpr std::size_t kSnippetMaxChars = 280;
 // white space breaks every context that the Unicode mapping looks at (final sigma), so a word
 // with other characters can be mapped on its own.
 std::string search_lowercase(std::string_view text);
+
+// A text in its search_lowercase form together with what it takes to give the text back: where
+// an ASCII capital stood, and each other word whose lower-cased form differs, as it was. English
+// prose has few of either, so this holds little more than the lowered text itself.
+class LoweredText {
+ public:
+  explicit LoweredText(std::string_view text);
+
+  const std::string& lowered() const { return lowered_; }
+  // The original of lowered()[begin, end); both ends must lie on ASCII white space or the ends.
+  std::string original(std::size_t begin, std::size_t end) const;
+  // Bytes held, the lowered text included.
+  std::size_t held_bytes() const;
+
+ private:
+  struct Word {
+    std::uint32_t at = 0;            // in the lowered text
+    std::uint32_t lowered_size = 0;
+    std::string original;
+  };
+  std::string lowered_;
+  std::vector<std::uint32_t> capitals_;  // offsets of ASCII letters that were capitals
+  std::vector<Word> words_;              // non-ASCII words that lowering changed, in order
+};
 
 // Where the paragraphs of `text` start: it splits at each "\n\n", found left to right without
 // overlap (three line feeds make one split and leave one at the next paragraph's start). The

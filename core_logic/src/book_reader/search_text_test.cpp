@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "book_reader/section_index.hpp"
+
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -25,15 +27,13 @@ std::string plain_snippet(std::string_view text, std::string_view needle) {
   }
 }
 
-// The same through the lowered text and its paragraph starts, as a search does.
+// The same through an indexed section, which keeps only the lowered text and the marks that
+// give its original back, as a search does.
 std::string indexed_snippet(std::string_view text, std::string_view needle) {
-  const std::string lowered = search_lowercase(text);
-  const std::vector<std::size_t> starts = paragraph_starts(lowered);
-  const std::vector<std::size_t> plain_starts = paragraph_starts(text);
-  EXPECT_EQ(starts.size(), plain_starts.size());
-  const std::size_t paragraph = matching_paragraph(lowered, starts, needle, lowered.find(needle));
-  if (paragraph == std::string::npos) return collapse_snippet(text);
-  return collapse_snippet(paragraph_at(text, plain_starts, paragraph));
+  const IndexedSection section(AcimSectionRecord{"id", "text", "Title", std::string(text), 0});
+  const std::string& lowered = section.text.lowered();
+  EXPECT_EQ(section.paragraph_starts.size(), paragraph_starts(text).size());
+  return section.snippet(matching_paragraph(lowered, section.paragraph_starts, needle, lowered.find(needle)));
 }
 
 TEST(SearchText, LowercasingMatchesTheFullUnicodeMapping) {
@@ -78,13 +78,17 @@ TEST(SearchText, SnippetParagraphIsTheFirstThatHoldsTheWholeQuery) {
 }
 
 TEST(SearchText, IndexedSnippetsEqualTheRuleOnMixedTexts) {
-  const char* pieces[] = {"a", "b", "ab", "Σ", "İ", "ẞ", "é", " ", "\t", "\n", "\n\n", "\u3000", "\u0085", "X"};
+  const char* pieces[] = {"a",  "b",  "ab",     "Σ",      "İ", "ẞ", "é",         "É",
+                          " ",  "\t", "\n\n", "\u3000", "X", "\n", "\u212Ab", "\u0085"};
   std::mt19937 rng(11);
   for (int round = 0; round < 400; ++round) {
     std::string text;
     for (int n = 2 + static_cast<int>(rng() % 40); n > 0; --n) text += pieces[rng() % std::size(pieces)];
     const std::string lowered = search_lowercase(text);
     ASSERT_EQ(lowered, text::unicode_lowercase(text)) << text;
+    const LoweredText kept(text);
+    ASSERT_EQ(kept.lowered(), lowered) << text;
+    ASSERT_EQ(kept.original(0, lowered.size()), text) << text;
     // A query cut from the lowered text at character bounds, so it matches at least once.
     const std::size_t chars = utf8::length(lowered);
     const std::size_t from = rng() % chars;

@@ -1,58 +1,76 @@
 #include "book_reader/section_index.hpp"
 
 #include <algorithm>
-
-#include <fmt/format.h>
+#include <map>
+#include <set>
 
 #include "book_reader/search_text.hpp"
 #include "storage/iam_structures.hpp"
-#include "support/text.hpp"
 
 namespace fellgrove {
+namespace {
+
+// More changed rows than this share of all sections: reading them one by one costs more than
+// listing them all.
+constexpr std::size_t kUpdateShareDivisor = 4;
+
+// The rows of each stored id.
+std::map<std::string_view, std::vector<const ElementRowStamp*>> rows_by_id(const std::vector<ElementRowStamp>& stamps) {
+  std::map<std::string_view, std::vector<const ElementRowStamp*>> by_id;
+  for (const ElementRowStamp& stamp : stamps) by_id[stamp.element_id].push_back(&stamp);
+  return by_id;
+}
+
+bool same_rows(const std::vector<const ElementRowStamp*>& a, const std::vector<const ElementRowStamp*>& b) {
+  return std::ranges::equal(a, b, [](const ElementRowStamp* x, const ElementRowStamp* y) { return *x == *y; });
+}
+
+}  // namespace
+
+IndexedSection::IndexedSection(AcimSectionRecord record)
+    : section_id(std::move(record.section_id)),
+      book(std::move(record.book)),
+      title(std::move(record.title)),
+      sort_order(record.sort_order),
+      lowered_title(search_lowercase(title)),
+      text(record.plain_text),
+      paragraph_starts(fellgrove::paragraph_starts(text.lowered())) {
+  paragraph_starts.shrink_to_fit();
+}
+
+std::string IndexedSection::snippet(std::size_t index) const {
+  const std::string& lowered = text.lowered();
+  if (index == std::string::npos) return collapse_snippet(text.original(0, lowered.size()));
+  const std::string_view paragraph = paragraph_at(lowered, paragraph_starts, index);
+  const auto begin = static_cast<std::size_t>(paragraph.data() - lowered.data());
+  return collapse_snippet(text.original(begin, begin + paragraph.size()));
+}
+
+std::size_t IndexedSection::held_bytes() const {
+  return sizeof(*this) + section_id.capacity() + book.capacity() + title.capacity() + lowered_title.capacity() +
+         (text.held_bytes() - sizeof(text)) + paragraph_starts.capacity() * sizeof(std::size_t);
+}
+
+bool SectionIndex::holds_for(std::string_view user_id) const {
+  return std::ranges::all_of(structures_, [&](const IndexedStructure& structure) {
+    return iam_structure_visible_to(structure.meta_data, structure.owner_id, user_id);
+  });
+}
+
+std::size_t SectionIndex::held_bytes() const {
+  std::size_t bytes = sizeof(*this) + sections_.capacity() * sizeof(sections_.front());
+  for (const auto& section : sections_) bytes += section->held_bytes();
+  return bytes;
+}
 
 Result<std::shared_ptr<const SectionIndex>> build_section_index(StorageState& store, std::string_view user_id) {
   auto records = load_acim_sections(store, user_id);
   if (!records) return fail(records.error());
-  std::vector<std::string> lowered_texts;
-  lowered_texts.reserve(records->size());
-  std::size_t total = 0;
-  for (const AcimSectionRecord& record : *records) {
-    lowered_texts.push_back(search_lowercase(record.plain_text));
-    total += lowered_texts.back().size();
-  }
-  std::string block;
-  block.reserve(total);
-  for (const std::string& text : lowered_texts) block += text;
-
-  std::vector<IndexedSection> sections;
+  std::vector<std::shared_ptr<const IndexedSection>> sections;
   sections.reserve(records->size());
-  std::size_t offset = 0;
-  for (std::size_t n = 0; n < records->size(); ++n) {
-    AcimSectionRecord& record = (*records)[n];
-    IndexedSection section;
-    section.lowered_title = search_lowercase(record.title);
-    section.text_offset = offset;
-    section.text_size = lowered_texts[n].size();
-    offset += section.text_size;
-    section.paragraph_starts = paragraph_starts(lowered_texts[n]);
-    const std::vector<std::size_t> plain_starts = paragraph_starts(record.plain_text);
-    if (plain_starts.size() != section.paragraph_starts.size()) {
-      // Lower-casing never adds or drops a line feed; this would be a fault of the mapping.
-      return fail(CoreError::internal(
-          fmt::format("ACIM section '{}' splits into other paragraphs once lower-cased", record.section_id)));
-    }
-    section.paragraph_snippets.reserve(plain_starts.size());
-    for (std::size_t i = 0; i < plain_starts.size(); ++i) {
-      section.paragraph_snippets.push_back(collapse_snippet(paragraph_at(record.plain_text, plain_starts, i)));
-    }
-    section.text_snippet = collapse_snippet(record.plain_text);
-    section.section_id = std::move(record.section_id);
-    section.book = std::move(record.book);
-    section.title = std::move(record.title);
-    section.sort_order = record.sort_order;
-    sections.push_back(std::move(section));
-  }
-  return std::shared_ptr<const SectionIndex>(std::make_shared<SectionIndex>(std::move(block), std::move(sections)));
+  for (AcimSectionRecord& record : *records) sections.push_back(std::make_shared<const IndexedSection>(std::move(record)));
+  return std::shared_ptr<const SectionIndex>(std::make_shared<SectionIndex>(std::move(sections),
+                                                                            std::vector<IndexedStructure>{}));
 }
 
 Result<StoreChangeToken> read_section_search_token(StorageState& store) {
@@ -68,11 +86,9 @@ Result<SectionIndexCache::Stamps> SectionIndexCache::read_stamps(StorageState& s
   stamps.sections = std::move(*sections);
   auto structures = list_element_row_stamps(store, kIamStructureType);
   if (!structures) return fail(structures.error());
+  const std::vector<std::string> book_ids = acim_book_structure_ids();
   for (ElementRowStamp& stamp : *structures) {
-    const bool book_structure = std::ranges::any_of(kAcimBooks, [&](std::string_view book) {
-      return stamp.element_id == std::string(kAcimStructurePrefix) + text::ascii_uppercase(book);
-    });
-    if (book_structure) stamps.structures.push_back(std::move(stamp));
+    if (std::ranges::find(book_ids, stamp.element_id) != book_ids.end()) stamps.structures.push_back(std::move(stamp));
   }
   return stamps;
 }
@@ -83,31 +99,104 @@ bool SectionIndexCache::same_seed_keys(const Entry& entry, std::span<const SeedR
   });
 }
 
-std::shared_ptr<const SectionIndex> SectionIndexCache::unchanged(const StorageState& store,
-                                                                 std::span<const SeedRecord> seed_records,
-                                                                 std::string_view user_id,
-                                                                 const StoreChangeToken& token) {
-  auto held = held_.lock();
-  if (!held) return nullptr;
-  const Entry& entry = **held;
-  if (!entry.index || entry.store != &store || entry.confirmed_at != token || entry.user_id != user_id ||
-      entry.database != store.database_path() || !same_seed_keys(entry, seed_records)) {
-    return nullptr;
+Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::ordered_index(StorageState& store,
+                                                                             const SectionsByRow& by_row) {
+  std::vector<std::shared_ptr<const IndexedSection>> listed;
+  listed.reserve(by_row.size());
+  std::unordered_map<std::string, AcimSectionKey> keys;
+  keys.reserve(by_row.size());
+  for (const auto& [row, section] : by_row) {
+    keys.emplace(acim_section_element_id(section->section_id),
+                 AcimSectionKey{section->section_id, section->book, listed.size()});
+    listed.push_back(section);
   }
-  return entry.index;
+  auto structures = load_every_iam_structure(store, std::nullopt);
+  if (!structures) return fail(structures.error());
+  std::vector<IndexedStructure> used;
+  for (const std::string& id : acim_book_structure_ids()) {
+    auto found = std::ranges::find(*structures, id, &VisibleIamStructure::element_id);
+    if (found != structures->end()) used.push_back(IndexedStructure{found->element_meta_data, found->element_owner_id});
+  }
+  auto order = acim_reading_order(keys, std::move(*structures));
+  if (!order) return fail(order.error());
+  std::vector<std::shared_ptr<const IndexedSection>> sections;
+  sections.reserve(order->size());
+  for (std::size_t position : *order) sections.push_back(listed[position]);
+  return std::shared_ptr<const SectionIndex>(std::make_shared<SectionIndex>(std::move(sections), std::move(used)));
 }
 
-Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::current(StorageState& store,
-                                                                       std::span<const SeedRecord> seed_records,
-                                                                       std::string_view user_id,
-                                                                       std::optional<StoreChangeToken> token_before) {
+Result<SectionIndexCache::Update> SectionIndexCache::build(StorageState& store) {
+  auto elements = store.list_elements_by_type(kAcimSectionType);
+  if (!elements) return fail(elements.error());
+  auto stored = read_acim_sections(std::move(*elements));
+  if (!stored) return fail(stored.error());
+  Update out;
+  out.built = true;
+  out.by_row.reserve(stored->size());
+  for (StoredAcimSection& section : *stored) {
+    out.by_row.emplace(std::move(section.element_id), std::make_shared<const IndexedSection>(std::move(section.record)));
+  }
+  out.sections_indexed = out.by_row.size();
+  auto index = ordered_index(store, out.by_row);
+  if (!index) return fail(index.error());
+  out.index = std::move(*index);
+  return out;
+}
+
+Result<SectionIndexCache::Update> SectionIndexCache::update(StorageState& store, const SectionsByRow& held,
+                                                            const Stamps& before, const Stamps& after) {
+  const auto rows_before = rows_by_id(before.sections);
+  const auto rows_after = rows_by_id(after.sections);
+  std::vector<std::string> changed;
+  Update out;
+  out.by_row = held;
+  for (const auto& [id, rows] : rows_before) {
+    if (!rows_after.contains(id)) out.by_row.erase(std::string(id));
+  }
+  for (const auto& [id, rows] : rows_after) {
+    auto was = rows_before.find(id);
+    if (was == rows_before.end() || !same_rows(was->second, rows) || !held.contains(std::string(id))) {
+      changed.emplace_back(id);
+    }
+  }
+  if (changed.size() * kUpdateShareDivisor > rows_after.size()) return build(store);
+
+  auto elements = list_stored_elements(store, kAcimSectionType, changed);
+  if (!elements) return fail(elements.error());
+  for (const std::string& id : changed) out.by_row.erase(id);
+  for (Element& element : *elements) {
+    auto record = acim_section_from_element(element);
+    // The listing in full tells which fault comes first, as every load reports it.
+    if (!record) return build(store);
+    out.by_row.insert_or_assign(std::move(element.element_id),
+                                std::make_shared<const IndexedSection>(std::move(*record)));
+    ++out.sections_indexed;
+  }
+  std::set<std::string> computed_ids;
+  for (const auto& [row, section] : out.by_row) {
+    if (!computed_ids.insert(acim_section_element_id(section->section_id)).second) return build(store);
+  }
+  auto index = ordered_index(store, out.by_row);
+  if (!index) return fail(index.error());
+  out.index = std::move(*index);
+  return out;
+}
+
+Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
+    StorageState& store,
+    std::optional<std::pair<std::optional<StoreChangeToken>, std::vector<std::pair<std::string, std::string>>>>
+        confirm) {
   const std::filesystem::path database = store.database_path();
   auto same_source = [&](const Entry& entry) {
-    return entry.index && entry.store == &store && entry.database == database && entry.user_id == user_id;
+    return entry.index && entry.store == &store && entry.database == database;
   };
-  std::vector<std::pair<std::string, std::string>> seed_keys;
-  seed_keys.reserve(seed_records.size());
-  for (const SeedRecord& record : seed_records) seed_keys.emplace_back(record.element_type, record.id);
+  auto keep = [&](Entry& entry) {
+    if (confirm) {
+      entry.confirmed_at = std::move(confirm->first);
+      entry.seed_keys = std::move(confirm->second);
+    }
+    return entry.index;
+  };
 
   // No section or structure row written since the held stamps were read: they, and the index
   // built from them, still hold, and no row is read.
@@ -118,40 +207,88 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::current(StorageSt
     if (!held) return fail(held.error());
     Entry& entry = **held;
     if (same_source(entry) && entry.stamps_read_at && entry.stamps_read_at->same_elements(*token_now)) {
-      entry.confirmed_at = std::move(token_before);
-      entry.seed_keys = std::move(seed_keys);
-      return entry.index;
+      return keep(entry);
     }
   }
 
   auto stamps = read_stamps(store);
   if (!stamps) return fail(stamps.error());
-  std::shared_ptr<const SectionIndex> index;
+  bool from_held = false;
+  SectionsByRow held_rows;
+  Stamps held_stamps;
   {
     auto held = held_.lock();
     if (!held) return fail(held.error());
-    const Entry& entry = **held;
-    if (same_source(entry) && entry.stamps == *stamps) index = entry.index;
+    Entry& entry = **held;
+    if (same_source(entry)) {
+      if (entry.stamps == *stamps) {
+        entry.stamps_read_at = std::move(token_now);
+        return keep(entry);
+      }
+      from_held = true;
+      held_rows = entry.by_row;
+      held_stamps = entry.stamps;
+    }
   }
-  bool built = false;
-  if (!index) {
-    auto fresh = build_section_index(store, user_id);
-    if (!fresh) return fail(fresh.error());
-    index = std::move(*fresh);
-    built = true;
-  }
+  auto fresh = from_held ? update(store, held_rows, held_stamps, *stamps) : build(store);
+  if (!fresh) return fail(fresh.error());
 
   auto held = held_.lock();
   if (!held) return fail(held.error());
   Entry& entry = **held;
-  entry = Entry{&store,         database,     std::string(user_id), std::move(*stamps),  std::move(token_now),
-                index,          token_before, std::move(seed_keys),  entry.builds + (built ? 1 : 0)};
-  return index;
+  if (!same_source(entry)) {
+    entry.confirmed_at.reset();
+    entry.seed_keys.clear();
+  }
+  entry.store = &store;
+  entry.database = database;
+  entry.stamps = std::move(*stamps);
+  entry.stamps_read_at = std::move(token_now);
+  entry.index = std::move(fresh->index);
+  entry.by_row = std::move(fresh->by_row);
+  entry.builds += fresh->built ? 1 : 0;
+  entry.sections_indexed += fresh->sections_indexed;
+  return keep(entry);
+}
+
+std::shared_ptr<const SectionIndex> SectionIndexCache::unchanged(const StorageState& store,
+                                                                 std::span<const SeedRecord> seed_records,
+                                                                 const StoreChangeToken& token) {
+  auto held = held_.lock();
+  if (!held) return nullptr;
+  const Entry& entry = **held;
+  if (!entry.index || entry.store != &store || entry.confirmed_at != token ||
+      entry.database != store.database_path() || !same_seed_keys(entry, seed_records)) {
+    return nullptr;
+  }
+  return entry.index;
+}
+
+Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::current(StorageState& store,
+                                                                       std::span<const SeedRecord> seed_records,
+                                                                       std::optional<StoreChangeToken> token_before) {
+  std::vector<std::pair<std::string, std::string>> seed_keys;
+  seed_keys.reserve(seed_records.size());
+  for (const SeedRecord& record : seed_records) seed_keys.emplace_back(record.element_type, record.id);
+  return bring_up_to_date(store, std::pair{std::move(token_before), std::move(seed_keys)});
+}
+
+Status SectionIndexCache::refresh(StorageState& store) {
+  auto index = bring_up_to_date(store, std::nullopt);
+  if (!index) return fail(index.error());
+  return {};
 }
 
 std::size_t SectionIndexCache::builds() {
   auto held = held_.lock_ignoring_poison();
   return held->builds;
 }
+
+std::size_t SectionIndexCache::sections_indexed() {
+  auto held = held_.lock_ignoring_poison();
+  return held->sections_indexed;
+}
+
+Status refresh_section_index(StorageState& store) { return store.derived_cache<SectionIndexCache>().refresh(store); }
 
 }  // namespace fellgrove

@@ -1,13 +1,20 @@
 #pragma once
 // What a section search scans: every section of the three books in reading order, with its title
-// and plain text already lower-cased by the search's mapping, its paragraphs located and their
-// snippets made, so a search lowers only its query.
+// and plain text already lower-cased by the search's mapping and its paragraphs located, so a
+// search lowers only its query. The plain text is kept only in its lowered form with the few marks
+// that give the original back (LoweredText), from which a hit's snippet is made.
 //
-// `SectionIndexCache` holds the index of one store and user, together with
+// The index is the same for every user: the sections belong to no one, and the book structures
+// it was ordered by are noted with their owners, so a search can tell whether the user would see
+// them all (a user who would not gets the answer of their own view, built for that search alone).
+// Progress marks are the user's and are read by each search.
+//
+// `SectionIndexCache` holds the index of one store, together with
 // - the row stamps of the section elements and the three book structures it was built from
 //   (ids, revisions, owners, meta data, blob lengths; no payloads). Every (re)seed or other write
-//   of a section or book structure draws a new revision, so comparing stamps tells whether the
-//   index still matches the store; it is rebuilt when they differ;
+//   of a section or book structure draws a new revision, so comparing stamps tells which rows
+//   changed: only those sections are read and indexed again, and the reading order is taken
+//   again from the book structures;
 // - the store's change token (`read_section_search_token`: sections, book structures and the
 //   reader seed's version key) from when the stamps were read. While its element part has not
 //   moved, no section or structure row was written, so the stamps are not read again;
@@ -15,12 +22,16 @@
 //   records that check ran with. While that token has not moved, that check would write nothing
 //   again and the stamps are unchanged: a search then skips both and reads no section row.
 // Writes of other types and keys move neither token. Stamps and tokens are read before the
-// content, so a write in between only causes one more rebuild, never a stale index.
+// content, so a write in between only causes one more update, never a stale index.
+//
+// `refresh` brings the held index in step with the store; the boot calls it once the stored
+// elements are loaded, and the seeds once they have written sections, so no search pays for
+// indexing the whole library.
 //
 // Thread-safety: any number of tasks may call it at once. The held entry sits behind its own
 // lock, taken only to compare and swap entries, never while the store is read; two tasks that
-// find it outdated may both build, and the later one's index is kept. Indexes are immutable and
-// shared: a search keeps its own reference while it scans.
+// find it outdated may both update, and the later one's index is kept. Indexes and their sections
+// are immutable and shared: a search keeps its own reference while it scans.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +41,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,64 +56,76 @@
 
 namespace fellgrove {
 
-// One section as a search needs it. The plain text itself is not kept: a snippet always starts
-// at a paragraph's start or at the text's start, so the snippets are made once, here.
+// One section as a search needs it.
 struct IndexedSection {
+  explicit IndexedSection(AcimSectionRecord record);
+
   std::string section_id;
   std::string book;
   std::string title;
   std::int64_t sort_order = 0;
   std::string lowered_title;
-  std::size_t text_offset = 0;                  // of the lowered text, in the index's block
-  std::size_t text_size = 0;
-  std::vector<std::size_t> paragraph_starts;    // in the lowered text
-  std::vector<std::string> paragraph_snippets;  // one per paragraph
-  std::string text_snippet;                     // of the whole plain text
+  LoweredText text;
+  std::vector<std::size_t> paragraph_starts;  // in text.lowered()
+
+  // The snippet of paragraph `index`, or of the whole text for npos.
+  std::string snippet(std::size_t index) const;
+  std::size_t held_bytes() const;
 };
 
-// The sections in reading order. Their lowered texts lie one after another in one block, in
-// scan order, so a search reads memory front to back.
+// Owner and meta data of a book structure an index was ordered by.
+struct IndexedStructure {
+  std::optional<std::string> meta_data;
+  std::optional<std::string> owner_id;
+};
+
+// The sections in reading order.
 class SectionIndex {
  public:
-  SectionIndex(std::string lowered_texts, std::vector<IndexedSection> sections)
-      : lowered_texts_(std::move(lowered_texts)), sections_(std::move(sections)) {}
+  SectionIndex(std::vector<std::shared_ptr<const IndexedSection>> sections, std::vector<IndexedStructure> structures)
+      : sections_(std::move(sections)), structures_(std::move(structures)) {}
   SectionIndex(const SectionIndex&) = delete;
   SectionIndex& operator=(const SectionIndex&) = delete;
 
-  const std::vector<IndexedSection>& sections() const { return sections_; }
-  std::string_view lowered_text(const IndexedSection& section) const {
-    return std::string_view(lowered_texts_).substr(section.text_offset, section.text_size);
-  }
+  const std::vector<std::shared_ptr<const IndexedSection>>& sections() const { return sections_; }
+  // The user sees every book structure this index was ordered by.
+  bool holds_for(std::string_view user_id) const;
+  // Bytes held by the index and its sections.
+  std::size_t held_bytes() const;
 
  private:
-  std::string lowered_texts_;
-  std::vector<IndexedSection> sections_;
+  std::vector<std::shared_ptr<const IndexedSection>> sections_;
+  std::vector<IndexedStructure> structures_;
 };
 
 // The change token of what a section search reads: the section and structure rows and the
 // reader seed's version.
 Result<StoreChangeToken> read_section_search_token(StorageState& store);
 
-// `load_acim_sections` for the user, lower-cased; its failure unchanged.
+// `load_acim_sections` for the user, indexed (held by no cache).
 Result<std::shared_ptr<const SectionIndex>> build_section_index(StorageState& store, std::string_view user_id);
 
 class SectionIndexCache {
  public:
-  // The held index when store, user and seed records are those of the last confirmation and
-  // `token` equals the token it was confirmed for; else null. Reads nothing from the store.
+  // The held index when store and seed records are those of the last confirmation and `token`
+  // equals the token it was confirmed for; else null. Reads nothing from the store.
   std::shared_ptr<const SectionIndex> unchanged(const StorageState& store, std::span<const SeedRecord> seed_records,
-                                                std::string_view user_id, const StoreChangeToken& token);
+                                                const StoreChangeToken& token);
 
   // To be called after the seed check for `seed_records` succeeded: the index of what the store
-  // holds now (the held one while the stamps match, else a new one). It is confirmed for
-  // `token_before` (read before that seed check) when one is given. A failed build keeps the
-  // held entry and returns the failure.
+  // holds now (the held one while the stamps match, else the held one updated). It is confirmed
+  // for `token_before` (read before that seed check) when one is given. A failed update keeps
+  // the held entry and returns the failure.
   Result<std::shared_ptr<const SectionIndex>> current(StorageState& store, std::span<const SeedRecord> seed_records,
-                                                      std::string_view user_id,
                                                       std::optional<StoreChangeToken> token_before);
 
-  // How many indexes this cache has built.
+  // The held index brought in step with the store, without confirming any seed check.
+  Status refresh(StorageState& store);
+
+  // How many indexes this cache has built from every stored section, and how many sections it
+  // has indexed in all (builds and updates).
   std::size_t builds();
+  std::size_t sections_indexed();
 
  private:
   struct Stamps {
@@ -109,23 +133,44 @@ class SectionIndexCache {
     std::vector<ElementRowStamp> structures;  // the three book structures only
     friend bool operator==(const Stamps&, const Stamps&) = default;
   };
+  using SectionsByRow = std::unordered_map<std::string, std::shared_ptr<const IndexedSection>>;
   struct Entry {
     const StorageState* store = nullptr;
     std::filesystem::path database;
-    std::string user_id;
     Stamps stamps;
     std::optional<StoreChangeToken> stamps_read_at;
     std::shared_ptr<const SectionIndex> index;
+    SectionsByRow by_row;  // the index's sections by the id of their stored row
     std::optional<StoreChangeToken> confirmed_at;
     std::vector<std::pair<std::string, std::string>> seed_keys;  // (type, id) of every seed record
     std::size_t builds = 0;
+    std::size_t sections_indexed = 0;
+  };
+  struct Update {
+    SectionsByRow by_row;
+    std::shared_ptr<const SectionIndex> index;
+    bool built = false;
+    std::size_t sections_indexed = 0;
   };
 
   static Result<Stamps> read_stamps(StorageState& store);
   static bool same_seed_keys(const Entry& entry, std::span<const SeedRecord> seed_records);
+  // The sections of every stored row, read afresh.
+  static Result<Update> build(StorageState& store);
+  // `held` with the rows whose stamps differ between `before` and `after` read again.
+  static Result<Update> update(StorageState& store, const SectionsByRow& held, const Stamps& before,
+                               const Stamps& after);
+  static Result<std::shared_ptr<const SectionIndex>> ordered_index(StorageState& store, const SectionsByRow& by_row);
+
+  // The index of what the store holds now; `confirm` also confirms it for a seed check.
+  Result<std::shared_ptr<const SectionIndex>> bring_up_to_date(
+      StorageState& store, std::optional<std::pair<std::optional<StoreChangeToken>,
+                                                   std::vector<std::pair<std::string, std::string>>>> confirm);
 
   Guarded<Entry> held_;
 };
 
+// The store's own index cache brought in step with the store (see `SectionIndexCache::refresh`).
+Status refresh_section_index(StorageState& store);
 
 }  // namespace fellgrove

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "book_reader/reading_progress.hpp"
+#include "boot/local_product_seed.hpp"
 #include "book_reader/section_search.hpp"
 #include "book_reader/tests/reader_fixture.hpp"
 
@@ -84,7 +85,43 @@ TEST_F(SectionIndexCacheTest, ARewrittenSectionIsSearchedAsStored) {
   EXPECT_TRUE(ids("stones").empty());
   EXPECT_EQ(ids("fresh meadow"), (std::vector<std::string>{"text-0002"}));
   EXPECT_EQ(ids("renamed"), (std::vector<std::string>{"text-0002"}));
-  EXPECT_EQ(cache.builds(), 2u);
+  // The rewritten section alone was read and indexed again.
+  EXPECT_EQ(cache.builds(), 1u);
+  EXPECT_EQ(cache.sections_indexed(), 5u);
+}
+
+TEST_F(SectionIndexCacheTest, ARemovedSectionIsGoneFromTheNextSearch) {
+  ASSERT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
+  // The library without its second Text section, as a new built-in version would store it.
+  std::vector<SeedRecord> shorter = book_seed_records({{"Opening", "A lantern by the river."}},
+                                                      {{"Lesson 1", "Nothing I see means anything."}},
+                                                      {{"Trust", "Quiet lantern trust."}});
+  rewrite(t.storage(), record_by_id(shorter, "IAM-VEYRITH-TEXT"));
+  ASSERT_TRUE(t.storage().delete_element("ACIM-SECTION-TEXT-0002", "ACIMSection"));
+  seeds = shorter;
+  EXPECT_TRUE(ids("stones").empty());
+  EXPECT_EQ(ids("lantern"), kLanternHits);
+  EXPECT_EQ(cache.builds(), 1u);
+  EXPECT_EQ(cache.sections_indexed(), 4u);
+}
+
+TEST_F(SectionIndexCacheTest, OneIndexServesEveryUserAndABookStructureOnlyItsOwnerSeesAnswersAsTheirView) {
+  EXPECT_EQ(ids("lantern", "alice"), kLanternHits);
+  EXPECT_EQ(ids("lantern", "bob"), kLanternHits);
+  EXPECT_EQ(cache.builds(), 1u);
+
+  // A settings structure shows to its owner only: for anyone else the Manual has no order.
+  auto manual = seed_record_element(record_by_id(seeds, "IAM-VEYRITH-MANUAL"));
+  ASSERT_TRUE(manual);
+  manual->element_meta_data = R"({"iam_type":"UserSettings"})";
+  manual->element_owner_id = "alice";
+  ASSERT_TRUE(t.storage().update_element(*manual));
+  EXPECT_EQ(ids("lantern", "alice"), kLanternHits);
+  auto bob = reader_search_sections(t.storage(), seeds, "lantern", {}, "bob", key.span(), 120, cache);
+  ASSERT_FALSE(bob);
+  EXPECT_EQ(fmt_core_error(bob.error()), "Storage error: ACIM manual IAM sequence not found");
+  EXPECT_EQ(fmt_core_error(load_acim_sections(t.storage(), "bob").error()), fmt_core_error(bob.error()));
+  EXPECT_EQ(cache.builds(), 1u);
 }
 
 TEST_F(SectionIndexCacheTest, AReorderedBookStructureReordersTheHits) {
@@ -147,6 +184,33 @@ TEST_F(SectionIndexCacheTest, ABrokenLibraryFailsUntilMended) {
   EXPECT_EQ(ids("lantern"), kLanternHits);
 }
 
+// The reader catalogue's seed and the one-time local seed alike.
+TEST(SectionIndexAtSeed, TheSeedIndexesTheSectionsSoTheFirstSearchBuildsNothing) {
+  for (const bool local_seed : {false, true}) {
+    SCOPED_TRACE(local_seed ? "local seed" : "catalogue seed");
+    TempStore t;
+    const auto seeds = library();
+    SecretBytes key = random_key();
+    SectionIndexCache& cache = t.storage().derived_cache<SectionIndexCache>();
+    if (local_seed) {
+      ProductBootContract contract;
+      contract.seed_records = seeds;
+      SeedHooks hooks;
+      hooks.index_sections = default_seed_hooks().index_sections;
+      ASSERT_TRUE(seed_local_product_content(t.storage(), contract, hooks));
+      ASSERT_TRUE(t.storage().set_engine_metadata(kAcimSeedVersionKey, kReferenceSeedVersion));
+    } else {
+      ASSERT_TRUE(ensure_acim_catalog_seed(t.storage(), seeds));
+    }
+    EXPECT_EQ(cache.builds(), 1u);
+    auto hits = reader_search_sections(t.storage(), seeds, "lantern", {}, "alice", key.span(), 120);
+    ASSERT_TRUE(hits) << fmt_core_error(hits.error());
+    EXPECT_EQ(hits->size(), 2u);
+    EXPECT_EQ(cache.builds(), 1u);
+    EXPECT_EQ(cache.sections_indexed(), 4u);
+  }
+}
+
 TEST(SectionIndexCacheStores, OneCacheServesEachStoreWithItsOwnSections) {
   SectionIndexCache cache;
   TempStore a;
@@ -163,7 +227,7 @@ TEST(SectionIndexCacheStores, OneCacheServesEachStoreWithItsOwnSections) {
   EXPECT_EQ(search(b, seeds_b, "alice"), 1u);
   EXPECT_EQ(search(a, seeds_a, "alice"), 2u);
   EXPECT_EQ(search(a, seeds_a, "bob"), 2u);
-  EXPECT_EQ(cache.builds(), 4u);
+  EXPECT_EQ(cache.builds(), 3u);
 }
 
 }  // namespace

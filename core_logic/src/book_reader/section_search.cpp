@@ -30,7 +30,7 @@ Result<std::vector<AcimSearchHitView>> reader_search_sections(
   std::optional<StoreChangeToken> token;
   if (auto read = read_section_search_token(store)) token = std::move(*read);
   std::shared_ptr<const SectionIndex> index;
-  if (token) index = index_cache.unchanged(store, seed_records, user_id, *token);
+  if (token) index = index_cache.unchanged(store, seed_records, *token);
   if (!index) {
     if (auto seeded = ensure_acim_catalog_seed(store, seed_records); !seeded) return fail(seeded.error());
   }
@@ -38,21 +38,27 @@ Result<std::vector<AcimSearchHitView>> reader_search_sections(
   auto progress = load_reading_progress(store, user_id, master_key);
   if (!progress) return fail(progress.error());
   if (!index) {
-    auto current = index_cache.current(store, seed_records, user_id, token);
-    if (!current) return fail(current.error());
-    index = std::move(*current);
+    auto current = index_cache.current(store, seed_records, token);
+    if (current) index = std::move(*current);
+  }
+  // The shared index failed, or orders by a book structure this user does not see: the user's
+  // own view of the sections answers (and reports its own fault).
+  if (!index || !index->holds_for(user_id)) {
+    auto own = build_section_index(store, user_id);
+    if (!own) return fail(own.error());
+    index = std::move(*own);
   }
   limit = clamp_search_limit(limit);
 
   std::vector<AcimSearchHitView> hits;
-  for (const IndexedSection& section : index->sections()) {
+  for (const auto& indexed : index->sections()) {
+    const IndexedSection& section = *indexed;
     if (!filter.empty() && !filter.contains(section.book)) continue;
-    const std::string_view lowered_text = index->lowered_text(section);
+    const std::string_view lowered_text = section.text.lowered();
     const std::size_t in_text = lowered_text.find(needle);
     if (in_text == std::string::npos && section.lowered_title.find(needle) == std::string::npos) continue;
     const std::size_t paragraph = matching_paragraph(lowered_text, section.paragraph_starts, needle, in_text);
-    AcimSearchHitView hit{section.section_id, section.book, section.title,
-                          paragraph == std::string::npos ? section.text_snippet : section.paragraph_snippets[paragraph],
+    AcimSearchHitView hit{section.section_id, section.book, section.title, section.snippet(paragraph),
                           section.sort_order};
     if (auto it = progress->find(hit.section_id); it != progress->end()) {
       hit.completed = it->second.completed;

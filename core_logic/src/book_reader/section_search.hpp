@@ -1,9 +1,9 @@
 #pragma once
 // Search over the sections of the three books: one scan in reading order that stops at the hit
 // limit. Each hit carries a snippet and the user's progress marks. Runs on the caller's task. The
-// sections come from a section index (their lower-cased texts, built once per stored content and
-// rebuilt when a section or book structure is written); the seed check and the user's progress
-// are read on every search.
+// sections come from a section index (their lower-cased texts, built when the sections are loaded
+// or seeded and updated per written section, the same for every user); the user's progress is
+// read on every search.
 
 #include <cstddef>
 #include <cstdint>

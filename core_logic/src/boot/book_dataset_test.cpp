@@ -425,5 +425,25 @@ TEST(BuiltInBookFiles, KeepTheShapeOfTheOriginalSet) {
   EXPECT_GT(ending_in_blanks, 200u);
 }
 
+// Every Workbook lesson opens with its title line, which the programme pages show as the
+// lesson's heading: one short line, then a blank line before the paragraphs.
+TEST(BuiltInBookFiles, EveryWorkbookLessonOpensWithATitleLine) {
+  const json book = json::parse(built_in_book_files().workbook);
+  std::size_t lessons = 0;
+  for (const auto& [key, section] : book.items()) {
+    const std::string title = section.at("title");
+    if (!title.starts_with("Lesson ")) continue;
+    ++lessons;
+    const std::string plain = section.at("plain");
+    const std::size_t end = plain.find("\n\n");
+    ASSERT_NE(end, std::string::npos) << title;
+    const std::string_view line = std::string_view(plain).substr(0, end);
+    EXPECT_EQ(line.find('\n'), std::string_view::npos) << title;
+    EXPECT_FALSE(text::trim(line).empty()) << title;
+    EXPECT_LE(utf8::length(line), 60u) << title;
+  }
+  EXPECT_EQ(lessons, 361u);
+}
+
 }  // namespace
 }  // namespace fellgrove

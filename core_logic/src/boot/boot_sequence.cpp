@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "book_reader/section_index.hpp"
 #include "boot/element_type_icons.hpp"
 #include "boot/endpoint_elements.hpp"
 #include "element/attribute_envelope.hpp"
@@ -126,6 +127,7 @@ std::expected<void, std::string> run_elements_step(const BootRun& run, StorageSt
         fmt::format("Failed to load local elements from storage: {}", fmt_core_error(loaded.error())));
   }
   for (const Element& element : *loaded) note_type_outcome(outcomes, element.element_type, false);
+  if (run.hooks.index_loaded_elements) (void)run.hooks.index_loaded_elements(store);
 
   std::vector<BootElementEvent> events;
   for (const auto& [type, failed] : outcomes) {
@@ -148,6 +150,7 @@ BootHooks default_boot_hooks(const BootConfig& boot_config) {
     std::fflush(stdout);
   };
   hooks.ensure_endpoints = ensure_endpoint_elements;
+  hooks.index_loaded_elements = refresh_section_index;
   return hooks;
 }
 

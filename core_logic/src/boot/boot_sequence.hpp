@@ -60,10 +60,13 @@ struct BootHooks {
   std::function<void(std::string_view)> print_line;
   // Makes the built-in API endpoint elements present in the store.
   std::function<Status(StorageState&)> ensure_endpoints;
+  // Brings what services derive from the stored elements (the book search's index) in step,
+  // once they are loaded; may be empty. Its failure is the service's to report when used.
+  std::function<Status(StorageState&)> index_loaded_elements;
 };
 
-// The given System and Window values, real sleeps, standard output and the API layer's
-// endpoint elements of the built-in registry.
+// The given System and Window values, real sleeps, standard output, the API layer's endpoint
+// elements of the built-in registry and the book search's index.
 BootHooks default_boot_hooks(const BootConfig& boot_config);
 
 struct BootPlan {

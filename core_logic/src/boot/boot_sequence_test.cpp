@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "book_reader/section_index.hpp"
+#include "book_reader/section_search.hpp"
+#include "book_reader/tests/reader_fixture.hpp"
 #include "boot/tests/boot_fixture.hpp"
 #include "element/attribute_envelope.hpp"
 
@@ -278,6 +281,32 @@ TEST(BootSequence, TypeOutcomesKeepAFailureAndOrderTypesByByteValue) {
   note_type_outcome(outcomes, "Note", false);
   note_type_outcome(outcomes, "Alpha", false);
   EXPECT_EQ(outcomes, (TypeOutcomes{{"Alpha", false}, {"Note", true}, {"note", false}}));
+}
+
+TEST(BootSequence, TheLoadIndexesTheStoredBookSectionsSoTheFirstSearchBuildsNothing) {
+  BootStore store;
+  // Sections stored by an earlier run: nothing of this run has indexed them.
+  const std::vector<SeedRecord> seeds = testing::small_library();
+  std::vector<Element> elements;
+  for (const SeedRecord& record : seeds) elements.push_back(*seed_record_element(record));
+  ASSERT_TRUE(store->save_elements_batch(elements));
+  ASSERT_TRUE(store->set_engine_metadata(kAcimSeedVersionKey, kReferenceSeedVersion));
+  SectionIndexCache& cache = store->derived_cache<SectionIndexCache>();
+  ASSERT_EQ(cache.builds(), 0u);
+
+  RecordingSink sink;
+  RecordedHooks recorded;
+  recorded.hooks.index_loaded_elements = default_boot_hooks(BootConfig{}).index_loaded_elements;
+  LogState log;
+  ASSERT_TRUE(run_boot_sequence(sink, store.store(), log, contract_of(kProduct), recorded.hooks).has_value());
+  EXPECT_EQ(cache.builds(), 1u);
+
+  const SecretBytes key = testing::random_key();
+  auto hits = reader_search_sections(*store, seeds, "lantern", {}, "reader", key.span(), kSearchCommandLimit);
+  ASSERT_TRUE(hits) << fmt_core_error(hits.error());
+  EXPECT_EQ(hits->size(), 3u);
+  EXPECT_EQ(cache.builds(), 1u);
+  EXPECT_EQ(cache.sections_indexed(), 6u);
 }
 
 }  // namespace

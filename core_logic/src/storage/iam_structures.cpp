@@ -72,17 +72,23 @@ IamAccessFlags iam_access_flags(const Element& element, std::string_view user_id
   return IamAccessFlags{editable, !editable, editable};
 }
 
-Result<std::vector<VisibleIamStructure>> load_visible_iam_structures(
-    StorageState& store, std::string_view user_id, std::optional<std::span<const std::uint8_t>> master_key) {
+bool iam_structure_visible_to(const std::optional<std::string>& meta_data, const std::optional<std::string>& owner_id,
+                              std::string_view user_id) {
+  return !(meta_data && *meta_data == kUserSettingsDescriptor) || (owner_id && *owner_id == user_id);
+}
+
+namespace {
+
+// The structures shown to `user_id`, or every one (each with its owner's flags) when none is given.
+Result<std::vector<VisibleIamStructure>> load_iam_structures_for(StorageState& store,
+                                                                 std::optional<std::string_view> user_id,
+                                                                 std::optional<std::span<const std::uint8_t>> master_key) {
   auto listed = list_iam_structures(store);
   if (!listed) return fail(std::move(listed.error()));
   std::vector<VisibleIamStructure> visible;
   for (auto& element : *listed) {
-    if (element.element_meta_data && *element.element_meta_data == kUserSettingsDescriptor &&
-        !(element.element_owner_id && *element.element_owner_id == user_id)) {
-      continue;
-    }
-    const IamAccessFlags flags = iam_access_flags(element, user_id);
+    if (user_id && !iam_structure_visible_to(element.element_meta_data, element.element_owner_id, *user_id)) continue;
+    const IamAccessFlags flags = iam_access_flags(element, user_id.value_or(element.element_owner_id.value_or("")));
     VisibleIamStructure entry;
     auto payload = read_element_payload(element, master_key, store.types());
     if (payload) {
@@ -103,6 +109,18 @@ Result<std::vector<VisibleIamStructure>> load_visible_iam_structures(
     visible.push_back(std::move(entry));
   }
   return visible;
+}
+
+}  // namespace
+
+Result<std::vector<VisibleIamStructure>> load_visible_iam_structures(
+    StorageState& store, std::string_view user_id, std::optional<std::span<const std::uint8_t>> master_key) {
+  return load_iam_structures_for(store, user_id, master_key);
+}
+
+Result<std::vector<VisibleIamStructure>> load_every_iam_structure(StorageState& store,
+                                                                  std::optional<std::span<const std::uint8_t>> master_key) {
+  return load_iam_structures_for(store, std::nullopt, master_key);
 }
 
 }  // namespace fellgrove

@@ -53,7 +53,17 @@ Result<std::vector<Element>> list_iam_structures(StorageState& store);
 
 IamAccessFlags iam_access_flags(const Element& element, std::string_view user_id);
 
+// Whether a structure with this meta data and owner shows to `user_id`: all do but the settings
+// structures of other users.
+bool iam_structure_visible_to(const std::optional<std::string>& meta_data, const std::optional<std::string>& owner_id,
+                              std::string_view user_id);
+
 Result<std::vector<VisibleIamStructure>> load_visible_iam_structures(
     StorageState& store, std::string_view user_id, std::optional<std::span<const std::uint8_t>> master_key);
+
+// The same for no one in particular: every structure, each as its owner sees it, so callers can
+// tell later for whom an answer drawn from them holds (iam_structure_visible_to).
+Result<std::vector<VisibleIamStructure>> load_every_iam_structure(StorageState& store,
+                                                                  std::optional<std::span<const std::uint8_t>> master_key);
 
 }  // namespace fellgrove
