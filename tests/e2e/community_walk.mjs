@@ -8,27 +8,23 @@
 // the first sixty when the feed is opened again.)
 // Usage: node community_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
 // Exits with 77 (skipped) while the host does not have the community commands.
-import fs from 'node:fs/promises';
 import path from 'node:path';
 import {
   BOOT_LIMIT,
   DEMO_LOGIN,
   DEMO_PASSWORD,
   checkList,
+  commandLine,
   hostCall,
   isMissingCommand,
   landing,
   launchBrowser,
-  startHost,
+  startHostBeside,
   startStandin,
   stopHost,
 } from './host_session.mjs';
 
-const [hostArg, standinArg, uiDir] = process.argv.slice(2);
-if (!hostArg || !standinArg || !uiDir) {
-  console.error('usage: node community_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR');
-  process.exit(2);
-}
+const [hostArg, standinArg, uiDir] = commandLine('community_walk.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
 const ADMIN_LOGIN = 'orla';
 const ADMIN_PASSWORD = 'orla-admin-pass';
@@ -49,15 +45,10 @@ async function answered(route, before = 0) {
 }
 const requestCount = async (route) => (await site.requests(route)).length;
 
-// A host in a work folder of its own (its own local store and saved sign-in) on the same site.
 async function hostIn(name) {
-  const work = path.join(site.work, name);
-  await fs.mkdir(work, { recursive: true });
-  const ini = await fs.readFile(path.join(site.work, 'app.ini'), 'utf8');
-  await fs.writeFile(path.join(work, 'app.ini'), ini.replace(/^User Data Folder = .*$/m, `User Data Folder = ${path.join(work, 'data')}`));
-  const host = startHost(hostArg, work);
-  hosts.push(host);
-  return { host, address: await host.address };
+  const started = await startHostBeside(site, hostArg, name);
+  hosts.push(started.host);
+  return started;
 }
 
 async function signIn(address, login, password) {

@@ -126,3 +126,36 @@ export function checkList() {
     },
   };
 }
+
+// The walks' command line: one value per name, in order; without them, the usage line and exit 2.
+export function commandLine(script, names) {
+  const values = process.argv.slice(2, 2 + names.length);
+  if (values.length < names.length || values.some((value) => !value)) {
+    console.error(`usage: node ${script} ${names.join(' ')}`);
+    process.exit(2);
+  }
+  return values;
+}
+
+// Headless Chromium as a browser that opens fresh contexts (each with its own storage), for walks
+// that repeat a journey in a clean page.
+export async function launchChromium(uiDir, extraArgs = []) {
+  const { chromium } = createRequire(path.join(path.resolve(uiDir), 'package.json'))('playwright-core');
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', ...extraArgs],
+  });
+  return { browser, close: () => browser.close() };
+}
+
+// A host in a work folder of its own under the stand-in's (its own local store and saved
+// sign-in), on the same site; answers {host, address} once the host is listening.
+export async function startHostBeside(site, hostBinary, name) {
+  const work = path.join(site.work, name);
+  await fs.mkdir(work, { recursive: true });
+  const ini = await fs.readFile(path.join(site.work, 'app.ini'), 'utf8');
+  await fs.writeFile(path.join(work, 'app.ini'), ini.replace(/^User Data Folder = .*$/m, `User Data Folder = ${path.join(work, 'data')}`));
+  const host = startHost(hostBinary, work);
+  return { host, address: await host.address };
+}

@@ -11,6 +11,7 @@ import {
   DEMO_LOGIN,
   DEMO_PASSWORD,
   checkList,
+  commandLine,
   hostCall,
   isMissingCommand,
   landing,
@@ -20,11 +21,7 @@ import {
   stopHost,
 } from './host_session.mjs';
 
-const [hostArg, standinArg, uiDir] = process.argv.slice(2);
-if (!hostArg || !standinArg || !uiDir) {
-  console.error('usage: node partner_sign_in.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR');
-  process.exit(2);
-}
+const [hostArg, standinArg, uiDir] = commandLine('partner_sign_in.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
 const { check, counts } = checkList();
 const site = await startStandin(standinArg, 'solvenar-partner-e2e-', ['--inline-pictures']);

@@ -10,6 +10,7 @@ import {
   DEMO_LOGIN,
   DEMO_PASSWORD,
   checkList,
+  commandLine,
   hostCall,
   isMissingCommand,
   landing,
@@ -19,11 +20,7 @@ import {
   stopHost,
 } from './host_session.mjs';
 
-const [hostArg, standinArg, uiDir] = process.argv.slice(2);
-if (!hostArg || !standinArg || !uiDir) {
-  console.error('usage: node programme_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR');
-  process.exit(2);
-}
+const [hostArg, standinArg, uiDir] = commandLine('programme_walk.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
 const STEP_LIMIT = 30000;
 const NEEDED = ['load_seralune', 'load_seralune_week', 'set_seralune_lesson_completion', 'save_seralune_journal_entry',

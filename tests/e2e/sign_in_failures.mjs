@@ -12,6 +12,7 @@ import {
   DEMO_LOGIN,
   DEMO_PASSWORD,
   checkList,
+  commandLine,
   landing,
   launchBrowser,
   startHost as startHostIn,
@@ -19,11 +20,7 @@ import {
   stopHost,
 } from './host_session.mjs';
 
-const [hostArg, standinArg, uiDir] = process.argv.slice(2);
-if (!hostArg || !standinArg || !uiDir) {
-  console.error('usage: node sign_in_failures.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR');
-  process.exit(2);
-}
+const [hostArg, standinArg, uiDir] = commandLine('sign_in_failures.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
 const INVALID = 'The username/email or password is incorrect.';
 const BLOCKED = 'refused the sign-in';
