@@ -15,10 +15,9 @@ import {
   DEMO_PASSWORD,
   checkList,
   commandLine,
-  hostCall,
-  isMissingCommand,
   landing,
   launchBrowser,
+  requireCommands,
   startHostBeside,
   startStandin,
   stopHost,
@@ -33,11 +32,10 @@ const NEEDED = ['load_seralune_feed', 'add_seralune_comment', 'save_seralune_fee
                 'save_seralune_member_bio', 'set_seralune_member_muted', 'set_seralune_member_blocked', 'load_seralune_messages',
                 'send_seralune_message', 'load_seralune_study_groups', 'save_seralune_study_group', 'save_seralune_study_group_assignments'];
 
-const { check, counts } = checkList();
+const { check, fail, finish } = checkList();
 const site = await startStandin(standinArg, 'solvenar-community-e2e-');
 const { browser, close: closeBrowser } = await launchBrowser(uiDir);
 const hosts = [];
-let skipped = false;
 
 async function answered(route, before = 0) {
   const seen = await site.requests(route);
@@ -75,12 +73,7 @@ async function openPage(page, label, ready) {
 
 try {
   const first = await hostIn('admin');
-  for (const cmd of NEEDED) {
-    if (isMissingCommand(await hostCall(first.address, cmd), cmd)) {
-      skipped = true;
-      throw new Error(`skipped: the host has no ${cmd}`);
-    }
-  }
+  await requireCommands(first.address, NEEDED);
 
   // --- the administrator --------------------------------------------------------------------
   const adminPage = await signIn(first.address, ADMIN_LOGIN, ADMIN_PASSWORD);
@@ -180,20 +173,15 @@ try {
   check('a message to the study group is sent and shown', (await site.requests('orlendel-journey-message-save')).filter((r) => r.status === 200).length >= 2);
   check('the member host ends with exit code 0', (await stopHost(page, member.host, member.address)) === 0);
 } catch (err) {
-  if (skipped) console.log(err.message);
-  else {
-    counts.failed += 1;
-    console.log(`FAIL ${err?.stack ?? err}`);
-    // COMMUNITY_WALK_SHOTS=DIR keeps a picture of every open page at the failure.
-    const shots = process.env.COMMUNITY_WALK_SHOTS;
-    if (shots) {
-      for (const [i, open] of browser.pages().entries()) await open.screenshot({ path: path.join(shots, `walk-${i}.png`), fullPage: true }).catch(() => {});
-    }
+  fail(err);
+  // COMMUNITY_WALK_SHOTS=DIR keeps a picture of every open page at the failure.
+  const shots = process.env.COMMUNITY_WALK_SHOTS;
+  if (shots) {
+    for (const [i, open] of browser.pages().entries()) await open.screenshot({ path: path.join(shots, `walk-${i}.png`), fullPage: true }).catch(() => {});
   }
 } finally {
   await closeBrowser();
   for (const host of hosts) if (host.child.exitCode === null) host.child.kill('SIGKILL');
   await site.close();
 }
-console.log(`${counts.passed} passed, ${counts.failed} failed`);
-process.exit(skipped ? 77 : counts.failed === 0 && counts.passed > 0 ? 0 : 1);
+finish();

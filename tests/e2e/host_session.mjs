@@ -114,15 +114,41 @@ export async function launchBrowser(uiDir, extraArgs = []) {
   };
 }
 
-// A check list that prints each result and the closing count.
+// A walk that cannot run against this host, as it lacks a command the walk needs (exit 77).
+export class WalkSkipped extends Error {}
+
+// Throws WalkSkipped when the host does not have one of the commands.
+export async function requireCommands(address, names) {
+  for (const cmd of names) {
+    if (isMissingCommand(await hostCall(address, cmd), cmd)) throw new WalkSkipped(`skipped: the host has no ${cmd}`);
+  }
+}
+
+// A check list that prints each result and the closing count. `fail` takes what ended a walk
+// early (a skip prints its reason and counts nothing); `finish` prints the count and exits: 77
+// when skipped, 0 when something passed and nothing failed, else 1.
 export function checkList() {
   const counts = { passed: 0, failed: 0 };
+  let skipped = false;
   return {
     counts,
     check(name, ok, detail = '') {
       if (ok) counts.passed += 1;
       else counts.failed += 1;
       console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
+    },
+    fail(err) {
+      if (err instanceof WalkSkipped) {
+        skipped = true;
+        console.log(err.message);
+        return;
+      }
+      counts.failed += 1;
+      console.log(`FAIL ${err?.stack ?? err}`);
+    },
+    finish() {
+      console.log(`${counts.passed} passed, ${counts.failed} failed`);
+      process.exit(skipped ? 77 : counts.failed === 0 && counts.passed > 0 ? 0 : 1);
     },
   };
 }

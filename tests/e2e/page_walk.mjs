@@ -20,9 +20,9 @@ import {
   checkList,
   commandLine,
   hostCall,
-  isMissingCommand,
   landing,
   launchChromium,
+  requireCommands,
   startHostBeside,
   startStandin,
 } from './host_session.mjs';
@@ -46,12 +46,11 @@ const NEEDED = ['load_seralune', 'load_seralune_week', 'load_seralune_feed', 'lo
 const chosenRuns = (process.env.PAGE_WALK_RUNS ?? '').split(/\s+/).filter(Boolean);
 const chosen = (role, language) => !chosenRuns.length || chosenRuns.includes(`${role}:${language}`);
 
-const { check, counts } = checkList();
+const { check, fail, finish } = checkList();
 const site = await startStandin(standinArg, 'solvenar-page-walk-e2e-', ['--inline-pictures']);
 const { browser, close: closeBrowser } = await launchChromium(uiDir);
 const tables = tablesOf(path.join(uiDir, 'src', 'lib', 'i18n'));
 const hosts = [];
-let skipped = false;
 
 class StepFault extends Error {}
 function expect(ok, what) {
@@ -116,6 +115,7 @@ async function walkLanguage(role, host, address, language) {
     const errorsBefore = consoleErrors.length;
     const dialogsBefore = dialogTexts.length;
     const problems = new Set();
+    let broke = false;
     const audit = async () => {
       for (const fault of textFaults(await page.evaluate(visibleTexts), tables, language)) problems.add(fault);
     };
@@ -123,6 +123,7 @@ async function walkLanguage(role, host, address, language) {
       await body(audit);
       if (auditAtEnd) await audit();
     } catch (err) {
+      broke = true;
       problems.add(err instanceof StepFault ? err.message : `failed: ${String(err?.message ?? err).split('\n')[0]}`);
       // PAGE_WALK_SHOTS=DIR keeps a picture and the markup of the page where a step failed.
       const shots = process.env.PAGE_WALK_SHOTS;
@@ -136,7 +137,7 @@ async function walkLanguage(role, host, address, language) {
     for (const text of consoleErrors.slice(errorsBefore)) problems.add(`console error: ${text.slice(0, 200)}`);
     for (const fault of textFaults(dialogTexts.slice(dialogsBefore), tables, language)) problems.add(`dialog: ${fault}`);
     const list = [...problems];
-    failedInRow = list.length && [...problems].some((p) => p.startsWith('failed')) ? failedInRow + 1 : 0;
+    failedInRow = broke ? failedInRow + 1 : 0;
     check(`${tag} ${name}`, list.length === 0, list.slice(0, 8).join(' | '));
   }
 
@@ -388,8 +389,7 @@ async function walkLanguage(role, host, address, language) {
       await page.waitForSelector('.community-poll-notice');
     });
   } catch (err) {
-    counts.failed += 1;
-    console.log(`FAIL ${tag} ${err?.stack ?? err}`);
+    check(`${tag} the walk reaches its end`, false, err?.stack ?? err);
   } finally {
     await context.close();
   }
@@ -421,24 +421,14 @@ try {
     hosts.push(started.host);
     roleHosts.push(started);
   }
-  for (const cmd of NEEDED) {
-    if (isMissingCommand(await hostCall(roleHosts[0].address, cmd), cmd)) {
-      skipped = true;
-      throw new Error(`skipped: the host has no ${cmd}`);
-    }
-  }
+  await requireCommands(roleHosts[0].address, NEEDED);
   await Promise.all(ROLES.map((role, i) => walkRole(role, roleHosts[i])));
 } catch (err) {
-  if (skipped) console.log(err.message);
-  else {
-    counts.failed += 1;
-    console.log(`FAIL ${err?.stack ?? err}`);
-  }
+  fail(err);
 } finally {
   await closeBrowser();
   for (const host of hosts) if (host.child.exitCode === null) host.child.kill('SIGKILL');
   await site.close();
 }
 console.log(`walked in ${Math.round((Date.now() - started) / 1000)} s`);
-console.log(`${counts.passed} passed, ${counts.failed} failed`);
-process.exit(skipped ? 77 : counts.failed === 0 && counts.passed > 0 ? 0 : 1);
+finish();

@@ -28,7 +28,7 @@ const UNAVAILABLE = 'could not verify your sign-in right now';
 // Longer than the host's retry of a transient failure and the event stream's delivery.
 const SETTLE_MS = 2500;
 
-const { check, counts } = checkList();
+const { check, fail, finish } = checkList();
 const site = await startStandin(standinArg, 'solvenar-failures-e2e-');
 const startHost = () => startHostIn(hostArg, site.work);
 const { browser, close: closeBrowser } = await launchBrowser(uiDir);
@@ -101,12 +101,10 @@ try {
   await checkFormFailure(page, 'a sign-in with the site stopped', DEMO_LOGIN, DEMO_PASSWORD, UNAVAILABLE);
   check('the second host ends with exit code 0', (await stopHost(page, host, address)) === 0);
 } catch (err) {
-  counts.failed += 1;
-  console.log(`FAIL ${err?.stack ?? err}`);
+  fail(err);
 } finally {
   await closeBrowser();
   for (const host of hosts) if (host.child.exitCode === null) host.child.kill('SIGKILL');
   await site.close();
 }
-console.log(`${counts.passed} passed, ${counts.failed} failed`);
-process.exit(counts.failed === 0 && counts.passed > 0 ? 0 : 1);
+finish();
