@@ -36,8 +36,8 @@ const LANGUAGES = ['english', 'spanish', 'french'];
 // Dates follow the machine's locale, not the interface's language: each run's machine speaks its language.
 const LOCALES = { english: 'en-US', spanish: 'es-ES', french: 'fr-FR' };
 const ROLES = [
-  { name: 'member', login: DEMO_LOGIN, password: DEMO_PASSWORD, admin: false },
-  { name: 'administrator', login: 'orla', password: 'orla-admin-pass', admin: true },
+  { name: 'member', login: DEMO_LOGIN, password: DEMO_PASSWORD, admin: false, displayName: 'Demo Student' },
+  { name: 'administrator', login: 'orla', password: 'orla-admin-pass', admin: true, displayName: 'Orla Venn' },
 ];
 const NEEDED = ['load_seralune', 'load_seralune_week', 'load_seralune_feed', 'load_seralune_members', 'load_seralune_messages',
                 'load_seralune_resources', 'load_solvenar_app_catalog', 'load_acim_catalog'];
@@ -221,12 +221,18 @@ async function walkLanguage(role, host, address, language) {
       await page.waitForFunction((body) => [...document.querySelectorAll('.journal-entry-body')].some((p) => p.textContent === body), text);
     });
 
-    await step('discussion: a post is saved and shown', async () => {
+    await step('discussion: a post is saved and shown, with its menu', async (audit) => {
       await weekTab('orl_journey_tab_comments');
       const text = `${tag} discussion ${Date.now()}`;
       await page.fill('#discussion-composer-body', text);
       await page.click('.comment-post-button');
-      await page.locator('.comment-thread', { hasText: text }).waitFor();
+      const thread = page.locator('.comment-thread', { hasText: text });
+      await thread.waitFor();
+      await thread.locator('.comment-actions').first().click();
+      await page.waitForSelector('.element-action-menu__button');
+      await audit();
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('.element-action-menu__button', { state: 'detached' });
     });
 
     await step('meeting: the week\'s meeting shows (its link opens in the browser)', async () => {
@@ -267,12 +273,20 @@ async function walkLanguage(role, host, address, language) {
       await page.waitForSelector('.feed-reader-head h2, .journey-week:not([hidden]) .comment-thread');
     });
 
-    await step('students: a member opens beside the directory', async (audit) => {
+    await step('students: a member opens beside the directory; the member\'s bio editor, the administrator\'s study groups', async (audit) => {
       await viaJourneyMenu('orl_journey_menu_members', '.journey-member-row');
       await page.click('.journey-member-row[aria-label="Maren Holt"]');
       await page.waitForSelector('.member-detail .member-message');
-      if (role.admin) {
+      await audit();
+      if (!role.admin) {
+        // The member's own bio; the directory does not list the administrator.
+        await page.click(`.journey-member-row[aria-label=${JSON.stringify(role.displayName)}]`);
+        await page.click('.member-detail .member-bio-edit');
+        await page.waitForSelector('.member-bio-editor #member-bio-text');
         await audit();
+        await page.click('.member-bio-editor .modal-close');
+        await page.waitForSelector('.member-bio-editor', { state: 'detached' });
+      } else {
         await page.click('.study-groups-manage');
         await page.waitForSelector('.study-group-manager .study-group-entry');
         await audit();
@@ -329,7 +343,7 @@ async function walkLanguage(role, host, address, language) {
     await step('account: the member\'s name and role show', async () => {
       await viaNavigation('orl_nav_account', '.account-page');
       const name = await page.locator('.access-copy h2, .access-copy h3').first().innerText();
-      expect(name === (role.admin ? 'Orla Venn' : 'Demo Student'), `the account shows ${name}`);
+      expect(name === role.displayName, `the account shows ${name}`);
       if (role.admin) expect(await page.locator('.access-copy', { hasText: T('orl_account_wp_admin') }).count(), 'no administrator role line');
     });
 
