@@ -8,27 +8,22 @@
 // the first sixty when the feed is opened again.)
 // Usage: node community_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
 // Exits with 77 (skipped) while the host does not have the community commands.
-import fs from 'node:fs/promises';
 import path from 'node:path';
 import {
   BOOT_LIMIT,
   DEMO_LOGIN,
   DEMO_PASSWORD,
   checkList,
-  hostCall,
-  isMissingCommand,
+  commandLine,
   landing,
   launchBrowser,
-  startHost,
+  requireCommands,
+  startHostBeside,
   startStandin,
   stopHost,
 } from './host_session.mjs';
 
-const [hostArg, standinArg, uiDir] = process.argv.slice(2);
-if (!hostArg || !standinArg || !uiDir) {
-  console.error('usage: node community_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR');
-  process.exit(2);
-}
+const [hostArg, standinArg, uiDir] = commandLine('community_walk.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
 const ADMIN_LOGIN = 'orla';
 const ADMIN_PASSWORD = 'orla-admin-pass';
@@ -37,11 +32,10 @@ const NEEDED = ['load_seralune_feed', 'add_seralune_comment', 'save_seralune_fee
                 'save_seralune_member_bio', 'set_seralune_member_muted', 'set_seralune_member_blocked', 'load_seralune_messages',
                 'send_seralune_message', 'load_seralune_study_groups', 'save_seralune_study_group', 'save_seralune_study_group_assignments'];
 
-const { check, counts } = checkList();
+const { check, fail, finish } = checkList();
 const site = await startStandin(standinArg, 'solvenar-community-e2e-');
 const { browser, close: closeBrowser } = await launchBrowser(uiDir);
 const hosts = [];
-let skipped = false;
 
 async function answered(route, before = 0) {
   const seen = await site.requests(route);
@@ -49,15 +43,10 @@ async function answered(route, before = 0) {
 }
 const requestCount = async (route) => (await site.requests(route)).length;
 
-// A host in a work folder of its own (its own local store and saved sign-in) on the same site.
 async function hostIn(name) {
-  const work = path.join(site.work, name);
-  await fs.mkdir(work, { recursive: true });
-  const ini = await fs.readFile(path.join(site.work, 'app.ini'), 'utf8');
-  await fs.writeFile(path.join(work, 'app.ini'), ini.replace(/^User Data Folder = .*$/m, `User Data Folder = ${path.join(work, 'data')}`));
-  const host = startHost(hostArg, work);
-  hosts.push(host);
-  return { host, address: await host.address };
+  const started = await startHostBeside(site, hostArg, name);
+  hosts.push(started.host);
+  return started;
 }
 
 async function signIn(address, login, password) {
@@ -84,12 +73,7 @@ async function openPage(page, label, ready) {
 
 try {
   const first = await hostIn('admin');
-  for (const cmd of NEEDED) {
-    if (isMissingCommand(await hostCall(first.address, cmd), cmd)) {
-      skipped = true;
-      throw new Error(`skipped: the host has no ${cmd}`);
-    }
-  }
+  await requireCommands(first.address, NEEDED);
 
   // --- the administrator --------------------------------------------------------------------
   const adminPage = await signIn(first.address, ADMIN_LOGIN, ADMIN_PASSWORD);
@@ -189,20 +173,15 @@ try {
   check('a message to the study group is sent and shown', (await site.requests('orlendel-journey-message-save')).filter((r) => r.status === 200).length >= 2);
   check('the member host ends with exit code 0', (await stopHost(page, member.host, member.address)) === 0);
 } catch (err) {
-  if (skipped) console.log(err.message);
-  else {
-    counts.failed += 1;
-    console.log(`FAIL ${err?.stack ?? err}`);
-    // COMMUNITY_WALK_SHOTS=DIR keeps a picture of every open page at the failure.
-    const shots = process.env.COMMUNITY_WALK_SHOTS;
-    if (shots) {
-      for (const [i, open] of browser.pages().entries()) await open.screenshot({ path: path.join(shots, `walk-${i}.png`), fullPage: true }).catch(() => {});
-    }
+  fail(err);
+  // COMMUNITY_WALK_SHOTS=DIR keeps a picture of every open page at the failure.
+  const shots = process.env.COMMUNITY_WALK_SHOTS;
+  if (shots) {
+    for (const [i, open] of browser.pages().entries()) await open.screenshot({ path: path.join(shots, `walk-${i}.png`), fullPage: true }).catch(() => {});
   }
 } finally {
   await closeBrowser();
   for (const host of hosts) if (host.child.exitCode === null) host.child.kill('SIGKILL');
   await site.close();
 }
-console.log(`${counts.passed} passed, ${counts.failed} failed`);
-process.exit(skipped ? 77 : counts.failed === 0 && counts.passed > 0 ? 0 : 1);
+finish();

@@ -114,9 +114,22 @@ export async function launchBrowser(uiDir, extraArgs = []) {
   };
 }
 
-// A check list that prints each result and the closing count.
+// A walk that cannot run against this host, as it lacks a command the walk needs (exit 77).
+export class WalkSkipped extends Error {}
+
+// Throws WalkSkipped when the host does not have one of the commands.
+export async function requireCommands(address, names) {
+  for (const cmd of names) {
+    if (isMissingCommand(await hostCall(address, cmd), cmd)) throw new WalkSkipped(`skipped: the host has no ${cmd}`);
+  }
+}
+
+// A check list that prints each result and the closing count. `fail` takes what ended a walk
+// early (a skip prints its reason and counts nothing); `finish` prints the count and exits: 77
+// when skipped, 0 when something passed and nothing failed, else 1.
 export function checkList() {
   const counts = { passed: 0, failed: 0 };
+  let skipped = false;
   return {
     counts,
     check(name, ok, detail = '') {
@@ -124,5 +137,51 @@ export function checkList() {
       else counts.failed += 1;
       console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
     },
+    fail(err) {
+      if (err instanceof WalkSkipped) {
+        skipped = true;
+        console.log(err.message);
+        return;
+      }
+      counts.failed += 1;
+      console.log(`FAIL ${err?.stack ?? err}`);
+    },
+    finish() {
+      console.log(`${counts.passed} passed, ${counts.failed} failed`);
+      process.exit(skipped ? 77 : counts.failed === 0 && counts.passed > 0 ? 0 : 1);
+    },
   };
+}
+
+// The walks' command line: one value per name, in order; without them, the usage line and exit 2.
+export function commandLine(script, names) {
+  const values = process.argv.slice(2, 2 + names.length);
+  if (values.length < names.length || values.some((value) => !value)) {
+    console.error(`usage: node ${script} ${names.join(' ')}`);
+    process.exit(2);
+  }
+  return values;
+}
+
+// Headless Chromium as a browser that opens fresh contexts (each with its own storage), for walks
+// that repeat a journey in a clean page.
+export async function launchChromium(uiDir, extraArgs = []) {
+  const { chromium } = createRequire(path.join(path.resolve(uiDir), 'package.json'))('playwright-core');
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', ...extraArgs],
+  });
+  return { browser, close: () => browser.close() };
+}
+
+// A host in a work folder of its own under the stand-in's (its own local store and saved
+// sign-in), on the same site; answers {host, address} once the host is listening.
+export async function startHostBeside(site, hostBinary, name) {
+  const work = path.join(site.work, name);
+  await fs.mkdir(work, { recursive: true });
+  const ini = await fs.readFile(path.join(site.work, 'app.ini'), 'utf8');
+  await fs.writeFile(path.join(work, 'app.ini'), ini.replace(/^User Data Folder = .*$/m, `User Data Folder = ${path.join(work, 'data')}`));
+  const host = startHost(hostBinary, work);
+  return { host, address: await host.address };
 }

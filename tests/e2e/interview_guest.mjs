@@ -9,13 +9,9 @@ import fs from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 
-import { checkList, hostCall, launchBrowser, startHost } from './host_session.mjs';
+import { checkList, commandLine, hostCall, launchBrowser, startHost } from './host_session.mjs';
 
-const [hostBinary, uiDir] = process.argv.slice(2);
-if (!hostBinary || !uiDir) {
-  console.error('usage: node interview_guest.mjs PATH/TO/solvenar-app-host UI_DIR');
-  process.exit(2);
-}
+const [hostBinary, uiDir] = commandLine('interview_guest.mjs', ['PATH/TO/solvenar-app-host', 'UI_DIR']);
 
 const work = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-interview-e2e-'));
 await fs.writeFile(path.join(work, 'app.ini'), `[System]\nUser Data Folder = ${work}\n`);

@@ -11,22 +11,18 @@ import {
   DEMO_LOGIN,
   DEMO_PASSWORD,
   checkList,
-  hostCall,
-  isMissingCommand,
+  commandLine,
   landing,
   launchBrowser,
+  requireCommands,
   startHost as startHostIn,
   startStandin,
   stopHost,
 } from './host_session.mjs';
 
-const [hostArg, standinArg, uiDir] = process.argv.slice(2);
-if (!hostArg || !standinArg || !uiDir) {
-  console.error('usage: node partner_sign_in.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR');
-  process.exit(2);
-}
+const [hostArg, standinArg, uiDir] = commandLine('partner_sign_in.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
-const { check, counts } = checkList();
+const { check, fail, finish } = checkList();
 const site = await startStandin(standinArg, 'solvenar-partner-e2e-', ['--inline-pictures']);
 // A 2x2 PNG.
 const PICTURE = Buffer.from(
@@ -38,17 +34,12 @@ const startHost = () => startHostIn(hostArg, site.work);
 
 const { browser, close: closeBrowser } = await launchBrowser(uiDir);
 const hosts = [];
-let skipped = false;
 try {
   // First start: nothing saved, so the sign-in page; the demo member signs in.
   let host = startHost();
   hosts.push(host);
   let address = await host.address;
-  const probe = await hostCall(address, 'authenticate_wordpress_member');
-  if (isMissingCommand(probe, 'authenticate_wordpress_member')) {
-    skipped = true;
-    throw new Error(`skipped: ${probe.error}`);
-  }
+  await requireCommands(address, ['authenticate_wordpress_member']);
   let page = await browser.newPage();
   await page.goto(`${address.base}/?ipc=${address.token}`);
   check('a first start shows the sign-in page', (await landing(page)) === 'sign-in');
@@ -101,15 +92,10 @@ try {
   check('after the deletion a new start asks for the sign-in again', (await landing(page)) === 'sign-in');
   check('the third host ends with exit code 0', (await stopHost(page, host, address)) === 0);
 } catch (err) {
-  if (skipped) console.log(err.message);
-  else {
-    counts.failed += 1;
-    console.log(`FAIL ${err?.stack ?? err}`);
-  }
+  fail(err);
 } finally {
   await closeBrowser();
   for (const host of hosts) if (host.child.exitCode === null) host.child.kill('SIGKILL');
   await site.close();
 }
-console.log(`${counts.passed} passed, ${counts.failed} failed`);
-process.exit(skipped ? 77 : counts.failed === 0 && counts.passed > 0 ? 0 : 1);
+finish();

@@ -10,30 +10,25 @@ import {
   DEMO_LOGIN,
   DEMO_PASSWORD,
   checkList,
-  hostCall,
-  isMissingCommand,
+  commandLine,
   landing,
   launchBrowser,
+  requireCommands,
   startHost,
   startStandin,
   stopHost,
 } from './host_session.mjs';
 
-const [hostArg, standinArg, uiDir] = process.argv.slice(2);
-if (!hostArg || !standinArg || !uiDir) {
-  console.error('usage: node programme_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR');
-  process.exit(2);
-}
+const [hostArg, standinArg, uiDir] = commandLine('programme_walk.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
 const STEP_LIMIT = 30000;
 const NEEDED = ['load_seralune', 'load_seralune_week', 'set_seralune_lesson_completion', 'save_seralune_journal_entry',
                 'add_seralune_comment', 'open_seralune_external_link'];
 
-const { check, counts } = checkList();
+const { check, fail, finish } = checkList();
 const site = await startStandin(standinArg, 'solvenar-programme-e2e-');
 const { browser, close: closeBrowser } = await launchBrowser(uiDir, ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream']);
 const host = startHost(hostArg, site.work);
-let skipped = false;
 
 // Whether the partner site answered the route with a success since `before` requests.
 async function answered(route, before = 0) {
@@ -43,12 +38,7 @@ async function answered(route, before = 0) {
 
 try {
   const address = await host.address;
-  for (const cmd of NEEDED) {
-    if (isMissingCommand(await hostCall(address, cmd), cmd)) {
-      skipped = true;
-      throw new Error(`skipped: the host has no ${cmd}`);
-    }
-  }
+  await requireCommands(address, NEEDED);
   const page = await browser.newPage();
   page.setDefaultTimeout(STEP_LIMIT);
   await page.goto(`${address.base}/?ipc=${address.token}`);
@@ -119,15 +109,10 @@ try {
 
   check('the host ends with exit code 0', (await stopHost(page, host, address)) === 0);
 } catch (err) {
-  if (skipped) console.log(err.message);
-  else {
-    counts.failed += 1;
-    console.log(`FAIL ${err?.stack ?? err}`);
-  }
+  fail(err);
 } finally {
   await closeBrowser();
   if (host.child.exitCode === null) host.child.kill('SIGKILL');
   await site.close();
 }
-console.log(`${counts.passed} passed, ${counts.failed} failed`);
-process.exit(skipped ? 77 : counts.failed === 0 && counts.passed > 0 ? 0 : 1);
+finish();

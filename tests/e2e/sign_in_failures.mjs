@@ -12,6 +12,7 @@ import {
   DEMO_LOGIN,
   DEMO_PASSWORD,
   checkList,
+  commandLine,
   landing,
   launchBrowser,
   startHost as startHostIn,
@@ -19,11 +20,7 @@ import {
   stopHost,
 } from './host_session.mjs';
 
-const [hostArg, standinArg, uiDir] = process.argv.slice(2);
-if (!hostArg || !standinArg || !uiDir) {
-  console.error('usage: node sign_in_failures.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR');
-  process.exit(2);
-}
+const [hostArg, standinArg, uiDir] = commandLine('sign_in_failures.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
 const INVALID = 'The username/email or password is incorrect.';
 const BLOCKED = 'refused the sign-in';
@@ -31,7 +28,7 @@ const UNAVAILABLE = 'could not verify your sign-in right now';
 // Longer than the host's retry of a transient failure and the event stream's delivery.
 const SETTLE_MS = 2500;
 
-const { check, counts } = checkList();
+const { check, fail, finish } = checkList();
 const site = await startStandin(standinArg, 'solvenar-failures-e2e-');
 const startHost = () => startHostIn(hostArg, site.work);
 const { browser, close: closeBrowser } = await launchBrowser(uiDir);
@@ -104,12 +101,10 @@ try {
   await checkFormFailure(page, 'a sign-in with the site stopped', DEMO_LOGIN, DEMO_PASSWORD, UNAVAILABLE);
   check('the second host ends with exit code 0', (await stopHost(page, host, address)) === 0);
 } catch (err) {
-  counts.failed += 1;
-  console.log(`FAIL ${err?.stack ?? err}`);
+  fail(err);
 } finally {
   await closeBrowser();
   for (const host of hosts) if (host.child.exitCode === null) host.child.kill('SIGKILL');
   await site.close();
 }
-console.log(`${counts.passed} passed, ${counts.failed} failed`);
-process.exit(counts.failed === 0 && counts.passed > 0 ? 0 : 1);
+finish();

@@ -17,7 +17,7 @@ describe('language tables', () => {
       expect(keys(language, 'product')).toEqual(keys('english', 'product'));
       expect(languageTables[language].product.version).toBe('2.0');
     }
-    expect(keys('english', 'product')).toHaveLength(1087);
+    expect(keys('english', 'product')).toHaveLength(1090);
     expect(keys('english', 'shared')).toHaveLength(511);
     expect(keys('spanish', 'shared')).toHaveLength(430);
     expect(keys('french', 'shared')).toEqual(keys('spanish', 'shared'));
@@ -115,6 +115,17 @@ describe('language tables', () => {
       for (const id of teachings) for (const part of parts) expect(product[`orl_resource_${id}_${part}`].length).toBeGreaterThan(3);
       expect(Object.keys(product).filter((key) => key.startsWith('orl_emotion_'))).toHaveLength(13);
       expect(product.orl_home_tagline.length).toBeGreaterThan(20);
+    }
+  });
+
+  it('label every topic and collection that the built-in study resources carry, in every language', () => {
+    const topics = ['foundations', 'mind_training', 'emotional_healing', 'relationships', 'inner_guidance', 'purpose', 'orlendel'];
+    const collections = ['start_here', 'beginners', 'mind_training', 'emotional_healing', 'support_now', 'relationships', 'inner_guidance',
+                         'purpose', 'foundations', 'orlendel'];
+    const labels = [...topics.map((v) => `orl_topic_${v}`), ...collections.map((v) => `orl_collection_${v}`)];
+    for (const language of LANGUAGES) {
+      const product = strings(language, 'product');
+      expect([language, labels.filter((key) => !product[key])]).toEqual([language, []]);
     }
   });
 });
