@@ -2,8 +2,8 @@
 // the headless host serves, and the host talks HTTPS to the stand-in partner site with its demo
 // community. The administrator posts to the feed and replies to the post, adds a resource,
 // creates a study group and assigns students to it; then, through a second host on the same site,
-// the demo member reports a post, mutes and blocks members, edits the bio and messages a member
-// and the study group. (Replies revealed two at a time are walked by the page's own browser tests:
+// the demo member reports a post, writes one of their own, mutes and blocks members, edits the bio
+// and messages a member and the study group. (Replies revealed two at a time are walked by the page's own browser tests:
 // the demo's newest feed items are discussions dated in later weeks, so a new post is never among
 // the first sixty when the feed is opened again.)
 // Usage: node community_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
@@ -137,6 +137,17 @@ try {
   await page.click('.element-action-menu__button:has-text("Report")');
   await new Promise((resolve) => setTimeout(resolve, 1000));
   check('a discussion in the feed reader is reported for review', await answered('orlendel-journey-report'));
+
+  // Any member writes to the feed: without a title the post is the member's share.
+  const postsBefore = await requestCount('orlendel-feed-post-save');
+  await page.click('.feed-create-post');
+  await page.click('.feed-prompt-chip--question');
+  const share = `Is lesson 13 hard for anyone else? ${Date.now()}`;
+  await page.fill('#feed-post-body', share);
+  await page.click('.feed-post-save');
+  await page.waitForFunction((text) => document.querySelector('.feed-reader-body')?.textContent === text, share);
+  check('the member\'s own post is saved on the partner site and opens in the reader as a share',
+        (await answered('orlendel-feed-post-save', postsBefore)) && (await page.textContent('.feed-reader-head h2')) === 'Seralune share');
 
   await openPage(page, 'Students', '.journey-member-row');
   await page.mouse.move(2, 2);

@@ -271,18 +271,32 @@ TEST_F(CommunityCommandTest, FeedLimitsAreCheckedAfterTheSessionAndCredentialsAn
             "Security error: Invalid session token");
 }
 
-TEST_F(CommunityCommandTest, FeedPostsAreTheAdministratorsAndAreSentAsReceived) {
-  const json post = {{"cohortId", kCurrentCohort}, {"tag", ""}, {"title", " Notes "}, {"body", "Read\n"}};
-  const std::string refused = error("save_seralune_feed_post", post);
-  EXPECT_NE(refused.find("HTTP 403"), std::string::npos) << refused;
+TEST_F(CommunityCommandTest, AMemberSharesToTheFeedAndChangesOnlyTheirOwnPosts) {
+  const json shared = ok("save_seralune_feed_post", {{"cohortId", kCurrentCohort}, {"tag", "question"}, {"title", ""},
+                                                     {"body", "Is lesson 13 hard for anyone else?"}});
+  EXPECT_EQ(shared["kind"], "share");
+  EXPECT_EQ(shared["title"], "");
+  EXPECT_EQ(shared["canEdit"], true);
+  const json feed = ok("load_seralune_feed", {{"cohortId", kCurrentCohort}, {"limit", 60}});
+  EXPECT_TRUE(std::ranges::any_of(feed["items"], [&](const json& i) { return i["id"] == shared["id"]; }));
+  EXPECT_EQ(ok("update_seralune_feed_post", {{"feedPostId", shared["id"]}, {"tag", ""}, {"title", "Lesson 13"},
+                                             {"body", "Still hard."}})["title"],
+            "Lesson 13");
+  EXPECT_NE(error("save_seralune_feed_post", {{"cohortId", kCurrentCohort}, {"tag", ""}, {"title", "T"}, {"body", " \n"}})
+                .find("A feed post needs some text."),
+            std::string::npos);
   EXPECT_NE(error("update_seralune_feed_post",
                   {{"feedPostId", "admin-post-301"}, {"tag", ""}, {"title", "Mine"}, {"body", "Now"}})
                 .find("Only the author or an administrator can change this post."),
             std::string::npos);
+  EXPECT_NE(error("delete_seralune_feed_post", {{"feedPostId", "admin-post-301"}}).find("HTTP 403"), std::string::npos);
+}
 
+TEST_F(CommunityCommandTest, FeedPostsOfAnAdministratorAreTeamPostsAndAreSentAsReceived) {
+  const json post = {{"cohortId", kCurrentCohort}, {"tag", ""}, {"title", " Notes "}, {"body", "Read\n"}};
   save_partner_sign_in(kAdminLogin, kAdminPassword);
   const json saved = ok("save_seralune_feed_post", post);
-  EXPECT_EQ(body_of("orlendel-feed-post-save", 1), R"({"body":"Read\n","cohortId":"2026-september","tag":"","title":" Notes "})");
+  EXPECT_EQ(body_of("orlendel-feed-post-save", 0), R"({"body":"Read\n","cohortId":"2026-september","tag":"","title":" Notes "})");
   EXPECT_EQ(saved["title"], " Notes ");
   EXPECT_EQ(saved["kind"], "admin");
   EXPECT_EQ(saved["canEdit"], true);

@@ -212,8 +212,10 @@ FeedPost& find_feed_post(RouteContext& ctx) {
   return *it;
 }
 
+// Every member may post to the cohort's feed: an administrator's post is a team post, anyone
+// else's a share (the view tells them apart by the author). The title is optional, as the page
+// offers it; the text is not.
 Reply feed_post_save(RouteContext& ctx) {
-  ctx.require_admin();
   const auto& cohort = ctx.cohort(ctx.body_text("cohortId"));
   FeedPost post{.id = ctx.community.new_id("admin-post-"),
                 .cohort_id = cohort,
@@ -223,7 +225,6 @@ Reply feed_post_save(RouteContext& ctx) {
                 .tag = ctx.body_text("tag"),
                 .week_number = 0,
                 .created_at = ctx.now};
-  require_text(post.title, "orl_empty_post", "A feed post needs a title.");
   require_text(post.body, "orl_empty_post", "A feed post needs some text.");
   ctx.community.feed_posts.push_back(post);
   return json_reply(ctx.view().feed_post(post));
@@ -234,7 +235,6 @@ Reply feed_post_update(RouteContext& ctx) {
   auto title = ctx.body_text("title");
   auto body = ctx.body_text("body");
   auto tag = ctx.body_text("tag");
-  require_text(title, "orl_empty_post", "A feed post needs a title.");
   require_text(body, "orl_empty_post", "A feed post needs some text.");
   post.title = std::move(title);
   post.body = std::move(body);

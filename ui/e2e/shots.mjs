@@ -1,5 +1,6 @@
-// Developer screenshots over the mock bridge: home, sign-in with a wrong password, account and
-// settings at 1280x800 and 800x600, in the light and the default theme.
+// Developer screenshots over the mock bridge: home, sign-in with a wrong password, account,
+// settings, the messages page's composer and the feed's post editor under an error toast at
+// 1280x800 and 800x600, in the light and the default theme.
 // Usage: node e2e/shots.mjs OUTDIR [theme]
 import fs from 'node:fs/promises';
 import os from 'node:os';
@@ -7,7 +8,8 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { startStaticServer } from './static-server.js';
-import { openWithMock, openSignedIn, openNavigation, scenario } from './mockBridge.js';
+import { openWithMock, openSignedIn, openNavigation, scenario, MEMBER } from './mockBridge.js';
+import { communityReplies } from './journeyFixture.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const out = path.resolve(process.argv[2] ?? 'shots');
@@ -23,14 +25,25 @@ const browser = await chromium.launchPersistentContext(userDataDir, {
 const wrong = {
   error: "Internal error: API endpoint 'wordpress/orlendel-member' returned HTTP 401 Unauthorized: {\"code\":\"incorrect_password\",\"message\":\"The password you entered for the username demo is incorrect.\"}",
 };
+const LONG_FAILURE = "Save Seralune feed post failed in 212.4 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
 const setTheme = (page) => theme && page.addInitScript((id) => localStorage.setItem('theme', id), theme);
 const sizes = [[1280, 800], [800, 600]];
+async function freshPage(width, height) {
+  const page = await browser.newPage();
+  await page.setViewportSize({ width, height });
+  await setTheme(page);
+  return page;
+}
+async function openJourney(page, entry) {
+  await openNavigation(page);
+  await page.click('.shell-navigation-journey-toggle');
+  await page.click(`.shell-journey-menu-item:has-text("${entry}")`);
+  await page.waitForSelector('.journey-community-page .journey-community-columns, .journey-community-page .feed-create-post');
+}
 try {
   for (const [w, h] of sizes) {
     const tag = `${w}x${h}${theme ? '-' + theme : ''}`;
-    let page = await browser.newPage();
-    await page.setViewportSize({ width: w, height: h });
-    await setTheme(page);
+    let page = await freshPage(w, h);
     await openWithMock(page, server.url, scenario({ authenticate_wordpress_member: [wrong] }));
     await page.waitForSelector('.member-login-form .member-login-actions button[type="submit"]:not([disabled])');
     await page.fill('#member-login-login', 'demo');
@@ -41,9 +54,7 @@ try {
     await page.screenshot({ path: path.join(out, `signin-${tag}.png`) });
     await page.close();
 
-    page = await browser.newPage();
-    await page.setViewportSize({ width: w, height: h });
-    await setTheme(page);
+    page = await freshPage(w, h);
     await openSignedIn(page, server.url);
     await page.waitForSelector('.home-page');
     await page.waitForTimeout(400);
@@ -67,6 +78,25 @@ try {
     await page.waitForTimeout(300);
     await page.screenshot({ path: path.join(out, `settings-${tag}.png`) });
     await page.screenshot({ path: path.join(out, `settings-full-${tag}.png`), fullPage: true });
+    await page.close();
+
+    page = await freshPage(w, h);
+    await openSignedIn(page, server.url, { ...communityReplies(), authenticate_saved_wordpress_member: [{ value: MEMBER }] });
+    await openJourney(page, 'Messages');
+    await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+    await page.fill('#message-composer', 'Lesson 12 was lovely');
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(out, `messages-${tag}.png`) });
+    await page.close();
+
+    page = await freshPage(w, h);
+    await openSignedIn(page, server.url, { ...communityReplies(), authenticate_saved_wordpress_member: [{ value: MEMBER }] });
+    await openJourney(page, 'Feed');
+    await page.click('.feed-create-post');
+    await page.waitForSelector('.feed-post-editor .modal-footer');
+    await page.evaluate((message) => window.__mockEmit('system_log', { level: 'error', message }), LONG_FAILURE);
+    await page.waitForTimeout(400);
+    await page.screenshot({ path: path.join(out, `dialog-toast-${tag}.png`) });
     await page.close();
   }
 } finally {

@@ -154,6 +154,34 @@ test('a member writes a tagged post, edits and deletes their own', async ({ page
   assertEqual(await page.locator('.feed-reader-placeholder').count(), 1, 'selection cleared');
 });
 
+test('an error toast while the post editor is open leaves its close button, Cancel and Post uncovered; Cancel takes the press', async ({ page, baseUrl }) => {
+  const failure = "Save Seralune feed post failed in 212.4 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
+  for (const [width, height] of [[1280, 800], [800, 600]]) {
+    await page.setViewportSize({ width, height });
+    await openFeed(page, baseUrl);
+    await page.click('.feed-create-post');
+    await page.waitForSelector('.feed-post-editor .modal-footer');
+    await page.evaluate((message) => window.__mockEmit('system_log', { level: 'error', message }), failure);
+    await page.waitForSelector('.toast.kind-error');
+    await page.waitForTimeout(250);
+    const seen = await page.evaluate(() => {
+      const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+      const toast = box(document.querySelector('.toast.kind-error'));
+      const actions = [...document.querySelectorAll('.feed-post-editor .modal-footer .btn, .feed-post-editor .modal-close')];
+      return { toast, actions: actions.map((el) => [el.textContent.trim() || el.getAttribute('aria-label'), box(el)]) };
+    });
+    assertEqual(seen.actions.length, 3, 'close, Cancel and Post');
+    for (const [name, b] of seen.actions) {
+      const t = seen.toast;
+      assert(!(t.left < b.right && b.left < t.right && t.top < b.bottom && b.top < t.bottom), `${width}x${height}: the toast ${JSON.stringify(t)} covers ${name} ${JSON.stringify(b)}`);
+    }
+    await page.click('.feed-post-editor .modal-footer .btn:has-text("Cancel")', { timeout: 1500 });
+    await page.waitForSelector('.feed-post-editor', { state: 'detached' });
+    assertEqual(await page.locator('.toast.kind-error').count(), 1, 'the toast was still showing');
+    await page.goto('about:blank');
+  }
+});
+
 test('a discussion asked for by the dashboard opens in the reader under the discussions filter', async ({ page, baseUrl }) => {
   await openSignedIn(page, baseUrl, { ...communityReplies(), authenticate_saved_wordpress_member: [{ value: MEMBER }] });
   await page.click('.gateway-button[aria-label="Seralune"]');

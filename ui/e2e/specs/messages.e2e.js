@@ -100,3 +100,45 @@ test('search finds a conversation by its last message; a dashboard message opens
   assertEqual(await page.textContent('.conversation-head h2'), 'Grace Hopper', 'requested conversation');
   assertEqual(await page.locator('.journey-community-page--mobile-conversation-open').count(), 1, 'opened');
 });
+
+// Boxes of the composer's controls and of the shell's menu trigger, and whether a press at the
+// middle of Send reaches Send.
+const composerLayout = (page) =>
+  page.evaluate(() => {
+    const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+    const send = document.querySelector('.message-send');
+    const s = box(send);
+    const hit = document.elementFromPoint((s.left + s.right) / 2, (s.top + s.bottom) / 2);
+    return {
+      controls: ['#message-composer', '.message-counter', '.message-send'].map((sel) => [sel, box(document.querySelector(sel))]),
+      trigger: box(document.querySelector('.shell-menu-trigger')),
+      sendTakesPress: Boolean(hit && send.contains(hit)),
+      sendInView: s.bottom <= window.innerHeight,
+    };
+  });
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+test('at 1280x800 and 800x600 the composer stands clear of the menu trigger and Send takes the press', async ({ page, baseUrl }) => {
+  const sent = { id: 'm9', cohortId: COHORT_ID, senderId: 7, senderName: 'Ada', recipientId: 11, recipientName: 'Grace Hopper', recipientType: 'direct', studyGroupId: '', studyGroupName: '', body: 'Hello', createdAt: 1767270000, readAt: 0 };
+  for (const [width, height] of [[1280, 800], [800, 600]]) {
+    await page.setViewportSize({ width, height });
+    await openMessages(page, baseUrl, { mark_seralune_messages_read: [{ value: { readAt: 5 } }], send_seralune_message: [{ value: sent }] });
+    await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+    await page.waitForSelector('.message-row');
+    const check = async (when) => {
+      const layout = await composerLayout(page);
+      for (const [sel, box] of layout.controls) assert(!overlaps(box, layout.trigger), `${width}x${height} ${when}: ${sel} ${JSON.stringify(box)} under the trigger ${JSON.stringify(layout.trigger)}`);
+      assert(layout.sendInView && layout.sendTakesPress, `${width}x${height} ${when}: Send ${JSON.stringify(layout)}`);
+    };
+    // A window as tall as 800 shows the whole conversation, composer included, without scrolling.
+    if (height >= 800) await check('as opened');
+    await page.focus('#message-composer');
+    await page.waitForTimeout(100);
+    await check('with the message field focused');
+    await page.keyboard.type('Hello');
+    const s = (await composerLayout(page)).controls[2][1];
+    await page.mouse.click((s.left + s.right) / 2, (s.top + s.bottom) / 2);
+    await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'send_seralune_message'));
+    await page.goto('about:blank');
+  }
+});
