@@ -2,7 +2,8 @@
 // display: each is started under Xvfb in a throw-away folder, left to settle, and measured as
 // the proportional set size (PSS) of its whole process tree (the program and the web, network
 // and GPU processes it starts). Prints the totals, the ratio and the goal; beside each PSS figure
-// the private part, which other programs running at the same time cannot shift.
+// the anonymous part (what the processes allocated themselves: heaps, script, drawing buffers),
+// which other programs running at the same time cannot shift as they do the shared libraries'.
 //   bench_window_memory PATH/TO/solvenar-app [SETTLE_SECONDS]
 // The program starts with nothing saved, so it settles on the sign-in page. Needs Xvfb.
 // Xvfb has no graphics device, so the window draws without the compositor there; the bare window
@@ -72,7 +73,7 @@ std::map<pid_t, pid_t> parents() {
 
 struct Kilobytes {
   long pss = 0;
-  long private_part = 0;
+  long anonymous = 0;
 };
 
 Kilobytes kilobytes_of(pid_t pid) {
@@ -82,7 +83,7 @@ Kilobytes kilobytes_of(pid_t pid) {
   long value = 0;
   while (rollup >> key) {
     if (key == "Pss:" && rollup >> value) out.pss = value;
-    if ((key == "Private_Clean:" || key == "Private_Dirty:") && rollup >> value) out.private_part += value;
+    if (key == "Anonymous:" && rollup >> value) out.anonymous = value;
     rollup.ignore(1 << 12, '\n');
   }
   return out;
@@ -90,7 +91,7 @@ Kilobytes kilobytes_of(pid_t pid) {
 
 struct Megabytes {
   double pss = 0;
-  double private_part = 0;
+  double anonymous = 0;
 };
 
 std::string command_name(pid_t pid) {
@@ -108,15 +109,15 @@ Megabytes tree_megabytes(pid_t root, const std::string& what) {
     for (pid_t up = pid; up > 1; up = tree.contains(up) ? tree.at(up) : 0) {
       if (up == root) {
         const Kilobytes kb = kilobytes_of(pid);
-        std::printf("  %s: %-24s %7.1f MB PSS, %7.1f MB private\n", what.c_str(), command_name(pid).c_str(),
-                    kb.pss / 1024.0, kb.private_part / 1024.0);
+        std::printf("  %s: %-24s %7.1f MB PSS, %7.1f MB anonymous\n", what.c_str(), command_name(pid).c_str(),
+                    kb.pss / 1024.0, kb.anonymous / 1024.0);
         total.pss += kb.pss;
-        total.private_part += kb.private_part;
+        total.anonymous += kb.anonymous;
         break;
       }
     }
   }
-  return {total.pss / 1024.0, total.private_part / 1024.0};
+  return {total.pss / 1024.0, total.anonymous / 1024.0};
 }
 
 pid_t spawn(const std::vector<std::string>& args, const fs::path& folder, const std::string& display) {
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
   const Megabytes window = measure("window", {program}, display, settle, ini);
   stop(xvfb);
   const auto line = [](const char* what, const Megabytes& m) {
-    std::printf("%-58s %6.1f MB PSS (%.1f MB private)\n", what, m.pss, m.private_part);
+    std::printf("%-58s %6.1f MB PSS (%.1f MB anonymous)\n", what, m.pss, m.anonymous);
   };
   line("bare WebKitGTK window (about:blank):", bare);
   line("bare WebKitGTK window (about:blank, without compositor):", flat);
