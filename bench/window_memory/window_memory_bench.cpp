@@ -1,9 +1,13 @@
 // The window's memory beside a bare WebKitGTK window, in the same run and on the same virtual
 // display: each is started under Xvfb in a throw-away folder, left to settle, and measured as
 // the proportional set size (PSS) of its whole process tree (the program and the web, network
-// and GPU processes it starts). Prints both totals, the ratio and the goal.
+// and GPU processes it starts). Prints the totals, the ratio and the goal; beside each PSS figure
+// the anonymous part (what the processes allocated themselves: heaps, script, drawing buffers),
+// which other programs running at the same time cannot shift as they do the shared libraries'.
 //   bench_window_memory PATH/TO/solvenar-app [SETTLE_SECONDS]
 // The program starts with nothing saved, so it settles on the sign-in page. Needs Xvfb.
+// Xvfb has no graphics device, so the window draws without the compositor there; the bare window
+// is measured both with WebKitGTK's default and drawn that way too.
 
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -32,11 +36,15 @@ constexpr double kGoalMegabytes = 300.0;
 constexpr double kGoalRatio = 1.25;
 
 // The bare window: one WebKitGTK view showing about:blank, the floor of any WebKitGTK program.
-int run_bare_window(int argc, char** argv) {
+int run_bare_window(int argc, char** argv, bool without_compositor) {
   gtk_init(&argc, &argv);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   GtkWidget* view = webkit_web_view_new();
+  if (without_compositor) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   gtk_container_add(GTK_CONTAINER(window), view);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "about:blank");
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
@@ -63,19 +71,28 @@ std::map<pid_t, pid_t> parents() {
   return out;
 }
 
-long pss_kilobytes(pid_t pid) {
+struct Kilobytes {
+  long pss = 0;
+  long anonymous = 0;
+};
+
+Kilobytes kilobytes_of(pid_t pid) {
   std::ifstream rollup(fmt::format("/proc/{}/smaps_rollup", pid));
   std::string key;
+  Kilobytes out;
   long value = 0;
   while (rollup >> key) {
-    if (key == "Pss:") {
-      rollup >> value;
-      return value;
-    }
+    if (key == "Pss:" && rollup >> value) out.pss = value;
+    if (key == "Anonymous:" && rollup >> value) out.anonymous = value;
     rollup.ignore(1 << 12, '\n');
   }
-  return 0;
+  return out;
 }
+
+struct Megabytes {
+  double pss = 0;
+  double anonymous = 0;
+};
 
 std::string command_name(pid_t pid) {
   std::ifstream comm(fmt::format("/proc/{}/comm", pid));
@@ -84,22 +101,23 @@ std::string command_name(pid_t pid) {
   return name;
 }
 
-// The PSS of `root` and every process below it, in megabytes; each process's share is printed
-// under `what`.
-double tree_megabytes(pid_t root, const std::string& what) {
+// The memory of `root` and every process below it; each process's share is printed under `what`.
+Megabytes tree_megabytes(pid_t root, const std::string& what) {
   const auto tree = parents();
-  long total = 0;
+  Kilobytes total;
   for (const auto& [pid, ppid] : tree) {
     for (pid_t up = pid; up > 1; up = tree.contains(up) ? tree.at(up) : 0) {
       if (up == root) {
-        const long kb = pss_kilobytes(pid);
-        std::printf("  %s: %-24s %7.1f MB\n", what.c_str(), command_name(pid).c_str(), kb / 1024.0);
-        total += kb;
+        const Kilobytes kb = kilobytes_of(pid);
+        std::printf("  %s: %-24s %7.1f MB PSS, %7.1f MB anonymous\n", what.c_str(), command_name(pid).c_str(),
+                    kb.pss / 1024.0, kb.anonymous / 1024.0);
+        total.pss += kb.pss;
+        total.anonymous += kb.anonymous;
         break;
       }
     }
   }
-  return static_cast<double>(total) / 1024.0;
+  return {total.pss / 1024.0, total.anonymous / 1024.0};
 }
 
 pid_t spawn(const std::vector<std::string>& args, const fs::path& folder, const std::string& display) {
@@ -124,14 +142,14 @@ void stop(pid_t pid) {
 }
 
 // Starts `args` in a fresh folder, waits `settle`, measures its tree, stops it.
-double measure(const std::string& what, const std::vector<std::string>& args, const std::string& display,
+Megabytes measure(const std::string& what, const std::vector<std::string>& args, const std::string& display,
                std::chrono::seconds settle, const std::string& ini) {
   const fs::path folder = fs::temp_directory_path() / fmt::format("solvenar-memory-{}-{}", getpid(), rand());
   fs::create_directories(folder / "data");
   std::ofstream(folder / "app.ini") << fmt::format(fmt::runtime(ini), (folder / "data").string());
   const pid_t pid = spawn(args, folder, display);
   std::this_thread::sleep_for(settle);
-  const double megabytes = tree_megabytes(pid, what);
+  const Megabytes megabytes = tree_megabytes(pid, what);
   stop(pid);
   fs::remove_all(folder);
   return megabytes;
@@ -140,7 +158,9 @@ double measure(const std::string& what, const std::vector<std::string>& args, co
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::string(argv[1]) == "--bare-window") return run_bare_window(argc - 1, argv + 1);
+  if (argc >= 2 && std::string(argv[1]) == "--bare-window") return run_bare_window(argc - 1, argv + 1, false);
+  if (argc >= 2 && std::string(argv[1]) == "--bare-window-without-compositor")
+    return run_bare_window(argc - 1, argv + 1, true);
   if (argc < 2) {
     std::fprintf(stderr, "usage: bench_window_memory PATH/TO/solvenar-app [SETTLE_SECONDS]\n");
     return 2;
@@ -153,12 +173,20 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const std::string self = fs::canonical("/proc/self/exe").string();
   const std::string ini = "[System]\nUser Data Folder = {}\n";
-  const double bare = measure("bare", {self, "--bare-window"}, display, settle, ini);
-  const double window = measure("window", {program}, display, settle, ini);
+  const Megabytes bare = measure("bare", {self, "--bare-window"}, display, settle, ini);
+  const Megabytes flat = measure("bare without compositor", {self, "--bare-window-without-compositor"}, display,
+                                 settle, ini);
+  const Megabytes window = measure("window", {program}, display, settle, ini);
   stop(xvfb);
-  const double ratio = bare > 0 ? window / bare : 0;
-  std::printf("bare WebKitGTK window (about:blank): %.1f MB PSS\n", bare);
-  std::printf("Solvenar App window (sign-in page):  %.1f MB PSS\n", window);
-  std::printf("ratio %.2f (goal: at most %.0f MB and %.2f)\n", ratio, kGoalMegabytes, kGoalRatio);
-  return window <= kGoalMegabytes && ratio <= kGoalRatio ? 0 : 1;
+  const auto line = [](const char* what, const Megabytes& m) {
+    std::printf("%-58s %6.1f MB PSS (%.1f MB anonymous)\n", what, m.pss, m.anonymous);
+  };
+  line("bare WebKitGTK window (about:blank):", bare);
+  line("bare WebKitGTK window (about:blank, without compositor):", flat);
+  line("Solvenar App window (sign-in page):", window);
+  const double ratio = bare.pss > 0 ? window.pss / bare.pss : 0;
+  const double flat_ratio = flat.pss > 0 ? window.pss / flat.pss : 0;
+  std::printf("ratio %.2f (goal: at most %.0f MB and %.2f); %.2f against the bare window without compositor\n",
+              ratio, kGoalMegabytes, kGoalRatio, flat_ratio);
+  return window.pss <= kGoalMegabytes && ratio <= kGoalRatio ? 0 : 1;
 }

@@ -57,7 +57,10 @@ scene() { # width height top bottom glow accent variant out [format options...]
 
 webp() { scene "$@" -quality 72 -define webp:method=6; }
 
-logo "$art/SolvenarApp.png"
+# The badge is drawn at 1080 for the icons; the page shows it at most about 160 px wide (288 at
+# the largest interface scale), so it ships at 320: a tenth of the decoded memory.
+logo "$tmp/SolvenarApp-1080.png"
+"${IM[@]}" "$tmp/SolvenarApp-1080.png" -resize 320x320 "${STRIP[@]}" PNG32:"$art/SolvenarApp.png"
 scene 1600 914 '#F6E7F2' '#8FA9E6' '#FFE1A8' '#7D6CC8' 1 PNG8:"$art/Banner.png" "${STRIP[@]}" +dither -colors 200
 webp 1200 600 '#CFDDF8' '#6F95DB' '#FFE6B0' '#8C7AD6' 2 "$art/seralune.webp"
 webp 1200 600 '#E9E1F7' '#8E7CCB' '#FFF1C9' '#5F7FCF' 3 "$art/study.webp"
@@ -84,16 +87,16 @@ webp 1400 700 '#E8ECF8' '#7084C4' '#FFEBC4' '#A58BD2' 19 "$art/healer-quiet-guid
 webp 1400 700 '#F4ECE0' '#B0906E' '#FFF4D8' '#7D8FCC' 20 "$art/healer-lived-shift.webp"
 
 # Window and bundle icons from the same badge.
-"${IM[@]}" "$art/SolvenarApp.png" -resize 512x512 "${STRIP[@]}" PNG32:"$icons/SolvenarApp.png"
+"${IM[@]}" "$tmp/SolvenarApp-1080.png" -resize 512x512 "${STRIP[@]}" PNG32:"$icons/SolvenarApp.png"
 for size in 16 24 32 48 64 128 256; do
-  "${IM[@]}" "$art/SolvenarApp.png" -resize "${size}x${size}" "${STRIP[@]}" PNG32:"$tmp/icon-$size.png"
+  "${IM[@]}" "$tmp/SolvenarApp-1080.png" -resize "${size}x${size}" "${STRIP[@]}" PNG32:"$tmp/icon-$size.png"
 done
 "${IM[@]}" "$tmp"/icon-{16,24,32,48,64,128,256}.png "$icons/SolvenarApp.ico"
 for size in 128 256 512 1024; do
-  "${IM[@]}" "$art/SolvenarApp.png" -resize "${size}x${size}" "${STRIP[@]}" PNG32:"$tmp/icns-$size.png"
+  "${IM[@]}" "$tmp/SolvenarApp-1080.png" -resize "${size}x${size}" "${STRIP[@]}" PNG32:"$tmp/icns-$size.png"
 done
 node "$here/write-icns.js" "$icons/SolvenarApp.icns" \
   ic07="$tmp/icns-128.png" ic08="$tmp/icns-256.png" ic09="$tmp/icns-512.png" ic10="$tmp/icns-1024.png"
 # The default window icon: 32 x 32 pixels, 8-bit RGBA, rows from the top, no header (4,096 bytes).
-"${IM[@]}" "$art/SolvenarApp.png" -resize 32x32 -depth 8 RGBA:"$icons/window-icon-32x32.rgba"
+"${IM[@]}" "$tmp/SolvenarApp-1080.png" -resize 32x32 -depth 8 RGBA:"$icons/window-icon-32x32.rgba"
 echo "artwork written to $art and $icons"

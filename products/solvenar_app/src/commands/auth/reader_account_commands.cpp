@@ -3,6 +3,7 @@
 #include "book_reader/reader_account.hpp"
 #include "commands/auth/account_commands.hpp"
 #include "commands/auth/boot_contract_access.hpp"
+#include "lib/free_memory.hpp"
 #include "security/storage_state_access.hpp"
 #include "services/settings_service/user_settings_service.hpp"
 #include "storage/storage_state.hpp"
@@ -92,8 +93,11 @@ CommandResult bootstrap_acim_user(CommandCall& call) {
   auto contract = boot_contract_access(*states->storage, call);
   if (!contract) return command_error(contract.error());
   fellgrove::StorageStateAccess store(*states->storage);
-  return bootstrap_acim_user(store, *states->security, *states->settings, contract->seed,
-                             call.registry().configuration().values);
+  CommandResult result = bootstrap_acim_user(store, *states->security, *states->settings, contract->seed,
+                                             call.registry().configuration().values);
+  // The first bootstrap seeds the books and derives the account's key: both free much.
+  return_free_memory();
+  return result;
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "boot_elements/product_boot_contract.hpp"
 #include "commands/auth/boot_contract_access.hpp"
 #include "element/dimension_files.hpp"
+#include "lib/free_memory.hpp"
 #include "log/log_state.hpp"
 #include "storage/storage_state.hpp"
 
@@ -103,7 +104,9 @@ asio::awaitable<CommandResult> start_boot_sequence_with(CommandCall& call, fellg
   auto job = [sink = ShellEventSink(call.shell()), store = *store, log = *log, managed,
               hooks = std::move(hooks)]() mutable {
     auto held = managed->serialise_boot_work();
-    return fellgrove::run_boot_sequence(sink, store, *log, managed->shared_contract(), hooks);
+    auto outcome = fellgrove::run_boot_sequence(sink, store, *log, managed->shared_contract(), hooks);
+    return_free_memory();
+    return outcome;
   };
   auto outcome = co_await on_own_thread(std::move(job));
   if (!outcome) {

@@ -7,6 +7,7 @@
 
 #include "assets/content_security_policy.hpp"
 #include "lib/product.hpp"
+#include "shell/rendering/graphics_device.hpp"
 #include "support/encoding.hpp"
 #include "support/random.hpp"
 
@@ -281,6 +282,12 @@ std::expected<void, std::string> WindowShell::create_window_and_setup() {
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  // Without a graphics device, composited drawing runs on Mesa's software rasteriser: it keeps
+  // GPU-style tile buffers and compiled shaders worth some 150 MB in the web process for a page
+  // that the CPU draws just as fast directly. Backdrop blurs need the compositor, so they are
+  // left out on such machines.
+  if (!has_graphics_device())
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (automation_) {
     webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
     // The page's console messages (WebKit writes them to standard error), for the driving test.

@@ -1,4 +1,4 @@
-// The window under a virtual display: its title and size, one command invoked from the page with
+// The window under a virtual display: its title, size and drawing policy, one command invoked from the page with
 // its log line arriving back as a "system_log" event, and closing the window ending the loop
 // with exit code 0. Runs itself again under xvfb-run; skipped only when xvfb-run is missing.
 // Beside it, the rule that decides whether a WebDriver session may drive the window.
@@ -17,6 +17,7 @@
 #include "lib/startup.hpp"
 #include "lib/tests/temp_folder.hpp"
 #include "shell/window/automation_opt_in.hpp"
+#include "shell/rendering/graphics_device.hpp"
 #include "shell/window/window_shell.hpp"
 
 namespace solvenar {
@@ -120,6 +121,10 @@ TEST(WindowSmoke, OpensTheTitledWindowAnswersThePageAndClosesWithExitCodeZero) {
   auto ready = shell.create_window_and_setup();
   ASSERT_TRUE(ready.has_value()) << ready.error();
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(shell.window())), "Solvenar App");
+  // Composited drawing only where a graphics device exists (never under a bare Xvfb).
+  const auto policy = webkit_settings_get_hardware_acceleration_policy(webkit_web_view_get_settings(shell.view()));
+  if (has_graphics_device()) EXPECT_NE(policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  else EXPECT_EQ(policy, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(shell.view(), "load-changed", G_CALLBACK(on_load), &probe);
   g_timeout_add_seconds(60, [](gpointer data) -> gboolean {
     auto* p = static_cast<Probe*>(data);
