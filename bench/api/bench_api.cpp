@@ -63,7 +63,7 @@ api::ApiInputValues week_inputs() {
 
 void BM_ApiLayerBuildAndSend(benchmark::State& state) {
   asio::io_context io;
-  auto client = *http::HttpClient::create();
+  auto client = *http::HttpClient::create({}, io.get_executor());
   auto definition = week_definition();
   auto build_and_send = [&]() -> asio::awaitable<bool> {
     auto resolved = api::resolve_api_inputs("wordpress/orlendel-journey-week", definition, week_inputs());
@@ -78,8 +78,7 @@ void BM_ApiLayerBuildAndSend(benchmark::State& state) {
 }
 BENCHMARK(BM_ApiLayerBuildAndSend)->UseRealTime();
 
-// For information: the part of the first figure that is not the network or the hand-off to the
-// client's thread.
+// For information: the part of the first figure that is not the transfer.
 void BM_ApiLayerBuildOnly(benchmark::State& state) {
   auto definition = week_definition();
   for (auto _ : state) {
@@ -124,7 +123,7 @@ class DiscardingSink : public api::ApiCallRecordSink {
 
 void BM_ApiLayerWholeCall(benchmark::State& state) {
   asio::io_context io;
-  auto client = *http::HttpClient::create();
+  auto client = *http::HttpClient::create({}, io.get_executor());
   std::map<std::string, api::ApiEndpointDefinition, std::less<>> registry{
       {"wordpress/orlendel-journey-week", week_definition()}};
   api::ApiEndpointLookup lookup = [&registry](std::string_view key) -> Result<const api::ApiEndpointDefinition*> {
