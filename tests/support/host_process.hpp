@@ -1,0 +1,70 @@
+#pragma once
+// The headless host as a child process for tests that treat it as a user would: started in a
+// work folder (its working directory, HOME and XDG data folder, so app.ini there is the one it
+// reads), standard output and error caught in files there, commands sent as the page sends them
+// over loopback HTTP, and ended by SIGTERM or by SIGKILL (to stand for a crash or a power cut
+// of the program alone).
+//
+//   HostProcess host(binary, work);
+//   ASSERT_TRUE(host.wait_ready()) << host.error_text();
+//   auto reply = host.call("bootstrap_acim_user");  // {"ok":true,"value":...}
+//   host.kill_now();
+//
+// One object per child; `call` may run on several threads at once (each call is its own
+// connection). The destructor kills a child that still runs.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fellgrove::testing {
+
+class HostProcess {
+ public:
+  HostProcess(std::filesystem::path binary, std::filesystem::path work, std::vector<std::string> args = {});
+  ~HostProcess();
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  // Waits for the ready line; false when the child ended or printed none within the limit.
+  bool wait_ready(std::chrono::seconds limit = std::chrono::seconds(120));
+  int port() const { return port_; }
+  const std::string& token() const { return token_; }
+  pid_t pid() const { return pid_; }
+
+  // One command; the host's reply object, or none when the connection failed or ended early
+  // (the child was killed while the command ran).
+  std::optional<nlohmann::json> call(std::string_view command, const nlohmann::json& args = nlohmann::json::object(),
+                                     std::chrono::seconds limit = std::chrono::seconds(120)) const;
+  // As `call`, the reply's "value" when it said ok; none otherwise (the test then fails with
+  // the reply).
+  std::optional<nlohmann::json> value_of(std::string_view command, const nlohmann::json& args = nlohmann::json::object()) const;
+
+  // SIGKILL and wait for the end.
+  void kill_now();
+  // SIGTERM; the exit code, or -1 when it did not end within the limit (it is then killed).
+  int terminate(std::chrono::seconds limit = std::chrono::seconds(60));
+
+  // Waits for the child to end by itself; its exit code, or -1 when it still runs at the limit.
+  int wait_exit(std::chrono::seconds limit = std::chrono::seconds(60));
+
+  std::string output_text() const;  // standard output so far
+  std::string error_text() const;   // standard error so far
+
+ private:
+  pid_t pid_ = -1;
+  std::filesystem::path out_, err_;
+  std::size_t ready_from_ = 0;  // the ready line is looked for after this much earlier output
+  int port_ = 0;
+  std::string token_;
+};
+
+std::string read_whole_file(const std::filesystem::path& file);
+
+}  // namespace fellgrove::testing
