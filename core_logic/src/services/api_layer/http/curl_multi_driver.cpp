@@ -1,5 +1,6 @@
 #include "services/api_layer/http/curl_multi_driver.hpp"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,6 +86,8 @@ void CurlMultiDriver::enlist() {
 }
 
 CURLMcode CurlMultiDriver::add(CURL* easy) {
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlMultiDriver::on_open_socket);
+  curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlMultiDriver::on_close_socket);
   curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
   if (acting_) return curl_multi_add_handle(multi_, easy);  // the running `settle` takes it up
@@ -105,6 +108,7 @@ void CurlMultiDriver::close() {
   if (CURLM* multi = std::exchange(multi_, nullptr)) curl_multi_cleanup(multi);
   for (auto& [socket, watch] : watches_) watch->release();
   watches_.clear();
+  connections_.clear();
   timer_.reset();
   deadline_.reset();
   armed_.reset();
@@ -206,7 +210,14 @@ void CurlMultiDriver::context_ended() {
 int CurlMultiDriver::on_socket(CURL*, curl_socket_t socket, int what, void* user, void*) {
   auto* self = static_cast<CurlMultiDriver*>(user);
   if (what == CURL_POLL_REMOVE) {
-    self->forget(socket);
+    // A connection's socket stays registered while it waits in curl's pool for the next request
+    // (it is dropped when curl closes it); any other socket is dropped now.
+    auto found = self->watches_.find(socket);
+    if (found != self->watches_.end() && self->connections_.contains(socket)) {
+      found->second->wanted = 0;
+    } else {
+      self->forget(socket);
+    }
     return 0;
   }
   if (self->multi_ == nullptr || !self->timer_) return 0;
@@ -248,8 +259,21 @@ int CurlMultiDriver::on_timer(CURLM*, long timeout_ms, void* user) {
   return 0;
 }
 
+curl_socket_t CurlMultiDriver::on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto* self = static_cast<CurlMultiDriver*>(user);
+  // As curl opens a socket itself.
+  curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+  if (socket != CURL_SOCKET_BAD && purpose == CURLSOCKTYPE_IPCXN) {
+    self->forget(socket);  // a number reused after a close that did not pass here
+    self->connections_.insert(socket);
+  }
+  return socket;
+}
+
 int CurlMultiDriver::on_close_socket(void* user, curl_socket_t socket) {
-  static_cast<CurlMultiDriver*>(user)->forget(socket);
+  auto* self = static_cast<CurlMultiDriver*>(user);
+  self->forget(socket);
+  self->connections_.erase(socket);
   return ::close(socket);
 }
 

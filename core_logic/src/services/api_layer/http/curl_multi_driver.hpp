@@ -7,7 +7,8 @@
 //
 // Everything that touches the multi handle or its easy handles runs in `strand()`: the executor
 // may be run by several threads at once. The sockets stay curl's: a wait never closes one, and
-// curl's closing of a socket first drops its wait.
+// curl's closing of a socket first drops its wait. A connection's socket stays registered while
+// the connection waits in curl's pool, so a reused connection costs no registration.
 //
 // Owned through a shared_ptr (made by the derived class, then `enlist()`ed): pending waits keep
 // the driver alive. When the executor's context shuts down (no thread runs it any more), every
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <asio/any_io_executor.hpp>
 #include <asio/posix/stream_descriptor.hpp>
@@ -78,6 +80,7 @@ class CurlMultiDriver : public std::enable_shared_from_this<CurlMultiDriver> {
 
   static int on_socket(CURL* easy, curl_socket_t socket, int what, void* user, void* socket_data);
   static int on_timer(CURLM* multi, long timeout_ms, void* user);
+  static curl_socket_t on_open_socket(void* user, curlsocktype purpose, curl_sockaddr* address);
   static int on_close_socket(void* user, curl_socket_t socket);
 
   Strand strand_;
@@ -86,6 +89,7 @@ class CurlMultiDriver : public std::enable_shared_from_this<CurlMultiDriver> {
   std::optional<std::chrono::steady_clock::time_point> deadline_;  // curl's latest wish
   std::optional<std::chrono::steady_clock::time_point> armed_;     // when the timer's wait ends
   std::unordered_map<curl_socket_t, std::shared_ptr<SocketWatch>> watches_;
+  std::unordered_set<curl_socket_t> connections_;  // sockets curl opened for connections, until closed
   bool acting_ = false;       // inside a curl call made by `act`, `add` or `settle`
   bool timeout_due_ = false;  // curl asked for an immediate timeout action
   std::atomic<bool> abandoned_ = false;

@@ -57,7 +57,8 @@ class Gate {
 };
 
 // Answers with the target (status 500 under "/fail"); holds a request under "/held" at the gate
-// until it opens, at the latest when the server goes.
+// until it opens, at the latest when the server goes. Under "/close" it closes the connection
+// after the answer, saying so; under "/quiet-close" without a word.
 struct GatedServer {
   GatedServer()
       : server([this](const RecordedRequest& request) {
@@ -65,6 +66,8 @@ struct GatedServer {
           ScriptedResponse response;
           response.status = request.target.starts_with("/fail") ? 500 : 200;
           response.body = request.target;
+          response.close_after_response = request.target.starts_with("/close");
+          if (request.target.starts_with("/quiet-close")) response.close_after_bytes = std::size_t{1} << 30;
           return response;
         }) {}
   ~GatedServer() { gate.open(); }
@@ -107,6 +110,19 @@ TEST(HttpClientOnExecutor, ManyConcurrentCallsFromCoroutinesAllComplete) {
   }
   for (auto& task : tasks) EXPECT_EQ(task.get(), 4);
   EXPECT_EQ(server.server.requests().size(), 48u * 4u);
+}
+
+// Sockets are numbered again as connections close and open: each new one is watched afresh.
+TEST(HttpClientOnExecutor, ConnectionsClosedByEitherSideAreReplaced) {
+  GatedServer server;
+  asio::thread_pool pool(2);
+  auto client = client_on(pool.get_executor());
+  for (int i = 0; i < 30; ++i) {
+    const std::string target = std::string(i % 3 == 0 ? "/close/" : i % 3 == 1 ? "/quiet-close/" : "/ok/") +
+                               std::to_string(i);
+    EXPECT_EQ(asio::co_spawn(pool, fetch(client, server.url(target)), asio::use_future).get(), "200 " + target);
+  }
+  EXPECT_GE(server.server.connections_accepted(), 20u);
 }
 
 TEST(HttpClientOnExecutor, ASlowServerHoldsOnlyItsOwnCall) {
