@@ -1,7 +1,7 @@
 #pragma once
-// The project's YAML document tree, built from libyaml's event parser (see yaml_parse.hpp).
+// The project's YAML document tree, built from libfyaml's event parser (see yaml_parse.hpp).
 //
-// A node keeps what the parser saw: its kind, its tag as libyaml resolved it, its anchor, its
+// A node keeps what the parser saw: its kind, its tag with handles resolved, its anchor, its
 // start and end marks, and for a scalar its text, its style and its YAML 1.2 core-schema type
 // (a plain "yes" is text, not true; quoted scalars are always text). Mapping entries stay in
 // document order with repeated keys preserved, so callers can detect duplicates; the lookup

@@ -1,7 +1,9 @@
 #pragma once
-// Reading YAML text into a `YamlDocument` with libyaml's event parser. Reads everything the
+// Reading YAML 1.2 text into a `YamlDocument` with libfyaml's event parser. Reads everything the
 // project's YAML uses: block and flow collections, plain, quoted, literal and folded scalars,
-// comments, anchors and aliases, tags, a leading byte-order mark and CR LF line ends.
+// comments, anchors and aliases, tags, a leading byte-order mark and CR LF line ends. The parser
+// reads only the given text (no files, no includes) and reports its problems in the error value
+// only, never on a stream.
 //
 // One text holds at most one document (an empty text gives a null root). An alias must name an
 // anchor whose node has ended before it (so a tree never refers to itself), and collections

@@ -168,11 +168,17 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
     std::string error;
   };
   const Case cases[] = {
-      {"a: [1, 2\n", "while parsing a flow sequence, did not find expected ',' or ']' at line 2 column 1"},
+      {"a: [1, 2\n", "flow sequence without a closing bracket at line 2 column 1"},
       {"a: *nowhere\n", "found undefined alias 'nowhere' at line 1 column 4"},
       {"a: &x [*x]\n", "found undefined alias 'x' at line 1 column 8"},
       {"a: 1\n---\nb: 2\n", "expected a single document in the stream at line 2 column 1"},
-      {"a: b: c\n", "mapping values are not allowed in this context at line 1 column 5"},
+      {"a: b: c\n", "invalid nested block mapping on the same line at line 1 column 5"},
+      // Only UTF-8 text of printable characters is YAML; the parser never sees anything else.
+      {"a: \xFF\n", "invalid UTF-8 byte 0xFF at line 1 column 4"},
+      {"%l \xCF\x04\n", "invalid UTF-8 byte 0xCF at line 1 column 4"},
+      {"\xC3\xA9: x\r\nb: \x07\n", "control character U+0007 is not allowed at line 2 column 4"},
+      {std::string("a: \"\0\"", 6), "control character U+0000 is not allowed at line 1 column 5"},
+      {"a: \xC2\x80\n", "control character U+0080 is not allowed at line 1 column 4"},
   };
   for (const auto& c : cases) {
     auto doc = parse_yaml(c.text);
@@ -191,6 +197,97 @@ TEST(YamlParseErrors, RefusesNestingBeyondTheLimit) {
   std::string fits(kMaxYamlDepth, '[');
   fits += std::string(kMaxYamlDepth, ']');
   EXPECT_TRUE(parse_yaml(fits).has_value());
+}
+
+// Texts where YAML 1.2 gives a different answer than a YAML 1.1 reader would: valid texts such a
+// reader refuses, invalid ones it takes, and ones it reads as another tree.
+TEST(YamlParse, ReadsByTheYaml12Grammar) {
+  struct Case {
+    std::string text;
+    std::string json;  // the tree as JSON; empty when the text is invalid
+    std::size_t error_line = 0;
+    std::size_t error_column = 0;
+  };
+  const Case cases[] = {
+      // A tab separates like a space, after an indicator too.
+      {"-\tfoo\n", "[\"foo\"]"},
+      // An anchor name is any run of non-blank characters other than flow indicators: ':' and
+      // letters beyond ASCII belong to it.
+      {"&a: key: &a value\nfoo:\n  *a:\n", "{\"foo\":\"key\",\"key\":\"value\"}"},
+      {"- &\xC3\x84rger a\n- *\xC3\x84rger\n", "[\"a\",\"a\"]"},
+      {"&a: value\n", "\"value\""},
+      // A block scalar on the document start line may have its content at column 0.
+      {"--- >\nline1\n# no comment\nline3\n", "\"line1 # no comment line3\\n\""},
+      // A directive the reader does not know is ignored.
+      {"%FOO bar baz\n---\na\n", "\"a\""},
+      // "?" followed by a non-blank starts a plain scalar, in flow context too.
+      {"{ ?foo: bar }\n", "{\"?foo\":\"bar\"}"},
+      // A last line of spaces beyond the indentation is content, even without a final break.
+      {"foo: |\n  x\n   ", "{\"foo\":\"x\\n \\n\"}"},
+      // A comment must be separated from what precedes it by white space.
+      {"key: \"value\"# invalid comment\n", "", 1, 13},
+      {"[ a, b, c,#invalid\n]\n", "", 1, 11},
+      // Flow content on a later line must be indented beyond the enclosing block.
+      {"---\nflow: [a,\nb,\nc]\n", "", 3, 1},
+      // "-" followed by a flow indicator starts no plain scalar.
+      {"[-]\n", "", 1, 2},
+  };
+  for (const auto& c : cases) {
+    auto doc = parse_yaml(c.text);
+    if (c.json.empty()) {
+      ASSERT_FALSE(doc.has_value()) << c.text;
+      EXPECT_EQ(doc.error().mark.line, c.error_line) << c.text << doc.error().text();
+      EXPECT_EQ(doc.error().mark.column, c.error_column) << c.text << doc.error().text();
+      continue;
+    }
+    ASSERT_TRUE(doc.has_value()) << c.text << doc.error().text();
+    EXPECT_EQ(yaml_to_json(doc->root()).dump(), c.json) << c.text;
+  }
+}
+
+TEST(YamlTree, ReadsScalarsWithEscapesAndFolding) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"'" + std::string(12, '\'') + "'", std::string(6, '\'')},
+      {"'a" + std::string(10, '\'') + "b'", "a'''''b"},
+      {"'''x'' ''y'''", "'x' 'y'"},
+      {"' it''s\n  two\n\n  lines  '", " it's two\nlines  "},
+      {"'a \t\r\n \t b'", "a b"},
+      {"'a\n\n\n  '", "a\n\n"},
+      {"'a\n  '", "a "},
+      {"\"" + std::string(6, '\\') + "\\\"\\\"\"", "\\\\\\\"\""},
+      {"\"a  \n  b\n\n  c \\\n  d\\x41\\u00e9\"", "a b\nc dA\xC3\xA9"},
+      // A block scalar without content lines is empty, at the end of the text too.
+      {"|", ""},
+      {">+", ""},
+      {"|+\n", "\n"},
+  };
+  for (const auto& [written, value] : cases) {
+    auto doc = parse_ok("v: " + written + "\n");
+    EXPECT_EQ(value_of(doc, "v").text, value) << written;
+  }
+}
+
+TEST(YamlParse, PlacesEmptyValuesAfterTheirIndicator) {
+  auto seq = parse_ok("- \n-\n- ~\n");
+  ASSERT_EQ(seq.root().items.size(), 3u);
+  EXPECT_EQ(seq.root().items[0].start.line, 1u);
+  EXPECT_EQ(seq.root().items[0].start.column, 2u);
+  EXPECT_EQ(seq.root().items[1].start.line, 2u);
+  EXPECT_EQ(seq.root().items[1].start.column, 2u);
+  auto map = parse_ok("a:\nb: # note\n\xC3\xA9: &x\n");
+  EXPECT_EQ(map.root().entries[0].value.start.line, 1u);
+  EXPECT_EQ(map.root().entries[0].value.start.column, 3u);
+  EXPECT_EQ(map.root().entries[1].value.start.column, 3u);
+  EXPECT_EQ(map.root().entries[2].value.start.column, 4u);  // at its anchor, counted in characters
+  EXPECT_EQ(map.root().entries[2].value.anchor, "x");
+  auto last_line = parse_ok("?");
+  EXPECT_EQ(last_line.root().entries[0].key.start.column, 2u);
+  EXPECT_EQ(last_line.root().entries[0].value.start.line, 2u);
+  EXPECT_EQ(last_line.root().entries[0].value.start.column, 1u);
+  auto empty_document = parse_ok("---\n# nothing\n");
+  EXPECT_TRUE(empty_document.holds_document());
+  EXPECT_EQ(empty_document.root().start.line, 3u);
+  EXPECT_EQ(empty_document.root().start.column, 1u);
 }
 
 }  // namespace

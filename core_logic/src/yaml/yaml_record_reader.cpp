@@ -9,6 +9,7 @@
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 #include "yaml/yaml_parse.hpp"
+#include "yaml/yaml_text_marks.hpp"
 
 namespace fellgrove::yaml {
 
@@ -298,30 +299,12 @@ ReadStatus YamlValue::skip() const {
   return {};
 }
 
-namespace {
-
-// Where a text ends: the line and column after its last character.
-YamlMark end_of(std::string_view text) {
-  YamlMark mark{text.size(), 1, 1};
-  for (char c : text) {
-    if (c == '\n') {
-      ++mark.line;
-      mark.column = 1;
-    } else {
-      ++mark.column;
-    }
-  }
-  return mark;
-}
-
-}  // namespace
-
 ReadStatus read_yaml_root(std::string_view text, EmptyText empty_text,
                           ReadStatus (*call)(void* target, const YamlValue& root), void* target) {
   auto document = parse_yaml(text);
   if (!document) return std::unexpected(RecordReadError{document.error().message, {}, document.error().mark});
   if (!document->holds_document() && empty_text == EmptyText::Fails) {
-    return std::unexpected(RecordReadError{"EOF while parsing a value", {}, end_of(text)});
+    return std::unexpected(RecordReadError{"EOF while parsing a value", {}, end_mark(text)});
   }
   // Stream and document start and end, then the nodes.
   const std::size_t events = 4 + count_events(document->root());

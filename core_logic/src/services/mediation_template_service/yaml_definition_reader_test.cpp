@@ -188,7 +188,7 @@ TEST(YamlKindProbe, ReadsOnlyTheKind) {
        "invalid type: the plain scalar `VessimarEdition`, expected struct YamlKindProbe at line 1 column 1"},
       {"kind: a\nkind: a\n", "duplicate field `kind` at line 2 column 1"},
       {"kind: VessimarEdition\nother: [a\n",
-       "while parsing a flow sequence, did not find expected ',' or ']' at line 3 column 1"},
+       "flow sequence without a closing bracket at line 3 column 1"},
       {"kind: a\n---\nkind: a\n", "expected a single document in the stream at line 2 column 1"},
   };
   for (const auto& c : cases) EXPECT_EQ(probe_error(c.text), c.error) << c.text;

@@ -26,7 +26,7 @@ import { commentActions, findComment, withCommentMerged, withCommentRemoved, wit
 import { meetingPresentation, resourcePlacement, withMeetingVideo } from './week/meetingView.js';
 import { createLoadSequence, initialPosition, normaliseSupportTab, pendingIds, runLessonCompletion, withLessonCompletion } from './weekView.js';
 import { extendUpload, latestMessages, nextUploadsStep, todayLesson, uploadTarget, uploadsPage } from './dashboardView.js';
-import { createVoiceRecorder, finalTranscript, recordingType, VOICE_NOTE_LIMIT_MS, VOICE_STATUS } from './week/voiceNote.js';
+import { canRecordVoice, createVoiceRecorder, finalTranscript, recordingType, VOICE_NOTE_LIMIT_MS, VOICE_STATUS } from './week/voiceNote.js';
 
 beforeEach(() => {
   sent.length = 0;
@@ -438,6 +438,19 @@ describe('the voice recorder', () => {
     leaving.recorder.dispose();
     await settle();
     expect(leaving.state.recorded).toBe('');
+  });
+
+  it.each([
+    ['a recorder of audio/mp4 (the window)', (t) => t === 'audio/mp4', true],
+    ['a recorder of audio/webm (Chromium)', (t) => t.startsWith('audio/webm'), true],
+    ['a recorder that records none of the clip types', () => false, false],
+    ['a recorder that cannot say what it records', undefined, true],
+  ])('offers recording with %s', (_, isTypeSupported, possible) => {
+    const Recorder = function MediaRecorder() {};
+    if (isTypeSupported) Recorder.isTypeSupported = isTypeSupported;
+    const win = { navigator: { mediaDevices: { getUserMedia() {} } }, MediaRecorder: Recorder };
+    expect(canRecordVoice(win)).toBe(possible);
+    expect(canRecordVoice({ ...win, navigator: {} })).toBe(false);
   });
 
   it('prefers the type the window records and joins final transcripts', () => {

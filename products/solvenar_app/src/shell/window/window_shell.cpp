@@ -182,6 +182,25 @@ struct WindowShell::Impl {
     return TRUE;
   }
 
+  // The driver asks for a browsing context: the window's one view, created controlled.
+  static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<WindowShell*>(data)->view_;
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(product::kName).c_str());
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), data);
+  }
+
+  // The driver closed the browsing context (or ended its session).
+  static void on_close(WebKitWebView*, gpointer data) {
+    auto* self = static_cast<WindowShell*>(data);
+    if (self->window_ != nullptr) gtk_widget_destroy(self->window_);
+  }
+
   static void on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<WindowShell*>(data);
     self->alive_->store(false);
@@ -221,6 +240,10 @@ bool WindowShell::build() {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kAppScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kAppScheme).c_str());
+  if (automation_) {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started", G_CALLBACK(Impl::on_automation_started), this);
+  }
   gtk_window_set_default_icon(icon_pixbuf(core_->context().icon));
   return true;
 }
@@ -250,14 +273,20 @@ std::expected<void, std::string> WindowShell::create_window_and_setup() {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "solvenar", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::solvenar", G_CALLBACK(Impl::on_message), this);
 
-  view_ = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                       content, "is-controlled-by-automation", automation_ ? TRUE : FALSE, nullptr));
   g_object_unref(content);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  if (automation_) {
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    // The page's console messages (WebKit writes them to standard error), for the driving test.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    g_signal_connect(view_, "close", G_CALLBACK(Impl::on_close), this);
+  }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(Impl::on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(Impl::on_create), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(Impl::on_permission), this);

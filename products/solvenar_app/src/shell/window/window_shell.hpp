@@ -9,6 +9,12 @@
 // file never navigates, camera and microphone are granted to the app's page only, and web
 // storage lives under the user's XDG data folder. All GTK work happens on the main thread;
 // emit, exit and replies may be called from any thread and only queue work for it.
+//
+// Automation (WebDriver) stays off unless allow_automation() was called before build(): then the
+// web context accepts an automation session, the one view is created as controlled by it and is
+// handed to the session when the driver asks for a browsing context, closing that context closes
+// the window, the page's media capture sees WebKit's mock camera and microphone, and the page's
+// console messages are written to standard error.
 
 #include <atomic>
 #include <memory>
@@ -40,6 +46,9 @@ class WindowShell : public ShellHandle {
   WindowShell(AppContext context, std::unique_ptr<UrlOpener> opener = nullptr,
               SetupServices services = default_setup_services());
   ~WindowShell() override;
+
+  // Lets a WebDriver session drive the window (see above). Before build().
+  void allow_automation() { automation_ = true; }
 
   // GTK initialisation and the web context; false when there is no display.
   bool build();
@@ -74,6 +83,7 @@ class WindowShell : public ShellHandle {
   std::shared_ptr<std::atomic<bool>> alive_;
   std::atomic<int> exit_code_ = 0;
   bool loop_running_ = false;
+  bool automation_ = false;
 };
 
 // The script injected at document start into the app page's top frame: the bridge object and

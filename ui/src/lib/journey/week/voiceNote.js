@@ -26,9 +26,13 @@ export function isIosHost(win = globalThis) {
   return /iPad|iPhone|iPod/.test(agent) || (nav.platform === 'MacIntel' && Number(nav.maxTouchPoints) > 1);
 }
 
+// A recorder that can say which types it records must record one of the clip types: WebKitGTK
+// without GStreamer's transcoder and AAC encoder offers a MediaRecorder that records nothing.
 export function canRecordVoice(win = globalThis) {
   if (isIosHost(win)) return true;
-  return typeof win?.navigator?.mediaDevices?.getUserMedia === 'function' && typeof win?.MediaRecorder === 'function';
+  const Recorder = win?.MediaRecorder;
+  if (typeof win?.navigator?.mediaDevices?.getUserMedia !== 'function' || typeof Recorder !== 'function') return false;
+  return typeof Recorder.isTypeSupported !== 'function' || recordingType(Recorder) !== '';
 }
 
 export function recordingType(Recorder) {

@@ -1,6 +1,7 @@
 // The window under a virtual display: its title and size, one command invoked from the page with
 // its log line arriving back as a "system_log" event, and closing the window ending the loop
 // with exit code 0. Runs itself again under xvfb-run; skipped only when xvfb-run is missing.
+// Beside it, the rule that decides whether a WebDriver session may drive the window.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,11 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 
 #include "lib/startup.hpp"
 #include "lib/tests/temp_folder.hpp"
+#include "shell/window/automation_opt_in.hpp"
 #include "shell/window/window_shell.hpp"
 
 namespace solvenar {
@@ -136,6 +139,30 @@ TEST(WindowSmoke, OpensTheTitledWindowAnswersThePageAndClosesWithExitCodeZero) {
   EXPECT_EQ(probe.refused, R"("Command Get_product_metadata not allowed by ACL")");
   EXPECT_EQ(probe.events, R"([["system_log","warning","[UI] smoke"]])");
   EXPECT_EQ(shell.window(), nullptr);
+}
+
+// WebDriver may drive the window only when started with its flag and the test's opt-in; the flag
+// alone is refused, and without the flag the opt-in changes nothing.
+TEST(AutomationOptIn, OnlyTheFlagWithTheOptInLetsADriverIn) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* opt_in;
+    AutomationMode mode;
+  };
+  const Case cases[] = {
+      {{}, nullptr, AutomationMode::off},
+      {{}, "1", AutomationMode::off},
+      {{"--automations"}, "1", AutomationMode::off},
+      {{"--automation"}, nullptr, AutomationMode::refused},
+      {{"--automation"}, "", AutomationMode::refused},
+      {{"--automation"}, "true", AutomationMode::refused},
+      {{"--automation"}, "1", AutomationMode::on},
+      {{"--other", "--automation"}, "1", AutomationMode::on},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(automation_mode(c.args, c.opt_in), c.mode) << (c.args.empty() ? "" : c.args.back()) << " / "
+                                                         << (c.opt_in != nullptr ? c.opt_in : "unset");
+  }
 }
 
 }  // namespace

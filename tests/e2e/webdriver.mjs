@@ -1,0 +1,197 @@
+// The window's walks drive the real window through WebKitWebDriver: a virtual display (Xvfb),
+// the driver on a loopback port, and a small W3C WebDriver client over plain fetch. Waiting is
+// always polling for a condition with a deadline, never a fixed pause.
+import { spawn, spawnSync } from 'node:child_process';
+import net from 'node:net';
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+const POLL_MS = 100;
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function installed(program) {
+  return spawnSync('/bin/sh', ['-c', `command -v ${program}`], { stdio: 'ignore' }).status === 0;
+}
+
+// A free loopback port (the driver takes no port 0).
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Xvfb on the first free display number, which it reports itself.
+export function startDisplay() {
+  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'],
+                      { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
+  let errors = '';
+  child.stderr.on('data', (chunk) => { errors += chunk; });
+  const display = new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error(`Xvfb reported no display: ${errors.slice(-300)}`)), 30000);
+    child.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      const m = text.match(/^(\d+)\n/);
+      if (m) {
+        clearTimeout(timer);
+        resolve(`:${m[1]}`);
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}: ${errors.slice(-300)}`)));
+  });
+  display.catch(() => {});
+  return {
+    display,
+    async close() {
+      if (child.exitCode !== null) return;
+      child.kill('SIGTERM');
+      await new Promise((resolve) => child.once('exit', resolve));
+    },
+  };
+}
+
+// WebKitWebDriver in `cwd` with `env`; the browsers it starts inherit both. Its standard output
+// and error (and so the started programs') are kept in `output.text` and `errors.text`.
+export async function startDriver({ cwd, env }) {
+  const port = await freePort();
+  const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    cwd, env, stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const errors = { text: '' };
+  const output = { text: '' };
+  child.stderr.on('data', (chunk) => { errors.text += chunk; });
+  child.stdout.on('data', (chunk) => { output.text += chunk; });
+  const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
+  const base = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    const ready = await fetch(`${base}/status`).then((r) => r.json()).then((s) => s.value?.ready, () => false);
+    if (ready) break;
+    if (child.exitCode !== null || Date.now() > deadline) throw new Error(`WebKitWebDriver did not start: ${errors.text.slice(-300)}`);
+    await pause(POLL_MS);
+  }
+  return {
+    base,
+    errors,
+    output,
+    pid: child.pid,
+    async close() {
+      if (child.exitCode === null) child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+export class WebDriverError extends Error {
+  constructor(error, message) {
+    super(`${error}: ${message}`);
+    this.error = error;
+  }
+}
+
+async function request(base, method, path, body) {
+  const reply = await fetch(`${base}${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await reply.json().catch(() => ({}));
+  if (json.value && typeof json.value === 'object' && json.value.error) throw new WebDriverError(json.value.error, json.value.message);
+  if (!reply.ok) throw new WebDriverError(`HTTP ${reply.status}`, JSON.stringify(json));
+  return json.value;
+}
+
+// A new session whose browser is `binary` started with `args` (after the driver's own
+// "--automation").
+export async function newSession(driver, binary, args = []) {
+  const value = await request(driver.base, 'POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } },
+  });
+  return new Session(driver.base, value.sessionId);
+}
+
+export class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+    this.timeout = 30000;
+  }
+
+  call(method, path, body) {
+    return request(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  // The page's function `fn` (its source text) called with `args`; its return value.
+  execute(fn, ...args) {
+    return this.call('POST', '/execute/sync', { script: `return (${fn}).apply(null, arguments);`, args });
+  }
+
+  // Polls until `fn` returns a truthy value, which it returns.
+  async until(what, fn, ...args) {
+    const deadline = Date.now() + this.timeout;
+    let last;
+    for (;;) {
+      try {
+        const value = await this.execute(fn, ...args);
+        if (value) return value;
+        last = value;
+      } catch (err) {
+        last = err.message;
+      }
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(last)})`);
+      await pause(POLL_MS);
+    }
+  }
+
+  // The first element matching `css` once it is shown (polled).
+  async element(css) {
+    const deadline = Date.now() + this.timeout;
+    for (;;) {
+      const found = await this.call('POST', '/elements', { using: 'css selector', value: css });
+      for (const ref of found) {
+        const shown = await this.call('GET', `/element/${ref[ELEMENT]}/displayed`).catch(() => false);
+        if (shown) return ref[ELEMENT];
+      }
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${css}`);
+      await pause(POLL_MS);
+    }
+  }
+
+  async click(css) {
+    await this.call('POST', `/element/${await this.element(css)}/click`, {});
+  }
+
+  async type(css, text) {
+    const id = await this.element(css);
+    await this.call('POST', `/element/${id}/clear`, {});
+    await this.call('POST', `/element/${id}/value`, { text });
+  }
+
+  async text(css) {
+    return this.call('GET', `/element/${await this.element(css)}/text`);
+  }
+
+  // Which of the named selectors shows first.
+  async first(choices) {
+    return this.until(`one of ${Object.values(choices).join(', ')}`, (map) => {
+      for (const [name, css] of Object.entries(map)) {
+        const el = document.querySelector(css);
+        if (el && el.getClientRects().length > 0) return name;
+      }
+      return null;
+    }, choices);
+  }
+
+  screenshot() {
+    return this.call('GET', '/screenshot');
+  }
+
+  close() {
+    return this.call('DELETE', '');
+  }
+}
