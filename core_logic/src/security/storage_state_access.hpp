@@ -1,16 +1,19 @@
 #pragma once
 // The product's element store seen through `ElementStoreAccess`: every call goes straight to the
-// `StorageState` member of the same name. Borrowed: the store must outlive the adapter. As safe
-// to share between tasks as the store itself.
+// `StorageState` member of the same name, or, inside `in_transaction`, to the `StoreTransaction`
+// member. Borrowed: the store must outlive the adapter. As safe to share between tasks as the
+// store itself (a transaction's access belongs to the task that runs the transaction).
 
 #include "security/store_access.hpp"
 #include "storage/storage_state.hpp"
+#include "storage/store_transaction.hpp"
 
 namespace fellgrove {
 
-class StorageStateAccess final : public ElementStoreAccess {
+template <class Store>
+class ForwardingStoreAccess final : public ElementStoreAccess {
  public:
-  explicit StorageStateAccess(StorageState& storage) : storage_(storage) {}
+  explicit ForwardingStoreAccess(Store& storage) : storage_(storage) {}
 
   Result<std::optional<Element>> get_element(std::string_view id, std::string_view type) override {
     return storage_.get_element(id, type);
@@ -44,9 +47,17 @@ class StorageStateAccess final : public ElementStoreAccess {
   Status set_engine_metadata(std::string_view key, std::string_view value) override {
     return storage_.set_engine_metadata(key, value);
   }
+  Status in_transaction(const std::function<Status(ElementStoreAccess&)>& body) override {
+    return storage_.in_transaction([&](StoreTransaction& transaction) {
+      ForwardingStoreAccess<StoreTransaction> joined(transaction);
+      return body(joined);
+    });
+  }
 
  private:
-  StorageState& storage_;
+  Store& storage_;
 };
+
+using StorageStateAccess = ForwardingStoreAccess<StorageState>;
 
 }  // namespace fellgrove

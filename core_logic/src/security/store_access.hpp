@@ -5,6 +5,7 @@
 // cache first; writes change the cache only after the database accepted them). Implementations
 // must be safe to call from several command tasks at once.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ class ElementStoreAccess {
 
   virtual Result<std::optional<std::string>> get_engine_metadata(std::string_view key) = 0;
   virtual Status set_engine_metadata(std::string_view key, std::string_view value) = 0;
+
+  // Runs `body` with an access whose calls all belong to one transaction: their writes are kept
+  // together when `body` succeeds and all undone when it fails (its error is the result) or
+  // the commit fails (that error is). Other tasks' calls wait until it ends, so `body` uses no
+  // other access to the store. Begun inside one, it joins that one.
+  virtual Status in_transaction(const std::function<Status(ElementStoreAccess&)>& body) = 0;
 };
 
 }  // namespace fellgrove

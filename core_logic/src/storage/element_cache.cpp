@@ -48,6 +48,15 @@ const char* data_of(const std::byte* block) { return reinterpret_cast<const char
 
 }  // namespace
 
+std::string element_cache_key(std::string_view element_type, std::string_view element_id) {
+  std::string key;
+  key.reserve(element_type.size() + element_id.size() + 1);
+  key.append(element_type);
+  key.push_back(':');
+  key.append(element_id);
+  return key;
+}
+
 std::size_t ElementKeyHash::operator()(std::string_view key) const { return fnv1a(kFnvOffset, key); }
 
 std::size_t ElementKeyHash::operator()(const ElementKeyParts& key) const {
@@ -196,6 +205,32 @@ void ElementCache::erase(const ElementKeyParts& key) {
   }
   slots_[hole] = Slot{};
   --size_;
+}
+
+void CacheChanges::put(const Element& element) {
+  by_key_.insert_or_assign(element_cache_key(element.element_type, element.element_id), Change{element, false});
+}
+
+void CacheChanges::erase(const ElementKeyParts& key) {
+  Change removed{Element{}, true};
+  removed.element.element_type = std::string(key.element_type);
+  removed.element.element_id = std::string(key.element_id);
+  by_key_.insert_or_assign(element_cache_key(key.element_type, key.element_id), std::move(removed));
+}
+
+const CacheChanges::Change* CacheChanges::find(const ElementKeyParts& key) const {
+  const auto found = by_key_.find(key);
+  return found == by_key_.end() ? nullptr : &found->second;
+}
+
+void CacheChanges::apply_to(ElementCache& cache) const {
+  for (const auto& [key, change] : by_key_) {
+    if (change.removed) {
+      cache.erase(ElementKeyParts{change.element.element_type, change.element.element_id});
+    } else {
+      cache.put(change.element);
+    }
+  }
 }
 
 }  // namespace fellgrove

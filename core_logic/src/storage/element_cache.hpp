@@ -13,11 +13,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "element/element.hpp"
 
 namespace fellgrove {
+
+// "{type}:{id}", nothing trimmed or folded.
+std::string element_cache_key(std::string_view element_type, std::string_view element_id);
 
 // The element key "{type}:{id}" in its two parts, for looking it up without building the text.
 struct ElementKeyParts {
@@ -101,6 +105,26 @@ class ElementCache {
 
   std::vector<Slot> slots_;
   std::size_t size_ = 0;
+};
+
+// The cache changes of writes that are not committed yet: per key the latest copy written (or
+// read back) inside one transaction, or its removal. Applied to the cache when the transaction
+// commits, dropped when it is undone, so the cache never shows what the database lost.
+class CacheChanges {
+ public:
+  struct Change {
+    Element element;  // when removed, only its type and id are set
+    bool removed = false;
+  };
+
+  void put(const Element& element);
+  void erase(const ElementKeyParts& key);
+  // Null when the key was not touched.
+  const Change* find(const ElementKeyParts& key) const;
+  void apply_to(ElementCache& cache) const;
+
+ private:
+  std::unordered_map<std::string, Change, ElementKeyHash, ElementKeyEqual> by_key_;
 };
 
 }  // namespace fellgrove

@@ -90,65 +90,49 @@ Status StorageState::save_elements_batch(std::span<const Element> elements) {
       if (!spec) return fail(std::move(spec.error()));
       specs.push_back(std::move(*spec));
     }
-    const auto start = std::chrono::steady_clock::now();
-    constexpr std::string_view kLabel = "SQLite immediate transaction";
-    if (auto begun = run_plain_statement(connection, "BEGIN IMMEDIATE"); !begun) return begun;
     for (std::string_view type : group_types) connection.count_element_write(type);
-
     const std::string delete_temporary = fmt::format("DELETE FROM {} WHERE element_id = ?1 AND element_type = ?2",
                                                      quote_identifier(kTemporaryElementsTable));
-    Status written;
-    std::vector<SqlValue> params;
-    std::vector<SqlValue> key(2);
     const std::string any_temporary = fmt::format("SELECT 1 FROM {} WHERE element_type = ?1 LIMIT 1",
                                                   quote_identifier(kTemporaryElementsTable));
-    for (std::size_t g = 0; g < group_types.size() && written; ++g) {
-      const DurableTableSpec& spec = specs[g];
-      const std::string insert = build_insert_sql(spec.table_name, spec.columns, true);
-      // Inside the immediate transaction no one else can add temporary rows, so when the type has
-      // none now, the per-element deletes would remove nothing and are left out.
-      const SqlValue type_param[] = {sql_text(std::string(group_types[g]))};
-      auto has_temporary = busy_retry([&]() -> SqliteResult<bool> {
-        auto lease = connection.prepare(any_temporary);
-        if (!lease) return std::unexpected(std::move(lease.error()));
-        if (auto bound = bind_sql_values(lease->get(), type_param); !bound) {
-          return std::unexpected(std::move(bound.error()));
+    Status committed = run_immediate(connection, [&]() -> Status {
+      std::vector<SqlValue> params;
+      std::vector<SqlValue> key(2);
+      for (std::size_t g = 0; g < group_types.size(); ++g) {
+        const DurableTableSpec& spec = specs[g];
+        const std::string insert = build_insert_sql(spec.table_name, spec.columns, true);
+        // Inside the immediate transaction no one else can add temporary rows, so when the type has
+        // none now, the per-element deletes would remove nothing and are left out.
+        const SqlValue type_param[] = {sql_text(std::string(group_types[g]))};
+        auto has_temporary = busy_retry([&]() -> SqliteResult<bool> {
+          auto lease = connection.prepare(any_temporary);
+          if (!lease) return std::unexpected(std::move(lease.error()));
+          if (auto bound = bind_sql_values(lease->get(), type_param); !bound) {
+            return std::unexpected(std::move(bound.error()));
+          }
+          const int rc = sqlite3_step(lease->get());
+          if (rc == SQLITE_ROW) return true;
+          if (rc == SQLITE_DONE) return false;
+          return std::unexpected(sqlite_failure(connection.handle(), rc));
+        });
+        if (!has_temporary) return fail(std::move(has_temporary.error()));
+        for (const Element* element : groups.find(group_types[g])->second) {
+          params = element_to_params(*element);
+          for (auto& value : exposed_attribute_values(spec.columns, *element)) params.push_back(std::move(value));
+          if (auto inserted = execute_statement(connection, insert, params); !inserted) {
+            return fail(std::move(inserted.error()));
+          }
+          if (!*has_temporary) continue;
+          key[0] = sql_text(element->element_id);
+          key[1] = sql_text(element->element_type);
+          if (auto removed = execute_statement(connection, delete_temporary, key); !removed) {
+            return fail(std::move(removed.error()));
+          }
         }
-        const int rc = sqlite3_step(lease->get());
-        if (rc == SQLITE_ROW) return true;
-        if (rc == SQLITE_DONE) return false;
-        return std::unexpected(sqlite_failure(connection.handle(), rc));
-      });
-      if (!has_temporary) {
-        written = fail(std::move(has_temporary.error()));
-        break;
       }
-      for (const Element* element : groups.find(group_types[g])->second) {
-        params = element_to_params(*element);
-        for (auto& value : exposed_attribute_values(spec.columns, *element)) params.push_back(std::move(value));
-        if (auto inserted = execute_statement(connection, insert, params); !inserted) {
-          written = fail(std::move(inserted.error()));
-          break;
-        }
-        if (!*has_temporary) continue;
-        key[0] = sql_text(element->element_id);
-        key[1] = sql_text(element->element_type);
-        if (auto removed = execute_statement(connection, delete_temporary, key); !removed) {
-          written = fail(std::move(removed.error()));
-          break;
-        }
-      }
-    }
-    if (!written) {
-      (void)connection.run("ROLLBACK");
-      log_timed_outcome(kLabel, start, written);
-      return written;
-    }
-    if (auto committed = run_plain_statement(connection, "COMMIT"); !committed) {
-      (void)connection.run("ROLLBACK");
-      return committed;
-    }
-    log_timed_outcome(kLabel, start, written);
+      return {};
+    });
+    if (!committed) return committed;
     // Committed: the cache follows, in list order so a repeated key keeps its last element.
     return put_in_cache(elements);
   });
@@ -157,46 +141,50 @@ Status StorageState::save_elements_batch(std::span<const Element> elements) {
 Result<std::vector<Element>> StorageState::list_elements_by_type(std::string_view element_type) {
   if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
   if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
-  return default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
-    auto spec = element_table_name(connection, element_type);
-    if (!spec) return fail(std::move(spec.error()));
-    std::vector<Element> out;
-    if (auto read = query_elements_into(connection, select_sql(spec->table_name, ""), {}, out); !read) {
-      return fail(std::move(read.error()));
-    }
-    const SqlValue params[] = {sql_text(std::string(element_type))};
-    static const std::string temporary = select_sql(kTemporaryElementsTable, "WHERE element_type = ?1");
-    if (auto read = query_elements_into(connection, temporary, params, out); !read) {
-      return fail(std::move(read.error()));
-    }
-    drop_repeated_keys(out);
-    return out;
-  });
+  return default_connection([&](StoreConnection& connection) { return list_by_type_on(connection, element_type); });
+}
+
+Result<std::vector<Element>> StorageState::list_by_type_on(StoreConnection& connection,
+                                                           std::string_view element_type) const {
+  auto spec = element_table_name(connection, element_type);
+  if (!spec) return fail(std::move(spec.error()));
+  std::vector<Element> out;
+  if (auto read = query_elements_into(connection, select_sql(spec->table_name, ""), {}, out); !read) {
+    return fail(std::move(read.error()));
+  }
+  const SqlValue params[] = {sql_text(std::string(element_type))};
+  static const std::string temporary = select_sql(kTemporaryElementsTable, "WHERE element_type = ?1");
+  if (auto read = query_elements_into(connection, temporary, params, out); !read) return fail(std::move(read.error()));
+  drop_repeated_keys(out);
+  return out;
 }
 
 Result<std::vector<Element>> StorageState::list_elements_by_owner_and_type(std::string_view owner_id,
                                                                            std::string_view element_type) {
   if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
   if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
-  return default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
-    auto spec = element_table_name(connection, element_type);
-    if (!spec) return fail(std::move(spec.error()));
-    std::vector<Element> out;
-    const SqlValue owner[] = {sql_text(std::string(owner_id))};
-    if (auto read =
-            query_elements_into(connection, select_sql(spec->table_name, "WHERE element_owner_id = ?1"), owner, out);
-        !read) {
-      return fail(std::move(read.error()));
-    }
-    const SqlValue params[] = {sql_text(std::string(owner_id)), sql_text(std::string(element_type))};
-    static const std::string temporary =
-        select_sql(kTemporaryElementsTable, "WHERE element_owner_id = ?1 AND element_type = ?2");
-    if (auto read = query_elements_into(connection, temporary, params, out); !read) {
-      return fail(std::move(read.error()));
-    }
-    drop_repeated_keys(out);
-    return out;
+  return default_connection([&](StoreConnection& connection) {
+    return list_by_owner_on(connection, owner_id, element_type);
   });
+}
+
+Result<std::vector<Element>> StorageState::list_by_owner_on(StoreConnection& connection, std::string_view owner_id,
+                                                            std::string_view element_type) const {
+  auto spec = element_table_name(connection, element_type);
+  if (!spec) return fail(std::move(spec.error()));
+  std::vector<Element> out;
+  const SqlValue owner[] = {sql_text(std::string(owner_id))};
+  if (auto read =
+          query_elements_into(connection, select_sql(spec->table_name, "WHERE element_owner_id = ?1"), owner, out);
+      !read) {
+    return fail(std::move(read.error()));
+  }
+  const SqlValue params[] = {sql_text(std::string(owner_id)), sql_text(std::string(element_type))};
+  static const std::string temporary =
+      select_sql(kTemporaryElementsTable, "WHERE element_owner_id = ?1 AND element_type = ?2");
+  if (auto read = query_elements_into(connection, temporary, params, out); !read) return fail(std::move(read.error()));
+  drop_repeated_keys(out);
+  return out;
 }
 
 namespace {
@@ -240,14 +228,21 @@ Result<std::optional<Element>> first_with_topic(StoreConnection& connection, con
 
 }  // namespace
 
+Result<std::optional<Element>> StorageState::find_by_topic_on(StoreConnection& connection,
+                                                              std::string_view element_type,
+                                                              std::optional<std::string_view> owner_id,
+                                                              std::string_view topic) const {
+  auto spec = element_table_name(connection, element_type);
+  if (!spec) return fail(std::move(spec.error()));
+  return first_with_topic(connection, *spec, element_type, owner_id, topic);
+}
+
 Result<std::optional<Element>> StorageState::find_element_by_topic(std::string_view element_type,
                                                                    std::string_view topic) {
   if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
   if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
-  return default_connection([&](StoreConnection& connection) -> Result<std::optional<Element>> {
-    auto spec = element_table_name(connection, element_type);
-    if (!spec) return fail(std::move(spec.error()));
-    return first_with_topic(connection, *spec, element_type, std::nullopt, topic);
+  return default_connection([&](StoreConnection& connection) {
+    return find_by_topic_on(connection, element_type, std::nullopt, topic);
   });
 }
 
@@ -256,17 +251,12 @@ Result<std::optional<Element>> StorageState::find_owned_element_by_topic(std::st
                                                                          std::string_view topic) {
   if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
   if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
-  return default_connection([&](StoreConnection& connection) -> Result<std::optional<Element>> {
-    auto spec = element_table_name(connection, element_type);
-    if (!spec) return fail(std::move(spec.error()));
-    return first_with_topic(connection, *spec, element_type, owner_id, topic);
+  return default_connection([&](StoreConnection& connection) {
+    return find_by_topic_on(connection, element_type, owner_id, topic);
   });
 }
 
-Result<std::optional<Element>> StorageState::find_owned_setting_element(std::string_view owner_id,
-                                                                        std::string_view element_type,
-                                                                        std::string_view setting) {
-  auto listed = list_elements_by_owner_and_type(owner_id, element_type);
+Result<std::optional<Element>> StorageState::first_setting_element(Result<std::vector<Element>> listed, std::string_view setting) {
   if (!listed) return fail(std::move(listed.error()));
   for (auto& element : *listed) {
     if (setting_matches(element, setting)) return std::optional<Element>(std::move(element));
@@ -274,55 +264,66 @@ Result<std::optional<Element>> StorageState::find_owned_setting_element(std::str
   return std::optional<Element>();
 }
 
+Result<std::optional<Element>> StorageState::find_owned_setting_element(std::string_view owner_id,
+                                                                        std::string_view element_type,
+                                                                        std::string_view setting) {
+  return first_setting_element(list_elements_by_owner_and_type(owner_id, element_type), setting);
+}
+
 Result<std::vector<Element>> StorageState::find_elements_by_meta(std::string_view element_type,
                                                                  std::string_view json_path, std::string_view value) {
   if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
   if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
-  return default_connection([&](StoreConnection& connection) -> Result<std::vector<Element>> {
-    auto spec = element_table_name(connection, element_type);
-    if (!spec) return fail(std::move(spec.error()));
+  return default_connection([&](StoreConnection& connection) {
+    return find_by_meta_on(connection, element_type, json_path, value);
+  });
+}
 
-    const DurableColumnSpec* column = nullptr;
-    const std::string_view trimmed = text::trim(json_path);
-    if (trimmed.size() > 2 && trimmed.starts_with("$.")) {
-      const std::string_view rest = trimmed.substr(2);
-      if (rest.find_first_of(".[]") == std::string_view::npos) {
-        const std::string key = text::ascii_lowercase(rest);
-        for (const auto& candidate : spec->columns) {
-          if (candidate.attribute_key == key) {
-            column = &candidate;
-            break;
-          }
+Result<std::vector<Element>> StorageState::find_by_meta_on(StoreConnection& connection, std::string_view element_type,
+                                                           std::string_view json_path, std::string_view value) const {
+  auto spec = element_table_name(connection, element_type);
+  if (!spec) return fail(std::move(spec.error()));
+
+  const DurableColumnSpec* column = nullptr;
+  const std::string_view trimmed = text::trim(json_path);
+  if (trimmed.size() > 2 && trimmed.starts_with("$.")) {
+    const std::string_view rest = trimmed.substr(2);
+    if (rest.find_first_of(".[]") == std::string_view::npos) {
+      const std::string key = text::ascii_lowercase(rest);
+      for (const auto& candidate : spec->columns) {
+        if (candidate.attribute_key == key) {
+          column = &candidate;
+          break;
         }
       }
     }
+  }
 
-    std::vector<Element> out;
-    if (column != nullptr) {
-      const SqlValue params[] = {typed_search_value(value, column->sql_type)};
-      const std::string where = fmt::format("WHERE {} = ?1", quote_identifier(column->column_name));
-      if (auto read = query_elements_into(connection, select_sql(spec->table_name, where), params, out); !read) {
-        return fail(std::move(read.error()));
-      }
-    } else {
-      const SqlValue params[] = {sql_text(std::string(json_path)), sql_text(std::string(value))};
-      const std::string sql = select_sql(spec->table_name,
-                                         "WHERE element_meta_data IS NOT NULL AND json_valid(element_meta_data) AND "
-                                         "json_extract(element_meta_data, ?1) = ?2");
-      if (auto read = query_elements_into(connection, sql, params, out); !read) return fail(std::move(read.error()));
-    }
-    const SqlValue params[] = {sql_text(std::string(element_type)), sql_text(std::string(json_path)),
-                               sql_text(std::string(value))};
-    static const std::string temporary = select_sql(
-        kTemporaryElementsTable,
-        "WHERE element_type = ?1 AND element_meta_data IS NOT NULL AND json_valid(element_meta_data) AND "
-        "json_extract(element_meta_data, ?2) = ?3");
-    if (auto read = query_elements_into(connection, temporary, params, out); !read) {
+  std::vector<Element> out;
+  if (column != nullptr) {
+    const SqlValue params[] = {typed_search_value(value, column->sql_type)};
+    const std::string where = fmt::format("WHERE {} = ?1", quote_identifier(column->column_name));
+    if (auto read = query_elements_into(connection, select_sql(spec->table_name, where), params, out); !read) {
       return fail(std::move(read.error()));
     }
-    drop_repeated_keys(out);
-    return out;
-  });
+  } else {
+    const SqlValue params[] = {sql_text(std::string(json_path)), sql_text(std::string(value))};
+    const std::string sql = select_sql(spec->table_name,
+                                       "WHERE element_meta_data IS NOT NULL AND json_valid(element_meta_data) AND "
+                                       "json_extract(element_meta_data, ?1) = ?2");
+    if (auto read = query_elements_into(connection, sql, params, out); !read) return fail(std::move(read.error()));
+  }
+  const SqlValue params[] = {sql_text(std::string(element_type)), sql_text(std::string(json_path)),
+                             sql_text(std::string(value))};
+  static const std::string temporary = select_sql(
+      kTemporaryElementsTable,
+      "WHERE element_type = ?1 AND element_meta_data IS NOT NULL AND json_valid(element_meta_data) AND "
+      "json_extract(element_meta_data, ?2) = ?3");
+  if (auto read = query_elements_into(connection, temporary, params, out); !read) {
+    return fail(std::move(read.error()));
+  }
+  drop_repeated_keys(out);
+  return out;
 }
 
 Result<std::vector<Element>> StorageState::read_all_elements(StoreConnection& connection) const {

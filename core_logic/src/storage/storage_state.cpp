@@ -1,5 +1,6 @@
 #include "storage/storage_state.hpp"
 
+#include <chrono>
 #include <fstream>
 #include <system_error>
 
@@ -11,19 +12,12 @@
 #include "storage/sql_identifiers.hpp"
 #include "storage/statement_execution.hpp"
 #include "storage/store_schema.hpp"
+#include "storage/store_transaction.hpp"
+#include "log/log_state.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
 namespace fellgrove {
-
-std::string element_cache_key(std::string_view element_type, std::string_view element_id) {
-  std::string key;
-  key.reserve(element_type.size() + element_id.size() + 1);
-  key.append(element_type);
-  key.push_back(':');
-  key.append(element_id);
-  return key;
-}
 
 CoreError type_not_enabled_error(std::string_view element_type) {
   return CoreError::validation(fmt::format("ElementType '{}' is not enabled for this product", element_type));
@@ -296,36 +290,70 @@ Result<std::vector<std::string>> StorageState::list_durable_tables(StoreConnecti
 
 Result<std::optional<std::string>> StorageState::get_engine_metadata(std::string_view key) {
   if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
-  const std::string sql =
+  return default_connection([&](StoreConnection& connection) { return get_metadata_on(connection, key); });
+}
+
+Result<std::optional<std::string>> StorageState::get_metadata_on(StoreConnection& connection,
+                                                                 std::string_view key) const {
+  static const std::string sql =
       fmt::format("SELECT metadata_value FROM {} WHERE metadata_key = ?1", quote_identifier(kEngineMetadataTable));
-  return default_connection([&](StoreConnection& connection) -> Result<std::optional<std::string>> {
-    const SqlValue params[] = {sql_text(std::string(key))};
-    return busy_retry([&]() -> SqliteResult<std::optional<std::string>> {
-      auto lease = connection.prepare(sql);
-      if (!lease) return std::unexpected(std::move(lease.error()));
-      if (auto bound = bind_sql_values(lease->get(), params); !bound) return std::unexpected(std::move(bound.error()));
-      const int rc = sqlite3_step(lease->get());
-      if (rc == SQLITE_DONE) return std::optional<std::string>();
-      if (rc != SQLITE_ROW) return std::unexpected(sqlite_failure(connection.handle(), rc));
-      if (sqlite3_column_type(lease->get(), 0) != SQLITE_TEXT) {
-        return std::unexpected(SqliteFailure{SQLITE_MISMATCH, "Invalid column type at index: 0, name: metadata_value"});
-      }
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(lease->get(), 0));
-      const int n = sqlite3_column_bytes(lease->get(), 0);
-      return std::optional<std::string>(std::string(text, static_cast<std::size_t>(n)));
-    });
+  const SqlValue params[] = {sql_text(std::string(key))};
+  return busy_retry([&]() -> SqliteResult<std::optional<std::string>> {
+    auto lease = connection.prepare(sql);
+    if (!lease) return std::unexpected(std::move(lease.error()));
+    if (auto bound = bind_sql_values(lease->get(), params); !bound) return std::unexpected(std::move(bound.error()));
+    const int rc = sqlite3_step(lease->get());
+    if (rc == SQLITE_DONE) return std::optional<std::string>();
+    if (rc != SQLITE_ROW) return std::unexpected(sqlite_failure(connection.handle(), rc));
+    if (sqlite3_column_type(lease->get(), 0) != SQLITE_TEXT) {
+      return std::unexpected(SqliteFailure{SQLITE_MISMATCH, "Invalid column type at index: 0, name: metadata_value"});
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(lease->get(), 0));
+    const int n = sqlite3_column_bytes(lease->get(), 0);
+    return std::optional<std::string>(std::string(text, static_cast<std::size_t>(n)));
   });
 }
 
 Status StorageState::set_engine_metadata(std::string_view key, std::string_view value) {
   if (auto opened = initialize_storage(); !opened) return opened;
-  const std::string sql = fmt::format("INSERT OR REPLACE INTO {} (metadata_key, metadata_value) VALUES (?1, ?2)",
-                                      quote_identifier(kEngineMetadataTable));
+  return default_connection([&](StoreConnection& connection) { return set_metadata_on(connection, key, value); });
+}
+
+Status StorageState::set_metadata_on(StoreConnection& connection, std::string_view key, std::string_view value) const {
+  static const std::string sql = fmt::format(
+      "INSERT OR REPLACE INTO {} (metadata_key, metadata_value) VALUES (?1, ?2)", quote_identifier(kEngineMetadataTable));
+  const SqlValue params[] = {sql_text(std::string(key)), sql_text(std::string(value))};
+  connection.count_metadata_write(key);
+  auto changed = execute_statement(connection, sql, params);
+  if (!changed) return fail(std::move(changed.error()));
+  return {};
+}
+
+// --- several operations as one ---
+
+Status StorageState::run_immediate(StoreConnection& connection, const std::function<Status()>& body) {
+  const auto start = std::chrono::steady_clock::now();
+  constexpr std::string_view kLabel = "SQLite immediate transaction";
+  if (auto begun = run_plain_statement(connection, "BEGIN IMMEDIATE"); !begun) return begun;
+  Status outcome = body();
+  if (outcome) outcome = run_plain_statement(connection, "COMMIT");
+  // After a failed statement or commit SQLite may have undone the transaction itself already;
+  // the ROLLBACK then has nothing to do.
+  if (!outcome && sqlite3_get_autocommit(connection.handle()) == 0) (void)connection.run("ROLLBACK");
+  log_timed_outcome(kLabel, start, outcome);
+  return outcome;
+}
+
+Status StorageState::in_transaction(const std::function<Status(StoreTransaction&)>& body) {
+  if (auto opened = initialize_storage(); !opened) return opened;
   return default_connection([&](StoreConnection& connection) -> Status {
-    const SqlValue params[] = {sql_text(std::string(key)), sql_text(std::string(value))};
-    connection.count_metadata_write(key);
-    auto changed = execute_statement(connection, sql, params);
-    if (!changed) return fail(std::move(changed.error()));
+    StoreTransaction transaction(*this, connection);
+    Status done = run_immediate(connection, [&] { return transaction.finish(body(transaction)); });
+    if (!done) return done;
+    // Committed: the cache follows before the connection lock goes.
+    auto cache = element_cache_.lock();
+    if (!cache) return fail(std::move(cache.error()));
+    transaction.changes_.apply_to(**cache);
     return {};
   });
 }

@@ -14,6 +14,7 @@
 // Internal "poisoned lock: another task failed inside".
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,12 +59,11 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // READWRITE | CREATE | URI | NOMUTEX.
 inline constexpr int kDatabaseOpenFlags = 0x8046;
 
-// "{type}:{id}", nothing trimmed or folded.
-std::string element_cache_key(std::string_view element_type, std::string_view element_id);
-
 // Error texts of the store.
 CoreError type_not_enabled_error(std::string_view element_type);
 CoreError missing_default_connection_error();
+
+class StoreTransaction;
 
 class StorageState {
  public:
@@ -148,6 +148,15 @@ class StorageState {
   // load_all_elements, and the cache replaced by its result before the connection lock is released.
   Result<std::vector<Element>> load_persisted_elements();
 
+  // --- several operations as one ---
+
+  // Runs `body` as one immediate transaction on the default connection: what it writes through
+  // the transaction commits together when it succeeds, and is all undone when it fails (its
+  // error is the result) or when the commit fails (the commit's error is). The connection lock
+  // is held from begin to end, so `body` reaches the store only through the transaction, and
+  // other tasks' store calls wait. The cache takes the writes once they are committed.
+  Status in_transaction(const std::function<Status(StoreTransaction&)>& body);
+
   // --- caches derived from the stored elements ---
 
   // The one T kept beside this store (default-constructed on first use), for services that keep
@@ -161,7 +170,39 @@ class StorageState {
     std::map<std::string, std::unique_ptr<StoreConnection>, std::less<>> by_name;
   };
 
+  friend class StoreTransaction;
+
   Status open_default_connection(Connections& connections);
+
+  // The operations on a connection whose lock the caller holds. Their cache changes go to the
+  // cache at once when `pending` is null, else into `pending` for the transaction's commit.
+  Result<std::optional<Element>> cached_element(std::string_view element_id, std::string_view element_type);
+  Result<std::optional<Element>> read_element(StoreConnection& connection, CacheChanges* pending,
+                                              std::string_view element_id, std::string_view element_type);
+  Status insert_on(StoreConnection& connection, CacheChanges* pending, const Element& element);
+  Status update_on(StoreConnection& connection, CacheChanges* pending, const Element& element);
+  Status delete_on(StoreConnection& connection, CacheChanges* pending, std::string_view element_id,
+                   std::string_view element_type);
+  Status cache_element_on(StoreConnection& connection, CacheChanges* pending, const Element& element);
+  Result<std::vector<Element>> list_by_type_on(StoreConnection& connection, std::string_view element_type) const;
+  Result<std::vector<Element>> list_by_owner_on(StoreConnection& connection, std::string_view owner_id,
+                                                std::string_view element_type) const;
+  Result<std::optional<Element>> find_by_topic_on(StoreConnection& connection, std::string_view element_type,
+                                                  std::optional<std::string_view> owner_id,
+                                                  std::string_view topic) const;
+  Result<std::vector<Element>> find_by_meta_on(StoreConnection& connection, std::string_view element_type,
+                                               std::string_view json_path, std::string_view value) const;
+  Result<std::optional<std::string>> get_metadata_on(StoreConnection& connection, std::string_view key) const;
+  Status set_metadata_on(StoreConnection& connection, std::string_view key, std::string_view value) const;
+  // The first listed element that names this setting (see find_owned_setting_element).
+  static Result<std::optional<Element>> first_setting_element(Result<std::vector<Element>> listed,
+                                                              std::string_view setting);
+  Status cache_put(CacheChanges* pending, std::span<const Element> elements);
+  Status cache_erase(CacheChanges* pending, std::string_view element_type, std::string_view element_id);
+
+  // BEGIN IMMEDIATE, `body`, COMMIT, with one timing line; ROLLBACK when `body` or the commit
+  // fails, and that failure is the result.
+  static Status run_immediate(StoreConnection& connection, const std::function<Status()>& body);
   // Every stored element (durable tables of enabled types, then temporary rows), each key once.
   Result<std::vector<Element>> read_all_elements(StoreConnection& connection) const;
   // Stores copies under their keys; the caller holds the connection lock.

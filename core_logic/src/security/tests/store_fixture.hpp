@@ -23,11 +23,12 @@ inline std::filesystem::path scratch_root() {
   return std::filesystem::temp_directory_path();
 }
 
-// A store with the product's dimensions, opened in its own temporary folder (removed at the end).
+// A store with the product's dimensions, opened in its own temporary folder under `root`
+// (removed at the end).
 class TempStore {
  public:
-  TempStore()
-      : dir_(scratch_root() / ("accounts-test-" + *random::new_uuid_v4())),
+  explicit TempStore(const std::filesystem::path& root = scratch_root())
+      : dir_(root / ("accounts-test-" + *random::new_uuid_v4())),
         storage_(make(dir_)),
         access_(*storage_) {}
   ~TempStore() {
@@ -114,6 +115,13 @@ class FaultyStore final : public ElementStoreAccess {
   Status set_engine_metadata(std::string_view key, std::string_view value) override {
     if (auto e = refuse_("set_meta", nullptr)) return fail(*e);
     return inner_.set_engine_metadata(key, value);
+  }
+  // The transaction's calls are refused by the same rule.
+  Status in_transaction(const std::function<Status(ElementStoreAccess&)>& body) override {
+    return inner_.in_transaction([&](ElementStoreAccess& joined) {
+      FaultyStore faulty(joined, refuse_);
+      return body(faulty);
+    });
   }
 
  private:

@@ -174,18 +174,23 @@ Status set_user_setting(ElementStoreAccess& store, ProductUserSettingsState& set
                         std::span<const std::uint8_t> master_key, std::string_view setting_name,
                         std::string_view value) {
   const auto held = settings.locks.lock(user_id);
-  auto found = store.find_owned_setting_element(user_id, kUserSettingType, setting_name);
-  if (!found) return fail(found.error());
-  Status written = *found ? update_stored_setting(store, std::move(**found), master_key, value)
-                          : insert_new_setting(store, settings, user_id, master_key, setting_name, value);
-  if (!written) return written;
-  return sync_held(store, settings, user_id, master_key);
+  // The value and the sync that follows it are kept together or not at all, so a failure
+  // reported to the caller never leaves the new value stored.
+  return store.in_transaction([&](ElementStoreAccess& joined) -> Status {
+    auto found = joined.find_owned_setting_element(user_id, kUserSettingType, setting_name);
+    if (!found) return fail(found.error());
+    Status written = *found ? update_stored_setting(joined, std::move(**found), master_key, value)
+                            : insert_new_setting(joined, settings, user_id, master_key, setting_name, value);
+    if (!written) return written;
+    return sync_held(joined, settings, user_id, master_key);
+  });
 }
 
 Status sync_user_settings(ElementStoreAccess& store, ProductUserSettingsState& settings, std::string_view user_id,
                           std::span<const std::uint8_t> master_key) {
   const auto held = settings.locks.lock(user_id);
-  return sync_held(store, settings, user_id, master_key);
+  return store.in_transaction(
+      [&](ElementStoreAccess& joined) { return sync_held(joined, settings, user_id, master_key); });
 }
 
 }  // namespace fellgrove

@@ -28,13 +28,14 @@ Result<std::map<std::string, std::string>> list_user_settings(ElementStoreAccess
                                                               std::span<const std::uint8_t> master_key);
 
 // Writes `value` into the user's setting (creating it from its definition when the user has
-// none yet), then synchronises.
+// none yet), then synchronises; both in one transaction, so a failure leaves the old value.
 Status set_user_setting(ElementStoreAccess& store, ProductUserSettingsState& settings, std::string_view user_id,
                         std::span<const std::uint8_t> master_key, std::string_view setting_name,
                         std::string_view value);
 
-// Creates the settings the user lacks, then rebuilds the user's groups and settings tree. A
-// failed listing of the stored settings fails the sync (nothing is created on a guess).
+// Creates the settings the user lacks, then rebuilds the user's groups and settings tree, in
+// one transaction. A failed listing of the stored settings fails the sync (nothing is created
+// on a guess).
 Status sync_user_settings(ElementStoreAccess& store, ProductUserSettingsState& settings, std::string_view user_id,
                           std::span<const std::uint8_t> master_key);
 

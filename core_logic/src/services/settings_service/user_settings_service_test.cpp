@@ -1,14 +1,17 @@
 #include "services/settings_service/user_settings_service.hpp"
 
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "element/attribute_envelope.hpp"
 #include "security/master_key_cipher.hpp"
 #include "security/tests/store_fixture.hpp"
 #include "services/settings_service/user_setting_elements.hpp"
 #include "support/json_text.hpp"
+#include "support/small_file_system.hpp"
 
 namespace fellgrove {
 namespace {
@@ -36,6 +39,14 @@ class UserSettings : public ::testing::Test {
   }
   std::vector<Element> elements_of(std::string_view user) {
     return *store.access().list_elements_by_owner_and_type(user, "UserSetting");
+  }
+  // The setting's value as the store answers a read of its element (the cache first).
+  std::string cached_value(std::string_view user, std::string_view name) {
+    auto found = store.access().find_owned_setting_element(user, "UserSetting", name);
+    if (!found || !*found) return "(none)";
+    auto element = *store.access().get_element((*found)->element_id, "UserSetting");
+    auto opened = *decrypt_with_master_key(key, *element->element_data_blob);
+    return (*json::parse_json(std::string(opened.begin(), opened.end())))["it"]["SettingValue"];
   }
   // A setting written by hand: `payload` sealed (as the "it" of an envelope) under `k`.
   Element put_setting(std::string_view user, std::string meta, const nlohmann::json& payload,
@@ -177,6 +188,24 @@ TEST_F(UserSettings, AFailedListingFailsTheSyncAndCreatesNothing) {
   EXPECT_TRUE(elements_of("u1").empty());
 }
 
+TEST_F(UserSettings, AWriteWhoseSyncFailsLeavesNothingOfIt) {
+  ASSERT_TRUE(sync_user_settings(store.access(), settings, "u1", key));
+  FaultyStore faulty(store.access(), [](std::string_view op, const Element* element) -> std::optional<CoreError> {
+    if ((op == "insert" || op == "update") && element->element_type == "IAMStructure") {
+      return CoreError::storage("database or disk is full");
+    }
+    return std::nullopt;
+  });
+  EXPECT_EQ(error_text(set_user_setting(faulty, settings, "u1", key, "Theme", "Dark")),
+            "Storage error: database or disk is full");
+  EXPECT_EQ(map_of("u1", key).at("Theme"), "Light");
+  EXPECT_EQ(cached_value("u1", "Theme"), "Light");
+  // A first write of a setting the user lacks creates none of the settings.
+  EXPECT_EQ(error_text(set_user_setting(faulty, settings, "u2", key, "Theme", "Dark")),
+            "Storage error: database or disk is full");
+  EXPECT_TRUE(elements_of("u2").empty());
+}
+
 TEST_F(UserSettings, TwoUsersAreKeptApart) {
   ASSERT_TRUE(sync_user_settings(store.access(), settings, "u1", key));
   ASSERT_TRUE(set_user_setting(store.access(), settings, "u2", other_key, "Theme", "Dark"));
@@ -196,6 +225,61 @@ TEST_F(UserSettings, ConcurrentSyncsOfOneUserCreateEachSettingOnce) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(elements_of("u1").size(), 23u);
   EXPECT_EQ(stored_setting_names(elements_of("u1")).size(), 23u);
+}
+
+// Copies SQLite's write-ahead log into the database file and cuts the log to nothing, through a
+// connection of its own beside the store's.
+void checkpoint_and_truncate_log(const std::filesystem::path& database) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close_v2(db);
+}
+
+// On a small file system that is full, a write is tried with ever more room: whatever each
+// reply says, the value stored (in the file and in the cache) is the one it promises.
+TEST(UserSettingsOnAFullDisk, EveryReplyTellsWhatIsStored) {
+  namespace fs = std::filesystem;
+  ProductUserSettingsState settings{{kLastLocation}};
+  const std::vector<std::uint8_t> key(32, 3);
+  constexpr std::uintmax_t kPage = 4096;
+  std::vector<std::string> failures;
+  std::string promised = "Light";
+  const auto refused = testing::with_small_file_system(32 << 20, [&](const fs::path& folder) {
+    TempStore store(folder);
+    ASSERT_TRUE(sync_user_settings(store.access(), settings, "u1", key));
+    const auto stored = [&] { return (*list_user_settings(store.access(), "u1", key)).at("Theme"); };
+    for (std::uintmax_t pages = 0; pages <= 64 && (failures.empty() || promised == "Light"); ++pages) {
+      // The log emptied into the file and cut to nothing, so every page of the write needs room.
+      fs::remove(folder / "filler");
+      checkpoint_and_truncate_log(store.storage().database_path());
+      const fs::path filler = testing::fill_file_system(folder);
+      fs::resize_file(filler, fs::file_size(filler) - pages * kPage);
+      const std::string value = "Theme " + std::to_string(pages);
+      const Status written = set_user_setting(store.access(), settings, "u1", key, "Theme", value);
+      if (written) {
+        promised = value;
+      } else {
+        failures.push_back(fmt_core_error(written.error()));
+      }
+      ASSERT_EQ(stored(), promised) << "with " << pages << " free pages the reply was "
+                                    << (written ? "success" : failures.back());
+      auto found = *store.access().find_owned_setting_element("u1", "UserSetting", "Theme");
+      auto cached = *store.access().get_element(found->element_id, "UserSetting");
+      EXPECT_EQ(cached, found) << "the cache holds what the file holds";
+    }
+    // What a later run finds in the file (with room again: opening writes).
+    fs::remove(folder / "filler");
+    StorageState reopened(store.storage().product_dir(), std::nullopt, store.storage().enabled_dimensions(),
+                          StoreTypes{});
+    StorageStateAccess access(reopened);
+    EXPECT_EQ((*list_user_settings(access, "u1", key)).at("Theme"), promised);
+  });
+  if (refused) GTEST_SKIP() << "needs a small file system of its own (" << *refused << "); CI runs this as root";
+  ASSERT_FALSE(failures.empty()) << "the full disk refused no write";
+  EXPECT_NE(promised, "Light") << "no write succeeded with up to 64 free pages";
+  for (const auto& text : failures) EXPECT_EQ(text, "Storage error: database or disk is full");
 }
 
 }  // namespace

@@ -104,11 +104,15 @@ Reply run_command(const CommandSpec& spec, nlohmann::json args, const StateRegis
 namespace {
 
 // The task keeps the states and the session check alive until it ends: a command waiting on the
-// network may outlive the dispatcher at shutdown. Rows of the registry are static.
-asio::awaitable<Reply> dispatched_command(const CommandSpec* spec, std::shared_ptr<const StateRegistry> states,
-                                          ShellHandle* shell, std::shared_ptr<const SessionCheck> check,
-                                          nlohmann::json args) {
-  co_return co_await run_command_async(*spec, std::move(args), *states, shell, *check);
+// network may outlive the dispatcher at shutdown. Rows of the registry are static. The task
+// settles the responder itself, on the thread that ends it: the completion of a task that never
+// suspended would be posted to the pool, and waiting for a worker to take it would delay the
+// reply.
+asio::awaitable<void> dispatched_command(const CommandSpec* spec, std::shared_ptr<const StateRegistry> states,
+                                         ShellHandle* shell, std::shared_ptr<const SessionCheck> check,
+                                         nlohmann::json args, std::shared_ptr<Responder> responder) {
+  Reply reply = co_await run_command_async(*spec, std::move(args), *states, shell, *check);
+  responder->settle(std::move(reply));
 }
 
 }  // namespace
@@ -122,11 +126,12 @@ bool Dispatcher::invoke_handler(Invocation invocation) {
   if (spec == nullptr) return false;
   auto states = states_;
   if (!states) states = std::make_shared<const StateRegistry>();
+  auto responder = std::move(invocation.responder);
   asio::co_spawn(runtime_.workers(),
-                 dispatched_command(spec, std::move(states), shell_, session_check_, std::move(invocation.args)),
-                 [responder = std::move(invocation.responder)](std::exception_ptr failure, Reply reply) {
-                   if (failure) reply = {false, "Command task failed"};
-                   responder->settle(std::move(reply));
+                 dispatched_command(spec, std::move(states), shell_, session_check_, std::move(invocation.args),
+                                    responder),
+                 [responder](std::exception_ptr failure) {
+                   if (failure) responder->settle({false, "Command task failed"});
                  });
   return true;
 }

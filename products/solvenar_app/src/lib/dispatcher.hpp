@@ -1,8 +1,10 @@
 #pragma once
 // The command dispatcher and the road of one command.
 //
-// `invoke_handler` runs on the shell's loop thread: it matches the name exactly against the
-// registry and starts the command as one task on the runtime's workers, never waiting for it.
+// `invoke_handler` runs on the shell's loop thread (the window) or on a runtime worker (the host,
+// whose connections run there): it matches the name exactly against the registry and starts the
+// command as one task on the runtime's workers, never waiting for it. Called on a worker, the
+// task begins at once on that thread (no hand-off), up to its first wait.
 // The task takes its states and arguments, notes the time and label, runs the session check of a
 // protected command, calls the body, wipes the session's master key, writes the timing line and
 // settles the responder with JSON or the error text. Any number of tasks may run at once.

@@ -2,7 +2,8 @@
 // What the window and the headless host share: the application context, the runtime, the
 // dispatcher and the managed states, and the check every call from a page goes through:
 // permission table, then the shell's own URL-opening command, then the dispatcher. Calls are
-// received on the shell's loop thread; replies arrive on runtime workers through `settle`.
+// received on the window's loop thread or, in the host, on a runtime worker; replies arrive on
+// runtime workers through `settle`.
 
 #include <expected>
 #include <memory>

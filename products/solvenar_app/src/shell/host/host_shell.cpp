@@ -62,11 +62,14 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text) {
 
 HostShell::HostShell(AppContext context, ListenAddress address, SetupServices services)
     : address_(std::move(address)), token_(new_token()), signals_(io_), exit_timer_(io_) {
+  core_ = std::make_unique<ShellCore>(std::move(context), this, std::move(services));
+  // Connections run on the command runtime's workers: a command starts on the thread that read
+  // its request and answers from there, with no hand-off to another thread and back.
   server_ = std::make_unique<HttpServer>(
       io_, address_.host, address_.port,
       [this](std::shared_ptr<HttpConnection> c, HttpRequest r) { handle(std::move(c), std::move(r)); },
-      [this](const HttpRequest& r) { return screen(r); });
-  core_ = std::make_unique<ShellCore>(std::move(context), this, std::move(services));
+      [this](const HttpRequest& r) { return screen(r); }, HttpServerLimits{},
+      core_->runtime().workers().get_executor());
 }
 
 HostShell::~HostShell() = default;
@@ -120,7 +123,7 @@ std::optional<HttpResponse> HostShell::screen(const HttpRequest& request) const 
   return std::nullopt;
 }
 
-// Only requests the screen admitted arrive here.
+// Only requests the screen admitted arrive here, on a worker in the connection's strand.
 void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest request) {
   if (request.path == "/ipc") {
     auto parsed = fellgrove::json::parse_json(request.body);
@@ -136,7 +139,7 @@ void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest r
   }
   if (request.path == "/events") {
     connection->start_stream({{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-store"}});
-    streams_.push_back(connection);
+    asio::post(io_, [this, connection] { streams_.push_back(connection); });
     return;
   }
   const std::string path = request.path == "/" ? std::string("/index.html") : request.path;

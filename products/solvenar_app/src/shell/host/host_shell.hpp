@@ -9,8 +9,9 @@
 //   GET /events?ipc=TOKEN              text/event-stream of data: {"event","payload"} lines
 //
 // TOKEN is random per start. A wrong token or a foreign Host header answers 403. The URL
-// opener prints "open-url: URL" on standard output. The loop runs on the calling thread; emits
-// and replies from workers are posted to it.
+// opener prints "open-url: URL" on standard output. The loop (accepting, signals, the list of
+// event streams) runs on the calling thread; the connections run on the command runtime's
+// workers, and a command runs on the worker that read its request.
 
 #include <cstdint>
 #include <memory>
@@ -78,8 +79,8 @@ class HostShell : public ShellHandle {
   asio::io_context io_;
   ListenAddress address_;
   std::string token_;
-  std::unique_ptr<HttpServer> server_;
   std::unique_ptr<ShellCore> core_;
+  std::unique_ptr<HttpServer> server_;
   StdoutUrlOpener opener_;
   asio::signal_set signals_;
   asio::steady_timer exit_timer_;

@@ -1,5 +1,7 @@
 #include "shell/host/http_server.hpp"
 
+#include <asio/defer.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
@@ -40,9 +42,8 @@ std::string_view http_status_text(int status) {
   }
 }
 
-HttpConnection::HttpConnection(asio::io_context& io, asio::ip::tcp::socket socket,
-                               std::shared_ptr<HttpServerShared> shared)
-    : io_(io), socket_(std::move(socket)), idle_timer_(io), shared_(std::move(shared)) {
+HttpConnection::HttpConnection(Strand strand, asio::ip::tcp::socket socket, std::shared_ptr<HttpServerShared> shared)
+    : strand_(std::move(strand)), socket_(std::move(socket)), idle_timer_(strand_), shared_(std::move(shared)) {
   shared_->open_connections.fetch_add(1);
 }
 
@@ -51,6 +52,11 @@ HttpConnection::~HttpConnection() {
 }
 
 void HttpConnection::start() {
+  asio::dispatch(strand_, [self = shared_from_this()] { self->begin(); });
+}
+
+// In the strand, from here on unless said otherwise.
+void HttpConnection::begin() {
   std::error_code ignored;
   socket_.non_blocking(true, ignored);  // a direct answer must never wait on a client that does not read
   last_byte_ = std::chrono::steady_clock::now();
@@ -58,7 +64,6 @@ void HttpConnection::start() {
   await_request();
 }
 
-// Loop thread only, from here on unless said otherwise.
 void HttpConnection::await_request() {
   phase_ = Phase::Head;
   last_byte_ = std::chrono::steady_clock::now();
@@ -127,24 +132,32 @@ void HttpConnection::dispatch() {
 
 // Any thread. While a request is being handled nothing else uses the socket (no read or write is
 // pending), so the answer goes out at once from the calling thread, as far as the socket takes it
-// without waiting (the socket does not block); the rest, and the next read, go through the loop.
+// without waiting (the socket does not block); the rest, and the next read, go through the
+// strand: after the current handler when called in it (no other thread is woken for it, and a
+// pipelined request does not nest inside this call).
 void HttpConnection::respond(HttpResponse response) {
-  auto self = shared_from_this();
-  auto bytes = std::make_shared<std::string>(serialize(response, keep_alive_));
+  std::string bytes = serialize(response, keep_alive_);
   std::size_t sent = 0;
   std::error_code ec;
-  while (sent < bytes->size() && !ec) sent += socket_.write_some(asio::buffer(*bytes) + sent, ec);
-  asio::post(io_, [self, bytes, sent, ec] {
+  while (sent < bytes.size() && !ec) sent += socket_.write_some(asio::buffer(bytes) + sent, ec);
+  auto next = [self = shared_from_this(), bytes = std::move(bytes), sent, ec] {
     if (!self->open_ || self->streaming_ || self->phase_ != Phase::Handling) return;
     if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return self->close();
-    self->write(sent == bytes->size() ? std::string() : bytes->substr(sent), self->keep_alive_);
-  });
+    if (sent < bytes.size() || self->writing_) return self->write(bytes.substr(sent), self->keep_alive_);
+    if (self->keep_alive_) return self->await_request();
+    self->drain_then_close();
+  };
+  if (strand_.running_in_this_thread()) {
+    asio::defer(strand_, std::move(next));
+  } else {
+    asio::post(strand_, std::move(next));
+  }
 }
 
 // Any thread.
 void HttpConnection::start_stream(std::vector<std::pair<std::string, std::string>> headers) {
   auto self = shared_from_this();
-  asio::post(io_, [self, headers = std::move(headers)] {
+  asio::post(strand_, [self, headers = std::move(headers)] {
     if (!self->open_) return;
     self->streaming_ = true;
     std::string head = "HTTP/1.1 200 OK\r\n";
@@ -159,7 +172,7 @@ void HttpConnection::start_stream(std::vector<std::pair<std::string, std::string
 // Any thread.
 void HttpConnection::send_event(std::string chunk) {
   auto self = shared_from_this();
-  asio::post(io_, [self, chunk = std::move(chunk)]() mutable {
+  asio::post(strand_, [self, chunk = std::move(chunk)]() mutable {
     if (self->open_ && self->streaming_) self->write(std::move(chunk), false);
   });
 }
@@ -255,8 +268,9 @@ std::optional<std::chrono::milliseconds> accept_retry_delay(std::error_code ec, 
 }
 
 HttpServer::HttpServer(asio::io_context& io, const std::string& address, std::uint16_t port, Handler handler,
-                       HttpScreen screen, HttpServerLimits limits)
-    : io_(io), acceptor_(io), retry_timer_(io), shared_(std::make_shared<HttpServerShared>()) {
+                       HttpScreen screen, HttpServerLimits limits, std::optional<asio::any_io_executor> connections)
+    : connections_(connections.value_or(io.get_executor())), acceptor_(io), retry_timer_(io),
+      shared_(std::make_shared<HttpServerShared>()) {
   shared_->handler = std::move(handler);
   shared_->screen = std::move(screen);
   shared_->limits = limits;
@@ -278,7 +292,9 @@ void HttpServer::stop_accepting() {
 }
 
 void HttpServer::accept() {
-  acceptor_.async_accept([this](std::error_code ec, asio::ip::tcp::socket socket) {
+  auto strand = asio::make_strand(connections_);
+  acceptor_.async_accept(asio::any_io_executor(strand), [this, strand](std::error_code ec,
+                                                                      asio::ip::tcp::socket socket) {
     if (!acceptor_.is_open()) return;
     if (ec) {
       const auto delay = accept_retry_delay(ec, retry_delay_);
@@ -303,7 +319,7 @@ void HttpServer::accept() {
     } else {
       std::error_code ignored;
       socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-      std::make_shared<HttpConnection>(io_, std::move(socket), shared_)->start();
+      std::make_shared<HttpConnection>(strand, std::move(socket), shared_)->start();
     }
     accept();
   });

@@ -1,9 +1,12 @@
 #pragma once
-// A small HTTP/1.1 server for the headless host, on one asio io_context (the host's loop
-// thread). It binds only the address it is given (the host gives loopback), reads one request
-// at a time per connection (keep-alive), lets the screen judge each request's head before any
-// body byte is read, and hands admitted requests to the handler, which answers later, from any
-// thread, through the connection's `respond`, or turns it into an event stream.
+// A small HTTP/1.1 server for the headless host. It accepts on one asio io_context (the host's
+// loop thread) and runs each connection in a strand of its own on the connections' executor
+// (the loop's by default; the host gives the command runtime's workers, so a command starts on
+// the thread that read its request, without a hand-off). It binds only the address it is given
+// (the host gives loopback), reads one request at a time per connection (keep-alive), lets the
+// screen judge each request's head before any body byte is read, and hands admitted requests to
+// the handler, in the connection's strand, which answers then or later, from any thread,
+// through the connection's `respond`, or turns it into an event stream.
 //
 // Bounds: the head and the body have size limits (431 and 413), a body grows only as its bytes
 // arrive, connections beyond the cap are answered 503 and closed, a connection that waits for a
@@ -24,9 +27,11 @@
 #include <utility>
 #include <vector>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 
 #include "shell/host/http_request.hpp"
 
@@ -61,9 +66,13 @@ struct HttpServerShared {
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(asio::io_context& io, asio::ip::tcp::socket socket, std::shared_ptr<HttpServerShared> shared);
+  using Strand = asio::strand<asio::any_io_executor>;
+
+  // `socket` runs on `strand`.
+  HttpConnection(Strand strand, asio::ip::tcp::socket socket, std::shared_ptr<HttpServerShared> shared);
   ~HttpConnection();
 
+  // Any thread: starts reading in the strand.
   void start();
 
   // Sends the response (from any thread) and reads the next request unless the client asked to
@@ -73,11 +82,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // Sends the head of an event stream; afterwards only `send_event` writes. Any thread.
   void start_stream(std::vector<std::pair<std::string, std::string>> headers);
   void send_event(std::string chunk);
-  bool open() const { return open_; }
+  bool open() const { return open_.load(); }
 
  private:
   enum class Phase { Head, Body, Handling, Closing };
 
+  // Strand only, from here on.
+  void begin();
   void await_request();
   void read_more();
   void take_bytes();
@@ -89,7 +100,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void watch_idle();
   void close();
 
-  asio::io_context& io_;
+  Strand strand_;
   asio::ip::tcp::socket socket_;
   asio::steady_timer idle_timer_;
   std::shared_ptr<HttpServerShared> shared_;
@@ -102,7 +113,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::chrono::steady_clock::time_point last_byte_;
   bool keep_alive_ = true;
   bool streaming_ = false;
-  bool open_ = true;
+  std::atomic<bool> open_ = true;  // read by the host from its loop thread
   bool counted_ = true;
   std::deque<std::pair<std::string, bool>> out_;
   bool writing_ = false;
@@ -118,8 +129,10 @@ class HttpServer {
   using Handler = HttpHandler;
 
   // Binds `address:port` (port 0: any free port); throws asio's error when it cannot.
+  // Connections run on `connections` (default: `io`).
   HttpServer(asio::io_context& io, const std::string& address, std::uint16_t port, Handler handler,
-             HttpScreen screen = {}, HttpServerLimits limits = {});
+             HttpScreen screen = {}, HttpServerLimits limits = {},
+             std::optional<asio::any_io_executor> connections = std::nullopt);
 
   std::uint16_t port() const;
   void start_accepting();
@@ -130,7 +143,7 @@ class HttpServer {
   void accept();
   void refuse_busy(asio::ip::tcp::socket socket);
 
-  asio::io_context& io_;
+  asio::any_io_executor connections_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer retry_timer_;
   std::chrono::milliseconds retry_delay_{0};

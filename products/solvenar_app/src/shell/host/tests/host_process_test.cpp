@@ -1,5 +1,5 @@
-// The headless host as a process: its exit codes and texts at start, SIGTERM, loopback-only
-// listening, the token on the event stream and the URL opener's standard-output line.
+// The headless host as a process: its exit codes and texts at start (a damaged database among
+// them), SIGTERM, loopback-only listening, the token on the event stream and the URL opener's standard-output line.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -172,6 +173,53 @@ TEST(HostProcess, ARefusedConfiguredPinEndsWithCode101BeforeAnythingIsWritten) {
             0u)
       << read_file(host.err);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "My Solvenar App Files"));
+}
+
+// The state a killed run can leave: its run marker, and a write-ahead log that holds pages the
+// database file has not taken yet; then the file is cut to half.
+void damage_after_an_unclean_stop(const fs::path& database) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "PRAGMA wal_checkpoint(TRUNCATE); INSERT OR REPLACE INTO engine_metadata "
+                         "(metadata_key, metadata_value) VALUES ('late', 'only in the log')",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close_v2(db);
+  fs::resize_file(database, fs::file_size(database) / 2);
+}
+
+TEST(HostProcess, ADamagedDatabaseAfterAnUncleanStopEndsWithCode101AndIsLeftAsItWas) {
+  testing::TempFolder dir;
+  std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
+  const fs::path database = dir.path() / "My Solvenar App Files" / "elements.db";
+  const fs::path log = database.string() + "-wal";
+  {
+    HostProcess killed(dir.path(), {"--listen", "127.0.0.1:0"});
+    ASSERT_TRUE(killed.wait_ready().has_value()) << read_file(killed.err);
+    kill(killed.pid, SIGKILL);
+    EXPECT_EQ(killed.wait_exit(), 128 + SIGKILL);
+  }
+  damage_after_an_unclean_stop(database);
+  ASSERT_GT(fs::file_size(log), 0u);
+  const std::string file_before = read_file(database);
+  const std::string log_before = read_file(log);
+
+  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
+  EXPECT_EQ(host.wait_exit(), 101);
+  const std::string err = read_file(host.err);
+  EXPECT_TRUE(err.starts_with("Failed to setup app: error encountered during setup hook: Storage error: The database \"" +
+                              database.string() + "\" is damaged ("))
+      << err;
+  EXPECT_NE(err.find("Nothing was written to it. Move it and the files beside it that start with its name to a safe "
+                     "place, or restore a backup, then start again"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(read_file(host.out).find("listening"), std::string::npos);
+  EXPECT_TRUE(read_file(database) == file_before) << "the damaged file was written to";
+  EXPECT_TRUE(read_file(log) == log_before) << "its write-ahead log was written to";
 }
 
 TEST(HostProcess, AppIniIsReadOnceAtStartAndLaterChangesWaitForARestart) {
