@@ -1,15 +1,17 @@
 // Building and sending one partner-shaped request through the API layer's request builder and
 // the shared HTTP client, against a bare libcurl request to the same loopback server, in the same
-// run. The interesting figure is the ratio of the two.
+// run. The interesting figure is the ratio of the two. The calls run as a command does: a
+// coroutine on an event loop, here the benchmark's own thread, that awaits its transfer.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <map>
+#include <optional>
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-#include <asio/use_future.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "support/loopback_http_server.hpp"
 #include "services/api_layer/calls/api_call.hpp"
@@ -42,6 +44,17 @@ api::ApiEndpointDefinition week_definition() {
           api::ApiResponseMode::Json, std::nullopt};
 }
 
+// Runs `task` to its end on `io`, driven by the calling thread.
+template <class T>
+T run_here(asio::io_context& io, asio::awaitable<T> task) {
+  std::optional<T> result;
+  io.restart();
+  asio::co_spawn(io, std::move(task), [&result](std::exception_ptr, T value) { result = std::move(value); });
+  while (!result && io.run_one() > 0) {
+  }
+  return std::move(*result);
+}
+
 api::ApiInputValues week_inputs() {
   return {{"X-Orlendel-Authorization", api::TextValue{"Basic bWVtYmVyQGV4YW1wbGUuY29tOnNlY3JldA=="}},
           {"cohort_id", api::TextValue{"c1"}},
@@ -49,20 +62,23 @@ api::ApiInputValues week_inputs() {
 }
 
 void BM_ApiLayerBuildAndSend(benchmark::State& state) {
-  auto client = *http::HttpClient::create();
+  asio::io_context io;
+  auto client = *http::HttpClient::create({}, io.get_executor());
   auto definition = week_definition();
-  for (auto _ : state) {
+  auto build_and_send = [&]() -> asio::awaitable<bool> {
     auto resolved = api::resolve_api_inputs("wordpress/orlendel-journey-week", definition, week_inputs());
     auto request = api::build_api_request(definition, *resolved);
-    auto response = client.send(std::move(*request), api::api_send_options()).get();
-    if (!response || response->status != 200) state.SkipWithError("request failed");
+    auto response = co_await client.async_send(std::move(*request), api::api_send_options(), asio::use_awaitable);
     benchmark::DoNotOptimize(response);
+    co_return response && response->status == 200;
+  };
+  for (auto _ : state) {
+    if (!run_here(io, build_and_send())) state.SkipWithError("request failed");
   }
 }
 BENCHMARK(BM_ApiLayerBuildAndSend)->UseRealTime();
 
-// For information: the part of the first figure that is not the network or the hand-off to the
-// client's thread.
+// For information: the part of the first figure that is not the transfer.
 void BM_ApiLayerBuildOnly(benchmark::State& state) {
   auto definition = week_definition();
   for (auto _ : state) {
@@ -106,7 +122,8 @@ class DiscardingSink : public api::ApiCallRecordSink {
 };
 
 void BM_ApiLayerWholeCall(benchmark::State& state) {
-  auto client = *http::HttpClient::create();
+  asio::io_context io;
+  auto client = *http::HttpClient::create({}, io.get_executor());
   std::map<std::string, api::ApiEndpointDefinition, std::less<>> registry{
       {"wordpress/orlendel-journey-week", week_definition()}};
   api::ApiEndpointLookup lookup = [&registry](std::string_view key) -> Result<const api::ApiEndpointDefinition*> {
@@ -114,20 +131,12 @@ void BM_ApiLayerWholeCall(benchmark::State& state) {
     return found == registry.end() ? nullptr : &found->second;
   };
   DiscardingSink sink;
-  asio::io_context io;
-  auto guard = asio::make_work_guard(io);
-  std::thread runner([&io] { io.run(); });
   for (auto _ : state) {
-    auto outcome = asio::co_spawn(io,
-                                  api::call_api_endpoint({&sink, "user"}, client, lookup,
-                                                         "wordpress/orlendel-journey-week", week_inputs()),
-                                  asio::use_future)
-                       .get();
+    auto outcome = run_here(io, api::call_api_endpoint({&sink, "user"}, client, lookup,
+                                                        "wordpress/orlendel-journey-week", week_inputs()));
     if (!outcome) state.SkipWithError("call failed");
     benchmark::DoNotOptimize(outcome);
   }
-  guard.reset();
-  runner.join();
 }
 BENCHMARK(BM_ApiLayerWholeCall)->UseRealTime();
 

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <memory>
 
+#include <asio/any_io_executor.hpp>
+
 #include "config/app_config.hpp"
 #include "services/api_layer/http/http_client.hpp"
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
@@ -38,7 +40,10 @@ class JournalHttpState {
 http::HttpClientConfig journal_http_client_config(const AppConfig& config);
 
 // Fails (Internal) when the client cannot be set up or the CA file cannot be read, or with the
-// registry's error.
+// registry's error. The client drives its transfers on `transfers` (the command runtime's
+// workers), or without it on a thread of its own.
 Result<std::shared_ptr<JournalHttpState>> new_journal_http_state(const AppConfig& config);
+Result<std::shared_ptr<JournalHttpState>> new_journal_http_state(const AppConfig& config,
+                                                                 asio::any_io_executor transfers);
 
 }  // namespace fellgrove::api

@@ -25,7 +25,10 @@ SetupServices default_setup_services() {
   s.check_isolation_contract = fellgrove::check_isolation_contract;
   s.initialize_storage = [](fellgrove::StorageState& store) { return store.initialize_storage(); };
   s.product_boot_contract = [](const fellgrove::AppConfig& config) { return product_boot_contract(config); };
-  s.build_http_client = fellgrove::api::new_journal_http_state;
+  s.build_http_client = [](const fellgrove::AppConfig& config, const std::optional<asio::any_io_executor>& transfers) {
+    return transfers ? fellgrove::api::new_journal_http_state(config, *transfers)
+                     : fellgrove::api::new_journal_http_state(config);
+  };
   return s;
 }
 
@@ -35,7 +38,8 @@ std::string setup_failure_text(std::string_view step_error) {
 
 std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandle* app, std::string product_name,
                                                                       const SetupServices& services,
-                                                                      std::shared_ptr<fellgrove::LogState>* log_out) {
+                                                                      std::shared_ptr<fellgrove::LogState>* log_out,
+                                                                      std::optional<asio::any_io_executor> transfers) {
   using fellgrove::LogLevel;
   auto log = fellgrove::new_log_state();
   if (log_out != nullptr) *log_out = log;
@@ -61,7 +65,7 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
                                     ns.cloud_namespace, ns.decentralized_namespace, ns.crdt_namespace));
 
   fellgrove::ProductBootContract contract = services.product_boot_contract(app_config);
-  auto http = services.build_http_client(app_config);
+  auto http = services.build_http_client(app_config, transfers);
   if (!http) return std::unexpected(fellgrove::fmt_core_error(http.error()));
 
   auto states = std::make_shared<StateRegistry>();

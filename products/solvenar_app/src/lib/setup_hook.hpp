@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include <asio/any_io_executor.hpp>
+
 #include "commands/shell_handle.hpp"
 #include "commands/state_registry.hpp"
 #include "boot/product_boot_contract.hpp"
@@ -40,7 +42,10 @@ struct SetupServices {
       check_isolation_contract;
   std::function<fellgrove::Status(fellgrove::StorageState&)> initialize_storage;
   std::function<fellgrove::ProductBootContract(const fellgrove::AppConfig&)> product_boot_contract;
-  std::function<fellgrove::Result<std::shared_ptr<fellgrove::api::JournalHttpState>>(const fellgrove::AppConfig&)>
+  // The HTTP client, driving its transfers on the executor given (the runtime's workers), else on
+  // a thread of its own.
+  std::function<fellgrove::Result<std::shared_ptr<fellgrove::api::JournalHttpState>>(
+      const fellgrove::AppConfig&, const std::optional<asio::any_io_executor>&)>
       build_http_client;
 };
 
@@ -50,9 +55,12 @@ inline constexpr std::string_view kMissingNamespaceContract = "Missing cloud nam
 
 // The registered states, or the step's error text. `log_out`, when given, receives the log as
 // soon as it exists (also on failure), so callers and tests can read what the step wrote.
+// `transfers` is where the HTTP client drives its transfers: the executor that runs the command
+// tasks, so a partner call resumes its task without a thread hop.
 std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(
     ShellHandle* app, std::string product_name, const SetupServices& services,
-    std::shared_ptr<fellgrove::LogState>* log_out = nullptr);
+    std::shared_ptr<fellgrove::LogState>* log_out = nullptr,
+    std::optional<asio::any_io_executor> transfers = std::nullopt);
 
 // "Failed to setup app: error encountered during setup hook: <text>".
 std::string setup_failure_text(std::string_view step_error);

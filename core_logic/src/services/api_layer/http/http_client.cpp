@@ -6,16 +6,19 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <atomic>
 #include <charconv>
 #include <cstring>
-#include <deque>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 #include <unordered_set>
 
+#include <asio/dispatch.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+
+#include "services/api_layer/http/curl_multi_driver.hpp"
 #include "services/api_layer/http/http_fields.hpp"
 
 namespace fellgrove::http {
@@ -110,77 +113,81 @@ struct Transfer {
   bool is_success_status() const { return response.status >= 200 && response.status <= 299; }
 };
 
-struct HttpClient::Engine {
+struct HttpClient::Engine final : CurlMultiDriver {
   HttpClientConfig config;
   std::vector<X509Ptr> extra_roots;
-  CURLM* multi = nullptr;
-  std::thread thread;
-  std::mutex mutex;  // guards `queued` and `stopping`
-  std::deque<std::unique_ptr<Transfer>> queued;
-  bool stopping = false;
-  std::unordered_set<Transfer*> active;  // loop thread only
-  std::vector<CURL*> idle_handles;       // loop thread only
+  bool stopping = false;                 // strand only, as everything below
+  std::unordered_set<Transfer*> active;
+  std::vector<CURL*> idle_handles;
 
-  ~Engine() {
-    for (CURL* easy : idle_handles) curl_easy_cleanup(easy);
-    if (multi != nullptr) curl_multi_cleanup(multi);
+  Engine(HttpClientConfig c, std::vector<X509Ptr> roots, const asio::any_io_executor& executor)
+      : CurlMultiDriver(executor), config(std::move(c)), extra_roots(std::move(roots)) {}
+
+  ~Engine() override { release_idle_handles(); }
+
+  static std::shared_ptr<Engine> make(HttpClientConfig config, std::vector<X509Ptr> roots,
+                                      const asio::any_io_executor& executor) {
+    auto engine = std::make_shared<Engine>(std::move(config), std::move(roots), executor);
+    if (!engine->valid()) return nullptr;
+    engine->enlist();
+    return engine;
   }
 
   void enqueue(std::unique_ptr<Transfer> transfer) {
-    {
-      std::lock_guard lock(mutex);
-      if (!stopping) {
-        queued.push_back(std::move(transfer));
-        transfer = nullptr;
-      }
-    }
-    if (transfer) {
-      auto done = std::move(transfer->done);
-      done(fail(CoreError::internal("HTTP client is shut down")));
+    if (abandoned()) {
+      shut_down(std::move(transfer));
       return;
     }
-    curl_multi_wakeup(multi);
+    auto self = std::static_pointer_cast<Engine>(shared_from_this());
+    asio::dispatch(strand(), [self, transfer = std::move(transfer)]() mutable { self->begin(std::move(transfer)); });
   }
 
+  static void shut_down(std::unique_ptr<Transfer> transfer) {
+    auto done = std::move(transfer->done);
+    transfer.reset();
+    done(fail(CoreError::internal("HTTP client is shut down")));
+  }
+
+  // ---- in the strand ----
+
+  // Whatever is still running ends with an error; then curl is let go.
   void stop() {
-    {
-      std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    curl_multi_wakeup(multi);
-  }
-
-  // ---- loop thread ----
-
-  void run() {
-    while (true) {
-      std::deque<std::unique_ptr<Transfer>> incoming;
-      bool stop_now;
-      {
-        std::lock_guard lock(mutex);
-        incoming.swap(queued);
-        stop_now = stopping;
-      }
-      for (auto& transfer : incoming) begin(std::move(transfer));
-      if (stop_now) break;
-      int running = 0;
-      curl_multi_perform(multi, &running);
-      int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        Transfer* transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
-        hop_done(transfer, message->data.result);
-      }
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-    }
-    // Whatever is still running ends with an error.
+    stopping = true;
     for (Transfer* transfer : std::vector<Transfer*>(active.begin(), active.end())) {
       finish(transfer, fail(CoreError::internal("HTTP client is shut down")));
     }
+    release_idle_handles();
+    close();
+  }
+
+  void abandon() override {
+    stopping = true;
+    std::vector<Completion> dropped;  // destroyed last: a waiting caller may hold the last client copy
+    for (Transfer* transfer : std::vector<Transfer*>(active.begin(), active.end())) {
+      release_handle(transfer);
+      active.erase(transfer);
+      dropped.push_back(std::move(transfer->done));
+      delete transfer;
+    }
+    release_idle_handles();
+  }
+
+  void release_idle_handles() {
+    for (CURL* easy : idle_handles) curl_easy_cleanup(easy);
+    idle_handles.clear();
+  }
+
+  void transfer_done(CURL* easy, CURLcode code) override {
+    Transfer* transfer = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+    hop_done(transfer, code);
   }
 
   void begin(std::unique_ptr<Transfer> owned) {
+    if (stopping) {
+      shut_down(std::move(owned));
+      return;
+    }
     Transfer* transfer = owned.release();
     active.insert(transfer);
     if (auto problem = transfer->request.assembly_error()) {
@@ -210,7 +217,7 @@ struct HttpClient::Engine {
 
   void release_handle(Transfer* transfer) {
     if (transfer->easy == nullptr) return;
-    curl_multi_remove_handle(multi, transfer->easy);
+    remove(transfer->easy);
     idle_handles.push_back(transfer->easy);
     transfer->easy = nullptr;
     transfer->free_header_list();
@@ -294,9 +301,7 @@ struct HttpClient::Engine {
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->header_list);
 
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-      finish(transfer, fail(CoreError::internal("failed to start the transfer")));
-    }
+    if (add(easy) != CURLM_OK) finish(transfer, fail(CoreError::internal("failed to start the transfer")));
   }
 
   static std::string error_text(const Transfer* transfer, CURLcode code) {
@@ -440,34 +445,58 @@ struct HttpClient::Engine {
   }
 };
 
+// The thread of a client built without an executor: an event loop kept running until the last
+// copy of the client goes.
+struct OwnLoop {
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+  std::thread thread;
+};
+
 struct HttpClient::Owner {
   std::shared_ptr<Engine> engine;
+  std::shared_ptr<OwnLoop> own_loop;
+
   ~Owner() {
-    engine->stop();
+    if (!engine->abandoned()) {
+      auto strand = engine->strand();
+      asio::post(strand, [engine = std::move(engine)] { engine->stop(); });
+    }
+    engine.reset();
+    if (!own_loop) return;
+    own_loop->work.reset();
     // A completion that drops the last handle runs on the loop thread itself.
-    if (engine->thread.get_id() == std::this_thread::get_id()) {
-      engine->thread.detach();
+    if (own_loop->thread.get_id() == std::this_thread::get_id()) {
+      own_loop->thread.detach();
     } else {
-      engine->thread.join();
+      own_loop->thread.join();
     }
   }
 };
 
-Result<HttpClient> HttpClient::create(HttpClientConfig config) {
+Result<HttpClient> HttpClient::create(HttpClientConfig config, asio::any_io_executor executor) {
   if (!init_curl_once()) return fail(CoreError::internal("Failed to initialise libcurl"));
-  auto engine = std::make_shared<Engine>();
+  std::vector<X509Ptr> roots;
   if (config.extra_ca_file) {
-    auto roots = read_ca_file(*config.extra_ca_file);
-    if (!roots) return fail(roots.error());
-    engine->extra_roots = std::move(*roots);
+    auto read = read_ca_file(*config.extra_ca_file);
+    if (!read) return fail(read.error());
+    roots = std::move(*read);
   }
-  engine->config = std::move(config);
-  engine->multi = curl_multi_init();
-  if (engine->multi == nullptr) return fail(CoreError::internal("Failed to create the HTTP client"));
-  engine->thread = std::thread([engine] { engine->run(); });
+  auto engine = Engine::make(std::move(config), std::move(roots), executor);
+  if (!engine) return fail(CoreError::internal("Failed to create the HTTP client"));
   auto owner = std::make_shared<Owner>();
   owner->engine = std::move(engine);
   return HttpClient(std::move(owner));
+}
+
+Result<HttpClient> HttpClient::create(HttpClientConfig config) {
+  auto loop = std::make_shared<OwnLoop>();
+  auto client = create(std::move(config), loop->io.get_executor());
+  if (!client) return client;
+  // The thread keeps the loop: after a detach it ends it itself.
+  loop->thread = std::thread([loop] { loop->io.run(); });
+  client->owner_->own_loop = std::move(loop);
+  return client;
 }
 
 void HttpClient::start(Request request, SendOptions options, Completion done) const {

@@ -5,11 +5,11 @@
 // (http_proxy, https_proxy, no_proxy as libcurl reads them), and a total time limit per request
 // (30 seconds by default) that covers redirects and the reading of the body.
 //
-// One background thread drives every transfer through one curl multi handle, so connections
-// are reused across requests and no caller's thread ever waits on the network: `start` queues a
-// request and returns at once, and its completion runs on the client's thread when the response
-// (head and body) is in. `async_send` wraps that for asio: the completion is posted to the
-// handler's executor, so a command task `co_await`s a request without blocking its worker.
+// One curl multi handle drives every transfer of a client, so connections are reused across
+// requests and no caller waits on the network. The client is built either on an executor (the
+// command runtime's workers): its transfers then advance on the threads that run that executor,
+// and a command task that `co_await`s `async_send` there resumes without a hand-off to another
+// thread; or on a thread of its own (tools and tests that block on `send`).
 //
 // Redirects are never followed by libcurl itself. By request, the client follows none, follows
 // only those that stay on the first request's origin (partner calls), or asks a caller's check
@@ -18,9 +18,11 @@
 // that grows past it. Any other body is always bounded: its first `kKeptErrorBodyBytes` are
 // kept and the transfer ends there. A declared length is never allocated ahead of its bytes.
 //
-// `HttpClient` is a cheap handle: copies share the thread, the multi handle and its
-// connections, and all members may be called from any thread at once. The last copy to go stops
-// the thread; requests still running then complete with an error.
+// `HttpClient` is a cheap handle: copies share the multi handle and its connections, and all
+// members may be called from any thread at once. The last copy to go ends the requests still
+// running with an error (and stops the client's own thread). When the executor's context shuts
+// down first, running requests are dropped without completing, as asio drops any pending
+// operation; a client must not be destroyed while that context is being destroyed.
 
 #include <chrono>
 #include <cstddef>
@@ -34,9 +36,12 @@
 #include <string_view>
 #include <vector>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
-#include <asio/post.hpp>
+#include <asio/defer.hpp>
+#include <asio/execution/outstanding_work.hpp>
+#include <asio/prefer.hpp>
 
 #include "services/api_layer/http/http_request.hpp"
 #include "services/api_layer/url/url.hpp"
@@ -53,7 +58,7 @@ struct HttpClientConfig {
 struct RedirectPolicy {
   enum class Mode { None, SameOrigin, Checked };
   Mode mode = Mode::None;
-  // For Checked: runs on the client's thread before each hop with the hop's target; an error
+  // For Checked: runs where the client drives its transfers, before each hop with the hop's target; an error
   // ends the request with that error. It must be quick and must not block.
   std::function<Status(const url::Url& next)> check;
 
@@ -93,27 +98,32 @@ class HttpClient {
  public:
   using Completion = std::move_only_function<void(Result<Response>)>;
 
-  // Fails (Internal) when libcurl cannot be set up or the extra CA file cannot be read.
+  // Fails (Internal) when libcurl cannot be set up or the extra CA file cannot be read. The
+  // first form drives its transfers on a thread of its own, the second on `executor`.
   static Result<HttpClient> create(HttpClientConfig config = {});
+  static Result<HttpClient> create(HttpClientConfig config, asio::any_io_executor executor);
 
-  // Queues the request. `done` runs exactly once on the client's thread: with the response
-  // (any status), or with an error when the request could not be sent or no response head
-  // arrived (its assembly error, the transport's text, the time limit, a refused hop).
+  // Starts the request without waiting on the network. `done` runs exactly once where the client
+  // drives its transfers, possibly before `start` returns: with the response (any status), or with an
+  // error when the request could not be sent or no response head arrived (its assembly error,
+  // the transport's text, the time limit, a refused hop).
   void start(Request request, SendOptions options, Completion done) const;
 
   // The same, completing a future.
   std::future<Result<Response>> send(Request request, SendOptions options = {}) const;
 
-  // The same as an asio asynchronous operation with signature void(Result<Response>); the
-  // completion is posted to the handler's associated executor.
+  // The same as an asio asynchronous operation with signature void(Result<Response>). The
+  // handler's executor keeps outstanding work until the completion, which is deferred to it: on
+  // the executor that drives the client, the caller resumes on the thread that finished the
+  // transfer, right after the client's own work there.
   template <class CompletionToken>
   auto async_send(Request request, SendOptions options, CompletionToken&& token) const {
     return asio::async_initiate<CompletionToken, void(Result<Response>)>(
         [client = *this](auto handler, Request request, SendOptions options) {
+          auto work = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
           client.start(std::move(request), std::move(options),
-                [handler = std::move(handler)](Result<Response> result) mutable {
-                  auto executor = asio::get_associated_executor(handler);
-                  asio::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
+                [handler = std::move(handler), work = std::move(work)](Result<Response> result) mutable {
+                  asio::defer(work, [handler = std::move(handler), result = std::move(result)]() mutable {
                     std::move(handler)(std::move(result));
                   });
                 });

@@ -145,7 +145,7 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
          };
        }, "Storage error: unable to open database file"},
       {"http client", [](SetupServices& s) {
-         s.build_http_client = [](const fellgrove::AppConfig& config) {
+         s.build_http_client = [](const fellgrove::AppConfig& config, const auto&) {
            auto with_ca = config;
            with_ca.partner_ca_file = "/nonexistent/partner-ca.pem";
            return fellgrove::api::new_journal_http_state(with_ca);
