@@ -85,7 +85,8 @@ try {
     await openJourney(page, 'Messages');
     await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
     await page.fill('#message-composer', 'Lesson 12 was lovely');
-    await page.waitForTimeout(300);
+    await page.evaluate((message) => window.__mockEmit('system_log', { level: 'error', message }), LONG_FAILURE);
+    await page.waitForTimeout(400);
     await page.screenshot({ path: path.join(out, `messages-${tag}.png`) });
     await page.close();
 

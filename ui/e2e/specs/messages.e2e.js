@@ -142,3 +142,35 @@ test('at 1280x800 and 800x600 the composer stands clear of the menu trigger and 
     await page.goto('about:blank');
   }
 });
+
+test('at 1280x800 and 800x600 error toasts on the messages page leave the composer and Send uncovered; elsewhere they keep the lower right', async ({ page, baseUrl }) => {
+  const failures = [
+    "Send Seralune message failed in 212.4 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-message-send' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}",
+    'Load Seralune messages failed in 88.0 ms: Internal error: the connection was reset',
+  ];
+  const emit = (list) => page.evaluate((messages) => { for (const message of messages) window.__mockEmit('system_log', { level: 'error', message }); }, list);
+  const toastBoxes = () => page.$$eval('.toast', (list) => list.map((el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; }));
+  for (const [width, height] of [[1280, 800], [800, 600]]) {
+    await page.setViewportSize({ width, height });
+    await openSignedIn(page, baseUrl, { ...communityReplies({ mark_seralune_messages_read: [{ value: { readAt: 5 } }] }), authenticate_saved_wordpress_member: [{ value: MEMBER }] });
+    await page.waitForSelector('.home-page');
+    await emit([failures[1]]);
+    await page.waitForSelector('.toast.kind-error');
+    await page.waitForTimeout(250);
+    const [home] = await toastBoxes();
+    assert(width - home.right <= 25 && height - home.bottom <= 25 && home.left > width / 2, `${width}x${height}: a toast on the home page ${JSON.stringify(home)} stays at the lower right`);
+    await page.goto('about:blank');
+
+    await openMessages(page, baseUrl, { mark_seralune_messages_read: [{ value: { readAt: 5 } }] });
+    await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+    await page.fill('#message-composer', 'Lesson 12 was lovely');
+    await emit(failures);
+    await page.waitForFunction(() => document.querySelectorAll('.toast.kind-error').length === 2);
+    await page.waitForTimeout(250);
+    const toasts = await toastBoxes();
+    const { controls, sendTakesPress, sendInView } = await composerLayout(page);
+    for (const t of toasts) for (const [sel, b] of controls) assert(!overlaps(t, b), `${width}x${height}: the toast ${JSON.stringify(t)} covers ${sel} ${JSON.stringify(b)}`);
+    assert(sendInView && sendTakesPress, `${width}x${height}: Send takes the press under the toasts`);
+    await page.goto('about:blank');
+  }
+});
