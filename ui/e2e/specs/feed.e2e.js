@@ -154,6 +154,26 @@ test('a member writes a tagged post, edits and deletes their own', async ({ page
   assertEqual(await page.locator('.feed-reader-placeholder').count(), 1, 'selection cleared');
 });
 
+test('member and administrator alike get one New post button, in the controls and the empty card, opening the same editor', async ({ page, baseUrl }) => {
+  const saved = feedItem('admin-post-301', 'share', { authorId: 7, authorName: 'Ada', canEdit: true, body: 'Hello all', createdAt: 1767270000 });
+  for (const [role, groups] of [['member', studyGroups()], ['administrator', studyGroups({ currentUserId: 11, isAdmin: true })]]) {
+    for (const items of [communityFeed(), { items: [], recentUploads: [] }]) {
+      await openJourneyPage(page, baseUrl, 'Feed', { load_seralune_study_groups: [{ value: groups }], load_seralune_feed: [{ value: items }], save_seralune_feed_post: [{ value: saved }] });
+      const where = items.items.length ? '.feed-controls' : '.feed-empty';
+      const button = page.locator(`${where} button:has-text("New post")`);
+      await button.first().waitFor();
+      assertEqual(await page.locator('button:has-text("team post")').count(), 0, `${role}: no team wording`);
+      await button.first().click();
+      assertEqual(await page.textContent('.feed-post-editor #modal-title'), 'Share with the Seralune', `${role}: editor title`);
+      await page.fill('#feed-post-body', 'Hello all');
+      await page.click('.feed-post-save');
+      await page.waitForSelector('.feed-post-editor', { state: 'detached' });
+      assertEqual(JSON.stringify((await calls(page, 'save_seralune_feed_post'))[0]), JSON.stringify({ cohortId: COHORT_ID, tag: '', title: '', body: 'Hello all', sessionToken: 'token-1' }), `${role}: the same request`);
+      await page.goto('about:blank');
+    }
+  }
+});
+
 test('an error toast while the post editor is open leaves its close button, Cancel and Post uncovered; Cancel takes the press', async ({ page, baseUrl }) => {
   const failure = "Save Seralune feed post failed in 212.4 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
   for (const [width, height] of [[1280, 800], [800, 600]]) {
