@@ -1,6 +1,6 @@
 // Developer screenshots over the mock bridge: home, sign-in with a wrong password, account,
-// settings, the messages page's composer and the feed's post editor under an error toast at
-// 1280x800 and 800x600, in the light and the default theme.
+// settings, the syllabus drawer, and the messages page's composer and the feed's post editor
+// under an error toast, at 1280x800 and 800x600, in the light and the default theme.
 // Usage: node e2e/shots.mjs OUTDIR [theme]
 import fs from 'node:fs/promises';
 import os from 'node:os';
@@ -88,6 +88,18 @@ try {
     await page.evaluate((message) => window.__mockEmit('system_log', { level: 'error', message }), LONG_FAILURE);
     await page.waitForTimeout(400);
     await page.screenshot({ path: path.join(out, `messages-${tag}.png`) });
+    await page.close();
+
+    page = await freshPage(w, h);
+    await openSignedIn(page, server.url, { ...communityReplies(), authenticate_saved_wordpress_member: [{ value: MEMBER }] });
+    await openNavigation(page);
+    await page.click('.shell-navigation-journey-toggle');
+    await page.click('.shell-journey-menu-item:has-text("Today")');
+    await page.waitForSelector('.journey-week:not([hidden])');
+    await page.click('.journey-community-nav-button >> nth=1');
+    await page.waitForSelector('.journey-week-drawer');
+    await page.waitForTimeout(500);
+    await page.screenshot({ path: path.join(out, `syllabus-${tag}.png`) });
     await page.close();
 
     page = await freshPage(w, h);

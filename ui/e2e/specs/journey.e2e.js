@@ -278,3 +278,32 @@ test('the syllabus opens from the header, marks the current week and shows the w
   assert(!(await page.isVisible('.lesson-reader')), 'the week is hidden');
   assertEqual((await calls(page, 'load_seralune_week')).length, 1, 'no week load');
 });
+
+test('at 1280x800 and 800x600 the syllabus title stands below the top strip and the last week can be reached', async ({ page, baseUrl }) => {
+  for (const [width, height] of [[1280, 800], [800, 600]]) {
+    await page.setViewportSize({ width, height });
+    await openWeek(page, baseUrl);
+    await page.click('.journey-community-nav-button >> nth=1');
+    await page.waitForSelector('.journey-week-drawer');
+    await page.waitForTimeout(400);
+    const seen = await page.evaluate(() => {
+      const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+      // The top strip: the band the frame keeps above its main area, and the safe-area strip in front of everything.
+      const band = parseFloat(getComputedStyle(document.querySelector('.ui-main')).paddingTop);
+      const strips = [{ left: 0, top: 0, right: innerWidth, bottom: band }, box(document.querySelector('.orl-safe-area-strip'))];
+      const title = box(document.querySelector('#journey-week-drawer-title'));
+      const hit = document.elementFromPoint((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+      return { band, strips, title, drawer: box(document.querySelector('.journey-week-drawer')), titleTakesPoint: Boolean(hit?.closest('#journey-week-drawer-title')) };
+    });
+    assert(seen.band > 0, `${width}x${height}: the frame keeps a top strip`);
+    for (const s of seen.strips) {
+      assert(!(seen.title.left < s.right && s.left < seen.title.right && seen.title.top < s.bottom && s.top < seen.title.bottom), `${width}x${height}: the title ${JSON.stringify(seen.title)} meets the top strip ${JSON.stringify(s)}`);
+    }
+    assert(seen.titleTakesPoint, `${width}x${height}: the title is drawn on top`);
+    assert(seen.drawer.bottom <= height, `${width}x${height}: the drawer ends in the window ${JSON.stringify(seen.drawer)}`);
+    await page.locator('.journey-week-entry[data-week-number="75"]').scrollIntoViewIfNeeded();
+    const last = await page.locator('.journey-week-entry[data-week-number="75"]').boundingBox();
+    assert(last && last.y >= seen.title.bottom && last.y + last.height <= seen.drawer.bottom + 1, `${width}x${height}: week 75 scrolls into the drawer ${JSON.stringify(last)}`);
+    await page.goto('about:blank');
+  }
+});
