@@ -13,14 +13,10 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
-import { DEMO_LOGIN, DEMO_PASSWORD, checkList, startStandin } from './host_session.mjs';
+import { BOOT_LIMIT, DEMO_LOGIN, DEMO_PASSWORD, checkList, commandLine, startStandin } from './host_session.mjs';
 import { freePort, installed, newSession, startDisplay, startDriver } from './webdriver.mjs';
 
-const [appArg, standinArg, suppressions] = process.argv.slice(2);
-if (!appArg || !standinArg || !suppressions) {
-  console.error('usage: node window_walk.mjs PATH/TO/solvenar-app PATH/TO/partner-site-standin UBSAN_SUPPRESSIONS');
-  process.exit(2);
-}
+const [appArg, standinArg, suppressions] = commandLine('window_walk.mjs', ['PATH/TO/solvenar-app', 'PATH/TO/partner-site-standin', 'UBSAN_SUPPRESSIONS']);
 for (const program of ['Xvfb', 'WebKitWebDriver']) {
   if (!installed(program)) {
     console.log(`skipped: ${program} is not installed, so the window cannot be started on a virtual display`);
@@ -28,7 +24,6 @@ for (const program of ['Xvfb', 'WebKitWebDriver']) {
   }
 }
 
-const BOOT_LIMIT = 120000;
 const app = path.resolve(appArg);
 const REFUSED = 'solvenar-app: automation was asked for (--automation) but this run does not allow it';
 
