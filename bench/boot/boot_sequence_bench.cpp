@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "book_reader/section_index.hpp"
 #include "boot/boot_sequence.hpp"
 #include "boot/local_product_seed.hpp"
 #include "boot_elements/product_boot_contract.hpp"
@@ -50,8 +51,16 @@ struct NullSink final : BootEventSink {
 
 BootHooks instant_hooks() {
   BootHooks hooks = default_boot_hooks(BootConfig{});
+  hooks.index_loaded_elements = refresh_section_index;  // as the program's boot sets it
   hooks.pause = [](std::chrono::milliseconds) {};
   hooks.print_line = [](std::string_view) {};
+  return hooks;
+}
+
+// The seed's hooks as the program sets them (the book search's index among them).
+SeedHooks program_seed_hooks() {
+  SeedHooks hooks = default_seed_hooks();
+  hooks.index_sections = refresh_section_index;
   return hooks;
 }
 
@@ -62,7 +71,7 @@ void BM_FirstSeedOnAnEmptyStore(benchmark::State& state) {
     state.PauseTiming();
     auto store = open_store(folder);
     state.ResumeTiming();
-    if (!seed_local_product_content(*store, *built)) state.SkipWithError("seed failed");
+    if (!seed_local_product_content(*store, *built, program_seed_hooks())) state.SkipWithError("seed failed");
     if (!mark_local_product_seeded(*store)) state.SkipWithError("marker failed");
     state.PauseTiming();
     store.reset();
@@ -75,7 +84,7 @@ BENCHMARK(BM_FirstSeedOnAnEmptyStore)->Unit(benchmark::kMillisecond)->Iterations
 void BM_BootOverASeededStore(benchmark::State& state) {
   const auto folder = bench_root() / fmt::format("fellgrove-bench-{}-boot", ::getpid());
   auto store = open_store(folder);
-  if (!seed_local_product_content(*store, *contract())) state.SkipWithError("seed failed");
+  if (!seed_local_product_content(*store, *contract(), program_seed_hooks())) state.SkipWithError("seed failed");
   const BootHooks hooks = instant_hooks();
   NullSink sink;
   LogState log;

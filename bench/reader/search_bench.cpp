@@ -138,7 +138,8 @@ void search(benchmark::State& state, const char* query, std::size_t expected, Li
 // runs the boot's load of the stored elements with the boot's own indexing, untimed.
 void first_search_after_boot_load(benchmark::State& state, const char* query, std::size_t expected) {
   Library& lib = library();
-  const BootHooks hooks = default_boot_hooks(BootConfig{});
+  BootHooks hooks = default_boot_hooks(BootConfig{});
+  hooks.index_loaded_elements = refresh_section_index;  // as the program's boot sets it
   for (auto _ : state) {
     state.PauseTiming();
     auto store = std::make_unique<StorageState>(lib.dir, std::nullopt, kDimensions, StoreTypes{});

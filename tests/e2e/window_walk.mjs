@@ -46,7 +46,13 @@ async function ended(driverPid, { limit = 30000, kill = false } = {}) {
     for (const pid of await descendants(driverPid)) seen.add(pid);
     for (const pid of seen) {
       if (!(await running(pid))) seen.delete(pid);
-      else if (kill) process.kill(pid, 'SIGKILL');
+      else if (kill) {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          // it ended between the look and the kill
+        }
+      }
     }
     if (seen.size === 0) return true;
     if (Date.now() > deadline) return false;

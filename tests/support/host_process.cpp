@@ -58,23 +58,31 @@ HostProcess::HostProcess(fs::path binary, fs::path work, std::vector<std::string
   // all its starts; the ready line is looked for only after what was there before.
   std::error_code ec;
   const auto before = fs::exists(out_, ec) ? fs::file_size(out_, ec) : 0;
+  // Everything the child needs is made here: between fork and exec a child of a process with
+  // threads may not allocate (another thread may have held the allocator's lock at the fork).
+  std::vector<std::string> all{binary.string(), "--listen", "127.0.0.1:0"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> environment{"HOME=" + work.string(), "XDG_DATA_HOME=" + (work / "xdg").string()};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!text.starts_with("HOME=") && !text.starts_with("XDG_DATA_HOME=")) environment.emplace_back(text);
+  }
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   // Whatever the test process has buffered would otherwise be written again by the child.
   std::fflush(nullptr);
   std::cout.flush();
   pid_ = ::fork();
   if (pid_ == 0) {
     if (::chdir(work.c_str()) != 0) ::_exit(120);
-    ::setenv("HOME", work.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (work / "xdg").c_str(), 1);
     if (std::freopen(out_.c_str(), "a", stdout) == nullptr || std::freopen(err_.c_str(), "a", stderr) == nullptr) {
       ::_exit(121);
     }
-    std::vector<std::string> all{binary.string(), "--listen", "127.0.0.1:0"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(binary.c_str(), argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ready_from_ = static_cast<std::size_t>(before);
@@ -97,8 +105,10 @@ bool HostProcess::wait_ready(std::chrono::seconds limit) {
       token_ = m[2];
       return true;
     }
-    if (pid_ <= 0 || ::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-      pid_ = -1;
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      ended(status);
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -152,20 +162,29 @@ std::optional<nlohmann::json> HostProcess::value_of(std::string_view command, co
   return reply->value("value", nlohmann::json());
 }
 
+void HostProcess::ended(int status) {
+  pid_ = -1;
+  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 void HostProcess::kill_now() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  ended(status);
 }
 
 int HostProcess::wait_exit(std::chrono::seconds limit) {
+  // A child already reaped (no child at all: -1) is never waited for again: waitpid(-1) would
+  // take any other child of the test, or fail and leave a status of 0 to read as success.
+  if (pid_ <= 0) return exit_code_.value_or(-1);
   const auto end = std::chrono::steady_clock::now() + limit;
   int status = 0;
   while (std::chrono::steady_clock::now() < end) {
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      ended(status);
+      return *exit_code_;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

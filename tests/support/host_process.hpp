@@ -51,14 +51,18 @@ class HostProcess {
   // SIGTERM; the exit code, or -1 when it did not end within the limit (it is then killed).
   int terminate(std::chrono::seconds limit = std::chrono::seconds(60));
 
-  // Waits for the child to end by itself; its exit code, or -1 when it still runs at the limit.
+  // Waits for the child to end by itself; its exit code (also when `wait_ready` or `kill_now`
+  // already saw it end), or -1 when it still runs at the limit or never started.
   int wait_exit(std::chrono::seconds limit = std::chrono::seconds(60));
 
   std::string output_text() const;  // standard output so far
   std::string error_text() const;   // standard error so far
 
  private:
+  void ended(int status);  // the child is reaped: its exit code is kept
+
   pid_t pid_ = -1;
+  std::optional<int> exit_code_;
   std::filesystem::path out_, err_;
   std::size_t ready_from_ = 0;  // the ready line is looked for after this much earlier output
   int port_ = 0;

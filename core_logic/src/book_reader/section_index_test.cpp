@@ -196,7 +196,7 @@ TEST(SectionIndexAtSeed, TheSeedIndexesTheSectionsSoTheFirstSearchBuildsNothing)
       ProductBootContract contract;
       contract.seed_records = seeds;
       SeedHooks hooks;
-      hooks.index_sections = default_seed_hooks().index_sections;
+      hooks.index_sections = refresh_section_index;
       ASSERT_TRUE(seed_local_product_content(t.storage(), contract, hooks));
       ASSERT_TRUE(t.storage().set_engine_metadata(kAcimSeedVersionKey, kReferenceSeedVersion));
     } else {

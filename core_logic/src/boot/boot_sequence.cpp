@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "book_reader/section_index.hpp"
 #include "boot/element_type_icons.hpp"
 #include "boot/endpoint_elements.hpp"
 #include "element/attribute_envelope.hpp"
@@ -150,7 +149,6 @@ BootHooks default_boot_hooks(const BootConfig& boot_config) {
     std::fflush(stdout);
   };
   hooks.ensure_endpoints = ensure_endpoint_elements;
-  hooks.index_loaded_elements = refresh_section_index;
   return hooks;
 }
 

@@ -65,8 +65,9 @@ struct BootHooks {
   std::function<Status(StorageState&)> index_loaded_elements;
 };
 
-// The given System and Window values, real sleeps, standard output, the API layer's endpoint
-// elements of the built-in registry and the book search's index.
+// The given System and Window values, real sleeps, standard output and the API layer's endpoint
+// elements of the built-in registry. The book search lies above the boot: the program sets
+// `index_loaded_elements` itself.
 BootHooks default_boot_hooks(const BootConfig& boot_config);
 
 struct BootPlan {

@@ -296,7 +296,7 @@ TEST(BootSequence, TheLoadIndexesTheStoredBookSectionsSoTheFirstSearchBuildsNoth
 
   RecordingSink sink;
   RecordedHooks recorded;
-  recorded.hooks.index_loaded_elements = default_boot_hooks(BootConfig{}).index_loaded_elements;
+  recorded.hooks.index_loaded_elements = refresh_section_index;
   LogState log;
   ASSERT_TRUE(run_boot_sequence(sink, store.store(), log, contract_of(kProduct), recorded.hooks).has_value());
   EXPECT_EQ(cache.builds(), 1u);

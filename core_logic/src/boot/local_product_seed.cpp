@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "book_reader/section_index.hpp"
 #include "boot/endpoint_elements.hpp"
 #include "boot/seed_element_row.hpp"
 #include "boot/world_timeline_seed.hpp"
@@ -105,7 +104,6 @@ SeedHooks default_seed_hooks() {
   hooks.seed_question_set_from_json = question_sets::seed_question_set_from_json;
   hooks.upsert_mediation_yaml_definition = mediation::upsert_vessimar_yaml_definition;
   hooks.upsert_mediation_json_catalog = mediation::upsert_vessimar_json_catalog;
-  hooks.index_sections = refresh_section_index;
   return hooks;
 }
 
@@ -154,9 +152,7 @@ Status seed_local_product_content(StorageState& store, const ProductBootContract
   if (endpoints) {
     if (auto ensured = run_hook(hooks.ensure_endpoints, "API endpoint elements", store); !ensured) return ensured;
   }
-  const bool sections = std::any_of(gathered.begin(), gathered.end(),
-                                    [](const SeedRecord& record) { return record.element_type == kAcimSectionType; });
-  if (sections && hooks.index_sections) (void)hooks.index_sections(store);
+  if (hooks.index_sections) (void)hooks.index_sections(store);
   return {};
 }
 

@@ -29,13 +29,14 @@ struct SeedHooks {
   std::function<Status(StorageState&, std::string_view template_json)> seed_question_set_from_json;
   std::function<Status(StorageState&, std::string_view yaml_text)> upsert_mediation_yaml_definition;
   std::function<Status(StorageState&, std::string_view json_text)> upsert_mediation_json_catalog;
-  // Brings the book search's index in step once book sections were written; may be empty, and
-  // its failure is the search's to report.
+  // Brings what services derive from the stored elements (the book search's index) in step once
+  // the seed has written; may be empty, and its failure is the service's to report when used.
   std::function<Status(StorageState&)> index_sections;
 };
 
 // The engine's own steps: the API layer's endpoint elements, the question-set seeding, the
-// mediation definition seeding and the book search's index. A hook left empty fails with an Internal error naming what is
+// mediation definition seeding (the book search lies above the boot: the program sets
+// `index_sections` itself). A hook left empty fails with an Internal error naming what is
 // missing, so a contract that asked for it could never pass for seeded.
 SeedHooks default_seed_hooks();
 

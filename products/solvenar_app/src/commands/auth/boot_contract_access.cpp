@@ -1,5 +1,6 @@
 #include "commands/auth/boot_contract_access.hpp"
 
+#include "book_reader/section_index.hpp"
 #include "boot/local_product_seed.hpp"
 #include "boot/product_boot_contract_state.hpp"
 #include "boot/endpoint_elements.hpp"
@@ -18,6 +19,7 @@ fellgrove::Result<BootContractAccess> boot_contract_access(fellgrove::StorageSta
   // boot sequence, another seed or another account's creation.
   fellgrove::SeedHooks hooks = fellgrove::default_seed_hooks();
   hooks.ensure_endpoints = configured_endpoint_step(call);
+  hooks.index_sections = fellgrove::refresh_section_index;
   access.seed.seed_content = [&store, contract = *state, hooks = std::move(hooks)] {
     return fellgrove::seed_local_product_content(store, contract->contract(), hooks);
   };

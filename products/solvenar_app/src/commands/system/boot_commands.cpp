@@ -16,6 +16,7 @@
 
 #include "boot/product_boot_contract_state.hpp"
 #include "boot/yaml_file_listing.hpp"
+#include "book_reader/section_index.hpp"
 #include "boot_elements/product_boot_contract.hpp"
 #include "commands/auth/boot_contract_access.hpp"
 #include "element/dimension_files.hpp"
@@ -121,6 +122,7 @@ asio::awaitable<CommandResult> start_boot_sequence_with(CommandCall& call, fellg
 asio::awaitable<CommandResult> start_boot_sequence(CommandCall& call) {
   fellgrove::BootHooks hooks = fellgrove::default_boot_hooks(call.registry().configuration().boot);
   hooks.ensure_endpoints = configured_endpoint_step(call);
+  hooks.index_loaded_elements = fellgrove::refresh_section_index;
   co_return co_await start_boot_sequence_with(call, std::move(hooks));
 }
 

@@ -72,7 +72,17 @@ HostShell::HostShell(AppContext context, ListenAddress address, SetupServices se
       core_->runtime().workers().get_executor());
 }
 
-HostShell::~HostShell() = default;
+HostShell::~HostShell() {
+  // Stop the workers before anything they touch goes: a connection they run may post to the loop
+  // or write to a stream at any moment. What is left then is dropped while its sockets' context
+  // still exists, and an event stream that stays open cannot hold the join.
+  server_->stop_accepting();
+  auto& workers = core_->runtime().workers();
+  workers.stop();
+  workers.join();
+  streams_.clear();
+  server_.reset();
+}
 
 std::string HostShell::ready_line() const {
   return fmt::format("solvenar-app-host listening on http://{}:{}/?ipc={}", address_.host, port(), token_);

@@ -76,10 +76,12 @@ class HostShell : public ShellHandle {
   std::optional<HttpResponse> screen(const HttpRequest& request) const;
   bool host_allowed(const HttpRequest& request) const;
 
+  // The core (and with it the workers the connections run on) outlives the loop, whose pending
+  // handlers may still hold connections when the host goes.
+  std::unique_ptr<ShellCore> core_;
   asio::io_context io_;
   ListenAddress address_;
   std::string token_;
-  std::unique_ptr<ShellCore> core_;
   std::unique_ptr<HttpServer> server_;
   StdoutUrlOpener opener_;
   asio::signal_set signals_;
