@@ -74,16 +74,46 @@ test('the IAM visualizer lays the tree out in each orientation, drags elasticall
     await page.waitForFunction((o) => window.__kitIam.api.debugState().orientation === o, id);
   }
   const node = page.locator(`${NODES}[data-node-id="[1.3]"]`);
-  const before = await node.getAttribute('transform');
+  const place = (transform) => /translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(transform).slice(1).map(Number).join(',');
+  const before = place(await node.getAttribute('transform'));
   const box = await node.boundingBox();
   await page.mouse.move(box.x + 30, box.y + 20);
   await page.mouse.down();
   await page.mouse.move(box.x + 130, box.y + 80, { steps: 6 });
-  assert((await node.getAttribute('transform')) !== before, 'the node follows the drag');
+  assert(place(await node.getAttribute('transform')) !== before, 'the node follows the drag');
   await page.mouse.up();
   // The snap-back runs on animation frames, which a loaded machine hands out slowly.
-  await page.waitForFunction(([sel, t]) => document.querySelector(sel)?.getAttribute('transform') === t, [`${NODES}[data-node-id="[1.3]"]`, before], { timeout: 10000 });
+  await page.waitForFunction(
+    ([sel, t]) => /translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(document.querySelector(sel)?.getAttribute('transform') ?? '')?.slice(1).map(Number).join(',') === t,
+    [`${NODES}[data-node-id="[1.3]"]`, before],
+    { timeout: 10000 },
+  );
   assertEqual(await count(page, NODES), 21, 'a drag does not unfold');
+});
+
+test('an IAM layout change while nodes are still entering leaves every node at its place in the new layout', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openHarness(page, baseUrl, 'iam', { get_iam_structures: [{ value: [bigStructure()] }] });
+  await waitCount(page, NODES, 1);
+  // Unfold and turn the layout in one go, so the new nodes are mid-entry when the layout changes.
+  await page.evaluate((sel) => {
+    document.querySelector(sel).dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    return new Promise((resolve) => requestAnimationFrame(() => {
+      document.querySelector('.iam-orientation[title="TB"]').click();
+      resolve();
+    }));
+  }, NODES);
+  await waitCount(page, NODES, 21);
+  await page.waitForFunction(() => window.__kitIam.api.debugState().orientation === 'TB');
+  const places = () => page.evaluate((sel) => [...document.querySelectorAll(sel)].map((n) => `${n.dataset.nodeId} ${/translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(n.getAttribute('transform')).slice(1).map(Number).join(',')}`).join('|'), NODES);
+  // Entering takes 280 ms; give it time to have ended everywhere, then draw the same layout afresh.
+  await page.waitForTimeout(1500);
+  const settled = await places();
+  await page.click('.iam-orientation[title="LR"]');
+  await page.waitForFunction(() => window.__kitIam.api.debugState().orientation === 'LR');
+  await page.click('.iam-orientation[title="TB"]');
+  await page.waitForFunction(() => window.__kitIam.api.debugState().orientation === 'TB');
+  assertEqual(settled, await places(), 'every node where the layout puts it');
 });
 
 test('the IAM question wizard walks a route to its result and back', async ({ page, baseUrl }) => {
