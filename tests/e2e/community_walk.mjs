@@ -7,7 +7,6 @@
 // the demo's newest feed items are discussions dated in later weeks, so a new post is never among
 // the first sixty when the feed is opened again.)
 // Usage: node community_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
-// Exits with 77 (skipped) while the host does not have the community commands.
 import path from 'node:path';
 import {
   BOOT_LIMIT,

@@ -1,56 +1,17 @@
 // Drives the headless host from headless Chromium: the boot screen following the back end's real
 // boot steps, one command through the page's fetch, one "system_log" event on the event stream,
 // 403 without the token, and graceful_shutdown ending the host with exit code 0. Usage: node host_browser.mjs PATH/TO/solvenar-app-host UI_DIR
-import { spawn } from 'node:child_process';
 import fs from 'node:fs/promises';
-import { createRequire } from 'node:module';
-import os from 'node:os';
-import path from 'node:path';
 
-const [hostArg, uiDir] = process.argv.slice(2);
-const hostBinary = hostArg && path.resolve(hostArg);
-if (!hostArg || !uiDir) {
-  console.error('usage: node host_browser.mjs PATH/TO/solvenar-app-host UI_DIR');
-  process.exit(2);
-}
-const { chromium } = createRequire(path.join(path.resolve(uiDir), 'package.json'))('playwright-core');
+import { checkList, commandLine, launchBrowser, limit, localWorkFolder, startHost } from './host_session.mjs';
 
-const work = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-host-e2e-'));
-await fs.writeFile(path.join(work, 'app.ini'), `[System]\nUser Data Folder = ${work}\n`);
-const host = spawn(hostBinary, ['--listen', '127.0.0.1:0'], {
-  cwd: work,
-  env: { ...process.env, HOME: work, XDG_DATA_HOME: path.join(work, 'xdg') },
-  stdio: ['ignore', 'pipe', 'inherit'],
-});
-const exited = new Promise((resolve) => host.on('exit', (code) => resolve(code)));
-const address = await new Promise((resolve, reject) => {
-  let seen = '';
-  const timer = setTimeout(() => reject(new Error('the host printed no ready line')), 30000);
-  host.stdout.on('data', (chunk) => {
-    seen += chunk;
-    const m = seen.match(/^solvenar-app-host listening on (http:\/\/127\.0\.0\.1:\d+)\/\?ipc=(\S+)$/m);
-    if (m) {
-      clearTimeout(timer);
-      resolve({ base: m[1], token: m[2] });
-    }
-  });
-});
-
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed += 1;
-  else failed += 1;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
-}
-
-const userDataDir = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-host-e2e-browser-'));
-const browser = await chromium.launchPersistentContext(userDataDir, {
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-});
+const [hostBinary, uiDir] = commandLine('host_browser.mjs', ['PATH/TO/solvenar-app-host', 'UI_DIR']);
+const work = await localWorkFolder('solvenar-host-e2e-');
+const host = startHost(hostBinary, work);
+const { check, fail, finish } = checkList();
+const { browser, close } = await launchBrowser(uiDir);
 try {
+  const address = await host.address;
   const page = await browser.newPage();
   // Every step the boot screen shows, in order, as the page renders it.
   await page.addInitScript(() => {
@@ -66,12 +27,12 @@ try {
 
   const backendSteps = ['core', 'dimensions', 'affinity_matrix', 'elements', 'interactive_intelligence', 'ui'];
   const shown = await page.waitForFunction(() => window.__bootSteps.includes('ui') && window.__bootSteps,
-                                           null, { timeout: 60000 }).then((h) => h.jsonValue(), () => null);
+                                           null, { timeout: limit(60000) }).then((h) => h.jsonValue(), () => null);
   const inOrder = shown !== null && backendSteps.every((id, i) => shown.indexOf(id) >= 0 &&
                                                          (i === 0 || shown.indexOf(id) > shown.indexOf(backendSteps[i - 1])));
   check('the boot screen follows the real boot steps in order', inOrder, JSON.stringify(shown));
 
-  const result = await page.evaluate(async (token) => {
+  const result = await page.evaluate(async ({ token, ms }) => {
     const invoke = async (cmd, args, headers = { 'X-Solvenar-IPC': token }) => {
       const r = await fetch('/ipc', { method: 'POST', headers: { 'Content-Type': 'application/json', ...headers },
                                       body: JSON.stringify({ cmd, args }) });
@@ -88,10 +49,10 @@ try {
       };
     });
     await invoke('frontend_log', { level: 'warning', message: 'browser check' });
-    const event = await Promise.race([logged, new Promise((r) => setTimeout(() => r(null), 5000))]);
+    const event = await Promise.race([logged, new Promise((r) => setTimeout(() => r(null), ms))]);
     events.close();
     return { metadata, refused, event };
-  }, address.token);
+  }, { token: address.token, ms: limit(5000) });
 
   check('one command answers through /ipc', result.metadata.status === 200 && result.metadata.body.ok === true &&
         result.metadata.body.value.productDisplayName === 'Solvenar App', JSON.stringify(result.metadata));
@@ -104,16 +65,13 @@ try {
     await fetch('/ipc', { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Solvenar-IPC': token },
                           body: JSON.stringify({ cmd: 'graceful_shutdown', args: {} }) }).catch(() => null);
   }, address.token);
-  const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r('still running'), 10000))]);
+  const code = await Promise.race([host.exited, new Promise((r) => setTimeout(() => r('still running'), limit(20000)))]);
   check('graceful_shutdown ends the host with exit code 0', code === 0, String(code));
 } catch (err) {
-  failed += 1;
-  console.log(`FAIL ${err?.stack ?? err}`);
+  fail(err);
 } finally {
-  await browser.close();
-  if (host.exitCode === null) host.kill('SIGKILL');
-  await fs.rm(userDataDir, { recursive: true, force: true });
+  await close();
+  if (host.child.exitCode === null) host.child.kill('SIGKILL');
   await fs.rm(work, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+finish();

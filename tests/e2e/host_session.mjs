@@ -9,16 +9,29 @@ import path from 'node:path';
 
 export const DEMO_LOGIN = 'demo';
 export const DEMO_PASSWORD = 'demo-pass-2026';
-export const BOOT_LIMIT = 120000;
+
+// Waits are for events, so their limits only say how long an event may be late before it counts
+// as missing. A machine busy with other work, or with fewer cores than it has work, is slower by
+// about its load per core: the limits grow with it (SOLVENAR_TEST_SLOWNESS sets the factor).
+export const SLOWNESS = Math.min(8, Math.max(1, Number(process.env.SOLVENAR_TEST_SLOWNESS) ||
+                                                Math.ceil(os.loadavg()[0] / Math.max(1, os.cpus().length))));
+export const limit = (ms) => ms * SLOWNESS;
+export const BOOT_LIMIT = limit(120000);
+
+// `binary args` as a child that ends when this process ends, however it ends (a test stopped by its
+// time limit is killed, and would otherwise leave the program running on its own).
+export function spawnTied(binary, args, options) {
+  return spawn('setpriv', ['--pdeathsig', 'KILL', '--', binary, ...args], options);
+}
 
 // Starts a program; `match` resolves with its first standard-output match of `ready`. Every line
 // it prints is kept in `output`.
 export function start(binary, args, options, ready, what) {
-  const child = spawn(binary, args, { ...options, stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawnTied(binary, args, { ...options, stdio: ['ignore', 'pipe', 'inherit'] });
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   const output = { text: '' };
   const match = new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`${what} printed no ready line`)), 30000);
+    const timer = setTimeout(() => reject(new Error(`${what} printed no ready line`)), limit(60000));
     child.stdout.on('data', (chunk) => {
       output.text += chunk;
       const m = output.text.match(ready);
@@ -69,13 +82,37 @@ export function startHost(hostBinary, work) {
   return { ...host, address: host.match.then((m) => ({ base: m[1], token: m[2] })) };
 }
 
-// One command sent to the host as the page would send it.
-export function hostCall(address, cmd, args = {}) {
-  return fetch(`${address.base}/ipc`, {
+// A work folder of its own whose app.ini keeps the product folder inside it (no partner site).
+export async function localWorkFolder(prefix) {
+  const work = await fs.mkdtemp(path.join(os.tmpdir(), prefix));
+  await fs.writeFile(path.join(work, 'app.ini'), `[System]\nUser Data Folder = ${work}\n`);
+  return work;
+}
+
+// One command sent to the host as the page would send it. A reply that is not the host's JSON
+// answer (a refused connection, a 403, a cut body) throws with what came instead.
+export async function hostCall(address, cmd, args = {}) {
+  const response = await fetch(`${address.base}/ipc`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json', 'X-Solvenar-IPC': address.token },
     body: JSON.stringify({ cmd, args }),
-  }).then((r) => r.json());
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`${cmd}: the host answered HTTP ${response.status}: ${text.slice(0, 200)}`);
+  try {
+    return JSON.parse(text);
+  } catch {
+    throw new Error(`${cmd}: the host answered no JSON: ${text.slice(0, 200)}`);
+  }
+}
+
+// Asks the host to end and waits for it; kills it when it has not ended within the limit.
+// Answers its exit code, or 'still running' when it had to be killed.
+export async function shutDown(host, address) {
+  await hostCall(address, 'graceful_shutdown').catch(() => null);
+  const code = await Promise.race([host.exited, new Promise((r) => setTimeout(() => r('still running'), limit(20000)))]);
+  if (host.child.exitCode === null && host.child.signalCode === null) host.child.kill('SIGKILL');
+  return code;
 }
 
 export const isMissingCommand = (reply, cmd) =>
@@ -86,7 +123,7 @@ export async function stopHost(page, host, address) {
     await fetch('/ipc', { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Solvenar-IPC': token },
                           body: JSON.stringify({ cmd: 'graceful_shutdown', args: {} }) }).catch(() => null);
   }, address.token);
-  return Promise.race([host.exited, new Promise((r) => setTimeout(() => r('still running'), 10000))]);
+  return Promise.race([host.exited, new Promise((r) => setTimeout(() => r('still running'), limit(20000)))]);
 }
 
 // The page after boot: the sign-in form or the home page, whichever shows first.
@@ -114,22 +151,18 @@ export async function launchBrowser(uiDir, extraArgs = []) {
   };
 }
 
-// A walk that cannot run against this host, as it lacks a command the walk needs (exit 77).
-export class WalkSkipped extends Error {}
-
-// Throws WalkSkipped when the host does not have one of the commands.
+// Every command a walk needs is there: a host without one is a fault of the build, not a reason
+// to leave the walk out.
 export async function requireCommands(address, names) {
   for (const cmd of names) {
-    if (isMissingCommand(await hostCall(address, cmd), cmd)) throw new WalkSkipped(`skipped: the host has no ${cmd}`);
+    if (isMissingCommand(await hostCall(address, cmd), cmd)) throw new Error(`the host has no ${cmd}`);
   }
 }
 
 // A check list that prints each result and the closing count. `fail` takes what ended a walk
-// early (a skip prints its reason and counts nothing); `finish` prints the count and exits: 77
-// when skipped, 0 when something passed and nothing failed, else 1.
+// early; `finish` prints the count and exits: 0 when something passed and nothing failed, else 1.
 export function checkList() {
   const counts = { passed: 0, failed: 0 };
-  let skipped = false;
   return {
     counts,
     check(name, ok, detail = '') {
@@ -138,17 +171,12 @@ export function checkList() {
       console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
     },
     fail(err) {
-      if (err instanceof WalkSkipped) {
-        skipped = true;
-        console.log(err.message);
-        return;
-      }
       counts.failed += 1;
       console.log(`FAIL ${err?.stack ?? err}`);
     },
     finish() {
       console.log(`${counts.passed} passed, ${counts.failed} failed`);
-      process.exit(skipped ? 77 : counts.failed === 0 && counts.passed > 0 ? 0 : 1);
+      process.exit(counts.failed === 0 && counts.passed > 0 ? 0 : 1);
     },
   };
 }

@@ -10,7 +10,6 @@
 // Spanish and French no English text where the language has its own; and the page's main action
 // works. (What each page does in depth is walked by its own tests; this is the journey.)
 // Usage: node page_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
-// Exits with 77 (skipped) while the host does not have the journey and community commands.
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import {

@@ -6,7 +6,6 @@
 // runs as the demonstration runs it: a picture uploaded on the account page shows in the browser,
 // which does not trust the site's test authority.
 // Usage: node partner_sign_in.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
-// Exits with 77 (skipped) while the host does not have the sign-in commands at all.
 import {
   DEMO_LOGIN,
   DEMO_PASSWORD,

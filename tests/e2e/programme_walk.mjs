@@ -4,7 +4,6 @@
 // writes a journal entry with a voice note recorded from Chromium's fake microphone, posts to the
 // week's discussion and replies, and opens a resource of week one in the browser.
 // Usage: node programme_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
-// Exits with 77 (skipped) while the host does not have the journey and community commands.
 import {
   BOOT_LIMIT,
   DEMO_LOGIN,

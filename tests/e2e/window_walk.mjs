@@ -6,7 +6,6 @@
 // and saves it with a journal entry, switches the theme and the language; a second start finds
 // the saved sign-in and keeps both choices.
 // Usage: node window_walk.mjs PATH/TO/solvenar-app PATH/TO/partner-site-standin UBSAN_SUPPRESSIONS
-// Exits with 77 (skipped) where no virtual display or driver can be started.
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs/promises';
 import net from 'node:net';
@@ -19,8 +18,10 @@ import { freePort, installed, newSession, startDisplay, startDriver } from './we
 const [appArg, standinArg, suppressions] = commandLine('window_walk.mjs', ['PATH/TO/solvenar-app', 'PATH/TO/partner-site-standin', 'UBSAN_SUPPRESSIONS']);
 for (const program of ['Xvfb', 'WebKitWebDriver']) {
   if (!installed(program)) {
-    console.log(`skipped: ${program} is not installed, so the window cannot be started on a virtual display`);
-    process.exit(77);
+    // scripts/setup installs both: a machine without them cannot prove the window works.
+    console.log(`FAIL ${program} is not installed, so the window cannot be started on a virtual display`);
+    console.log('0 passed, 1 failed');
+    process.exit(1);
   }
 }
 

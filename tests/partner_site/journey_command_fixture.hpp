@@ -62,7 +62,7 @@ class JourneyCommandTest : public ::testing::Test {
     master_key.assign(key.begin(), key.end());
     save_partner_sign_in(kStudentLogin, kStudentPassword);
 
-    auto http = fellgrove::http::HttpClient::create({std::chrono::milliseconds(10'000), std::nullopt});
+    auto http = fellgrove::http::HttpClient::create();
     ASSERT_TRUE(http.has_value());
     auto registry_built = fellgrove::api::embedded_api_endpoint_registry(site.base_url());
     ASSERT_TRUE(registry_built.has_value());

@@ -291,6 +291,10 @@ PartnerSite::PartnerSite(PartnerSiteOptions options) : state_(std::make_unique<S
   s.on_request = std::move(options.on_request);
   s.server = make_server(options.tls, s.ca_pem);
   s.server->set_payload_max_length(kPayloadLimit);
+  // A partner request may take 30 s as a whole; the site waits as long for a slow sender (a
+  // voice note's upload on a busy machine) instead of the library's 5 s.
+  s.server->set_read_timeout(std::chrono::seconds(30));
+  s.server->set_write_timeout(std::chrono::seconds(30));
   s.server->Get(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res, req.body, {}); });
   const auto with_body = [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
     std::string body;

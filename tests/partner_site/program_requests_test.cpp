@@ -33,7 +33,7 @@ class ProgramRequests : public ::testing::Test {
       : site_({.tls = true, .port = 0, .demo = true, .on_request = {}}),
         http_([this] {
           site_.write_ca_file(folder_.path() / "partner-ca.pem");
-          return *fellgrove::http::HttpClient::create({std::chrono::milliseconds(10'000), folder_.path() / "partner-ca.pem"});
+          return *fellgrove::http::HttpClient::create({.extra_ca_file = folder_.path() / "partner-ca.pem"});
         }()),
         registry_(*embedded_api_endpoint_registry(site_.base_url())) {}
 

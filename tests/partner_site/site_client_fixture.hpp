@@ -3,6 +3,7 @@
 // "X-Orlendel-Authorization" header and answers status, headers and body, with the body read as
 // JSON where it is JSON.
 
+#include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <string>
@@ -20,7 +21,14 @@ struct Answer {
   int status = 0;
   std::string body;
   httplib::Headers headers;
-  nlohmann::json json() const { return nlohmann::json::parse(body, nullptr, false); }
+  // The body as JSON. A call that failed or a body that is not JSON fails the test with what came
+  // instead and reads as an empty object, so the test's own checks fail cleanly after it.
+  nlohmann::json json() const {
+    auto parsed = nlohmann::json::parse(body, nullptr, false);
+    if (status > 0 && !parsed.is_discarded()) return parsed;
+    ADD_FAILURE() << "no JSON answer (status " << status << "): " << body.substr(0, 300);
+    return nlohmann::json::object();
+  }
   std::string code() const {
     auto j = json();
     return j.is_object() && j.contains("code") ? j["code"].get<std::string>() : std::string();
@@ -33,6 +41,11 @@ class SiteClient {
       : client_("127.0.0.1", site.port()),
         auth_("Basic " + fellgrove::encoding::base64_encode(login + ":" + password)) {
     client_.set_url_encode(false);  // targets go out exactly as written
+    // The program gives a partner request 30 s as a whole; a test's client waits as long, so a
+    // busy machine is not mistaken for a refusal (the library's own read limit is 5 s).
+    client_.set_connection_timeout(std::chrono::seconds(30));
+    client_.set_read_timeout(std::chrono::seconds(30));
+    client_.set_write_timeout(std::chrono::seconds(30));
   }
 
   SiteClient&& anonymous() && {

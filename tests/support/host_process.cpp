@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -76,8 +77,13 @@ HostProcess::HostProcess(fs::path binary, fs::path work, std::vector<std::string
   // Whatever the test process has buffered would otherwise be written again by the child.
   std::fflush(nullptr);
   std::cout.flush();
+  const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
+    // The host ends with the test, however the test ends: one stopped at its time limit is killed
+    // and could not stop the host itself. (The signal follows the thread that forks: hosts are
+    // started on a test's own thread.)
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(122);
     if (::chdir(work.c_str()) != 0) ::_exit(120);
     if (std::freopen(out_.c_str(), "a", stdout) == nullptr || std::freopen(err_.c_str(), "a", stderr) == nullptr) {
       ::_exit(121);

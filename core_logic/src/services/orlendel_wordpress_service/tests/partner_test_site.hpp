@@ -44,7 +44,7 @@ class PartnerTestSite {
       : ca_file_(ca_.write_ca_file(folder_.path())),
         server_([this](const RecordedRequest& request) { return answer_request(request); },
                 ca_.issue({"localhost"}, {"127.0.0.1"})),
-        http_(*http::HttpClient::create({std::chrono::milliseconds(10'000), ca_file_})),
+        http_(*http::HttpClient::create({.extra_ca_file = ca_file_})),
         definitions_(builtin_definitions()) {
     for (auto& [key, definition] : definitions_) {
       definition.url = api::with_site_address(definition.url, kPlaceholderAddress, base_url());
