@@ -17,6 +17,11 @@ function(project_sources out_var root)
   set(${out_var} ${all} PARENT_SCOPE)
 endfunction()
 
+# The test executables whose every case starts whole programs (the headless host, the stand-in
+# partner site): each case is an entry of its own.
+set(SOLVENAR_TESTS_BY_CASE integration_process_crash_safety_tests integration_partner_site_tests
+    app_shell_host_tests)
+
 # One test executable per folder that holds *_test.cpp files (directly, or in a tests/ subfolder),
 # named after the folder's path below `root`, linked against `libs`.
 function(project_tests root prefix)
@@ -45,9 +50,16 @@ function(project_tests root prefix)
     target_link_libraries(${target} PRIVATE ${PT_LIBS} test_support GTest::gmock_main project_options)
     target_compile_definitions(${target} PRIVATE SOLVENAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     # One CTest entry per executable: the cases share one process, so start-up work (the type
-    # registry, sanitizer set-up) is paid once per folder instead of once per case.
-    add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-    set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+    # registry, sanitizer set-up) is paid once per folder instead of once per case. Executables
+    # whose cases each take long (whole programs started and stopped) get an entry per case
+    # instead, so that CTest runs their cases side by side.
+    if(target IN_LIST SOLVENAR_TESTS_BY_CASE)
+      gtest_discover_tests(${target} TEST_PREFIX "${target}/" EXTRA_ARGS --gtest_brief=1
+                           DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 900)
+    else()
+      add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+      set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+    endif()
   endforeach()
 endfunction()
 

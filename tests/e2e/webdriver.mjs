@@ -1,8 +1,15 @@
 // The window's walks drive the real window through WebKitWebDriver: a virtual display (Xvfb),
 // the driver on a loopback port, and a small W3C WebDriver client over plain fetch. Waiting is
 // always polling for a condition with a deadline, never a fixed pause.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import fs from 'node:fs/promises';
 import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+import { spawnTied } from './host_session.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const POLL_MS = 100;
@@ -25,9 +32,44 @@ export function freePort() {
   });
 }
 
-// Xvfb on the first free display number, which it reports itself.
+// The screen of an Xvfb framebuffer file (XWD, 24 bits in 32-bit pixels) as a PNG.
+function xwdToPng(xwd) {
+  const field = (i) => xwd.readUInt32BE(i * 4);
+  const [headerSize, width, height, byteOrder, bitsPerPixel, bytesPerLine, colours] =
+    [field(0), field(4), field(5), field(7), field(11), field(12), field(19)];
+  if (bitsPerPixel !== 32) throw new Error(`unexpected framebuffer of ${bitsPerPixel} bits per pixel`);
+  const pixels = headerSize + colours * 12;
+  const rows = Buffer.alloc(height * (1 + width * 3));
+  for (let y = 0; y < height; ++y) {
+    const row = y * (1 + width * 3);
+    for (let x = 0; x < width; ++x) {
+      const p = xwd.readUInt32LE(pixels + y * bytesPerLine + x * 4);
+      const value = byteOrder === 0 ? p : ((p & 0xff) << 24 | (p & 0xff00) << 8 | (p >>> 8) & 0xff00 | p >>> 24) >>> 0;
+      rows[row + 1 + x * 3] = (value >>> 16) & 0xff;
+      rows[row + 2 + x * 3] = (value >>> 8) & 0xff;
+      rows[row + 3 + x * 3] = value & 0xff;
+    }
+  }
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(Buffer.concat([Buffer.from(type), data])));
+    return Buffer.concat([length, Buffer.from(type), data, crc]);
+  };
+  const head = Buffer.alloc(13);
+  head.writeUInt32BE(width, 0);
+  head.writeUInt32BE(height, 4);
+  head.set([8, 2, 0, 0, 0], 8);  // 8 bits per channel, RGB
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', head),
+                        chunk('IDAT', zlib.deflateSync(rows)), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// Xvfb on the first free display number, which it reports itself. Its screen is kept in a file
+// (`picture` reads it), so a picture of the window never depends on the window answering.
 export function startDisplay() {
-  const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'],
+  const screens = mkdtempSync(path.join(os.tmpdir(), 'solvenar-xvfb-'));
+  const child = spawnTied('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp', '-fbdir', screens],
                       { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let errors = '';
   child.stderr.on('data', (chunk) => { errors += chunk; });
@@ -47,10 +89,16 @@ export function startDisplay() {
   display.catch(() => {});
   return {
     display,
+    // The screen as it is now, written to `file` as a PNG.
+    async picture(file) {
+      await fs.writeFile(file, xwdToPng(await fs.readFile(path.join(screens, 'Xvfb_screen0'))));
+    },
     async close() {
-      if (child.exitCode !== null) return;
-      child.kill('SIGTERM');
-      await new Promise((resolve) => child.once('exit', resolve));
+      if (child.exitCode === null) {
+        child.kill('SIGTERM');
+        await new Promise((resolve) => child.once('exit', resolve));
+      }
+      rmSync(screens, { recursive: true, force: true });
     },
   };
 }
@@ -59,7 +107,7 @@ export function startDisplay() {
 // and error (and so the started programs') are kept in `output.text` and `errors.text`.
 export async function startDriver({ cwd, env }) {
   const port = await freePort();
-  const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+  const child = spawnTied('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
     cwd, env, stdio: ['ignore', 'pipe', 'pipe'],
   });
   const errors = { text: '' };

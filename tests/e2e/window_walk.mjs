@@ -6,13 +6,13 @@
 // and saves it with a journal entry, switches the theme and the language; a second start finds
 // the saved sign-in and keeps both choices.
 // Usage: node window_walk.mjs PATH/TO/solvenar-app PATH/TO/partner-site-standin UBSAN_SUPPRESSIONS
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
-import { BOOT_LIMIT, DEMO_LOGIN, DEMO_PASSWORD, checkList, commandLine, startStandin } from './host_session.mjs';
+import { BOOT_LIMIT, DEMO_LOGIN, DEMO_PASSWORD, checkList, commandLine, spawnTied, startStandin } from './host_session.mjs';
 import { freePort, installed, newSession, startDisplay, startDriver } from './webdriver.mjs';
 
 const [appArg, standinArg, suppressions] = commandLine('window_walk.mjs', ['PATH/TO/solvenar-app', 'PATH/TO/partner-site-standin', 'UBSAN_SUPPRESSIONS']);
@@ -118,7 +118,7 @@ try {
   const [inspectorPort, inspectorHttpPort] = [await freePort(), await freePort()];
   const alone = path.join(site.work, 'ordinary-run');
   await fs.mkdir(alone);
-  const plain = spawn(app, [], {
+  const plain = spawnTied(app, [], {
     cwd: alone,
     env: {
       ...env,
@@ -255,15 +255,10 @@ try {
 } catch (err) {
   counts.failed += 1;
   console.log(`FAIL ${err?.stack ?? err}`);
-  if (session) {
-    const shot = path.join(os.tmpdir(), `solvenar-window-walk-${process.pid}.png`);
-    const png = await session.screenshot().catch(() => null);
-    if (png) {
-      await fs.writeFile(shot, Buffer.from(png, 'base64'));
-      console.log(`the window at the failure: ${shot}`);
-    }
-    await session.close().catch(() => {});
-  }
+  const shot = path.join(os.tmpdir(), `solvenar-window-walk-${process.pid}.png`);
+  await display.picture(shot).then(() => console.log(`the screen at the failure: ${shot}`),
+                                   (why) => console.log(`no picture of the screen: ${why.message}`));
+  if (session) await session.close().catch(() => {});
   for (const driver of drivers) console.log(`driver and program output:\n${driver.errors.text.slice(-2000)}`);
 } finally {
   for (const driver of drivers) {

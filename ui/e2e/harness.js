@@ -1,5 +1,15 @@
 // A minimal test registry for the browser tests: each test gets a fresh page in a fresh context.
+import os from 'node:os';
+
 const tests = [];
+
+// Waits are for events; their limits say how late an event may come before it counts as missing.
+// A machine busy with other work is slower by about its load per core, and the limits grow with it
+// (SOLVENAR_TEST_SLOWNESS sets the factor).
+const cores = os.cpus().length;
+export const slowness = Math.min(8, Math.max(1, Number(process.env.SOLVENAR_TEST_SLOWNESS) ||
+                                                Math.ceil(os.loadavg()[0] / cores)));
+export const limit = (ms) => ms * slowness;
 
 export function test(name, fn) {
   tests.push({ name, fn });

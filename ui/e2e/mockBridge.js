@@ -13,6 +13,9 @@ function installMockBridge(config) {
   const calls = [];
   const used = {};
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // A scripted delay stands for a slow back end against which a test sees the page's state in
+  // between: on a busy machine the page itself is slower, so the delay grows with it.
+  const delayed = (ms) => sleep(ms * (window.__testSlowness ?? 1));
   const redactWord = (word) => {
     if (word.includes('@') && word.includes('.')) return '[redacted-email]';
     if (word.length > 23 && /^[A-Za-z0-9_-]+$/.test(word)) return '[redacted-token]';
@@ -39,11 +42,11 @@ function installMockBridge(config) {
       used[cmd] = (used[cmd] ?? 0) + 1;
       const reply = list[index];
       for (const [name, payload, gap] of reply.events ?? []) {
-        if (gap) await sleep(gap);
+        if (gap) await delayed(gap);
         bridge.onEvent?.(name, payload);
       }
       if (reply.hang) return new Promise(() => {});
-      if (reply.delayMs) await sleep(reply.delayMs);
+      if (reply.delayMs) await delayed(reply.delayMs);
       const line = logLine(cmd, args, 'error' in reply ? reply.error : undefined);
       if (line) {
         const payload = { timestamp: new Date().toISOString(), level: line.level, message: redact(line.message) };

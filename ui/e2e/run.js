@@ -6,7 +6,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { startStaticServer } from './static-server.js';
-import { registeredTests } from './harness.js';
+import { limit, registeredTests, slowness } from './harness.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = path.resolve(here, '..', 'dist');
@@ -15,9 +15,12 @@ const filter = process.argv[2] ?? '';
 const specs = (await fs.readdir(path.join(here, 'specs'))).filter((f) => f.endsWith('.e2e.js')).sort();
 for (const spec of specs) await import(pathToFileURL(path.join(here, 'specs', spec)).href);
 
-const userDataDir = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-ui-e2e-'));
+// Each test has a page in a fresh context of its own (its own storage), so several run at once:
+// half the cores, at most four.
+const cores = os.cpus().length;
+const workers = Math.max(1, Math.min(4, Math.floor(cores / 2)));
 const server = await startStaticServer(dist);
-const browser = await chromium.launchPersistentContext(userDataDir, {
+const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
   headless: true,
   args: [
@@ -34,36 +37,45 @@ const browser = await chromium.launchPersistentContext(userDataDir, {
   ],
 });
 
+async function runOne({ name, fn }) {
+  const context = await browser.newContext();
+  await context.addInitScript((factor) => { window.__testSlowness = factor; }, slowness);
+  const page = await context.newPage();
+  page.setDefaultTimeout(limit(5000));
+  const pageErrors = [];
+  page.on('pageerror', (err) => pageErrors.push(err.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
+  });
+  const started = Date.now();
+  try {
+    await fn({ page, baseUrl: server.url, pageErrors });
+    if (pageErrors.length) throw new Error(`uncaught page error: ${pageErrors[0]}`);
+    return { ok: true, line: `ok   ${name} (${Date.now() - started} ms)` };
+  } catch (err) {
+    return { ok: false, line: `FAIL ${name}\n     ${String(err?.stack ?? err).split('\n').slice(0, 6).join('\n     ')}` };
+  } finally {
+    await context.close().catch(() => {});
+  }
+}
+
 let passed = 0;
 let failed = 0;
 try {
-  for (const { name, fn } of registeredTests()) {
-    if (filter && !name.includes(filter)) continue;
-    const page = await browser.newPage();
-    page.setDefaultTimeout(5000);
-    const pageErrors = [];
-    page.on('pageerror', (err) => pageErrors.push(err.message));
-    page.on('console', (message) => {
-      if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
-    });
-    const started = Date.now();
-    try {
-      await fn({ page, baseUrl: server.url, pageErrors });
-      if (pageErrors.length) throw new Error(`uncaught page error: ${pageErrors[0]}`);
-      passed += 1;
-      console.log(`ok   ${name} (${Date.now() - started} ms)`);
-    } catch (err) {
-      failed += 1;
-      console.log(`FAIL ${name}\n     ${String(err?.stack ?? err).split('\n').slice(0, 6).join('\n     ')}`);
-    } finally {
-      await page.evaluate(() => localStorage.clear()).catch(() => {});
-      await page.close();
+  const queue = registeredTests().filter(({ name }) => !filter || name.includes(filter));
+  const startedAll = Date.now();
+  await Promise.all(Array.from({ length: workers }, async () => {
+    for (let next = queue.shift(); next; next = queue.shift()) {
+      const { ok, line } = await runOne(next);
+      if (ok) passed += 1;
+      else failed += 1;
+      console.log(line);
     }
-  }
+  }));
+  console.log(`browser tests: ${workers} at a time, ${Math.round((Date.now() - startedAll) / 1000)} s`);
 } finally {
   await browser.close();
   await server.close();
-  await fs.rm(userDataDir, { recursive: true, force: true });
 }
 
 console.log(`${passed} passed, ${failed} failed`);

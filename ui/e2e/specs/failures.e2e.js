@@ -48,6 +48,8 @@ export const SIGN_IN_FAILURES = [
 const settle = (page) => page.waitForTimeout(400);
 
 async function onlyMessage(page, text, where) {
+  // The first toast may come late on a busy machine; a second one would come within the settle.
+  await page.waitForSelector('.toast.kind-error').catch(() => {});
   await settle(page);
   const shown = await page.$$eval('.toast.kind-error', (list) => list.map((t) => t.textContent.trim()));
   assertEqual(shown.length, 1, `${where}: error toasts ${JSON.stringify(shown)}`);

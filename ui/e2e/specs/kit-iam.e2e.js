@@ -1,4 +1,4 @@
-import { test, assert, assertEqual } from '../harness.js';
+import { test, assert, assertEqual, limit } from '../harness.js';
 import { openHarness } from '../kitHarness.js';
 import { openWithMock, scenario } from '../mockBridge.js';
 import { bigStructure } from '../../src/harness/iamFixtures.js';
@@ -43,7 +43,7 @@ test('the IAM visualizer draws a 500-node structure, folds, searches and saves a
   await page.keyboard.press('Enter');
   await page.waitForSelector('.iam-edit-status[data-state="unsaved"]');
   assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'update_iam_structure_nodes').length), 0, 'nothing saved at once');
-  await page.waitForSelector('.iam-edit-status[data-state="saved"]', { timeout: 6000 });
+  await page.waitForSelector('.iam-edit-status[data-state="saved"]', { timeout: limit(6000) });
   const saved = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'update_iam_structure_nodes').map((c) => c.args));
   assertEqual(saved.length, 1, 'one save');
   assertEqual(saved[0].structureId, 'IAM-BIG', 'saved structure');
@@ -86,7 +86,7 @@ test('the IAM visualizer lays the tree out in each orientation, drags elasticall
   await page.waitForFunction(
     ([sel, t]) => /translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(document.querySelector(sel)?.getAttribute('transform') ?? '')?.slice(1).map(Number).join(',') === t,
     [`${NODES}[data-node-id="[1.3]"]`, before],
-    { timeout: 10000 },
+    { timeout: limit(10000) },
   );
   assertEqual(await count(page, NODES), 21, 'a drag does not unfold');
 });
@@ -179,7 +179,7 @@ test('IAM edit mode: the inspector converts typed attributes, adds a child and a
   await page.evaluate(() => document.activeElement?.blur());
   await page.keyboard.press('Delete');
   await page.waitForFunction(() => !document.querySelector('.iam-canvas g.node[data-node-id="[1.21]"]'));
-  await page.waitForSelector('.iam-edit-status[data-state="saved"]', { timeout: 6000 });
+  await page.waitForSelector('.iam-edit-status[data-state="saved"]', { timeout: limit(6000) });
   await page.click('.iam-edit-save');
   await page.waitForSelector('.iam-visualizer:not(.is-editing)');
 
@@ -233,9 +233,9 @@ test('IAM assistant additions reveal the new nodes, mark them fresh and hold the
   assertEqual((await page.textContent('.iam-growth')).trim(), 'Growing +3', 'growth status');
   assertEqual(await page.getAttribute('.iam-growth', 'data-command'), 'IAM_ADD_NODES', 'command type');
   assertEqual(await count(page, `${NODES}.is-ai-fresh`), 3, 'three fresh nodes');
-  await page.waitForSelector('.iam-visualizer:not(.ai-growth-camera-lock)', { timeout: 4000 });
-  await page.waitForSelector(`${NODES}.is-ai-fresh`, { state: 'detached', timeout: 6000 });
-  await page.waitForSelector('.iam-growth', { state: 'detached', timeout: 4000 });
+  await page.waitForSelector('.iam-visualizer:not(.ai-growth-camera-lock)', { timeout: limit(4000) });
+  await page.waitForSelector(`${NODES}.is-ai-fresh`, { state: 'detached', timeout: limit(6000) });
+  await page.waitForSelector('.iam-growth', { state: 'detached', timeout: limit(4000) });
 });
 
 test('the IAM inspector docks on each side, resizes by its handle and floats beside the node', async ({ page, baseUrl }) => {

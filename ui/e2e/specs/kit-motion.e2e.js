@@ -1,4 +1,4 @@
-import { test, assert, assertEqual } from '../harness.js';
+import { test, assert, assertEqual, limit } from '../harness.js';
 import { openHarness } from '../kitHarness.js';
 
 const offsets = (page) => page.locator('.uel-row-frame').evaluateAll((frames) => frames.map((f) => parseFloat(f.style.getPropertyValue('--uel-motion-y')) || 0));
@@ -26,7 +26,7 @@ test('list rows give way to a dragged row, and nothing moves while the system as
   const moving = await dragRow(page, 'EL-00002', 120);
   assert(moving[1] > 100, `held row follows the pointer: ${moving[1]}`);
   assert(moving[2] > 20 && moving[3] > 0, `rows below give way: ${moving}`);
-  await page.waitForFunction(() => [...document.querySelectorAll('.uel-row-frame')].every((f) => (parseFloat(f.style.getPropertyValue('--uel-motion-y')) || 0) === 0), null, { timeout: 3000 });
+  await page.waitForFunction(() => [...document.querySelectorAll('.uel-row-frame')].every((f) => (parseFloat(f.style.getPropertyValue('--uel-motion-y')) || 0) === 0), null, { timeout: limit(3000) });
   assertEqual(await page.evaluate(() => window.__kitList.events.filter((e) => e.name === 'select').length), 0, 'drags select nothing');
 });
 

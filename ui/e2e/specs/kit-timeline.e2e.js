@@ -1,8 +1,8 @@
-import { test, assert, assertEqual } from '../harness.js';
+import { test, assert, assertEqual, limit } from '../harness.js';
 import { openHarness } from '../kitHarness.js';
 
 const scale = (page) => page.textContent('.timeline-hud__scale');
-const until = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: 8000 });
+const until = (page, fn, arg) => page.waitForFunction(fn, arg, { timeout: limit(8000) });
 
 async function openTimeline(page, baseUrl) {
   await page.setViewportSize({ width: 1280, height: 760 });
