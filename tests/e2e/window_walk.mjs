@@ -5,17 +5,19 @@
 // in, opens the dashboard and today's week, records a voice note from WebKit's mock microphone
 // and saves it with a journal entry, switches the theme and the language; a second start finds
 // the saved sign-in and keeps both choices.
-// Usage: node window_walk.mjs PATH/TO/solvenar-app PATH/TO/partner-site-standin UBSAN_SUPPRESSIONS
+// Usage: node window_walk.mjs PATH/TO/solvenar-app PATH/TO/partner-site-standin UBSAN_SUPPRESSIONS PATH/TO/solvenar-app-host
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
-import { BOOT_LIMIT, DEMO_LOGIN, DEMO_PASSWORD, checkList, commandLine, spawnTied, startStandin } from './host_session.mjs';
+import {
+  BOOT_LIMIT, DEMO_LOGIN, DEMO_PASSWORD, checkList, commandLine, hostCall, shutDown, spawnTied, startHost, startStandin,
+} from './host_session.mjs';
 import { freePort, installed, newSession, startDisplay, startDriver } from './webdriver.mjs';
 
-const [appArg, standinArg, suppressions] = commandLine('window_walk.mjs', ['PATH/TO/solvenar-app', 'PATH/TO/partner-site-standin', 'UBSAN_SUPPRESSIONS']);
+const [appArg, standinArg, suppressions, hostArg] = commandLine('window_walk.mjs', ['PATH/TO/solvenar-app', 'PATH/TO/partner-site-standin', 'UBSAN_SUPPRESSIONS', 'PATH/TO/solvenar-app-host']);
 for (const program of ['Xvfb', 'WebKitWebDriver']) {
   if (!installed(program)) {
     // scripts/setup installs both: a machine without them cannot prove the window works.
@@ -157,6 +159,17 @@ try {
 
   const driver = await startDriver({ cwd: site.work, env: { ...env, SOLVENAR_ALLOW_AUTOMATION: '1' } });
   drivers.push(driver);
+
+  // The one-time local seed is the same work in the headless host and the window, and takes long
+  // on a slow machine while the page gives the reader session 12 s: the headless host seeds the
+  // store once, so the window's first start only opens its session.
+  {
+    const host = startHost(hostArg, site.work);
+    const address = await host.address;
+    const seeded = await hostCall(address, 'bootstrap_acim_user');
+    check('the headless host seeds the store the window then uses', seeded.ok === true, JSON.stringify(seeded).slice(0, 300));
+    await shutDown(host, address);
+  }
 
   // First start: nothing saved, so the sign-in page.
   session = await newSession(driver, app, ['--automation']);

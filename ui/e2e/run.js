@@ -10,15 +10,16 @@ import { limit, registeredTests, slowness } from './harness.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const dist = path.resolve(here, '..', 'dist');
-const filter = process.argv[2] ?? '';
+// Only the tests whose names hold one of the given texts (several separated by "|").
+const filters = (process.argv[2] ?? '').split('|').filter(Boolean);
 
 const specs = (await fs.readdir(path.join(here, 'specs'))).filter((f) => f.endsWith('.e2e.js')).sort();
 for (const spec of specs) await import(pathToFileURL(path.join(here, 'specs', spec)).href);
 
 // Each test has a page in a fresh context of its own (its own storage), so several run at once:
-// half the cores, at most four.
+// half the cores, at most four, and fewer while the machine is busy with other work.
 const cores = os.cpus().length;
-const workers = Math.max(1, Math.min(4, Math.floor(cores / 2)));
+const workers = Math.max(1, Math.min(4, Math.floor(cores / 2 / slowness)));
 const server = await startStaticServer(dist);
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
@@ -39,7 +40,21 @@ const browser = await chromium.launch({
 
 async function runOne({ name, fn }) {
   const context = await browser.newContext();
-  await context.addInitScript((factor) => { window.__testSlowness = factor; }, slowness);
+  await context.addInitScript((factor) => {
+    window.__testSlowness = factor;
+    // Every error toast the page shows, kept after it went: a toast lives a few seconds, which a
+    // busy machine can spend before a test looks.
+    window.__errorToasts = [];
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node.nodeType !== 1) continue;
+          if (node.matches('.toast.kind-error')) window.__errorToasts.push(node);
+          window.__errorToasts.push(...node.querySelectorAll('.toast.kind-error'));
+        }
+      }
+    }).observe(document, { childList: true, subtree: true });
+  }, slowness);
   const page = await context.newPage();
   page.setDefaultTimeout(limit(5000));
   const pageErrors = [];
@@ -62,7 +77,7 @@ async function runOne({ name, fn }) {
 let passed = 0;
 let failed = 0;
 try {
-  const queue = registeredTests().filter(({ name }) => !filter || name.includes(filter));
+  const queue = registeredTests().filter(({ name }) => !filters.length || filters.some((f) => name.includes(f)));
   const startedAll = Date.now();
   await Promise.all(Array.from({ length: workers }, async () => {
     for (let next = queue.shift(); next; next = queue.shift()) {

@@ -47,11 +47,12 @@ export const SIGN_IN_FAILURES = [
 // Longer than the mock's late echo (40 ms) and the page's own frontend_log round trip.
 const settle = (page) => page.waitForTimeout(400);
 
+// Every error toast shown since the page opened (gone ones too), once the first has come and a
+// second one had its time to come.
 async function onlyMessage(page, text, where) {
-  // The first toast may come late on a busy machine; a second one would come within the settle.
-  await page.waitForSelector('.toast.kind-error').catch(() => {});
+  await page.waitForFunction(() => window.__errorToasts.length > 0).catch(() => {});
   await settle(page);
-  const shown = await page.$$eval('.toast.kind-error', (list) => list.map((t) => t.textContent.trim()));
+  const shown = await page.evaluate(() => window.__errorToasts.map((t) => t.textContent.trim()));
   assertEqual(shown.length, 1, `${where}: error toasts ${JSON.stringify(shown)}`);
   assert(shown[0].includes(text), `${where}: toast ${shown[0]}`);
 }
