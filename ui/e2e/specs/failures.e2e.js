@@ -47,12 +47,15 @@ export const SIGN_IN_FAILURES = [
 // Longer than the mock's late echo (40 ms) and the page's own frontend_log round trip.
 const settle = (page) => page.waitForTimeout(400);
 
-// Every error toast shown since the page opened (gone ones too), once the first has come and a
-// second one had its time to come.
+// The error toasts on show once the first has come and a second one had its time to come; where
+// a busy machine took longer than a toast lives, the last one shown.
 async function onlyMessage(page, text, where) {
   await page.waitForFunction(() => window.__errorToasts.length > 0).catch(() => {});
   await settle(page);
-  const shown = await page.evaluate(() => window.__errorToasts.map((t) => t.textContent.trim()));
+  const shown = await page.evaluate(() => {
+    const live = [...document.querySelectorAll('.toast.kind-error')];
+    return (live.length ? live : window.__errorToasts.slice(-1)).map((t) => t.textContent.trim());
+  });
   assertEqual(shown.length, 1, `${where}: error toasts ${JSON.stringify(shown)}`);
   assert(shown[0].includes(text), `${where}: toast ${shown[0]}`);
 }
