@@ -141,23 +141,49 @@ TEST_F(InterviewServer, AConnectionThatSendsNothingIsClosedUnansweredAfterTheRea
   EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2900));
 }
 
-TEST_F(InterviewServer, ConnectionsBeyondTheCapAreClosedUnansweredAndServedAgainOnceOthersEnd) {
+TEST_F(InterviewServer, AConnectionThatTricklesItsRequestIsClosedUnansweredAfterTheReadLimit) {
+  SocketFd slow = connect_loopback(room_port);
+  ASSERT_TRUE(slow);
+  const auto begun = std::chrono::steady_clock::now();
+  Trickler trickler;
+  trickler.add(slow.get());
+  EXPECT_EQ(read_to_close(slow.get()), "");
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2900));
+}
+
+TEST_F(InterviewServer, AtTheCapTheOldestConnectionGivesItsPlaceToANewOne) {
   std::vector<SocketFd> held;
   for (int i = 0; i < InterviewState::kConnectionLimit; ++i) {
     held.push_back(connect_loopback(room_port));
     ASSERT_TRUE(held.back());
-  }
-  for (int i = 0; i < 400 && state->connections().load() < InterviewState::kConnectionLimit; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_EQ(state->connections().load(), InterviewState::kConnectionLimit);
-  EXPECT_EQ(round_trip(room_port, get("/health")), "");
-
-  held.clear();  // the server sees them end and answers none of them
-  for (int i = 0; i < 400 && state->connections().load() > 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(wait_until([&] { return state->connections().load() == i + 1; })) << i;
   }
   EXPECT_EQ(reply_body(ask(get("/health"))), R"({"ok":true})");
+  EXPECT_LE(state->connections().load(), InterviewState::kConnectionLimit);
+  EXPECT_EQ(read_to_close(held.front().get()), "");  // the oldest, closed unanswered
+  EXPECT_FALSE(readable_now(held[1].get()));         // the next keeps its place
+
+  held.clear();
+  EXPECT_TRUE(wait_until([&] { return state->connections().load() == 0; }));
+  EXPECT_EQ(reply_body(ask(get("/health"))), R"({"ok":true})");
+}
+
+TEST_F(InterviewServer, SlowSendersBeyondTheCapDoNotKeepAGuestsHealthProbeOut) {
+  std::vector<SocketFd> slow;
+  Trickler trickler;  // ends before the connections close
+  for (int i = 0; i < InterviewState::kConnectionLimit + 16; ++i) {
+    slow.push_back(connect_loopback(room_port));
+    ASSERT_TRUE(slow.back());
+    trickler.add(slow.back().get());
+  }
+  ASSERT_TRUE(wait_until([&] { return state->connections().load() == InterviewState::kConnectionLimit; }));
+  for (int probe = 0; probe < 3; ++probe) {
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(reply_body(ask(get("/health"))), R"({"ok":true})") << probe;
+    // Answered at once, not once the slow ones ran out of time.
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, kReadTimeLimit / 2) << probe;
+    EXPECT_LE(state->connections().load(), InterviewState::kConnectionLimit);
+  }
 }
 
 TEST_F(InterviewServer, AFullMailboxAnswers503AndKeepsWhatItHolds) {
