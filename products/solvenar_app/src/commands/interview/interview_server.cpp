@@ -58,9 +58,7 @@ std::string poll_reply(InterviewState& state, std::string_view path) {
     if (!mailbox) return error_reply(400, "peer");
     messages = (*mailbox)->take_all();
   }
-  nlohmann::json list = nlohmann::json::array();
-  for (auto& message : messages) list.push_back(std::move(message));
-  return http_response(200, "{\"messages\":" + fellgrove::json::canonical_json(list) + "}");
+  return http_response(200, "{\"messages\":" + messages_json(std::move(messages)) + "}");
 }
 
 std::string page_reply() {
@@ -148,9 +146,10 @@ std::string answer_interview_request(InterviewState& state, const InterviewReque
 bool room_code_matches(Rooms& rooms, std::string_view code) {
   if (!rooms.room) return false;
   InterviewRoom& room = *rooms.room;
-  if (room.wrong_codes >= kWrongCodeLimit) return false;
+  if (room.wrong_codes.size() >= kWrongCodeLimit) return false;
   if (room_code_equals(code, room.code)) return true;
-  if (++room.wrong_codes == kWrongCodeLimit && room.log) {
+  // A guest's page that keeps polling with one mistyped code spends one try, not one per poll.
+  if (room.wrong_codes.insert(typed_code_key(code)).second && room.wrong_codes.size() == kWrongCodeLimit && room.log) {
     fellgrove::append_log(*room.log, fellgrove::LogLevel::Warning,
                           fmt::format("Interview room refuses every room code after {} wrong ones; restart the room "
                                       "to let a guest in",

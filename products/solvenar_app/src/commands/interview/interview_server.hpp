@@ -7,7 +7,7 @@
 // Routes (method exact; path as received, query included): OPTIONS any path gives 204; POST
 // "/signal..." queues a message; GET "/" and "/join..." give the guest page, "/health..."
 // {"ok":true}, "/poll..." takes a mailbox; anything else 404 "Not found". Mailbox requests must
-// carry the room code; after kWrongCodeLimit wrong codes the room refuses every code.
+// carry the room code; after kWrongCodeLimit distinct wrong codes the room refuses every code.
 
 #include <atomic>
 #include <cerrno>
@@ -23,7 +23,7 @@
 
 namespace solvenar::interview {
 
-inline constexpr int kWrongCodeLimit = 20;
+inline constexpr std::size_t kWrongCodeLimit = 20;
 inline constexpr int kAcceptPollMilliseconds = 45;
 
 // A listener on all IPv4 interfaces at a port the system picks, in non-blocking mode, or the
@@ -51,7 +51,7 @@ std::string answer_interview_request(InterviewState& state, const InterviewReque
 
 // True when a room is open, has not been locked by wrong codes, and `code` matches its code
 // (white space trimmed, ASCII case ignored, compared in constant time). A mismatch counts
-// towards the lock; reaching kWrongCodeLimit writes one log line.
+// towards the lock once per distinct typed code; reaching kWrongCodeLimit writes one log line.
 bool room_code_matches(Rooms& rooms, std::string_view code);
 
 }  // namespace solvenar::interview

@@ -206,16 +206,17 @@ TEST_F(InterviewServer, AFullMailboxAnswers503AndKeepsWhatItHolds) {
   EXPECT_TRUE(mailbox.push(1));
 }
 
-TEST_F(InterviewServer, TwentyWrongCodesLockTheRoomAgainstEveryCodeAndAreLoggedOnce) {
+TEST_F(InterviewServer, TwentyDistinctWrongCodesLockTheRoomAgainstEveryCodeAndAreLoggedOnce) {
   const std::size_t lines_before = log->snapshot().size();
-  for (int i = 0; i < kWrongCodeLimit - 1; ++i) {
-    EXPECT_EQ(status_line(i % 2 == 0 ? poll("guest", "wrong") : signal("wrong", "host", "1")), "HTTP/1.1 403 Forbidden");
+  for (std::size_t i = 0; i + 1 < kWrongCodeLimit; ++i) {
+    const std::string wrong = "wrong" + std::to_string(i);
+    EXPECT_EQ(status_line(i % 2 == 0 ? poll("guest", wrong) : signal(wrong, "host", "1")), "HTTP/1.1 403 Forbidden");
   }
   EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 200 OK");  // still open after 19
-  EXPECT_EQ(status_line(poll("guest", "wrong")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_line(poll("guest", "wrong19")), "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(status_line(signal(info.code, "host", "1")), "HTTP/1.1 403 Forbidden");
-  EXPECT_EQ(status_line(poll("guest", "wrong")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_line(poll("guest", "wrong20")), "HTTP/1.1 403 Forbidden");
 
   const auto lines = log->snapshot();
   ASSERT_EQ(lines.size(), lines_before + 1);
@@ -228,6 +229,18 @@ TEST_F(InterviewServer, TwentyWrongCodesLockTheRoomAgainstEveryCodeAndAreLoggedO
   info = start();
   room_port = port();
   EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 200 OK");
+}
+
+TEST_F(InterviewServer, OneMistypedCodeRepeatedByPollingCountsOnce) {
+  // A guest's page polls with what was typed: every variant that matches alike is the same try.
+  const std::string_view repeats[] = {"12345", " 12345", "12345 ", "12345"};
+  for (int round = 0; round < 2 * static_cast<int>(kWrongCodeLimit); ++round) {
+    EXPECT_EQ(status_line(poll("guest", repeats[round % 4])), "HTTP/1.1 403 Forbidden") << round;
+  }
+  EXPECT_EQ(status_line(signal("abc", "host", "1")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_line(signal("ABC", "host", "1")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 200 OK");
+  EXPECT_EQ(reply_body(signal(info.code, "host", "1")), R"({"ok":true})");
 }
 
 TEST_F(InterviewServer, AfterAStopTheRoomRefusesConnections) {

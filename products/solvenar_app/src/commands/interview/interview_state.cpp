@@ -84,6 +84,12 @@ std::expected<InterviewState::Lock, std::string> InterviewState::lock() {
   return std::move(*held);
 }
 
+std::string messages_json(std::vector<nlohmann::json> messages) {
+  nlohmann::json list = nlohmann::json::array();
+  for (auto& message : messages) list.push_back(std::move(message));
+  return fellgrove::json::canonical_json(list);
+}
+
 std::expected<Mailbox*, std::string> peer_queue(Rooms& rooms, std::string_view peer) {
   if (peer == "host") return &rooms.host_queue;
   if (peer == "guest") return &rooms.guest_queue;

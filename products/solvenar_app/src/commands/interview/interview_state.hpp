@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -92,7 +93,7 @@ struct InterviewRoom {
   std::shared_ptr<std::atomic<bool>> running;  // shared with the accept thread
   std::uint16_t port = 0;
   std::shared_ptr<fellgrove::LogState> log;  // where the room writes its lines
-  int wrong_codes = 0;                      // refused mailbox requests; at the limit every code is refused
+  std::set<std::string> wrong_codes;        // distinct refused codes (typed_code_key); at the limit every code is refused
   ServerThreads server;                     // declared last: ended first when the room is discarded
 };
 
@@ -145,6 +146,10 @@ class InterviewState {
   RecordingAppends appends_;
   std::string lan_probe_address_;
 };
+
+// Messages taken from a mailbox as one compact JSON array, oldest first (object members in the
+// byte order of their names). Built outside the state lock.
+std::string messages_json(std::vector<nlohmann::json> messages);
 
 // The mailbox of "host" or "guest" (exact bytes), else kUnknownPeerText.
 std::expected<Mailbox*, std::string> peer_queue(Rooms& rooms, std::string_view peer);
