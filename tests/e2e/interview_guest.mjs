@@ -3,7 +3,7 @@
 // (on 127.0.0.1, a secure context) joins and posts its offer, which poll_interview_signals("host")
 // returns; a second page plays the host's side, and its answer, sent with send_interview_signal,
 // reaches the guest page and gives it the host's picture. Also: the code from the join URL, an
-// empty code, and a browser that offers no media devices.
+// empty code, a refused code, and a browser that offers no media devices.
 // Usage: node interview_guest.mjs PATH/TO/solvenar-app-host UI_DIR
 import fs from 'node:fs/promises';
 import os from 'node:os';
@@ -56,6 +56,20 @@ try {
   await guest.fill('#code', '');
   await guest.click('#join');
   check('an empty code asks for the code first', (await guest.textContent('#status')) === 'Enter the room code first.');
+
+  // A mistyped code is refused: the page stops there and asks again instead of polling on with it.
+  let polls = 0;
+  guest.on('request', (r) => { if (new URL(r.url()).pathname === '/poll') polls += 1; });
+  const wrong = room.code === '999999' ? '999998' : '999999';
+  await guest.fill('#code', wrong);
+  await guest.click('#join');
+  const asked = await guest.waitForFunction(
+    () => document.getElementById('status').textContent === 'The room did not accept this code. Enter the room code again.',
+    null, { timeout: 20000 }).then(() => true, () => false);
+  const pollsThen = polls;
+  await new Promise((r) => setTimeout(r, 2000));
+  check('a refused code asks for the code again and stops polling', asked && !(await guest.isDisabled('#join')) &&
+        polls === pollsThen, `${await guest.textContent('#status')} (${polls - pollsThen} polls after)`);
 
   await guest.fill('#code', `  ${room.code} `);
   await guest.click('#join');

@@ -98,8 +98,11 @@ constexpr std::string_view kScript = R"(
   }
 
   async function poll() {
+    const joined = peer;
     try {
       const reply = await fetch('/poll?peer=guest&code=' + encodeURIComponent(code));
+      if (peer !== joined) return;  // left or joined anew meanwhile
+      if (reply.status === 403) { refused(); return; }
       if (!reply.ok) return;
       const data = await reply.json();
       for (const message of (data && data.messages) || []) await handle(message);
@@ -115,6 +118,14 @@ constexpr std::string_view kScript = R"(
     stream = null;
     if (peer) peer.close();
     peer = null;
+  }
+
+  // The room refused the code: polling on with it would only be refused again, so stop and ask.
+  function refused() {
+    leave();
+    show('The room did not accept this code. Enter the room code again.');
+    joinButton.disabled = false;
+    codeField.focus();
   }
 
   async function join() {
@@ -139,7 +150,8 @@ constexpr std::string_view kScript = R"(
       };
       const offer = await peer.createOffer();
       await peer.setLocalDescription(offer);
-      await post({ type: 'offer', description: peer.localDescription.toJSON() });
+      const sent = await post({ type: 'offer', description: peer.localDescription.toJSON() });
+      if (sent.status === 403) { refused(); return; }
       pollTimer = setInterval(poll, 700);
       show('Connected. Waiting for the host.');
     } catch (error) {

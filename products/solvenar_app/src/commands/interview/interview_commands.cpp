@@ -7,7 +7,6 @@
 #include "commands/interview/interview_state.hpp"
 #include "commands/interview/recording_chunks.hpp"
 #include "log/log_state.hpp"
-#include "support/json_text.hpp"
 
 namespace solvenar {
 namespace {
@@ -42,9 +41,7 @@ CommandResult poll_signals(CommandCall& call) {
     if (!mailbox) return command_error(std::move(mailbox.error()));
     messages = (*mailbox)->take_all();
   }
-  nlohmann::json list = nlohmann::json::array();
-  for (auto& message : messages) list.push_back(std::move(message));
-  return JsonText{fellgrove::json::canonical_json(list)};
+  return JsonText{interview::messages_json(std::move(messages))};
 }
 
 CommandResult send_signal(CommandCall& call) {

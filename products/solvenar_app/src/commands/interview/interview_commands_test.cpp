@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "commands/interview/interview_test_support.hpp"
@@ -172,26 +173,32 @@ TEST_F(InterviewCommands, ChunksOfTheRoomsCallLandInItsFolderAlsoAfterTheStop) {
   EXPECT_EQ(file_bytes(expected), "abcdef");
 }
 
-TEST_F(InterviewCommands, CallIdsAreSanitisedSoEveryFileStaysInItsCallsFolder) {
+TEST_F(InterviewCommands, CallIdsAreSanitisedSoEveryFileStaysInItsCallsFolderAndEachCallHasItsOwn) {
   const std::filesystem::path calls = folder.path() / "calls";
   struct Case {
-    std::string call_id, track;
-    std::filesystem::path file;
+    std::string call_id, track, kept;  // what of the id stays before its mark
   };
   const Case cases[] = {
-      {"../x", "layout", calls / "x" / "x-layout.webm"},
-      {"../../", "guest", calls / "-guest.webm"},
-      {"/etc/passwd", "host", calls / "etcpasswd" / "etcpasswd-host.webm"},
-      {"a b\\c.d_e-1", "host", calls / "abcd_e-1" / "abcd_e-1-host.webm"},
-      {"caf\xC3\xA9", "guest", calls / "caf" / "caf-guest.webm"},
+      {"../x", "layout", "x"},          {"../../", "guest", ""},       {"", "guest", ""},
+      {"../", "host", ""},              {"...", "host", ""},           {"/etc/passwd", "host", "etcpasswd"},
+      {"a b\\c.d_e-1", "host", "abcd_e-1"}, {"caf\xC3\xA9", "guest", "caf"}, {"a/b", "host", "ab"},
   };
+  std::set<std::filesystem::path> files;
   for (const Case& c : cases) {
     const Reply reply = save(c.call_id, c.track, "z");
     ASSERT_TRUE(reply.ok) << c.call_id << ": " << reply.body;
-    EXPECT_EQ(json::parse(reply.body), c.file.string()) << c.call_id;
-    EXPECT_EQ(file_bytes(c.file), "z") << c.call_id;
+    const std::filesystem::path file = json::parse(reply.body).get<std::string>();
+    EXPECT_EQ(file.parent_path().parent_path(), calls) << c.call_id;
+    const std::string name = file.parent_path().filename().string();
+    EXPECT_THAT(name, ::testing::MatchesRegex((c.kept.empty() ? "" : c.kept + "-") + "[0-9a-f]{16}")) << c.call_id;
+    EXPECT_EQ(file.filename(), name + "-" + c.track + ".webm") << c.call_id;
+    EXPECT_EQ(file_bytes(file), "z") << c.call_id;
+    files.insert(file);
   }
+  EXPECT_EQ(files.size(), std::size(cases));  // each call its own file
+  // An id of kept characters only is its own name.
   EXPECT_EQ(safe_call_id("orl-interview-1700000000-000042"), "orl-interview-1700000000-000042");
+  EXPECT_EQ(json::parse(save("ab", "host", "y").body), (calls / "ab" / "ab-host.webm").string());
 }
 
 TEST_F(InterviewCommands, AnEmptyChunkCreatesNothingAndAnUnknownTrackOnlyTheFolder) {

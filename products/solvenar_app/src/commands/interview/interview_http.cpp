@@ -1,15 +1,12 @@
 #include "commands/interview/interview_http.hpp"
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 
 #include <fmt/format.h>
 
-#include "support/encoding.hpp"
+#include "services/api_layer/http/status_reason.hpp"
+#include "services/api_layer/url/percent_encoding.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -47,28 +44,6 @@ std::optional<std::uint64_t> unsigned_decimal(std::string_view text) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
-}
-
-// Reads at most one piece, waiting for bytes until `deadline`: the bytes read (0 when the peer
-// finished sending), or -1 on an error or when the time ran out. Bytes that are already there
-// are taken without waiting.
-long read_piece(int fd, std::string& buffer, std::chrono::steady_clock::time_point deadline) {
-  char piece[kReadPieceBytes];
-  for (;;) {
-    const ssize_t n = ::recv(fd, piece, sizeof piece, MSG_DONTWAIT);
-    if (n >= 0) {
-      buffer.append(piece, static_cast<std::size_t>(n));
-      return static_cast<long>(n);
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return -1;
-    pollfd ready{fd, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno != EINTR) return -1;
-    if (polled == 0) return -1;
-  }
 }
 
 }  // namespace
@@ -109,47 +84,32 @@ InterviewRequest parse_interview_request(std::string_view buffer) {
   return request;
 }
 
-std::optional<InterviewRequest> read_interview_request(int fd, std::chrono::milliseconds time_limit) {
-  const auto deadline = std::chrono::steady_clock::now() + time_limit;
-  std::string buffer;
-  bool finished = false;
-  for (;;) {
-    const std::size_t searched = buffer.size() < 3 ? 0 : buffer.size() - 3;
-    const long n = read_piece(fd, buffer, deadline);
-    if (n < 0) return std::nullopt;
-    if (n == 0) {
-      finished = true;
-      break;
-    }
-    if (buffer.size() >= kHeadEnd.size() && buffer.find(kHeadEnd, searched) != std::string::npos) break;
-    if (buffer.size() > kRequestPartLimit) break;
+bool RequestReader::add(std::string_view piece) {
+  if (complete_) return true;
+  const std::size_t searched = buffer_.size() < 3 ? 0 : buffer_.size() - 3;
+  buffer_.append(piece);
+  if (!head_read_) {
+    const bool head_ends = buffer_.size() >= kHeadEnd.size() && buffer_.find(kHeadEnd, searched) != std::string::npos;
+    if (!head_ends && buffer_.size() <= kRequestPartLimit) return false;
+    head_read_ = true;
+    head_end_ = request_head_end(buffer_);
+    declared_ = declared_body_length(fellgrove::utf8::lossy(std::string_view(buffer_).substr(0, head_end_)));
   }
-  const std::size_t head_end = request_head_end(buffer);
-  const std::uint64_t declared =
-      declared_body_length(fellgrove::utf8::lossy(std::string_view(buffer).substr(0, head_end)));
-  const std::uint64_t body_length = std::min<std::uint64_t>(declared, kRequestPartLimit);
-  while (!finished && buffer.size() < head_end + body_length) {
-    const long n = read_piece(fd, buffer, deadline);
-    if (n < 0) return std::nullopt;
-    finished = n == 0;
-  }
-  InterviewRequest request = parse_interview_request(buffer);
-  request.peer_finished = finished;
-  request.cut_short = head_end > kRequestPartLimit || declared > kRequestPartLimit;
-  return request;
+  complete_ = buffer_.size() >= head_end_ + std::min<std::uint64_t>(declared_, kRequestPartLimit);
+  return complete_;
 }
 
-std::string_view status_reason(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "OK";
-  }
+void RequestReader::peer_finished() {
+  finished_ = true;
+  complete_ = true;
+}
+
+InterviewRequest RequestReader::request() const {
+  InterviewRequest request = parse_interview_request(buffer_);
+  request.peer_finished = finished_;
+  const std::size_t head_end = head_read_ ? head_end_ : request_head_end(buffer_);
+  request.cut_short = head_end > kRequestPartLimit || declared_ > kRequestPartLimit;
+  return request;
 }
 
 std::string http_reply(int status, std::string_view content_type, std::string_view body, std::string_view extra_headers) {
@@ -157,7 +117,7 @@ std::string http_reply(int status, std::string_view content_type, std::string_vi
       "HTTP/1.1 {} {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nAccess-Control-Allow-Origin: *\r\n"
       "Access-Control-Allow-Headers: content-type\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
       "Connection: close\r\n{}\r\n{}",
-      status, status_reason(status), content_type, body.size(), extra_headers, body);
+      status, fellgrove::http::status_reason(static_cast<std::uint16_t>(status)).value_or("OK"), content_type, body.size(), extra_headers, body);
 }
 
 std::string http_response(int status, std::string_view body) { return http_reply(status, kJsonType, body); }
@@ -171,22 +131,9 @@ std::optional<std::string> query_param(std::string_view query, std::string_view 
     start = end + 1;
     const std::size_t equals = piece.find('=');
     if (equals == std::string_view::npos || piece.substr(0, equals) != name) continue;
-    const std::string_view value = piece.substr(equals + 1);
-    std::string bytes;
-    bytes.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      if (value[i] == '+') {
-        bytes += ' ';
-      } else if (value[i] == '%' && i + 2 < value.size() && fellgrove::encoding::hex_digit_value(value[i + 1]) >= 0 &&
-                 fellgrove::encoding::hex_digit_value(value[i + 2]) >= 0) {
-        bytes += static_cast<char>(fellgrove::encoding::hex_digit_value(value[i + 1]) * 16 +
-                                   fellgrove::encoding::hex_digit_value(value[i + 2]));
-        i += 2;
-      } else {
-        bytes += value[i];
-      }
-    }
-    return fellgrove::utf8::lossy(bytes);
+    std::string value(piece.substr(equals + 1));
+    std::replace(value.begin(), value.end(), '+', ' ');
+    return fellgrove::utf8::lossy(fellgrove::url::percent_decode(value));
   }
   return std::nullopt;
 }

@@ -1,10 +1,10 @@
 #pragma once
-// The interview server's side of HTTP/1.1: reading one request from a connection, taking it
-// apart, and writing replies. One request per connection, one reply, then the connection
-// closes. The head (up to and including the first CR LF CR LF) and the body are each limited
-// to 512 KiB, and the whole request must arrive within the read time limit; a connection that
-// errs or runs out of time gets no reply. Pure functions apart from the socket reads; safe from
-// any thread.
+// The interview server's side of HTTP/1.1: gathering one request from what a connection sends,
+// taking it apart, and writing replies. One request per connection, one reply, then the
+// connection closes. The head (up to and including the first CR LF CR LF) and the body are each
+// limited to 512 KiB, and the whole request must arrive within the read time limit; a
+// connection that errs or runs out of time gets no reply. Pure functions and single-owner
+// readers; safe from any thread.
 
 #include <chrono>
 #include <cstddef>
@@ -40,18 +40,34 @@ std::uint64_t declared_body_length(std::string_view head);
 // most 512 KiB) of body bytes after it.
 InterviewRequest parse_interview_request(std::string_view buffer);
 
-// Reads one request from a blocking socket: pieces of 4 KiB until the head is complete, the
-// peer has finished sending or the head passed 512 KiB, then the declared body. Nothing when a
-// read fails or the time limit passes first.
-std::optional<InterviewRequest> read_interview_request(int fd, std::chrono::milliseconds time_limit = kReadTimeLimit);
+// Gathers one request from the pieces read off a connection, in the order they arrive: pieces
+// of at most 4 KiB until the head is complete, the peer has finished sending or the head passed
+// 512 KiB, then the declared body. Single-threaded; one reader per connection.
+class RequestReader {
+ public:
+  // Adds one piece read; true when the request is complete.
+  bool add(std::string_view piece);
+  // The peer has finished sending: the request is complete with what arrived.
+  void peer_finished();
+  bool complete() const { return complete_; }
+  // The request that arrived; call once it is complete.
+  InterviewRequest request() const;
 
-// A whole reply: status line, Content-Type, Content-Length, the three CORS headers,
+ private:
+  std::string buffer_;
+  std::size_t head_end_ = 0;
+  std::uint64_t declared_ = 0;
+  bool head_read_ = false;
+  bool finished_ = false;
+  bool complete_ = false;
+};
+
+// A whole reply: status line (the standard reason, "OK" for a code without one), Content-Type, Content-Length, the three CORS headers,
 // "Connection: close", `extra_headers` (complete lines), a blank line and the body.
 std::string http_reply(int status, std::string_view content_type, std::string_view body,
                        std::string_view extra_headers = {});
 // A JSON reply.
 std::string http_response(int status, std::string_view body);
-std::string_view status_reason(int status);
 
 // The decoded value of the first `name=value` piece of `query` ("+" is a space, "%XX" a byte,
 // invalid UTF-8 replaced), or nothing when no piece has that exact name.

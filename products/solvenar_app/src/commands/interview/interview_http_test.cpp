@@ -66,7 +66,10 @@ TEST(InterviewReplies, EveryReplyHasTheFixedHeadersInOrder) {
   const std::pair<int, std::string_view> reasons[] = {{200, "OK"},        {204, "No Content"}, {400, "Bad Request"},
                                                       {403, "Forbidden"}, {404, "Not Found"},  {500, "Internal Server Error"},
                                                       {503, "Service Unavailable"}, {299, "OK"}};
-  for (auto [status, reason] : reasons) EXPECT_EQ(status_reason(status), reason) << status;
+  for (auto [status, reason] : reasons) {
+    const std::string reply = http_response(status, "");
+    EXPECT_EQ(reply.substr(0, reply.find("\r\n")), "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason));
+  }
 }
 
 TEST(InterviewQueryParameters, TheFirstExactNameGivesItsDecodedValue) {

@@ -1,14 +1,15 @@
 #include "commands/interview/interview_room.hpp"
 
 #include <chrono>
-#include <system_error>
-#include <thread>
+#include <optional>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "commands/interview/lan_address.hpp"
 #include "commands/interview/room_code.hpp"
 #include "commands/interview/interview_server.hpp"
+#include "commands/interview/room_event_loop.hpp"
 
 namespace solvenar::interview {
 namespace {
@@ -22,6 +23,9 @@ std::int64_t unix_seconds_now() {
 
 std::expected<InterviewRoomInfo, std::string> start_interview_room(const std::shared_ptr<InterviewState>& state,
                                                                    const std::shared_ptr<fellgrove::LogState>& log) {
+  // A room that ended by itself is discarded after the lock is released: its server's threads
+  // may be waiting for the lock.
+  std::optional<InterviewRoom> ended;
   auto rooms = state->lock();
   if (!rooms) return std::unexpected(rooms.error());
   Rooms& held = **rooms;
@@ -44,15 +48,10 @@ std::expected<InterviewRoomInfo, std::string> start_interview_room(const std::sh
   if (made) return std::unexpected("Unable to create calls folder: " + made.message());
 
   auto running = std::make_shared<std::atomic<bool>>(true);
-  std::thread accept_thread;
-  try {
-    accept_thread = std::thread(serve_interview_room, std::move(listener->socket), std::weak_ptr<InterviewState>(state),
-                                running);
-  } catch (const std::system_error& error) {
-    return std::unexpected(std::string("Unable to start interview room server: ") + error.what());
-  }
+  auto server = start_room_server(std::move(listener->socket), state, running);
+  if (!server) return std::unexpected(server.error());
 
-  held.room.reset();  // ends an earlier room's accept thread before its successor is stored
+  ended = std::exchange(held.room, std::nullopt);
   held.room.emplace(InterviewRoom{.code = *code,
                                   .call_id = call_id,
                                   .join_url = join_url,
@@ -60,20 +59,21 @@ std::expected<InterviewRoomInfo, std::string> start_interview_room(const std::sh
                                   .running = running,
                                   .port = listener->port,
                                   .log = log,
-                                  .wrong_codes = 0,
-                                  .accept_thread = AcceptThread(running, std::move(accept_thread))});
+                                  .wrong_codes = {},
+                                  .server = std::move(*server)});
   fellgrove::append_log(*log, fellgrove::LogLevel::Info, "Solvenar App Interview room started at " + join_url);
   return snapshot_interview_room(*held.room);
 }
 
 std::expected<void, std::string> stop_interview_room(InterviewState& state) {
+  std::optional<InterviewRoom> room;  // discarded, and its server waited for, once the lock is released
   auto rooms = state.lock();
   if (!rooms) return std::unexpected(rooms.error());
   Rooms& held = **rooms;
-  if (std::optional<InterviewRoom> room = std::exchange(held.room, std::nullopt)) {
+  room = std::exchange(held.room, std::nullopt);
+  if (room) {
     room->running->exchange(false);
     (void)connect_loopback(room->port);  // wakes the accept loop, which then sees the cleared flag
-    room->accept_thread.end();
   }
   held.host_queue.clear();
   held.guest_queue.clear();

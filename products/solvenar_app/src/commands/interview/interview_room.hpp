@@ -1,10 +1,10 @@
 #pragma once
 // Opening and closing the interview room. A start while a room runs answers that room and
 // changes nothing; otherwise it empties both mailboxes, opens the listener, draws the room code,
-// names the call, its join URL and its recordings folder (created), starts the accept thread,
+// names the call, its join URL and its recordings folder (created), starts the room's server,
 // stores the room and logs "Solvenar App Interview room started at <join URL>", all while holding
-// the state lock. A stop takes the room out, ends its accept thread (the port is closed when it
-// returns) and empties both mailboxes.
+// the state lock. A stop takes the room out and empties both mailboxes under the lock, then ends
+// the room's server (the port is closed when it returns).
 
 #include <expected>
 #include <memory>

@@ -1,15 +1,13 @@
 #pragma once
-// The interview room's HTTP server on the local network. One accept thread per open room polls
-// a non-blocking listener (at most 45 ms between looks at the room's `running` flag) and hands
-// each connection to its own short-lived thread, which reads one request, answers it and closes
-// the connection. At most InterviewState::kConnectionLimit connections are served at once; any
-// beyond are closed unanswered. A connection thread takes the state lock only after its request
-// was read in full and releases it before it writes the reply.
+// The interview room's HTTP server on the local network: its listener, its routes and the
+// accept loop's error rule (the threads that serve connections are in room_event_loop.hpp). A
+// request is answered with the state lock held only while its reply is built; the lock is never
+// held across network input or output.
 //
 // Routes (method exact; path as received, query included): OPTIONS any path gives 204; POST
 // "/signal..." queues a message; GET "/" and "/join..." give the guest page, "/health..."
 // {"ok":true}, "/poll..." takes a mailbox; anything else 404 "Not found". Mailbox requests must
-// carry the room code; after kWrongCodeLimit wrong codes the room refuses every code.
+// carry the room code; after kWrongCodeLimit distinct wrong codes the room refuses every code.
 
 #include <atomic>
 #include <cerrno>
@@ -25,7 +23,7 @@
 
 namespace solvenar::interview {
 
-inline constexpr int kWrongCodeLimit = 20;
+inline constexpr std::size_t kWrongCodeLimit = 20;
 inline constexpr int kAcceptPollMilliseconds = 45;
 
 // A listener on all IPv4 interfaces at a port the system picks, in non-blocking mode, or the
@@ -42,20 +40,18 @@ std::expected<RoomListener, std::string> open_room_listener();
 enum class AcceptErrorKind { Retry, Pause, Fatal };
 AcceptErrorKind classify_accept_error(int error);
 
-// The accept loop. Ends when `running` is cleared, when the state is gone, or on a fatal accept
-// error, which also clears `running` so the next start opens a new room. Closes the listener.
+// Serves the room on this thread and the server's own until it ends: when `running` is
+// cleared, when the state is gone, or on a fatal accept error, which also clears `running` so
+// the next start opens a new room. Closes the listener.
 void serve_interview_room(SocketFd listener, std::weak_ptr<InterviewState> state,
                           std::shared_ptr<std::atomic<bool>> running);
-
-// One connection: read, answer, close; gives its connection slot back before closing.
-void handle_interview_connection(SocketFd connection, std::shared_ptr<InterviewState> state);
 
 // The whole reply to a request that was read.
 std::string answer_interview_request(InterviewState& state, const InterviewRequest& request);
 
 // True when a room is open, has not been locked by wrong codes, and `code` matches its code
 // (white space trimmed, ASCII case ignored, compared in constant time). A mismatch counts
-// towards the lock; reaching kWrongCodeLimit writes one log line.
+// towards the lock once per distinct typed code; reaching kWrongCodeLimit writes one log line.
 bool room_code_matches(Rooms& rooms, std::string_view code);
 
 }  // namespace solvenar::interview

@@ -141,23 +141,49 @@ TEST_F(InterviewServer, AConnectionThatSendsNothingIsClosedUnansweredAfterTheRea
   EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2900));
 }
 
-TEST_F(InterviewServer, ConnectionsBeyondTheCapAreClosedUnansweredAndServedAgainOnceOthersEnd) {
+TEST_F(InterviewServer, AConnectionThatTricklesItsRequestIsClosedUnansweredAfterTheReadLimit) {
+  SocketFd slow = connect_loopback(room_port);
+  ASSERT_TRUE(slow);
+  const auto begun = std::chrono::steady_clock::now();
+  Trickler trickler;
+  trickler.add(slow.get());
+  EXPECT_EQ(read_to_close(slow.get()), "");
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(2900));
+}
+
+TEST_F(InterviewServer, AtTheCapTheOldestConnectionGivesItsPlaceToANewOne) {
   std::vector<SocketFd> held;
   for (int i = 0; i < InterviewState::kConnectionLimit; ++i) {
     held.push_back(connect_loopback(room_port));
     ASSERT_TRUE(held.back());
-  }
-  for (int i = 0; i < 400 && state->connections().load() < InterviewState::kConnectionLimit; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_EQ(state->connections().load(), InterviewState::kConnectionLimit);
-  EXPECT_EQ(round_trip(room_port, get("/health")), "");
-
-  held.clear();  // the server sees them end and answers none of them
-  for (int i = 0; i < 400 && state->connections().load() > 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(wait_until([&] { return state->connections().load() == i + 1; })) << i;
   }
   EXPECT_EQ(reply_body(ask(get("/health"))), R"({"ok":true})");
+  EXPECT_LE(state->connections().load(), InterviewState::kConnectionLimit);
+  EXPECT_EQ(read_to_close(held.front().get()), "");  // the oldest, closed unanswered
+  EXPECT_FALSE(readable_now(held[1].get()));         // the next keeps its place
+
+  held.clear();
+  EXPECT_TRUE(wait_until([&] { return state->connections().load() == 0; }));
+  EXPECT_EQ(reply_body(ask(get("/health"))), R"({"ok":true})");
+}
+
+TEST_F(InterviewServer, SlowSendersBeyondTheCapDoNotKeepAGuestsHealthProbeOut) {
+  std::vector<SocketFd> slow;
+  Trickler trickler;  // ends before the connections close
+  for (int i = 0; i < InterviewState::kConnectionLimit + 16; ++i) {
+    slow.push_back(connect_loopback(room_port));
+    ASSERT_TRUE(slow.back());
+    trickler.add(slow.back().get());
+  }
+  ASSERT_TRUE(wait_until([&] { return state->connections().load() == InterviewState::kConnectionLimit; }));
+  for (int probe = 0; probe < 3; ++probe) {
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_EQ(reply_body(ask(get("/health"))), R"({"ok":true})") << probe;
+    // Answered at once, not once the slow ones ran out of time.
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, kReadTimeLimit / 2) << probe;
+    EXPECT_LE(state->connections().load(), InterviewState::kConnectionLimit);
+  }
 }
 
 TEST_F(InterviewServer, AFullMailboxAnswers503AndKeepsWhatItHolds) {
@@ -180,16 +206,17 @@ TEST_F(InterviewServer, AFullMailboxAnswers503AndKeepsWhatItHolds) {
   EXPECT_TRUE(mailbox.push(1));
 }
 
-TEST_F(InterviewServer, TwentyWrongCodesLockTheRoomAgainstEveryCodeAndAreLoggedOnce) {
+TEST_F(InterviewServer, TwentyDistinctWrongCodesLockTheRoomAgainstEveryCodeAndAreLoggedOnce) {
   const std::size_t lines_before = log->snapshot().size();
-  for (int i = 0; i < kWrongCodeLimit - 1; ++i) {
-    EXPECT_EQ(status_line(i % 2 == 0 ? poll("guest", "wrong") : signal("wrong", "host", "1")), "HTTP/1.1 403 Forbidden");
+  for (std::size_t i = 0; i + 1 < kWrongCodeLimit; ++i) {
+    const std::string wrong = "wrong" + std::to_string(i);
+    EXPECT_EQ(status_line(i % 2 == 0 ? poll("guest", wrong) : signal(wrong, "host", "1")), "HTTP/1.1 403 Forbidden");
   }
   EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 200 OK");  // still open after 19
-  EXPECT_EQ(status_line(poll("guest", "wrong")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_line(poll("guest", "wrong19")), "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(status_line(signal(info.code, "host", "1")), "HTTP/1.1 403 Forbidden");
-  EXPECT_EQ(status_line(poll("guest", "wrong")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_line(poll("guest", "wrong20")), "HTTP/1.1 403 Forbidden");
 
   const auto lines = log->snapshot();
   ASSERT_EQ(lines.size(), lines_before + 1);
@@ -202,6 +229,18 @@ TEST_F(InterviewServer, TwentyWrongCodesLockTheRoomAgainstEveryCodeAndAreLoggedO
   info = start();
   room_port = port();
   EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 200 OK");
+}
+
+TEST_F(InterviewServer, OneMistypedCodeRepeatedByPollingCountsOnce) {
+  // A guest's page polls with what was typed: every variant that matches alike is the same try.
+  const std::string_view repeats[] = {"12345", " 12345", "12345 ", "12345"};
+  for (int round = 0; round < 2 * static_cast<int>(kWrongCodeLimit); ++round) {
+    EXPECT_EQ(status_line(poll("guest", repeats[round % 4])), "HTTP/1.1 403 Forbidden") << round;
+  }
+  EXPECT_EQ(status_line(signal("abc", "host", "1")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_line(signal("ABC", "host", "1")), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 200 OK");
+  EXPECT_EQ(reply_body(signal(info.code, "host", "1")), R"({"ok":true})");
 }
 
 TEST_F(InterviewServer, AfterAStopTheRoomRefusesConnections) {

@@ -1,6 +1,7 @@
 #include "commands/interview/interview_state.hpp"
 
 #include <cstdlib>
+#include <utility>
 
 #include "support/json_append.hpp"
 #include "support/json_text.hpp"
@@ -32,25 +33,30 @@ void Mailbox::clear() {
   bytes_ = 0;
 }
 
-AcceptThread& AcceptThread::operator=(AcceptThread&& other) noexcept {
+ServerThreads& ServerThreads::operator=(ServerThreads&& other) noexcept {
   if (this != &other) {
     end();
-    running_ = std::move(other.running_);
-    thread_ = std::move(other.thread_);
+    stop_ = std::move(other.stop_);
+    threads_ = std::move(other.threads_);
   }
   return *this;
 }
 
-void AcceptThread::end() {
-  if (running_) running_->store(false);
-  if (!thread_.joinable()) return;
-  // The accept thread itself may drop the last share of the state (and so its room): it then
-  // simply runs out instead of waiting for itself.
-  if (thread_.get_id() == std::this_thread::get_id()) {
-    thread_.detach();
-  } else {
-    thread_.join();
+void ServerThreads::end() {
+  if (stop_) std::exchange(stop_, nullptr)();
+  wait();
+}
+
+void ServerThreads::wait() {
+  for (std::thread& thread : threads_) {
+    if (!thread.joinable()) continue;
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();
+    } else {
+      thread.join();
+    }
   }
+  threads_.clear();
 }
 
 std::string serialize_interview_room_info(const InterviewRoomInfo& info) {
@@ -76,6 +82,12 @@ std::expected<InterviewState::Lock, std::string> InterviewState::lock() {
   auto held = rooms_.lock(kStatePoisonedText);
   if (!held) return std::unexpected(std::string(kStatePoisonedText));
   return std::move(*held);
+}
+
+std::string messages_json(std::vector<nlohmann::json> messages) {
+  nlohmann::json list = nlohmann::json::array();
+  for (auto& message : messages) list.push_back(std::move(message));
+  return fellgrove::json::canonical_json(list);
 }
 
 std::expected<Mailbox*, std::string> peer_queue(Rooms& rooms, std::string_view peer) {

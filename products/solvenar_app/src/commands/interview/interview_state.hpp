@@ -3,7 +3,9 @@
 // "host" and "guest", and the room while one is open. One instance lives for the program's
 // lifetime and is shared by the interview commands, the room's accept thread and its connection
 // threads. Everything inside `Rooms` is guarded by the state's one lock; the count of connections
-// being served and the recording appends sit outside it. Lock order: the state lock, then the
+// being served and the recording appends sit outside it. A room's server threads take the lock
+// to answer a request, so a room is discarded (and its threads waited for) only after the lock
+// is released. Lock order: the state lock, then the
 // log's lock (a room writes its lines while holding the state lock), never the reverse.
 
 #include <atomic>
@@ -12,8 +14,10 @@
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -57,22 +61,26 @@ class Mailbox {
   std::size_t bytes_ = 0;
 };
 
-// The accept thread of an open room and the flag that keeps it going. Ending it clears the flag
-// and waits for the thread, which notices within one 45 ms poll; the listener closes with it.
-class AcceptThread {
+// The threads of an open room's server and the way to stop it. Ending them stops the server
+// (which clears the room's `running` flag) and waits for every thread; a thread of the server
+// that ends them itself (by dropping the last share of the state) is let go instead, and runs
+// out once its current step is done.
+class ServerThreads {
  public:
-  AcceptThread() = default;
-  AcceptThread(std::shared_ptr<std::atomic<bool>> running, std::thread thread)
-      : running_(std::move(running)), thread_(std::move(thread)) {}
-  AcceptThread(AcceptThread&&) noexcept = default;
-  AcceptThread& operator=(AcceptThread&& other) noexcept;
-  ~AcceptThread() { end(); }
+  ServerThreads() = default;
+  ServerThreads(std::function<void()> stop, std::vector<std::thread> threads)
+      : stop_(std::move(stop)), threads_(std::move(threads)) {}
+  ServerThreads(ServerThreads&&) noexcept = default;
+  ServerThreads& operator=(ServerThreads&& other) noexcept;
+  ~ServerThreads() { end(); }
 
   void end();
+  // Waits until the server has stopped by itself.
+  void wait();
 
  private:
-  std::shared_ptr<std::atomic<bool>> running_;
-  std::thread thread_;
+  std::function<void()> stop_;
+  std::vector<std::thread> threads_;
 };
 
 // An open room. `code` is six decimal digits; `call_id` is "orl-interview-" + Unix seconds at
@@ -85,8 +93,8 @@ struct InterviewRoom {
   std::shared_ptr<std::atomic<bool>> running;  // shared with the accept thread
   std::uint16_t port = 0;
   std::shared_ptr<fellgrove::LogState> log;  // where the room writes its lines
-  int wrong_codes = 0;                      // refused mailbox requests; at the limit every code is refused
-  AcceptThread accept_thread;               // declared last: ended first when the room is discarded
+  std::set<std::string> wrong_codes;        // distinct refused codes (typed_code_key); at the limit every code is refused
+  ServerThreads server;                     // declared last: ended first when the room is discarded
 };
 
 // The copy of a room's public fields that start_interview_room answers.
@@ -113,8 +121,9 @@ struct Rooms {
 
 class InterviewState {
  public:
-  // At most this many connections are served at once; the accept loop closes any beyond.
-  static constexpr int kConnectionLimit = 32;
+  // At most this many connections are served at once; a newcomer beyond takes the oldest one's
+  // place, which is closed unanswered.
+  static constexpr int kConnectionLimit = 64;
 
   explicit InterviewState(std::string lan_probe_address);
   InterviewState(const InterviewState&) = delete;
@@ -124,18 +133,23 @@ class InterviewState {
   // The locked state, or kStatePoisonedText when a holder failed inside.
   std::expected<Lock, std::string> lock();
 
-  // Connections accepted and not yet answered (taken by the accept loop, given back by the
-  // connection's thread before it closes the connection).
-  std::atomic<int>& connections() { return connections_; }
+  // Connections accepted and not yet answered (published by the room's server, which shares
+  // the count).
+  std::atomic<int>& connections() { return *connections_; }
+  const std::shared_ptr<std::atomic<int>>& connection_count() const { return connections_; }
   RecordingAppends& recording_appends() { return appends_; }
   const std::string& lan_probe_address() const { return lan_probe_address_; }
 
  private:
   fellgrove::Guarded<Rooms> rooms_;
-  std::atomic<int> connections_ = 0;
+  std::shared_ptr<std::atomic<int>> connections_ = std::make_shared<std::atomic<int>>(0);
   RecordingAppends appends_;
   std::string lan_probe_address_;
 };
+
+// Messages taken from a mailbox as one compact JSON array, oldest first (object members in the
+// byte order of their names). Built outside the state lock.
+std::string messages_json(std::vector<nlohmann::json> messages);
 
 // The mailbox of "host" or "guest" (exact bytes), else kUnknownPeerText.
 std::expected<Mailbox*, std::string> peer_queue(Rooms& rooms, std::string_view peer);

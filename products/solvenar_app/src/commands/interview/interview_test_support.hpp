@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/interview/interview_room.hpp"
 #include "commands/interview/interview_state.hpp"
@@ -63,6 +66,55 @@ inline std::string round_trip(std::uint16_t port, std::string_view request, bool
   if (half_close) ::shutdown(fd.get(), SHUT_WR);
   return read_to_close(fd.get());
 }
+
+// True when `fd` has input or an end of input waiting now.
+inline bool readable_now(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 0) > 0;
+}
+
+// Waits (up to 15 s) until `done` holds; true when it did.
+template <typename Done>
+bool wait_until(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Sends a request head one byte every 100 ms on each connection it was given, never finishing
+// it, until it is destroyed (at most 20 s).
+class Trickler {
+ public:
+  Trickler() : thread_([this] { run(); }) {}
+  ~Trickler() {
+    done_.store(true);
+    thread_.join();
+  }
+  void add(int fd) {
+    std::lock_guard lock(mutex_);
+    fds_.push_back(fd);
+  }
+
+ private:
+  void run() {
+    static constexpr std::string_view kHead = "GET /health HTTP/1.1\r\nHost: room\r\nX-Slow: aaaaaaaaaaaaaaaaaaaaaaaa";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::size_t at = 0; !done_.load() && std::chrono::steady_clock::now() < end; ++at) {
+      {
+        std::lock_guard lock(mutex_);
+        for (int fd : fds_) (void)::send(fd, &kHead[at % kHead.size()], 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  std::mutex mutex_;
+  std::vector<int> fds_;
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
+};
 
 // The body of a reply ("" when it has none).
 inline std::string reply_body(const std::string& reply) {

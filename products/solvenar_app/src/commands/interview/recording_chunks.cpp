@@ -1,11 +1,19 @@
 #include "commands/interview/recording_chunks.hpp"
 
+#include <openssl/sha.h>
+
 #include <optional>
 #include <system_error>
 
+#include "support/encoding.hpp"
 #include "support/utf8.hpp"
 
 namespace solvenar::interview {
+namespace {
+
+constexpr std::size_t kCallIdMarkBytes = 8;
+
+}  // namespace
 
 std::string safe_call_id(std::string_view call_id) {
   std::string out;
@@ -13,7 +21,13 @@ std::string safe_call_id(std::string_view call_id) {
     const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     if (kept) out += c;
   }
-  return out;
+  if (!out.empty() && out.size() == call_id.size()) return out;
+  // Something was dropped: without a mark of the whole id, "", "../" and "..." (or "a/b" and
+  // "ab") would share one recording file.
+  std::uint8_t digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(call_id.data()), call_id.size(), digest);
+  const std::string mark = fellgrove::encoding::hex_encode(std::span(digest, kCallIdMarkBytes));
+  return out.empty() ? mark : out + "-" + mark;
 }
 
 std::expected<std::string_view, std::string> parse_recording_track(std::string_view track) {

@@ -3,7 +3,9 @@
 // to one file, "<safe call id>-<track>.webm", in the call's folder. The folder is the open room's
 // recording folder when the call id is the room's; otherwise the recordings root (the working
 // directory when there is none) joined with the safe call id. The safe call id keeps only ASCII
-// letters, digits, "-" and "_", so no call id can name a file outside its call's folder.
+// letters, digits, "-" and "_", so no call id can name a file outside its call's folder; when
+// that drops anything (or leaves nothing), "-" and 16 hex digits of the whole id's SHA-256 follow
+// what was kept, so distinct call ids keep distinct files. A room's own call id is kept as it is.
 
 #include <cstdint>
 #include <expected>

@@ -35,4 +35,11 @@ bool room_code_equals(std::string_view given, std::string_view code) {
   return difference == 0;
 }
 
+std::string typed_code_key(std::string_view given) {
+  constexpr std::size_t kKeptBytes = 64;
+  std::string key(fellgrove::text::trim(given).substr(0, kKeptBytes));
+  for (char& c : key) c = fellgrove::text::ascii_lower(c);
+  return key;
+}
+
 }  // namespace solvenar::interview

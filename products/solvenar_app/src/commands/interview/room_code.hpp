@@ -18,4 +18,9 @@ fellgrove::Result<std::string> new_room_code();
 // compared without regard to case). The time taken depends on the lengths only.
 bool room_code_equals(std::string_view given, std::string_view code);
 
+// The form in which typed codes that room_code_equals treats alike are one: without leading and
+// trailing white space, ASCII letters in lower case, at most 64 bytes (longer texts can never
+// match a code).
+std::string typed_code_key(std::string_view given);
+
 }  // namespace solvenar::interview
