@@ -26,7 +26,10 @@ struct SignedIn {
 
 std::unique_ptr<SignedIn> sign_in(benchmark::State& state) {
   auto signed_in = std::make_unique<SignedIn>();
-  const LocalAccountRequest request{.name = "Bench", .email = "bench@example.org", .password = "bench-password"};
+  LocalAccountRequest request;
+  request.name = "Bench";
+  request.email = "bench@example.org";
+  request.password = "bench-password";
   if (!create_local_account(signed_in->store.access(), request, {}, kCheapCosts)) {
     state.SkipWithError("account creation failed");
     return nullptr;
