@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "element/attribute_envelope.hpp"
 #include "element/element_type_registry.hpp"
@@ -23,10 +24,6 @@ std::string_view text_of(const Bytes& bytes) { return {reinterpret_cast<const ch
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-bool folded_less(std::string_view a, std::string_view b) {
-  return text::ascii_lowercase(a) < text::ascii_lowercase(b);
 }
 
 std::optional<UserSettingDefinition> record_of(const Element& element, MasterKeyOpener& opener,
@@ -140,14 +137,26 @@ Result<std::vector<UserSettingDefinition>> load_user_setting_records(ElementStor
   // A key that cannot open anything opens no record, as each record would fail on its own.
   auto opener = MasterKeyOpener::create(master_key);
   if (!opener) return records;
+  // By group path, then name, both ASCII case-folded; folded once per record rather than twice
+  // per comparison.
+  struct Keyed {
+    std::string parent;
+    std::string name;
+    UserSettingDefinition record;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(listed->size());
   for (const Element& element : *listed) {
-    if (auto record = record_of(element, *opener, names)) records.push_back(std::move(*record));
+    if (auto record = record_of(element, *opener, names)) {
+      keyed.push_back({text::ascii_lowercase(record->parent), text::ascii_lowercase(record->setting_name),
+                       std::move(*record)});
+    }
   }
-  std::stable_sort(records.begin(), records.end(), [](const UserSettingDefinition& a, const UserSettingDefinition& b) {
-    if (folded_less(a.parent, b.parent)) return true;
-    if (folded_less(b.parent, a.parent)) return false;
-    return folded_less(a.setting_name, b.setting_name);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return std::tie(a.parent, a.name) < std::tie(b.parent, b.name);
   });
+  records.reserve(keyed.size());
+  for (Keyed& k : keyed) records.push_back(std::move(k.record));
   return records;
 }
 
