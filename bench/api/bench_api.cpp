@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -16,6 +18,8 @@
 #include "support/loopback_http_server.hpp"
 #include "services/api_layer/calls/api_call.hpp"
 #include "services/api_layer/calls/request_builder.hpp"
+#include "services/api_layer/store/store_call_record_sink.hpp"
+#include "security/tests/store_fixture.hpp"
 
 namespace {
 
@@ -112,16 +116,8 @@ void BM_BareLibcurl(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLibcurl)->UseRealTime();
 
-// For information: the whole call, with decoding and both call records (kept in memory).
-class DiscardingSink : public api::ApiCallRecordSink {
- public:
-  Status insert_record(const api::ApiCallRecord& record) override {
-    benchmark::DoNotOptimize(record);
-    return {};
-  }
-};
-
-void BM_ApiLayerWholeCall(benchmark::State& state) {
+// Whole calls of the week endpoint, from a registry of that one definition, as long as `state` asks.
+void run_whole_calls(benchmark::State& state, api::ApiCallRecordSink& sink) {
   asio::io_context io;
   auto client = *http::HttpClient::create({}, io.get_executor());
   std::map<std::string, api::ApiEndpointDefinition, std::less<>> registry{
@@ -130,7 +126,6 @@ void BM_ApiLayerWholeCall(benchmark::State& state) {
     auto found = registry.find(key);
     return found == registry.end() ? nullptr : &found->second;
   };
-  DiscardingSink sink;
   for (auto _ : state) {
     auto outcome = run_here(io, api::call_api_endpoint({&sink, "user"}, client, lookup,
                                                         "wordpress/orlendel-journey-week", week_inputs()));
@@ -138,7 +133,44 @@ void BM_ApiLayerWholeCall(benchmark::State& state) {
     benchmark::DoNotOptimize(outcome);
   }
 }
-BENCHMARK(BM_ApiLayerWholeCall)->UseRealTime();
+
+// The whole call as a command makes it: decoding, and both call records written to a real
+// store. The store lies on the disk, where the program keeps it (in the working folder, or
+// FELLGROVE_BENCH_DIR), or with the argument 1 in memory (/dev/shm), which leaves out the disk's
+// sync time. The records stay in the store across iterations, as they do in the program.
+std::filesystem::path record_store_root(bool in_memory) {
+  if (in_memory) return fellgrove::testing::scratch_root();
+  if (const char* dir = std::getenv("FELLGROVE_BENCH_DIR"); dir != nullptr && *dir != '\0') return dir;
+  return std::filesystem::current_path();
+}
+
+// One store of each kind for the whole run: opening one on the disk takes seconds.
+fellgrove::testing::TempStore& record_store(bool in_memory) {
+  static fellgrove::testing::TempStore on_disk(record_store_root(false));
+  static fellgrove::testing::TempStore in_memory_store(record_store_root(true));
+  return in_memory ? in_memory_store : on_disk;
+}
+
+void BM_ApiLayerWholeCall(benchmark::State& state) {
+  api::StoreApiCallRecordSink sink(record_store(state.range(0) == 1).storage());
+  run_whole_calls(state, sink);
+}
+BENCHMARK(BM_ApiLayerWholeCall)->ArgName("in_memory")->Arg(0)->Arg(1)->UseRealTime();
+
+// For information: the same call with both records built and then dropped.
+class DiscardingSink : public api::ApiCallRecordSink {
+ public:
+  Status insert_record(const api::ApiCallRecord& record) override {
+    benchmark::DoNotOptimize(record);
+    return {};
+  }
+};
+
+void BM_ApiLayerWholeCallRecordsDropped(benchmark::State& state) {
+  DiscardingSink sink;
+  run_whole_calls(state, sink);
+}
+BENCHMARK(BM_ApiLayerWholeCallRecordsDropped)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 // The element store against plain SQLite on the same schema and rows, in the same run: a batch
 // save of 10,000 elements, 10,000 single inserts, a cached read by id (with 1,000, 10,000 and
-// 100,000 elements cached; its raw twin reads from 10,000 rows), a listing of 10,000
-// elements by type and a search by a meta-data key (exposed column and json_extract). Each store
+// 100,000 elements cached; its raw twin reads the same ids in the same order from a table of
+// that many rows), a listing of 10,000 elements by type and a search by a meta-data key (exposed column and json_extract). Each store
 // benchmark has a "Raw" twin; the table printed at the end gives store time / raw time.
 //
 // The database lies in /dev/shm when the machine has it (else the temporary folder), so that the
@@ -289,25 +289,31 @@ void BM_CachedGetById(benchmark::State& state) {
 }
 BENCHMARK(BM_CachedGetById)->Arg(1'000)->Arg(kCount)->Arg(100'000);
 
+// The same rows and the same scrambled order as BM_CachedGetById, for each of its sizes.
 void BM_RawGetById(benchmark::State& state) {
-  Folder folder("rawget");
+  Folder folder(fmt::format("rawget{}", state.range(0)));
   auto store = open_store(folder.path);
-  const auto batch = users(kCount);
+  const int count = static_cast<int>(state.range(0));
+  const auto batch = users(count);
   if (!store->save_elements_batch(batch)) std::abort();
+  std::vector<std::string> ids;
+  ids.reserve(count);
+  for (int i = 0; i < count; ++i) ids.push_back(batch[(static_cast<long long>(i) * 7919) % count].element_id);
   Raw raw(store->database_path());
   const std::string sql = std::string(kSelectAll) + " WHERE element_id = ?1 AND element_type = ?2";
   sqlite3_stmt* select = raw.prepare(sql.c_str());
   int i = 0;
   for (auto _ : state) {
-    const Element& wanted = batch[i++ % kCount];
-    sqlite3_bind_text(select, 1, wanted.element_id.data(), static_cast<int>(wanted.element_id.size()), SQLITE_STATIC);
+    const std::string& wanted = ids[i];
+    if (++i == count) i = 0;
+    sqlite3_bind_text(select, 1, wanted.data(), static_cast<int>(wanted.size()), SQLITE_STATIC);
     sqlite3_bind_text(select, 2, "User", 4, SQLITE_STATIC);
     auto rows = raw_rows(select);
     benchmark::DoNotOptimize(rows);
   }
   sqlite3_finalize(select);
 }
-BENCHMARK(BM_RawGetById);
+BENCHMARK(BM_RawGetById)->Arg(1'000)->Arg(kCount)->Arg(100'000);
 
 // --- listing by type ---
 
@@ -428,7 +434,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (auto& [name, seconds] : times_) {
       if (name.rfind("BM_Raw", 0) == 0) continue;
       std::string raw_name = "BM_Raw" + name.substr(3);
-      if (name.rfind("BM_CachedGetById", 0) == 0) raw_name = "BM_RawGetById";
+      if (name.rfind("BM_CachedGetById", 0) == 0) raw_name = "BM_RawGetById" + name.substr(16);
       auto raw = times_.find(raw_name);
       if (raw == times_.end()) continue;
       const double store_min = min_of(seconds), store_median = median_of(seconds);

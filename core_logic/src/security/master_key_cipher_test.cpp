@@ -1,4 +1,5 @@
 #include "security/master_key_cipher.hpp"
+#include "security/master_key_opener.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,38 @@ TEST(MasterKeyCipher, LengthChecksComeInTheirOrder) {
     EXPECT_EQ(fmt_core_error(opened.error()), c.text);
   }
   EXPECT_EQ(fmt_core_error(encrypt_with_master_key(random_key(31), bytes("x")).error()),
+            "Validation error: Invalid master key length");
+}
+
+TEST(MasterKeyOpener, OneOpenerOpensRecordsInARowAsSingleOpensDo) {
+  const auto key = random_key();
+  auto first = encrypt_with_master_key(key, bytes("first record"));
+  auto empty = encrypt_with_master_key(key, {});
+  auto foreign = encrypt_with_master_key(random_key(), bytes("another user's"));
+  auto last = encrypt_with_master_key(key, bytes("last"));
+  ASSERT_TRUE(first && empty && foreign && last);
+  auto damaged = *first;
+  damaged.back() ^= 0x01;
+  // A failed record between good ones: the opener goes on opening the next ones.
+  const std::vector<std::vector<std::uint8_t>> records = {
+      *first, damaged, *empty, *foreign, std::vector<std::uint8_t>(11, 7), std::vector<std::uint8_t>(27, 7), *last,
+      *first};
+  auto opener = MasterKeyOpener::create(key);
+  ASSERT_TRUE(opener);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto alone = decrypt_with_master_key(key, records[i]);
+    auto in_row = opener->open(records[i]);
+    ASSERT_EQ(in_row.has_value(), alone.has_value());
+    if (alone) {
+      EXPECT_EQ(*in_row, *alone);
+    } else {
+      EXPECT_EQ(fmt_core_error(in_row.error()), fmt_core_error(alone.error()));
+    }
+  }
+  EXPECT_EQ(opener->open(*first), bytes("first record"));
+  EXPECT_EQ(opener->open(*last), bytes("last"));
+  EXPECT_EQ(fmt_core_error(MasterKeyOpener::create(random_key(31)).error()),
             "Validation error: Invalid master key length");
 }
 

@@ -6,18 +6,7 @@
 
 namespace fellgrove {
 
-std::string session_time_text(timefmt::Instant instant) {
-  const auto nanos = instant.time_since_epoch().count() % 1'000'000'000;
-  timefmt::Fraction fraction = timefmt::Fraction::Nanos;
-  if (nanos == 0) {
-    fraction = timefmt::Fraction::None;
-  } else if (nanos % 1'000'000 == 0) {
-    fraction = timefmt::Fraction::Millis;
-  } else if (nanos % 1'000 == 0) {
-    fraction = timefmt::Fraction::Micros;
-  }
-  return timefmt::format_rfc3339_utc(instant, fraction);
-}
+std::string session_time_text(timefmt::Instant instant) { return timefmt::format_rfc3339_utc_shortest(instant); }
 
 Element build_session_element(std::string element_id, std::string_view session_token, std::string_view user_id,
                               timefmt::Instant created_at) {

@@ -1,6 +1,7 @@
 // The store's road for one element at a time: get, insert, update, delete and cache.
 #include <fmt/format.h>
 
+#include "storage/deferred_sync.hpp"
 #include "storage/element_rows.hpp"
 #include "storage/sql_identifiers.hpp"
 #include "storage/statement_execution.hpp"
@@ -107,7 +108,15 @@ Result<std::optional<Element>> StorageState::read_element(StoreConnection& conne
 Status StorageState::insert_element(const Element& element) {
   if (!is_type_enabled(element.element_type)) return fail(type_not_enabled_error(element.element_type));
   if (auto opened = initialize_storage(); !opened) return opened;
-  return default_connection([&](StoreConnection& connection) { return insert_on(connection, nullptr, element); });
+  return default_connection([&](StoreConnection& connection) -> Status {
+    std::optional<DeferredSync> deferred;
+    if (commits_without_disk_wait(element.element_type)) {
+      auto begun = DeferredSync::begin(connection);
+      if (!begun) return fail(std::move(begun.error()));
+      deferred.emplace(std::move(*begun));
+    }
+    return insert_on(connection, nullptr, element);
+  });
 }
 
 Status StorageState::insert_on(StoreConnection& connection, CacheChanges* pending, const Element& element) {

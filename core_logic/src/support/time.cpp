@@ -42,6 +42,20 @@ std::string format_rfc3339_utc(Instant instant, Fraction fraction) {
   return out;
 }
 
+std::string format_rfc3339_utc_shortest(Instant instant) {
+  auto nanos = (instant.time_since_epoch() % seconds(1)).count();
+  if (nanos < 0) nanos += 1'000'000'000;
+  Fraction fraction = Fraction::Nanos;
+  if (nanos == 0) {
+    fraction = Fraction::None;
+  } else if (nanos % 1'000'000 == 0) {
+    fraction = Fraction::Millis;
+  } else if (nanos % 1'000 == 0) {
+    fraction = Fraction::Micros;
+  }
+  return format_rfc3339_utc(instant, fraction);
+}
+
 std::optional<Instant> parse_rfc3339(std::string_view text) {
   int year = 0, month = 0, day_of_month = 0, hour = 0, minute = 0, second = 0;
   if (!read_digits(text, 0, 4, year) || text.size() < 19 || text[4] != '-' || !read_digits(text, 5, 2, month) ||

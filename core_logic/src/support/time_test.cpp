@@ -15,6 +15,27 @@ TEST(Rfc3339, WritesUtcWithPlusZeroOffsetAndTheChosenFraction) {
   EXPECT_EQ(timefmt::format_rfc3339_utc(t, timefmt::Fraction::Nanos), "2026-12-15T03:17:05.123456789+00:00");
 }
 
+TEST(Rfc3339, ShortestWritesTheFewestFractionDigitsThatShowTheInstant) {
+  const timefmt::Instant t = sys_days{2026y / 12 / 15} + 3h + 17min + 5s;
+  const timefmt::Instant epoch{};
+  struct Case {
+    timefmt::Instant instant;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {t, "2026-12-15T03:17:05+00:00"},
+      {t + 120ms, "2026-12-15T03:17:05.120+00:00"},
+      {t + 123400us, "2026-12-15T03:17:05.123400+00:00"},
+      {t + 1ns, "2026-12-15T03:17:05.000000001+00:00"},
+      {epoch, "1970-01-01T00:00:00+00:00"},
+      {epoch - 1s, "1969-12-31T23:59:59+00:00"},
+      {epoch - 250ms, "1969-12-31T23:59:59.750+00:00"},
+      {epoch - 1us, "1969-12-31T23:59:59.999999+00:00"},
+      {epoch - 1ns, "1969-12-31T23:59:59.999999999+00:00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(timefmt::format_rfc3339_utc_shortest(c.instant), c.text);
+}
+
 TEST(Rfc3339, ParsesOffsetsAndFractions) {
   struct Case {
     std::string_view text;

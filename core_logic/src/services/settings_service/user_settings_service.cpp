@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "element/attribute_envelope.hpp"
 #include "element/element_type_registry.hpp"
-#include "security/master_key_cipher.hpp"
+#include "security/master_key_opener.hpp"
 #include "services/settings_service/setting_definitions_catalogue.hpp"
+#include "services/settings_service/setting_payload_reader.hpp"
 #include "services/settings_service/user_setting_elements.hpp"
 #include "services/settings_service/user_settings_structure.hpp"
 #include "support/json_text.hpp"
@@ -24,47 +26,29 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-const std::string* string_member(const nlohmann::json& object, const std::string& name) {
-  const auto it = object.find(name);
-  return it != object.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
-}
-
-bool folded_less(std::string_view a, std::string_view b) {
-  return text::ascii_lowercase(a) < text::ascii_lowercase(b);
-}
-
-std::optional<UserSettingDefinition> record_of(const Element& element, std::span<const std::uint8_t> master_key,
+std::optional<UserSettingDefinition> record_of(const Element& element, MasterKeyOpener& opener,
                                                const std::array<std::string, 7>& names) {
   if (!element.element_data_blob) return std::nullopt;
-  auto opened = decrypt_with_master_key(master_key, *element.element_data_blob);
+  auto opened = opener.open(*element.element_data_blob);
   if (!opened) return std::nullopt;
-  auto parsed = json::parse_json(text_of(*opened));
+  auto fields = read_setting_payload(text_of(*opened), names);
   secure_wipe(opened->data(), opened->size());
-  if (!parsed) return std::nullopt;
-  const nlohmann::json& payload = envelope_payload(*parsed);
-  if (!payload.is_object()) return std::nullopt;
-  const std::string* name = string_member(payload, names[0]);
-  if (name == nullptr || is_monitoring_agent_setting(*name)) return std::nullopt;
+  if (!fields) return std::nullopt;
+  auto& texts = fields->texts;
+  if (!texts[0] || is_monitoring_agent_setting(*texts[0])) return std::nullopt;
 
   const auto text_or = [&](std::size_t i, std::string fallback) {
-    const std::string* s = string_member(payload, names[i]);
-    return s != nullptr ? *s : fallback;
+    return texts[i] ? std::move(*texts[i]) : std::move(fallback);
   };
   UserSettingDefinition record;
   record.id = element.element_id;
-  record.setting_name = *name;
-  record.label = text_or(1, *name);
+  record.setting_name = *texts[0];
+  record.label = text_or(1, *texts[0]);
   record.description = text_or(2, "");
   record.parent = text_or(3, "General");
   record.value = text_or(4, "");
   record.input_type = text_or(5, "Text");
-  if (const auto it = payload.find(names[6]); it != payload.end() && it->is_array()) {
-    std::vector<std::string> choices;
-    for (const auto& item : *it) {
-      if (item.is_string()) choices.push_back(item.get<std::string>());
-    }
-    record.choices = std::move(choices);
-  }
+  record.choices = std::move(fields->choices);
   return record;
 }
 
@@ -150,14 +134,29 @@ Result<std::vector<UserSettingDefinition>> load_user_setting_records(ElementStor
   if (!listed) return fail(listed.error());
 
   std::vector<UserSettingDefinition> records;
+  // A key that cannot open anything opens no record, as each record would fail on its own.
+  auto opener = MasterKeyOpener::create(master_key);
+  if (!opener) return records;
+  // By group path, then name, both ASCII case-folded; folded once per record rather than twice
+  // per comparison.
+  struct Keyed {
+    std::string parent;
+    std::string name;
+    UserSettingDefinition record;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(listed->size());
   for (const Element& element : *listed) {
-    if (auto record = record_of(element, master_key, names)) records.push_back(std::move(*record));
+    if (auto record = record_of(element, *opener, names)) {
+      keyed.push_back({text::ascii_lowercase(record->parent), text::ascii_lowercase(record->setting_name),
+                       std::move(*record)});
+    }
   }
-  std::stable_sort(records.begin(), records.end(), [](const UserSettingDefinition& a, const UserSettingDefinition& b) {
-    if (folded_less(a.parent, b.parent)) return true;
-    if (folded_less(b.parent, a.parent)) return false;
-    return folded_less(a.setting_name, b.setting_name);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return std::tie(a.parent, a.name) < std::tie(b.parent, b.name);
   });
+  records.reserve(keyed.size());
+  for (Keyed& k : keyed) records.push_back(std::move(k.record));
   return records;
 }
 

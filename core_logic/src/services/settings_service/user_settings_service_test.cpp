@@ -160,6 +160,23 @@ TEST_F(UserSettings, RecordsFillMissingFieldsAndLeaveOutMonitoringSettings) {
             "Validation error: Setting 'AlertLevel1Action' not found and not a valid default");
 }
 
+TEST_F(UserSettings, RecordsComeByGroupThenNameWithAsciiCaseFoldedAndTiesInStoreOrder) {
+  const std::pair<const char*, const char*> stored[] = {
+      {"b", "zeta"}, {"B", "Alpha"}, {"a", "beta"}, {"A", "Beta"}, {"a", "alpha"}, {"\xc3\x89", "e"}, {"Z", "x"}};
+  for (const auto& [parent, name] : stored) {
+    put_setting("u1", fmt::format(R"({{"setting_name":"{}"}})", name),
+                {{"SettingName", name}, {"SettingParent", parent}}, key);
+  }
+  const auto records = load_user_setting_records(store.access(), "u1", key);
+  ASSERT_TRUE(records) << error_text(records);
+  std::vector<std::string> order;
+  for (const auto& record : *records) {
+    order.push_back(record.parent + "/" + record.setting_name);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"a/alpha", "a/beta", "A/Beta", "B/Alpha", "b/zeta", "Z/x",
+                                             "\xc3\x89/e"}));
+}
+
 TEST_F(UserSettings, DamagedStoredSettingsFailTheWrite) {
   Element no_blob = *new_user_setting_element("u1", "A");
   ASSERT_TRUE(store.access().insert_element(no_blob));

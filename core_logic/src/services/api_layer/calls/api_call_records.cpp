@@ -49,20 +49,7 @@ std::string cut_to_chars(std::string_view text, std::size_t max_chars) {
   return std::string(utf8::prefix(text, max_chars));
 }
 
-std::string api_record_timestamp() {
-  auto now = timefmt::now();
-  auto nanos = (now.time_since_epoch() % std::chrono::seconds(1)).count();
-  if (nanos < 0) nanos += 1'000'000'000;
-  timefmt::Fraction fraction = timefmt::Fraction::Nanos;
-  if (nanos == 0) {
-    fraction = timefmt::Fraction::None;
-  } else if (nanos % 1'000'000 == 0) {
-    fraction = timefmt::Fraction::Millis;
-  } else if (nanos % 1'000 == 0) {
-    fraction = timefmt::Fraction::Micros;
-  }
-  return timefmt::format_rfc3339_utc(now, fraction);
-}
+std::string api_record_timestamp() { return timefmt::format_rfc3339_utc_shortest(timefmt::now()); }
 
 ApiCallRecord api_request_record(const ApiCallContext& context, std::string_view correlation_id,
                                  std::string_view endpoint_key, std::string_view method,
