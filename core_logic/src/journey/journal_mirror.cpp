@@ -33,13 +33,6 @@ std::string write_time() {
   return timefmt::format_rfc3339_utc(instant, fraction);
 }
 
-Status remove_if_stored(StorageState& store, const std::string& element_id, std::string_view type) {
-  auto stored = store.get_element(element_id, type);
-  if (!stored) return fail(std::move(stored.error()));
-  if (!stored->has_value()) return {};
-  return store.delete_element(element_id, type);
-}
-
 }  // namespace
 
 std::string journal_element_id(std::string_view entry_id) { return "ORL-JOURNEY-JOURNAL-" + std::string(entry_id); }
@@ -133,7 +126,6 @@ Result<CheckedEntry> check_entry(JourneyOwners& owners, const SeraluneJournalEnt
 
 Status upsert_journey_journal_entry(MirrorWrites& writes, JourneyOwners& owners, const SeraluneJournalEntryDto& entry,
                                     const MirrorRefusal* refusal) {
-  StorageState& store = writes.store();
   auto checked = check_entry(owners, entry);
   if (!checked) {
     if (refusal == nullptr) return fail(std::move(checked.error()));
@@ -151,7 +143,7 @@ Status upsert_journey_journal_entry(MirrorWrites& writes, JourneyOwners& owners,
                                        (*voice_note)->bytes, entry.created_at);
     if (!saved) return fail(std::move(saved.error()));
     audio_file_id = std::move(*saved);
-  } else if (auto removed = remove_if_stored(store, voice_note_element_id(*id), kAudioFileType); !removed) {
+  } else if (auto removed = writes.remove(voice_note_element_id(*id), kAudioFileType); !removed) {
     return removed;
   }
 
@@ -204,8 +196,9 @@ Result<SeraluneJournalEntryDto> save_journey_journal_record(StorageState& store,
 Status delete_journey_journal_record(StorageState& store, std::string_view entry_id) {
   auto id = partner_id(entry_id, "journal entry");
   if (!id) return fail(std::move(id.error()));
-  if (auto removed = remove_if_stored(store, journal_element_id(*id), kJournalType); !removed) return removed;
-  return remove_if_stored(store, voice_note_element_id(*id), kAudioFileType);
+  MirrorWrites writes(store, MirrorWrites::Mode::Straight);
+  if (auto removed = writes.remove(journal_element_id(*id), kJournalType); !removed) return removed;
+  return writes.remove(voice_note_element_id(*id), kAudioFileType);
 }
 
 }  // namespace fellgrove::journey

@@ -41,6 +41,16 @@ Status MirrorWrites::put(Element element) {
   return {};
 }
 
+Status MirrorWrites::remove(std::string_view element_id, std::string_view element_type) {
+  std::erase_if(pending_, [&](const Element& element) {
+    return element.element_id == element_id && element.element_type == element_type;
+  });
+  auto stored = store_.get_element(element_id, element_type);
+  if (!stored) return fail(std::move(stored.error()));
+  if (!stored->has_value()) return {};
+  return store_.delete_element(element_id, element_type);
+}
+
 Status MirrorWrites::commit() {
   if (pending_.empty()) return {};
   auto saved = store_.save_elements_batch(pending_);

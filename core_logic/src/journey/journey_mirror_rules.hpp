@@ -42,7 +42,8 @@ Result<std::string> new_revision();
 // (insert when absent, else update). Batched: the elements of a whole reply are collected and
 // written in one transaction by `commit` (the same end state: each is inserted or replaces its
 // stored copy, later ones after earlier ones), so a week of hundreds of records costs one
-// commit instead of one each. Deletions always run at once.
+// commit instead of one each. A removal runs at once and also drops every write of that
+// element still pending, so the end state follows the order of the calls in both modes.
 class MirrorWrites {
  public:
   enum class Mode { Straight, Batched };
@@ -50,6 +51,8 @@ class MirrorWrites {
 
   StorageState& store() { return store_; }
   Status put(Element element);
+  // Removes the element when it is stored (or pending); no error when it is neither.
+  Status remove(std::string_view element_id, std::string_view element_type);
   Status commit();
 
  private:
