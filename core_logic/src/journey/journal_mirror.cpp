@@ -97,11 +97,22 @@ Result<std::string> save_voice_note_audio(MirrorWrites& writes, std::string_view
   return id;
 }
 
+Status check_journey_journal_text(std::string_view body, std::string_view audio_data_url) {
+  const std::string_view trimmed = text::trim(body);
+  if (trimmed.empty() && text::trim(audio_data_url).empty()) {
+    return fail(refused("A journal entry needs written reflection or a voice note"));
+  }
+  if (utf8::length(trimmed) > kMaxBodyChars) {
+    return fail(refused(fmt::format("Journal entries cannot exceed {} characters", kMaxBodyChars)));
+  }
+  return {};
+}
+
 namespace {
 
 // What an entry's checks give: its week, its trimmed id and its decoded voice note.
 struct CheckedEntry {
-  JourneyWeekRecord week;
+  const JourneyWeekRecord* week;
   std::string id;
   std::optional<VoiceNotePayload> voice_note;
 };
@@ -111,15 +122,12 @@ Result<CheckedEntry> check_entry(JourneyOwners& owners, const SeraluneJournalEnt
   if (!week) return fail(std::move(week.error()));
   auto id = partner_id(entry.id, "journal entry");
   if (!id) return fail(std::move(id.error()));
-  const std::string_view body = text::trim(entry.body);
-  const std::string_view data_url = text::trim(entry.audio_data_url);
-  if (body.empty() && data_url.empty()) return fail(refused("A journal entry needs written reflection or a voice note"));
-  if (utf8::length(body) > kMaxBodyChars) {
-    return fail(refused(fmt::format("Journal entries cannot exceed {} characters", kMaxBodyChars)));
+  if (auto checked = check_journey_journal_text(entry.body, entry.audio_data_url); !checked) {
+    return fail(std::move(checked.error()));
   }
-  auto voice_note = decode_voice_note_payload(data_url);
+  auto voice_note = decode_voice_note_payload(text::trim(entry.audio_data_url));
   if (!voice_note) return fail(std::move(voice_note.error()));
-  return CheckedEntry{std::move(*week), std::move(*id), std::move(*voice_note)};
+  return CheckedEntry{*week, std::move(*id), std::move(*voice_note)};
 }
 
 }  // namespace
@@ -132,7 +140,7 @@ Status upsert_journey_journal_entry(MirrorWrites& writes, JourneyOwners& owners,
     (*refusal)("journal entry", entry.id, checked.error());
     return {};
   }
-  const JourneyWeekRecord* week = &checked->week;
+  const JourneyWeekRecord* week = checked->week;
   const std::string* id = &checked->id;
   const std::string_view body = text::trim(entry.body);
   const std::optional<VoiceNotePayload>* voice_note = &checked->voice_note;

@@ -15,6 +15,7 @@
 #include "journey/journey_dates.hpp"
 #include "journey/journey_weeks.hpp"
 #include "journey/reference_seed.hpp"
+#include "storage/elements_by_ids.hpp"
 #include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"
 #include "support/encoding.hpp"
@@ -337,6 +338,19 @@ TEST_F(WeekMirror, RepliesOfARefusedPostAreMirroredOrEachRefusedOnItsOwn) {
       {"discussion", "r2", "Validation error: Seralune discussion cannot exceed 5000 characters"},
   };
   EXPECT_EQ(refusals, expected);
+}
+
+TEST_F(JourneyModel, SeveralElementsAreLookedUpByIdAtOnceDurableOrTemporary) {
+  put("A", kCohortType, {{"CohortID", "a"}});
+  ASSERT_TRUE(store->cache_element(new_element_of_type("B", kCohortType, std::nullopt, {{"CohortID", "b"}})));
+  put("D\"quoted", kCohortType, {{"CohortID", "d"}});
+  const std::vector<std::string> ids = {"A", "B", "C", "D\"quoted", std::string("\xff")};
+  auto found = get_elements_by_ids(*store, kCohortType, ids);
+  ASSERT_TRUE(found) << fmt_core_error(found.error());
+  std::set<std::string> names;
+  for (const auto& element : *found) names.insert(element.element_id);
+  EXPECT_EQ(names, (std::set<std::string>{"A", "B", "D\"quoted"}));
+  EXPECT_TRUE(get_elements_by_ids(*store, kCohortType, std::vector<std::string>{"C"})->empty());
 }
 
 }  // namespace

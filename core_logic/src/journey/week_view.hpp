@@ -33,10 +33,19 @@ Status sync_journey_week_records(StorageState& store, std::span<const SeedRecord
                                  const std::vector<SeraluneCommentDto>& discussions,
                                  const std::vector<SeraluneJournalEntryDto>& journal_entries,
                                  const MirrorRefusal& refused);
+// The same with the owner check that the week's own page then reads (`load_journey_week_records`
+// with the same check lists the stored weeks once for both).
+Status sync_journey_week_records(StorageState& store, std::span<const SeedRecord> seed_records,
+                                 const std::vector<SeraluneCommentDto>& discussions,
+                                 const std::vector<SeraluneJournalEntryDto>& journal_entries,
+                                 const MirrorRefusal& refused, JourneyOwners& owners);
 
 // The week view with `summary`, `lessons` and the stored meeting link in `meeting_embed_url`.
 Result<SeraluneWeekView> load_journey_week_records(StorageState& store, std::span<const SeedRecord> seed_records,
                                                    std::string_view cohort_id, std::int64_t week_number);
+Result<SeraluneWeekView> load_journey_week_records(StorageState& store, std::span<const SeedRecord> seed_records,
+                                                   std::string_view cohort_id, std::int64_t week_number,
+                                                   JourneyOwners& owners);
 
 Result<SeraluneLessonView> journey_lesson_sections(StorageState& store, std::string_view section_id);
 
