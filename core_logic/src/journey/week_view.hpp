@@ -7,7 +7,8 @@
 // A discussion or journal entry that its mirror refuses (a blank body, an unknown week, an
 // unusable id) is skipped with a warning and the page still answers; a failure of the store
 // itself ends the mirror. The mirror elements of one reply are written in one transaction
-// (a page of hundreds of posts costs one commit), so a failing store leaves none of them.
+// (a page of hundreds of posts costs one commit), so a failing store leaves none of them; the
+// voice notes that the reply's entries no longer carry are removed just before it.
 
 #include <cstdint>
 #include <functional>
