@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -91,21 +92,43 @@ inline size_t collect_body(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// A bare GET of `url` with the partner sign-in header, on one reused handle.
-inline void bare_get(benchmark::State& state, const std::string& url) {
-  CURL* easy = curl_easy_init();
-  curl_slist* headers = curl_slist_append(nullptr, "X-Orlendel-Authorization: Basic ZGVtbzpkZW1vLXBhc3M=");
-  for (auto _ : state) {
+// Bare GETs with the partner sign-in header, on one reused handle.
+class BareClient {
+ public:
+  BareClient() : easy_(curl_easy_init()) {
+    headers_ = curl_slist_append(nullptr, "X-Orlendel-Authorization: Basic ZGVtbzpkZW1vLXBhc3M=");
+  }
+  ~BareClient() {
+    curl_slist_free_all(headers_);
+    curl_easy_cleanup(easy_);
+  }
+  BareClient(const BareClient&) = delete;
+  BareClient& operator=(const BareClient&) = delete;
+
+  // The body, or none when the request failed.
+  std::optional<std::string> get(const std::string& url) {
     std::string body;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect_body);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");
+    curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &collect_body);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body);
+    if (curl_easy_perform(easy_) != CURLE_OK) return std::nullopt;
+    return body;
+  }
+
+ private:
+  CURL* easy_;
+  curl_slist* headers_;
+};
+
+// A bare GET of `url` per iteration.
+inline void bare_get(benchmark::State& state, const std::string& url) {
+  BareClient client;
+  for (auto _ : state) {
+    auto body = client.get(url);
+    if (!body) state.SkipWithError("request failed");
     benchmark::DoNotOptimize(body);
   }
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(easy);
 }
 
 }  // namespace solvenar::bench

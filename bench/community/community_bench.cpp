@@ -1,10 +1,13 @@
-// The cohort feed and the messages end to end: `load_seralune_feed` (60 feed items, each with
-// three replies, one of them answered, and 10 recent uploads) and `load_seralune_messages` (200
+// The cohort feed and the messages end to end: `load_seralune_feed` (60, 600 and 2,000 feed
+// items, each with three replies, one of them answered, and 10 recent uploads) and `load_seralune_messages` (200
 // messages) through the dispatcher's road (session check, saved credentials, the partner
 // request with its call records, the reply read into its record and written as JSON) against a
 // loopback server; beside each, a bare libcurl request for the same bytes in the same run. The
-// interesting figure is the ratio of each pair.
+// interesting figures are the ratio of each pair, and how the feed's time grows with its size
+// against how the bare request's grows.
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +20,7 @@ namespace {
 using nlohmann::json;
 constexpr const char* kCohort = "2026-september";
 constexpr const char* kFeedPath = "/wp-json/orl/v1/app/journey/feed?cohort_id=2026-september&limit=60";
+constexpr int kFeedSizes[] = {60, 600, 2000};
 constexpr const char* kMessagesPath = "/wp-json/orl/v1/app/journey/messages?cohort_id=2026-september";
 
 json reply(std::int64_t n, const std::string& parent) {
@@ -27,10 +31,10 @@ json reply(std::int64_t n, const std::string& parent) {
           {"createdAt", 1789200000 + n}, {"replies", json::array()}};
 }
 
-std::string feed_reply() {
+std::string feed_reply(int count) {
   json items = json::array();
   std::int64_t n = 0;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < count; ++i) {
     const std::string id = "admin-post-" + std::to_string(i);
     json replies = json::array();
     for (int r = 0; r < 3; ++r) replies.push_back(reply(++n, id));
@@ -70,26 +74,38 @@ std::string messages_reply() {
   return json{{"currentUserId", 2}, {"messages", messages}}.dump();
 }
 
-fellgrove::testing::LoopbackHttpServer& server() {
-  static const std::string feed = feed_reply();
+// One loopback site per feed size (the partner answers with more items than the limit asks for
+// when it has them); every site answers the messages alike.
+fellgrove::testing::LoopbackHttpServer& server(int feed_items = kFeedSizes[0]) {
   static const std::string messages = messages_reply();
-  static fellgrove::testing::LoopbackHttpServer instance([](const fellgrove::testing::RecordedRequest& request) {
-    fellgrove::testing::ScriptedResponse response;
-    response.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
-    response.body = request.target.starts_with("/wp-json/orl/v1/app/journey/feed") ? feed : messages;
-    return response;
-  });
-  return instance;
+  static std::map<int, std::unique_ptr<fellgrove::testing::LoopbackHttpServer>> sites;
+  auto& site = sites[feed_items];
+  if (!site) {
+    site = std::make_unique<fellgrove::testing::LoopbackHttpServer>(
+        [feed = feed_reply(feed_items)](const fellgrove::testing::RecordedRequest& request) {
+          fellgrove::testing::ScriptedResponse response;
+          response.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
+          response.body = request.target.starts_with("/wp-json/orl/v1/app/journey/feed") ? feed : messages;
+          return response;
+        });
+  }
+  return *site;
+}
+
+void feed_sizes(benchmark::internal::Benchmark* bench) {
+  for (int count : kFeedSizes) bench->Arg(count);
 }
 
 void BM_LoadFeedThroughTheDispatcher(benchmark::State& state) {
-  solvenar::bench::PartnerBenchProgram program(server().url(""));
+  solvenar::bench::PartnerBenchProgram program(server(static_cast<int>(state.range(0))).url(""));
   program.run(state, "load_seralune_feed", {{"cohortId", kCohort}, {"limit", 60}});
 }
-BENCHMARK(BM_LoadFeedThroughTheDispatcher)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFeedThroughTheDispatcher)->Apply(feed_sizes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_BareFeedRequestOfTheSameBytes(benchmark::State& state) { solvenar::bench::bare_get(state, server().url(kFeedPath)); }
-BENCHMARK(BM_BareFeedRequestOfTheSameBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
+void BM_BareFeedRequestOfTheSameBytes(benchmark::State& state) {
+  solvenar::bench::bare_get(state, server(static_cast<int>(state.range(0))).url(kFeedPath));
+}
+BENCHMARK(BM_BareFeedRequestOfTheSameBytes)->Apply(feed_sizes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_LoadMessagesThroughTheDispatcher(benchmark::State& state) {
   solvenar::bench::PartnerBenchProgram program(server().url(""));
@@ -105,7 +121,7 @@ BENCHMARK(BM_BareMessagesRequestOfTheSameBytes)->UseRealTime()->Unit(benchmark::
 // The same bytes read into a JSON value, as the request layer does with every partner reply:
 // the share of the command that the parse alone costs.
 void BM_ParseFeedBytes(benchmark::State& state) {
-  const std::string body = feed_reply();
+  const std::string body = feed_reply(60);
   for (auto _ : state) benchmark::DoNotOptimize(json::parse(body));
 }
 BENCHMARK(BM_ParseFeedBytes)->UseRealTime()->Unit(benchmark::kMillisecond);

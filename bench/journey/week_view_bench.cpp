@@ -2,10 +2,15 @@
 // check, saved credentials, the partner request with its call records, the reply read into its
 // record, the discussion and journal mirrors, the local syllabus, the reply written as JSON)
 // against a loopback server answering a week of 200 comments (posts with nested replies) and
-// 50 of the member's journal entries; beside it, a bare libcurl request for the same bytes in
-// the same run. The interesting figure is the ratio of the two.
+// 50 of the member's journal entries; beside it, in the same run, the floor that does the same
+// required work: a bare libcurl request for the same bytes plus writing the same 250 rows in one
+// SQLite transaction. The interesting figure is the ratio of the two.
 
+#include <sqlite3.h>
+
+#include <array>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -70,10 +75,85 @@ void BM_LoadWeekThroughTheDispatcher(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadWeekThroughTheDispatcher)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void BM_BareRequestOfTheSameBytes(benchmark::State& state) {
-  solvenar::bench::bare_get(state, server().url("/wp-json/orl/v1/app/journey/week?cohort_id=2026-september&week_number=3"));
-}
+constexpr const char* kWeekPath = "/wp-json/orl/v1/app/journey/week?cohort_id=2026-september&week_number=3";
+
+void BM_BareRequestOfTheSameBytes(benchmark::State& state) { solvenar::bench::bare_get(state, server().url(kWeekPath)); }
 BENCHMARK(BM_BareRequestOfTheSameBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One row per mirrored record (every comment with its replies, every journal entry), shaped as
+// the store's element rows, in a WAL database with the store's three indexes.
+class RowFloor {
+ public:
+  explicit RowFloor(const std::string& path) {
+    sqlite3_open(path.c_str(), &db_);
+    sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db_,
+                 "CREATE TABLE rows (element_id TEXT NOT NULL, element_type TEXT NOT NULL, element_address TEXT,"
+                 " element_topic TEXT, element_data_blob BLOB, element_owner_id TEXT, element_origin TEXT,"
+                 " element_revision TEXT, element_meta_data TEXT, PRIMARY KEY (element_id, element_type));"
+                 "CREATE INDEX rows_topic ON rows(element_topic); CREATE INDEX rows_owner ON rows(element_owner_id);"
+                 "CREATE INDEX rows_owner_topic ON rows(element_owner_id, element_topic);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO rows VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)", -1, &insert_,
+                       nullptr);
+  }
+  ~RowFloor() {
+    sqlite3_finalize(insert_);
+    sqlite3_close(db_);
+  }
+  RowFloor(const RowFloor&) = delete;
+  RowFloor& operator=(const RowFloor&) = delete;
+
+  // The records of one week reply as rows.
+  void take(const json& reply) {
+    std::vector<const json*> records;
+    auto walk = [&](auto& self, const json& comment) -> void {
+      records.push_back(&comment);
+      for (const auto& reply : comment["replies"]) self(self, reply);
+    };
+    for (const auto& discussion : reply["discussions"]) walk(walk, discussion);
+    for (const auto& entry : reply["journals"]) records.push_back(&entry);
+    for (const json* record : records) {
+      const std::string id = (*record)["id"];
+      rows_.push_back({"ORL-JOURNEY-" + id, "ORLJourney", "Orlendel/Journey/" + std::string(kCohort) + "/Weeks/3/" + id,
+                       kCohort, record->dump(), "ORL-COHORT-" + std::string(kCohort), "ORL-WEEK-2026-september-03",
+                       "00000000-0000-4000-8000-000000000000",
+                       R"({"category":"SeraluneDiscussion","remoteSynced":true,"source":"wordpress"})"});
+    }
+  }
+
+  bool write_all() {
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    for (const auto& row : rows_) {
+      for (int k = 0; k < 9; ++k) {
+        sqlite3_bind_text(insert_, k + 1, row[k].data(), static_cast<int>(row[k].size()), SQLITE_STATIC);
+      }
+      if (sqlite3_step(insert_) != SQLITE_DONE) return false;
+      sqlite3_reset(insert_);
+    }
+    return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  std::size_t size() const { return rows_.size(); }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_ = nullptr;
+  std::vector<std::array<std::string, 9>> rows_;
+};
+
+void BM_FloorRequestAndRowsOfTheWeek(benchmark::State& state) {
+  fellgrove::testing::TempFolder folder;
+  RowFloor floor((folder.path() / "floor.db").string());
+  floor.take(json::parse(week_reply()));
+  solvenar::bench::BareClient client;
+  for (auto _ : state) {
+    auto body = client.get(server().url(kWeekPath));
+    if (!body || !floor.write_all()) state.SkipWithError("floor failed");
+    benchmark::DoNotOptimize(body);
+  }
+  state.counters["rows"] = static_cast<double>(floor.size());
+}
+BENCHMARK(BM_FloorRequestAndRowsOfTheWeek)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

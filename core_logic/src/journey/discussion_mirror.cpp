@@ -66,13 +66,15 @@ Result<Element> comment_element(JourneyOwners& owners, const SeraluneCommentDto&
 
 Status write_comment(MirrorWrites& writes, JourneyOwners& owners, const SeraluneCommentDto& comment,
                      const MirrorRefusal* refused) {
+  // A refused comment is skipped alone: its replies are records of their own, each mirrored
+  // or refused by its own checks.
   auto element = comment_element(owners, comment);
   if (!element) {
     if (refused == nullptr) return fail(std::move(element.error()));
     (*refused)("discussion", comment.id, element.error());
-    return {};
+  } else if (auto written = writes.put(std::move(*element)); !written) {
+    return written;
   }
-  if (auto written = writes.put(std::move(*element)); !written) return written;
   for (const auto& reply : comment.replies) {
     if (auto written = write_comment(writes, owners, reply, refused); !written) return written;
   }

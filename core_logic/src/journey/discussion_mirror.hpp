@@ -21,7 +21,8 @@ inline constexpr std::string_view kCommentType = "ORLJourneyComment";
 // Writes the comment, then each of its replies (depth first, in list order).
 Status upsert_journey_comment(StorageState& store, const SeraluneCommentDto& comment);
 // The same, with the owner lookups shared among the comments of one command; with `refused`,
-// a comment that fails its checks is reported and skipped with its replies.
+// a comment that fails its checks is reported and skipped, and its replies are still
+// mirrored or refused each on its own.
 Status upsert_journey_comment(MirrorWrites& writes, JourneyOwners& owners, const SeraluneCommentDto& comment,
                               const MirrorRefusal* refused = nullptr);
 

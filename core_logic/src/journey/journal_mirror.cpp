@@ -33,13 +33,6 @@ std::string write_time() {
   return timefmt::format_rfc3339_utc(instant, fraction);
 }
 
-Status remove_if_stored(StorageState& store, const std::string& element_id, std::string_view type) {
-  auto stored = store.get_element(element_id, type);
-  if (!stored) return fail(std::move(stored.error()));
-  if (!stored->has_value()) return {};
-  return store.delete_element(element_id, type);
-}
-
 }  // namespace
 
 std::string journal_element_id(std::string_view entry_id) { return "ORL-JOURNEY-JOURNAL-" + std::string(entry_id); }
@@ -104,11 +97,22 @@ Result<std::string> save_voice_note_audio(MirrorWrites& writes, std::string_view
   return id;
 }
 
+Status check_journey_journal_text(std::string_view body, std::string_view audio_data_url) {
+  const std::string_view trimmed = text::trim(body);
+  if (trimmed.empty() && text::trim(audio_data_url).empty()) {
+    return fail(refused("A journal entry needs written reflection or a voice note"));
+  }
+  if (utf8::length(trimmed) > kMaxBodyChars) {
+    return fail(refused(fmt::format("Journal entries cannot exceed {} characters", kMaxBodyChars)));
+  }
+  return {};
+}
+
 namespace {
 
 // What an entry's checks give: its week, its trimmed id and its decoded voice note.
 struct CheckedEntry {
-  JourneyWeekRecord week;
+  const JourneyWeekRecord* week;
   std::string id;
   std::optional<VoiceNotePayload> voice_note;
 };
@@ -118,29 +122,25 @@ Result<CheckedEntry> check_entry(JourneyOwners& owners, const SeraluneJournalEnt
   if (!week) return fail(std::move(week.error()));
   auto id = partner_id(entry.id, "journal entry");
   if (!id) return fail(std::move(id.error()));
-  const std::string_view body = text::trim(entry.body);
-  const std::string_view data_url = text::trim(entry.audio_data_url);
-  if (body.empty() && data_url.empty()) return fail(refused("A journal entry needs written reflection or a voice note"));
-  if (utf8::length(body) > kMaxBodyChars) {
-    return fail(refused(fmt::format("Journal entries cannot exceed {} characters", kMaxBodyChars)));
+  if (auto checked = check_journey_journal_text(entry.body, entry.audio_data_url); !checked) {
+    return fail(std::move(checked.error()));
   }
-  auto voice_note = decode_voice_note_payload(data_url);
+  auto voice_note = decode_voice_note_payload(text::trim(entry.audio_data_url));
   if (!voice_note) return fail(std::move(voice_note.error()));
-  return CheckedEntry{std::move(*week), std::move(*id), std::move(*voice_note)};
+  return CheckedEntry{*week, std::move(*id), std::move(*voice_note)};
 }
 
 }  // namespace
 
 Status upsert_journey_journal_entry(MirrorWrites& writes, JourneyOwners& owners, const SeraluneJournalEntryDto& entry,
                                     const MirrorRefusal* refusal) {
-  StorageState& store = writes.store();
   auto checked = check_entry(owners, entry);
   if (!checked) {
     if (refusal == nullptr) return fail(std::move(checked.error()));
     (*refusal)("journal entry", entry.id, checked.error());
     return {};
   }
-  const JourneyWeekRecord* week = &checked->week;
+  const JourneyWeekRecord* week = checked->week;
   const std::string* id = &checked->id;
   const std::string_view body = text::trim(entry.body);
   const std::optional<VoiceNotePayload>* voice_note = &checked->voice_note;
@@ -151,7 +151,7 @@ Status upsert_journey_journal_entry(MirrorWrites& writes, JourneyOwners& owners,
                                        (*voice_note)->bytes, entry.created_at);
     if (!saved) return fail(std::move(saved.error()));
     audio_file_id = std::move(*saved);
-  } else if (auto removed = remove_if_stored(store, voice_note_element_id(*id), kAudioFileType); !removed) {
+  } else if (auto removed = writes.remove(voice_note_element_id(*id), kAudioFileType); !removed) {
     return removed;
   }
 
@@ -204,8 +204,9 @@ Result<SeraluneJournalEntryDto> save_journey_journal_record(StorageState& store,
 Status delete_journey_journal_record(StorageState& store, std::string_view entry_id) {
   auto id = partner_id(entry_id, "journal entry");
   if (!id) return fail(std::move(id.error()));
-  if (auto removed = remove_if_stored(store, journal_element_id(*id), kJournalType); !removed) return removed;
-  return remove_if_stored(store, voice_note_element_id(*id), kAudioFileType);
+  MirrorWrites writes(store, MirrorWrites::Mode::Straight);
+  if (auto removed = writes.remove(journal_element_id(*id), kJournalType); !removed) return removed;
+  return writes.remove(voice_note_element_id(*id), kAudioFileType);
 }
 
 }  // namespace fellgrove::journey

@@ -39,6 +39,11 @@ Result<std::string> save_voice_note_audio(MirrorWrites& writes, std::string_view
                                           std::string_view entry_id, std::string_view mime_type,
                                           std::string_view bytes, std::int64_t created_at);
 
+// What the mirror checks of an entry's text, with its texts: a body or a voice note (each
+// trimmed), and a trimmed body of at most 50,000 characters. A command checks the same before
+// sending what the mirror would refuse after.
+Status check_journey_journal_text(std::string_view body, std::string_view audio_data_url);
+
 Status upsert_journey_journal_entry(StorageState& store, const SeraluneJournalEntryDto& entry);
 // With `refused`, an entry that fails its checks (before anything is written) is reported and
 // skipped.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "storage/elements_by_ids.hpp"
 #include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"
 #include "support/random.hpp"
@@ -41,7 +42,35 @@ Status MirrorWrites::put(Element element) {
   return {};
 }
 
+Status MirrorWrites::remove(std::string_view element_id, std::string_view element_type) {
+  std::erase_if(pending_, [&](const Element& element) {
+    return element.element_id == element_id && element.element_type == element_type;
+  });
+  if (mode_ == Mode::Batched) {
+    removed_.emplace_back(element_type, element_id);
+    return {};
+  }
+  auto stored = store_.get_element(element_id, element_type);
+  if (!stored) return fail(std::move(stored.error()));
+  if (!stored->has_value()) return {};
+  return store_.delete_element(element_id, element_type);
+}
+
 Status MirrorWrites::commit() {
+  std::ranges::sort(removed_);
+  const auto [last, end] = std::ranges::unique(removed_);
+  removed_.erase(last, end);
+  for (auto group = removed_.begin(); group != removed_.end();) {
+    const std::string type = group->first;
+    std::vector<std::string> ids;
+    for (; group != removed_.end() && group->first == type; ++group) ids.push_back(group->second);
+    auto stored = get_elements_by_ids(store_, type, ids);
+    if (!stored) return fail(std::move(stored.error()));
+    for (const Element& element : *stored) {
+      if (auto deleted = store_.delete_element(element.element_id, type); !deleted) return deleted;
+    }
+  }
+  removed_.clear();
   if (pending_.empty()) return {};
   auto saved = store_.save_elements_batch(pending_);
   pending_.clear();
@@ -56,17 +85,19 @@ Status JourneyOwners::load_weeks() {
   return {};
 }
 
-Result<JourneyWeekRecord> JourneyOwners::week(std::string_view cohort_id, std::int64_t week_number) {
+Result<const JourneyWeekRecord*> JourneyOwners::week(std::string_view cohort_id, std::int64_t week_number) {
   if (auto loaded = load_weeks(); !loaded) return fail(std::move(loaded.error()));
-  for (const auto& week : *weeks_) {
-    if (week.cohort_id == cohort_id && week.week_number == week_number) return week;
-  }
-  return fail(CoreError::storage(fmt::format("Seralune week '{}' for cohort '{}' not found", week_number, cohort_id)));
+  return find_journey_week(*weeks_, cohort_id, week_number);
+}
+
+Result<SeraluneCohortView> JourneyOwners::cohort_view(std::string_view cohort_id) {
+  if (auto loaded = load_weeks(); !loaded) return fail(std::move(loaded.error()));
+  return find_journey_cohort(store_, cohort_id, *weeks_);
 }
 
 Status JourneyOwners::cohort(std::string_view cohort_id) {
   if (std::ranges::find(known_cohorts_, cohort_id) != known_cohorts_.end()) return {};
-  auto found = find_journey_cohort(store_, cohort_id);
+  auto found = cohort_view(cohort_id);
   if (!found) return fail(std::move(found.error()));
   known_cohorts_.emplace_back(cohort_id);
   return {};

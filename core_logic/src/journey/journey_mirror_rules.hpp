@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "element/element.hpp"
@@ -42,7 +43,10 @@ Result<std::string> new_revision();
 // (insert when absent, else update). Batched: the elements of a whole reply are collected and
 // written in one transaction by `commit` (the same end state: each is inserted or replaces its
 // stored copy, later ones after earlier ones), so a week of hundreds of records costs one
-// commit instead of one each. Deletions always run at once.
+// commit instead of one each. A removal drops every write of that element still pending, so
+// the end state follows the order of the calls in both modes; Straight runs it at once, Batched
+// looks up all removed elements of a commit in one store query and deletes those it finds before
+// the batch is written.
 class MirrorWrites {
  public:
   enum class Mode { Straight, Batched };
@@ -50,16 +54,21 @@ class MirrorWrites {
 
   StorageState& store() { return store_; }
   Status put(Element element);
+  // Removes the element when it is stored (or pending); no error when it is neither.
+  Status remove(std::string_view element_id, std::string_view element_type);
   Status commit();
 
  private:
   StorageState& store_;
   Mode mode_;
   std::vector<Element> pending_;
+  std::vector<std::pair<std::string, std::string>> removed_;  // (type, id), Batched only
 };
 
 // The stored weeks and cohorts that mirrored records must belong to. One check may serve many
-// records of one command (a week reply); it reads the store on first use.
+// records of one command (a week reply, and the week's own page after it): it lists the stored
+// weeks once, on first use, and answers every later lookup from that listing. The mirrors write
+// no weeks, so the listing stays true for the command.
 class JourneyOwners {
  public:
   explicit JourneyOwners(StorageState& store) : store_(store) {}
@@ -67,10 +76,13 @@ class JourneyOwners {
   // Lists the stored weeks now, so that later week lookups fail only by not finding the week.
   Status prepare() { return load_weeks(); }
 
-  // The week of that cohort and number (the lookup of `find_journey_week`).
-  Result<JourneyWeekRecord> week(std::string_view cohort_id, std::int64_t week_number);
+  // The week of that cohort and number (the lookup of `find_journey_week`); lives as long as
+  // this check.
+  Result<const JourneyWeekRecord*> week(std::string_view cohort_id, std::int64_t week_number);
   // Succeeds when the cohort reads with its weeks (the lookup of `find_journey_cohort`).
   Status cohort(std::string_view cohort_id);
+  // The cohort's view with its weeks (`find_journey_cohort`).
+  Result<SeraluneCohortView> cohort_view(std::string_view cohort_id);
 
  private:
   Status load_weeks();

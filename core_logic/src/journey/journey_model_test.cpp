@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "element/attribute_envelope.hpp"
 #include "journey/discussion_mirror.hpp"
@@ -14,6 +15,7 @@
 #include "journey/journey_dates.hpp"
 #include "journey/journey_weeks.hpp"
 #include "journey/reference_seed.hpp"
+#include "storage/elements_by_ids.hpp"
 #include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"
 #include "support/encoding.hpp"
@@ -244,6 +246,111 @@ TEST_F(JourneyModel, JournalEntriesKeepTheirVoiceNoteInStep) {
             "Storage error: Seralune week '76' for cohort 'c' not found");
   ASSERT_TRUE(delete_journey_journal_record(*store, " e1 "));
   EXPECT_EQ(attributes("ORL-JOURNEY-JOURNAL-e1", kJournalType), nullptr);
+}
+
+// A week reply mirrored whole: the same entry listed twice ends as its last listing says, and a
+// refused post does not take its replies with it.
+class WeekMirror : public JourneyModel {
+ protected:
+  struct Refusal {
+    std::string kind, id, text;
+    friend bool operator==(const Refusal&, const Refusal&) = default;
+  };
+  Status mirror(const std::vector<SeraluneCommentDto>& discussions, const std::vector<SeraluneJournalEntryDto>& entries) {
+    JourneyOwners owners(*store);
+    MirrorWrites writes(*store, MirrorWrites::Mode::Batched);
+    const MirrorRefusal refused = [&](std::string_view kind, std::string_view id, const CoreError& why) {
+      refusals.push_back({std::string(kind), std::string(id), fmt_core_error(why)});
+    };
+    for (const auto& discussion : discussions) {
+      if (auto written = upsert_journey_comment(writes, owners, discussion, &refused); !written) return written;
+    }
+    for (const auto& entry : entries) {
+      if (auto written = upsert_journey_journal_entry(writes, owners, entry, &refused); !written) return written;
+    }
+    return writes.commit();
+  }
+  static SeraluneJournalEntryDto entry(std::string voice_note) {
+    SeraluneJournalEntryDto e;
+    e.id = "e1";
+    e.cohort_id = "c";
+    e.week_number = 2;
+    e.body = "Text";
+    e.audio_data_url = std::move(voice_note);
+    return e;
+  }
+  static SeraluneCommentDto comment(std::string id, std::string parent, std::string body) {
+    SeraluneCommentDto c;
+    c.id = std::move(id);
+    c.parent_id = std::move(parent);
+    c.cohort_id = "c";
+    c.week_number = 2;
+    c.author_name = "Ada";
+    c.body = std::move(body);
+    return c;
+  }
+  std::vector<Refusal> refusals;
+};
+
+TEST_F(WeekMirror, AVoiceNoteExistsExactlyWhenTheLastListingOfItsEntryNamesIt) {
+  full_cohort("c");
+  const std::string voice = "data:audio/mp4;base64,AAEC";
+  struct Case {
+    std::vector<std::string> listings;  // the voice note of each listing of the entry, in reply order
+    bool stored_before;
+    bool voice_note_after;
+  };
+  const Case cases[] = {
+      {{voice, ""}, false, false}, {{voice, ""}, true, false}, {{"", voice}, false, true},
+      {{"", voice}, true, true},   {{voice, voice}, true, true}, {{voice, "", voice}, false, true},
+  };
+  for (const auto& c : cases) {
+    (void)delete_journey_journal_record(*store, "e1");
+    if (c.stored_before) {
+      ASSERT_TRUE(upsert_journey_journal_entry(*store, entry(voice)));
+    }
+    std::vector<SeraluneJournalEntryDto> entries;
+    for (const auto& listing : c.listings) entries.push_back(entry(listing));
+    ASSERT_TRUE(mirror({}, entries));
+    const std::string expected_id = c.voice_note_after ? "ORL-JOURNEY-AUDIO-e1" : "";
+    EXPECT_EQ(attributes("ORL-JOURNEY-JOURNAL-e1", kJournalType)["AudioFileID"], expected_id)
+        << ::testing::PrintToString(c.listings);
+    EXPECT_EQ(attributes("ORL-JOURNEY-AUDIO-e1", kAudioFileType) != nullptr, c.voice_note_after)
+        << ::testing::PrintToString(c.listings);
+  }
+}
+
+TEST_F(WeekMirror, RepliesOfARefusedPostAreMirroredOrEachRefusedOnItsOwn) {
+  full_cohort("c");
+  SeraluneCommentDto post = comment("p1", "", " ");
+  SeraluneCommentDto good = comment("r1", "p1", "A reply");
+  SeraluneCommentDto nested = comment("r3", "r2", "Nested under a refused reply");
+  SeraluneCommentDto bad = comment("r2", "p1", std::string(5001, 'x'));
+  bad.replies = {nested};
+  post.replies = {good, bad};
+  ASSERT_TRUE(mirror({post}, {}));
+  EXPECT_EQ(attributes("ORL-JOURNEY-COMMENT-p1", kCommentType), nullptr);
+  EXPECT_EQ(attributes("ORL-JOURNEY-COMMENT-r1", kCommentType)["ParentID"], "p1");
+  EXPECT_EQ(attributes("ORL-JOURNEY-COMMENT-r2", kCommentType), nullptr);
+  EXPECT_EQ(attributes("ORL-JOURNEY-COMMENT-r3", kCommentType)["ParentID"], "r2");
+  const std::vector<Refusal> expected = {
+      {"discussion", "p1", "Validation error: Seralune discussion cannot be empty"},
+      {"discussion", "r2", "Validation error: Seralune discussion cannot exceed 5000 characters"},
+  };
+  EXPECT_EQ(refusals, expected);
+}
+
+TEST_F(JourneyModel, SeveralElementsAreLookedUpByIdAtOnceDurableOrTemporary) {
+  put("A", kCohortType, {{"CohortID", "a"}});
+  ASSERT_TRUE(store->cache_element(new_element_of_type("B", kCohortType, std::nullopt, {{"CohortID", "b"}})));
+  put("D\"quoted", kCohortType, {{"CohortID", "d"}});
+  const std::vector<std::string> ids = {"A", "B", "C", "D\"quoted", std::string("\xff")};
+  auto found = get_elements_by_ids(*store, kCohortType, ids);
+  ASSERT_TRUE(found) << fmt_core_error(found.error());
+  std::set<std::string> names;
+  for (const auto& element : *found) names.insert(element.element_id);
+  EXPECT_EQ(names, (std::set<std::string>{"A", "B", "D\"quoted"}));
+  EXPECT_TRUE(get_elements_by_ids(*store, kCohortType, std::vector<std::string>{"C"})->empty());
 }
 
 }  // namespace

@@ -170,31 +170,58 @@ Result<SeraluneCohortView> journey_cohort_from_element(const Element& cohort, st
   return view;
 }
 
-Result<SeraluneCohortView> find_journey_cohort(StorageState& store, std::string_view cohort_id) {
+namespace {
+
+// The first cohort element whose trimmed CohortID is `cohort_id`, from the cohorts' listing.
+Result<Element> stored_cohort(StorageState& store, std::string_view cohort_id) {
   auto cohorts = store.list_elements_by_type(kCohortType);
   if (!cohorts) return fail(std::move(cohorts.error()));
-  const Element* found = nullptr;
-  for (const Element& element : *cohorts) {
+  for (Element& element : *cohorts) {
     auto attributes = read_element_payload(element, std::nullopt);
-    if (attributes && trimmed_text_attribute(*attributes, "CohortID") == cohort_id) {
-      found = &element;
-      break;
-    }
+    if (attributes && trimmed_text_attribute(*attributes, "CohortID") == cohort_id) return std::move(element);
   }
-  if (found == nullptr) return fail(CoreError::storage(fmt::format("Seralune cohort '{}' not found", cohort_id)));
+  return fail(CoreError::storage(fmt::format("Seralune cohort '{}' not found", cohort_id)));
+}
+
+std::vector<JourneyWeekRecord> weeks_of(std::span<const JourneyWeekRecord> weeks, std::string_view cohort_id) {
+  std::vector<JourneyWeekRecord> own;
+  for (const auto& week : weeks) {
+    if (week.cohort_id == cohort_id) own.push_back(week);
+  }
+  return own;
+}
+
+}  // namespace
+
+Result<SeraluneCohortView> find_journey_cohort(StorageState& store, std::string_view cohort_id) {
+  auto cohort = stored_cohort(store, cohort_id);
+  if (!cohort) return fail(std::move(cohort.error()));
   auto weeks = list_journey_weeks(store);
   if (!weeks) return fail(std::move(weeks.error()));
-  std::erase_if(*weeks, [&](const JourneyWeekRecord& w) { return w.cohort_id != cohort_id; });
-  return journey_cohort_from_element(*found, std::move(*weeks));
+  return journey_cohort_from_element(*cohort, weeks_of(*weeks, cohort_id));
+}
+
+Result<SeraluneCohortView> find_journey_cohort(StorageState& store, std::string_view cohort_id,
+                                               std::span<const JourneyWeekRecord> weeks) {
+  auto cohort = stored_cohort(store, cohort_id);
+  if (!cohort) return fail(std::move(cohort.error()));
+  return journey_cohort_from_element(*cohort, weeks_of(weeks, cohort_id));
+}
+
+Result<const JourneyWeekRecord*> find_journey_week(std::span<const JourneyWeekRecord> weeks,
+                                                   std::string_view cohort_id, std::int64_t week_number) {
+  for (const auto& week : weeks) {
+    if (week.cohort_id == cohort_id && week.week_number == week_number) return &week;
+  }
+  return fail(CoreError::storage(fmt::format("Seralune week '{}' for cohort '{}' not found", week_number, cohort_id)));
 }
 
 Result<JourneyWeekRecord> find_journey_week(StorageState& store, std::string_view cohort_id, std::int64_t week_number) {
   auto weeks = list_journey_weeks(store);
   if (!weeks) return fail(std::move(weeks.error()));
-  for (auto& week : *weeks) {
-    if (week.cohort_id == cohort_id && week.week_number == week_number) return std::move(week);
-  }
-  return fail(CoreError::storage(fmt::format("Seralune week '{}' for cohort '{}' not found", week_number, cohort_id)));
+  auto week = find_journey_week(*weeks, cohort_id, week_number);
+  if (!week) return fail(std::move(week.error()));
+  return **week;
 }
 
 }  // namespace fellgrove::journey

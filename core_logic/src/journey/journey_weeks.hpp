@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,13 @@ Result<SeraluneCohortView> journey_cohort_from_element(const Element& cohort, st
 // The first cohort whose trimmed CohortID equals `cohort_id` exactly, with its weeks; Storage
 // "Seralune cohort '{}' not found" when there is none.
 Result<SeraluneCohortView> find_journey_cohort(StorageState& store, std::string_view cohort_id);
+// The same with the stored weeks already listed (`list_journey_weeks`), for a caller that looks
+// up several cohorts or weeks in one operation.
+Result<SeraluneCohortView> find_journey_cohort(StorageState& store, std::string_view cohort_id,
+                                               std::span<const JourneyWeekRecord> weeks);
+// The first week of that cohort id and number among the listed weeks.
+Result<const JourneyWeekRecord*> find_journey_week(std::span<const JourneyWeekRecord> weeks,
+                                                   std::string_view cohort_id, std::int64_t week_number);
 
 // The first week of that cohort id and number; Storage "Seralune week '{}' for cohort '{}' not
 // found" when there is none.

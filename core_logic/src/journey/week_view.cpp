@@ -24,8 +24,15 @@ Status sync_journey_week_records(StorageState& store, std::span<const SeedRecord
                                  const std::vector<SeraluneCommentDto>& discussions,
                                  const std::vector<SeraluneJournalEntryDto>& journal_entries,
                                  const MirrorRefusal& refused) {
-  if (auto seeded = ensure_journey_reference_seed(store, seed_records); !seeded) return seeded;
   JourneyOwners owners(store);
+  return sync_journey_week_records(store, seed_records, discussions, journal_entries, refused, owners);
+}
+
+Status sync_journey_week_records(StorageState& store, std::span<const SeedRecord> seed_records,
+                                 const std::vector<SeraluneCommentDto>& discussions,
+                                 const std::vector<SeraluneJournalEntryDto>& journal_entries,
+                                 const MirrorRefusal& refused, JourneyOwners& owners) {
+  if (auto seeded = ensure_journey_reference_seed(store, seed_records); !seeded) return seeded;
   if (auto listed = owners.prepare(); !listed) return listed;
   MirrorWrites writes(store, MirrorWrites::Mode::Batched);
   for (const auto& discussion : discussions) {
@@ -57,11 +64,19 @@ Result<SeraluneLessonView> journey_lesson_sections(StorageState& store, std::str
 
 Result<SeraluneWeekView> load_journey_week_records(StorageState& store, std::span<const SeedRecord> seed_records,
                                                    std::string_view cohort_id, std::int64_t week_number) {
+  JourneyOwners owners(store);
+  return load_journey_week_records(store, seed_records, cohort_id, week_number, owners);
+}
+
+Result<SeraluneWeekView> load_journey_week_records(StorageState& store, std::span<const SeedRecord> seed_records,
+                                                   std::string_view cohort_id, std::int64_t week_number,
+                                                   JourneyOwners& owners) {
   if (auto seeded = ensure_journey_reference_seed(store, seed_records); !seeded) return fail(std::move(seeded.error()));
-  auto cohort = find_journey_cohort(store, cohort_id);
+  auto cohort = owners.cohort_view(cohort_id);
   if (!cohort) return fail(std::move(cohort.error()));
-  auto week = find_journey_week(store, cohort_id, week_number);
-  if (!week) return fail(std::move(week.error()));
+  auto found = owners.week(cohort_id, week_number);
+  if (!found) return fail(std::move(found.error()));
+  const JourneyWeekRecord* week = *found;
   auto summary = journey_meeting_dates(*week, cohort->start_date);
   if (!summary) return fail(std::move(summary.error()));
   SeraluneWeekView view;
@@ -71,7 +86,7 @@ Result<SeraluneWeekView> load_journey_week_records(StorageState& store, std::spa
     if (!lesson) return fail(std::move(lesson.error()));
     view.lessons.push_back(std::move(*lesson));
   }
-  view.meeting_embed_url = std::move(week->meeting_embed_url);
+  view.meeting_embed_url = week->meeting_embed_url;
   return view;
 }
 

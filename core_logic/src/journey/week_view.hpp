@@ -7,7 +7,8 @@
 // A discussion or journal entry that its mirror refuses (a blank body, an unknown week, an
 // unusable id) is skipped with a warning and the page still answers; a failure of the store
 // itself ends the mirror. The mirror elements of one reply are written in one transaction
-// (a page of hundreds of posts costs one commit), so a failing store leaves none of them.
+// (a page of hundreds of posts costs one commit), so a failing store leaves none of them; the
+// voice notes that the reply's entries no longer carry are removed just before it.
 
 #include <cstdint>
 #include <functional>
@@ -33,10 +34,19 @@ Status sync_journey_week_records(StorageState& store, std::span<const SeedRecord
                                  const std::vector<SeraluneCommentDto>& discussions,
                                  const std::vector<SeraluneJournalEntryDto>& journal_entries,
                                  const MirrorRefusal& refused);
+// The same with the owner check that the week's own page then reads (`load_journey_week_records`
+// with the same check lists the stored weeks once for both).
+Status sync_journey_week_records(StorageState& store, std::span<const SeedRecord> seed_records,
+                                 const std::vector<SeraluneCommentDto>& discussions,
+                                 const std::vector<SeraluneJournalEntryDto>& journal_entries,
+                                 const MirrorRefusal& refused, JourneyOwners& owners);
 
 // The week view with `summary`, `lessons` and the stored meeting link in `meeting_embed_url`.
 Result<SeraluneWeekView> load_journey_week_records(StorageState& store, std::span<const SeedRecord> seed_records,
                                                    std::string_view cohort_id, std::int64_t week_number);
+Result<SeraluneWeekView> load_journey_week_records(StorageState& store, std::span<const SeedRecord> seed_records,
+                                                   std::string_view cohort_id, std::int64_t week_number,
+                                                   JourneyOwners& owners);
 
 Result<SeraluneLessonView> journey_lesson_sections(StorageState& store, std::string_view section_id);
 

@@ -70,13 +70,27 @@ concept ReadableRecord = Record<R> && SchemaOf<R>::readable;
 template <class R>
 concept WritableRecord = Record<R> && SchemaOf<R>::writable;
 
-// The state of one reading: how deep it is, and the error once one was met.
+// The state of one reading: how deep it is, and the error once one was met with the place of
+// the value that gave it ("discussions[3].body"), which is built only on the way out of a failed
+// reading, so a reading that succeeds pays nothing for it.
 struct ReadContext {
   std::size_t depth = 0;
   ReadingError error;
+  std::string place;
 
   bool fail(ReadingError e) {
     error = std::move(e);
+    return false;
+  }
+  // The failed value lies under this key, or at this index, of the value being read.
+  bool failed_under_key(std::string_view key) { return failed_under(std::string(key)); }
+  bool failed_at_index(std::size_t index) { return failed_under("[" + std::to_string(index) + "]"); }
+
+ private:
+  // Before a key a segment is followed by ".", before an index by nothing.
+  bool failed_under(std::string segment) {
+    if (!place.empty() && place.front() != '[') segment += '.';
+    place.insert(0, segment);
     return false;
   }
 };
@@ -97,6 +111,7 @@ struct FieldSpec {
   nlohmann::json (*to_value)(const R& record);
   void (*fill_default)(R& record);  // nullptr: keep the default-constructed value
   bool readable = true;             // false for the fields of records that are only written
+  std::size_t (*text_size)(const R& record) = nullptr;  // the written value's size without escapes
 };
 
 namespace detail {
@@ -177,7 +192,7 @@ bool read_object_form(R& record, nlohmann::json::object_t& object, ReadContext& 
     if (k == keys.size()) break;  // every later entry sorts after the last record key
     if (keys[k].key != entry_key) continue;
     const std::size_t index = keys[k].index;
-    if (!fields[index].read(record, value, ctx)) return false;
+    if (!fields[index].read(record, value, ctx)) return ctx.failed_under_key(entry_key);
     seen |= std::uint64_t{1} << index;
     ++k;
   }
@@ -194,7 +209,7 @@ bool read_array_form(R& record, nlohmann::json::array_t& array, ReadContext& ctx
   constexpr auto& fields = SchemaOf<R>::fields;
   const std::size_t given = std::min(array.size(), fields.size());
   for (std::size_t i = 0; i < given; ++i) {
-    if (!fields[i].read(record, array[i], ctx)) return false;
+    if (!fields[i].read(record, array[i], ctx)) return ctx.failed_at_index(i);
   }
   for (std::size_t i = given; i < fields.size(); ++i) {
     if (fields[i].presence != Presence::Defaulted) return ctx.fail(invalid_length(i, array_form_text<R>()));
@@ -244,8 +259,8 @@ bool read_list(std::vector<T>& out, nlohmann::json& value, ReadContext& ctx) {
   auto& array = *value.get_ptr<nlohmann::json::array_t*>();
   out.clear();
   out.reserve(array.size());
-  for (auto& element : array) {
-    if (!read_value(out.emplace_back(), element, ctx)) return false;
+  for (std::size_t i = 0; i < array.size(); ++i) {
+    if (!read_value(out.emplace_back(), array[i], ctx)) return ctx.failed_at_index(i);
   }
   return true;
 }
@@ -321,6 +336,18 @@ std::expected<R, ReadingError> read_record_value(nlohmann::json value) {
   return record;
 }
 
+// The same, with the place of the failed value after the error's text when it lies inside the
+// record: "invalid type: null, expected a string at `discussions[3].body`". For replies from
+// outside, whose readers need to know which value did not fit.
+template <ReadableRecord R>
+std::expected<R, ReadingError> read_record_value_placed(nlohmann::json value) {
+  R record{};
+  ReadContext ctx;
+  if (detail::read_record(record, value, ctx)) return record;
+  if (!ctx.place.empty()) ctx.error.text += " at `" + ctx.place + "`";
+  return std::unexpected(std::move(ctx.error));
+}
+
 // One list field's reader: a JSON array whose elements are read in order as T; anything else
 // fails with "a sequence".
 template <class T>
@@ -338,6 +365,14 @@ void write_value(std::string& out, const T& value);
 
 template <class T>
 nlohmann::json to_json_value(const T& value);
+
+// The size of the text that write_value gives, less what escapes and repaired UTF-8 add: what
+// the record writer reserves, so a large reply is written into one buffer instead of one that
+// doubles through fresh pages.
+template <class T>
+std::size_t text_size(const T& value);
+// The capacity that the record writer reserves for a text of about `size` bytes.
+std::size_t record_text_capacity(std::size_t size);
 
 namespace detail {
 
@@ -397,6 +432,31 @@ void write_value(std::string& out, const T& value) {
 }
 
 template <class T>
+std::size_t text_size(const T& value) {
+  if constexpr (std::same_as<T, std::string>) {
+    return value.size() + 2;
+  } else if constexpr (std::same_as<T, bool>) {
+    return 5;
+  } else if constexpr (std::same_as<T, std::int64_t> || std::same_as<T, std::uint64_t> ||
+                       std::same_as<T, std::uint32_t>) {
+    return 20;
+  } else if constexpr (detail::IsVector<T>::value) {
+    std::size_t size = 2 + value.size();
+    for (const auto& element : value) size += text_size(element);
+    return size;
+  } else if constexpr (detail::IsOptional<T>::value) {
+    return value.has_value() ? text_size(*value) : 4;
+  } else if constexpr (WritableRecord<T>) {
+    std::size_t size = 2;
+    for (const auto& field : SchemaOf<T>::fields) size += field.key.size() + 4 + field.text_size(value);
+    return size;
+  } else {
+    static_assert(detail::kUnsupported<T>, "no writer for this member type");
+    return 0;
+  }
+}
+
+template <class T>
 nlohmann::json to_json_value(const T& value) {
   if constexpr (std::same_as<T, std::string> || std::same_as<T, bool> || std::same_as<T, std::int64_t> ||
                 std::same_as<T, std::uint64_t> || std::same_as<T, std::uint32_t>) {
@@ -420,7 +480,7 @@ nlohmann::json to_json_value(const T& value) {
 template <class T>
 std::string to_record_text(T value) {
   std::string out;
-  out.reserve(256);
+  out.reserve(record_text_capacity(text_size(value)));
   write_value(out, value);
   return out;
 }
@@ -448,6 +508,15 @@ void write_member(const OwnerOf<Member>& record, std::string& out) {
 }
 
 template <auto Member>
+std::size_t member_text_size(const OwnerOf<Member>& record) {
+  if constexpr (WritableRecord<OwnerOf<Member>>) {
+    return text_size(record.*Member);
+  } else {
+    return 0;
+  }
+}
+
+template <auto Member>
 nlohmann::json member_value(const OwnerOf<Member>& record) {
   if constexpr (WritableRecord<OwnerOf<Member>>) {
     return to_json_value(record.*Member);
@@ -463,7 +532,8 @@ void fill_member_default(OwnerOf<Member>& record) {
 
 template <auto Member>
 constexpr FieldSpec<OwnerOf<Member>> field(std::string_view key, Presence presence) {
-  return {key, presence, &read_member<Member>, &write_member<Member>, &member_value<Member>, nullptr};
+  return {key,     presence, &read_member<Member>, &write_member<Member>, &member_value<Member>, nullptr, true,
+          &member_text_size<Member>};
 }
 
 }  // namespace detail
@@ -510,7 +580,7 @@ constexpr FieldSpec<detail::OwnerOf<Member>> lenient(std::string_view key) {
 template <auto Member>
 constexpr FieldSpec<detail::OwnerOf<Member>> written(std::string_view key) {
   return {key,    Presence::Defaulted, nullptr, &detail::write_member<Member>, &detail::member_value<Member>,
-          nullptr, false};
+          nullptr, false,  &detail::member_text_size<Member>};
 }
 
 }  // namespace fellgrove::records

@@ -59,10 +59,7 @@ TEST(CommentRecord, NamesEachMissingRequiredKey) {
 }
 
 TEST(CommentRecord, RefusesWrongTypesIncludingNull) {
-  struct Case {
-    std::string_view key, value, error;
-  };
-  const Case cases[] = {
+  testing::expect_key_errors<SeraluneCommentDto>(kComment, {
       {"id", "5", "invalid type: integer `5`, expected a string"},
       {"parentId", "null", "invalid type: null, expected a string"},
       {"authorName", "null", "invalid type: null, expected a string"},
@@ -74,8 +71,7 @@ TEST(CommentRecord, RefusesWrongTypesIncludingNull) {
       {"replies", "null", "invalid type: null, expected a sequence"},
       {"replies", "{}", "invalid type: map, expected a sequence"},
       {"replies", "[5]", "invalid type: integer `5`, expected struct SeraluneCommentDto"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(error_of<SeraluneCommentDto>(comment_with(c.key, c.value)), c.error) << c.key;
+  });
 }
 
 TEST(CommentRecord, FirstWrongValueInByteOrderWinsOverMissingKeys) {
@@ -135,18 +131,14 @@ TEST(JournalEntryRecord, DefaultsLessonAndCanEditOnly) {
 }
 
 TEST(JournalEntryRecord, RefusesWrongTypes) {
-  struct Case {
-    std::string_view key, value, error;
-  };
-  const Case cases[] = {
+  testing::expect_key_errors<SeraluneJournalEntryDto>(kJournal, {
       {"isPublic", "1", "invalid type: integer `1`, expected a boolean"},
       {"isPublic", R"("true")", R"(invalid type: string "true", expected a boolean)"},
       {"canEdit", "null", "invalid type: null, expected a boolean"},
       {"emotion", "null", "invalid type: null, expected a string"},
       {"lessonNumber", "1.5", "invalid type: floating point `1.5`, expected i64"},
       {"updatedAt", "-9223372036854775808", "<read>"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(error_of<SeraluneJournalEntryDto>(journal_with(c.key, c.value)), c.error) << c.key;
+  });
 }
 
 TEST(JournalEntryRecord, ArrayFormNeedsAllThirteenValues) {

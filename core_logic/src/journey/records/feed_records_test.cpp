@@ -61,10 +61,7 @@ TEST(FeedItemRecord, NamesEachMissingRequiredKeyInDeclaredOrder) {
 }
 
 TEST(FeedItemRecord, RefusesWrongTypesInStrictFields) {
-  struct Case {
-    std::string_view key, value, error;
-  };
-  const Case cases[] = {
+  testing::expect_key_errors<WordpressJourneyFeedItemDto>(kItem, {
       {"id", "12", "invalid type: integer `12`, expected a string"},
       {"title", "null", "invalid type: null, expected a string"},
       {"body", "null", "invalid type: null, expected a string"},
@@ -80,10 +77,7 @@ TEST(FeedItemRecord, RefusesWrongTypesInStrictFields) {
       {"replies", "null", "invalid type: null, expected a sequence"},
       {"replies", "{}", "invalid type: map, expected a sequence"},
       {"replies", R"([{"id":"r"}])", "missing field `cohortId`"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_of<WordpressJourneyFeedItemDto>(with_key(kItem, c.key, c.value)), c.error) << c.key;
-  }
+  });
   EXPECT_EQ(must_read<WordpressJourneyFeedItemDto>(with_key(kItem, "weekNumber", "-1")).week_number, -1);
   auto item = must_read<WordpressJourneyFeedItemDto>(with_key(with_key(kItem, "canEdit", ""), "CanEdit", "true"));
   EXPECT_FALSE(item.can_edit);
@@ -122,7 +116,7 @@ TEST(FeedRecord, OneBadItemFailsTheWholeFeedUnderItsLabel) {
                            with_key(kBareItem, "permalink", "") + "]}";
   auto result = parse_orlendel_response<WordpressJourneyFeedDto>(nlohmann::json::parse(feed), "journey feed");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().message, "Invalid Orlendel journey feed response: missing field `permalink`");
+  EXPECT_EQ(result.error().message, "Invalid Orlendel journey feed response: missing field `permalink` at `items[2]`");
   expect_errors<WordpressJourneyFeedDto>({
       {R"({"items":null})", "invalid type: null, expected a sequence"},
       {R"({"recentUploads":null})", "invalid type: null, expected a sequence"},

@@ -40,10 +40,7 @@ TEST(MemberRecord, LenientTextsAndStrictEverythingElse) {
   EXPECT_EQ(must_read<WordpressJourneyMemberDto>(with_key(kMember, "avatarUrl", "null")).avatar_url, "");
   EXPECT_EQ(must_read<WordpressJourneyMemberDto>(with_key(kMember, "avatarUrl", "5")).avatar_url, "");
   EXPECT_EQ(must_read<WordpressJourneyMemberDto>(with_key(kMember, "bio", "[]")).bio, "");
-  struct Case {
-    std::string_view key, value, error;
-  };
-  const Case cases[] = {
+  testing::expect_key_errors<WordpressJourneyMemberDto>(kMember, {
       {"displayName", "null", "invalid type: null, expected a string"},
       {"isBlocked", "null", "invalid type: null, expected a boolean"},
       {"searchAliases", "null", "invalid type: null, expected a sequence"},
@@ -52,10 +49,7 @@ TEST(MemberRecord, LenientTextsAndStrictEverythingElse) {
       {"id", R"("42")", R"(invalid type: string "42", expected i64)"},
       {"id", "42.0", "invalid type: floating point `42.0`, expected i64"},
       {"id", "9223372036854775808", "invalid value: integer `9223372036854775808`, expected i64"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_of<WordpressJourneyMemberDto>(with_key(kMember, c.key, c.value)), c.error) << c.key;
-  }
+  });
   EXPECT_TRUE(must_read<WordpressJourneyMemberDto>(with_key(kMember, "searchAliases", "[]")).search_aliases.empty());
 }
 
@@ -101,19 +95,13 @@ TEST(StudyGroupRecord, DefaultsAndErrors) {
     EXPECT_EQ(error_of<WordpressJourneyStudyGroupDto>(with_key(kGroup, key, "")),
               "missing field `" + std::string(key) + "`");
   }
-  struct Case {
-    std::string_view key, value, error;
-  };
-  const Case cases[] = {
+  testing::expect_key_errors<WordpressJourneyStudyGroupDto>(kGroup, {
       {"studentIds", R"([42,"43"])", R"(invalid type: string "43", expected i64)"},
       {"leaderIds", "null", "invalid type: null, expected a sequence"},
       {"students", R"([{"id":1}])", "missing field `displayName`"},
       {"students", R"([1])", "invalid type: integer `1`, expected struct WordpressJourneyMemberDto"},
       {"studentCount", "null", "invalid type: null, expected i64"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_of<WordpressJourneyStudyGroupDto>(with_key(kGroup, c.key, c.value)), c.error) << c.key;
-  }
+  });
   expect_errors<WordpressJourneyStudyGroupDto>({
       {R"(["g","k",1,"N"])", "<read>"},
       {R"(["g","k",1])", "invalid length 3, expected struct WordpressJourneyStudyGroupDto with 10 elements"},

@@ -46,19 +46,13 @@ TEST(MessageRecord, RequiresEveryOtherKey) {
     EXPECT_EQ(error_of<WordpressJourneyMessageDto>(with_key(kMessage, key, "")),
               "missing field `" + std::string(key) + "`");
   }
-  struct Case {
-    std::string_view key, value, error;
-  };
-  const Case cases[] = {
+  testing::expect_key_errors<WordpressJourneyMessageDto>(kMessage, {
       {"recipientType", "null", "invalid type: null, expected a string"},
       {"readAt", "null", "invalid type: null, expected i64"},
       {"senderId", R"("7")", R"(invalid type: string "7", expected i64)"},
       {"id", "1", "invalid type: integer `1`, expected a string"},
       {"createdAt", "18446744073709551615", "invalid value: integer `18446744073709551615`, expected i64"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_of<WordpressJourneyMessageDto>(with_key(kMessage, c.key, c.value)), c.error) << c.key;
-  }
+  });
 }
 
 TEST(MessageRecord, ArrayFormDefaultsPositionsSixToEight) {

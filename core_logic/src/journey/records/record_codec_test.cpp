@@ -188,6 +188,23 @@ TEST(DecodingStep, ReportsAReplyThatDoesNotFitUnderItsLabel) {
        "Internal error: Invalid Orlendel journey week response: invalid type: null, expected struct "
        "WordpressJourneyWeekDto"},
       {R"({"journals":[]})", "Internal error: Invalid Orlendel journey week response: missing field `discussions`"},
+      {R"({"discussions":[{"id":"b","body":null}],"journals":[]})",
+       "Internal error: Invalid Orlendel journey week response: invalid type: null, expected a string at "
+       "`discussions[0].body`"},
+      {R"({"discussions":[{"id":"a","replies":[{"id":"b","createdAt":"soon"}]}],"journals":[]})",
+       "Internal error: Invalid Orlendel journey week response: invalid type: string \"soon\", expected i64 at "
+       "`discussions[0].replies[0].createdAt`"},
+      {R"({"discussions":[],"journals":[{"id":"j"}]})",
+       "Internal error: Invalid Orlendel journey week response: missing field `cohortId` at `journals[0]`"},
+      {R"({"discussions":[],"journals":[],"meetingVideo":{"id":"v","cohortId":"c","weekNumber":1.5}})",
+       "Internal error: Invalid Orlendel journey week response: invalid type: floating point `1.5`, expected i64 at "
+       "`meetingVideo.weekNumber`"},
+      {R"({"discussions":[],"journals":[],"completedLessonNumbers":[1,true]})",
+       "Internal error: Invalid Orlendel journey week response: invalid type: boolean `true`, expected i64 at "
+       "`completedLessonNumbers[1]`"},
+      {R"([[],[],null,[],[1,"x"]])",
+       "Internal error: Invalid Orlendel journey week response: invalid type: string \"x\", expected i64 at "
+       "`[4][1]`"},
   };
   for (const auto& c : cases) {
     auto result = parse_orlendel_response<WordpressJourneyWeekDto>(json::parse(c.body), "journey week");
@@ -278,6 +295,29 @@ TEST(Nesting, ReaderStopsOnValuesDeeperThanAnyParsedReply) {
   auto result = journey_dto_from_value<SeraluneCommentDto>(comment_chain(1000));
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().text, "nesting deeper than 128 levels");
+}
+
+// A large reply is written into one buffer sized for it up front, not one that doubles as it
+// grows: its text fits the size measured before writing, and little is left unused.
+TEST(ReplyStep, WritesALargeReplyIntoOneBufferOfItsSize) {
+  for (const int count : {1, 60, 2000}) {
+    std::vector<SeraluneCommentDto> comments;
+    for (int n = 0; n < count; ++n) {
+      SeraluneCommentDto comment;
+      comment.id = "c-" + std::to_string(n);
+      comment.cohort_id = "2026-september";
+      comment.week_number = 3;
+      comment.author_name = "Member";
+      comment.body = std::string(static_cast<std::size_t>(80 + n % 50), 'b');
+      comment.created_at = 1789200000 + n;
+      comments.push_back(std::move(comment));
+    }
+    const std::size_t measured = fellgrove::records::text_size(comments);
+    const std::string text = to_json_reply(comments);
+    EXPECT_LE(text.size(), measured) << count;
+    EXPECT_LE(text.capacity(), measured + measured / 8 + 64) << count;
+    EXPECT_GE(text.capacity(), measured) << count;
+  }
 }
 
 }  // namespace

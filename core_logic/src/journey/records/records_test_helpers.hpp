@@ -59,4 +59,15 @@ void expect_errors(std::initializer_list<ErrorCase> cases) {
   for (const auto& c : cases) EXPECT_EQ(error_of<R>(c.json), c.expected) << c.json;
 }
 
+// A table row: one key of a base record set to a JSON text, and the expected reading error.
+struct KeyErrorCase {
+  std::string_view key, value, error;
+};
+
+// Each case reads `base` (a JSON object text) with its key set to its value.
+template <class R>
+void expect_key_errors(std::string_view base, std::initializer_list<KeyErrorCase> cases) {
+  for (const auto& c : cases) EXPECT_EQ(error_of<R>(with_key(base, c.key, c.value)), c.error) << c.key;
+}
+
 }  // namespace fellgrove::journey::testing

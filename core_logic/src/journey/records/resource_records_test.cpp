@@ -50,19 +50,13 @@ TEST(ResourceRecord, EveryFieldIsRequired) {
 }
 
 TEST(ResourceRecord, RefusesWrongTypes) {
-  struct Case {
-    std::string_view key, value, error;
-  };
-  const Case cases[] = {
+  testing::expect_key_errors<WordpressJourneyResourceDto>(kResource, {
       {"description", "null", "invalid type: null, expected a string"},
       {"id", "7", "invalid type: integer `7`, expected a string"},
       {"weekNumber", R"("3")", R"(invalid type: string "3", expected i64)"},
       {"weekNumber", "3.0", "invalid type: floating point `3.0`, expected i64"},
       {"sortOrder", "9223372036854775808", "invalid value: integer `9223372036854775808`, expected i64"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_of<WordpressJourneyResourceDto>(with_key(kResource, c.key, c.value)), c.error) << c.key;
-  }
+  });
 }
 
 TEST(ResourceRecord, ArrayFormNeedsAllTenValues) {

@@ -86,7 +86,7 @@ Result<ApiCallOutcome> decode_api_response_body(std::string_view endpoint_key, A
   ApiCallOutcome outcome{status, content_type, TextBody{}};
   switch (mode) {
     case ApiResponseMode::Json: {
-      auto parsed = parse_json_text(body);
+      auto parsed = parse_json_reply_text(body);
       if (!parsed) {
         return fail(CoreError::internal(
             fmt::format("Failed to parse JSON response from '{}': {}", endpoint_key, parsed.error())));

@@ -281,6 +281,26 @@ TEST_F(ApiCallTest, ContentTypeIsKeptOnlyWhenVisibleAscii) {
             R"({"body_kind":"json","content_type":null,"response_body_recorded":false})");
 }
 
+TEST(JsonResponseBody, ANulCharacterInsideIsRefusedWrittenRawOrEscaped) {
+  struct Case {
+    std::string body;
+    std::string error;  // empty: the body reads
+  };
+  const std::string prefix = "Internal error: Failed to parse JSON response from 'test/json': syntax error: ";
+  const Case cases[] = {
+      {std::string("{\"body\":\"a\0b\"}", 14), prefix + "a NUL byte at offset 10"},
+      {R"({"body":"a\u0000b"})", prefix + "an escaped NUL character at offset 10"},
+      {R"({"a\u0000":1})", prefix + "an escaped NUL character at offset 3"},
+      {R"(["x","\\u0000","\u0000"])", prefix + "an escaped NUL character at offset 16"},
+      {R"({"body":"a\\u0000b","n":"\u0001"})", ""},
+      {R"({"body":"\u00001"})", prefix + "an escaped NUL character at offset 9"},
+  };
+  for (const auto& c : cases) {
+    auto decoded = decode_api_response_body("test/json", ApiResponseMode::Json, 200, std::nullopt, c.body);
+    EXPECT_EQ(decoded ? std::string() : fmt_core_error(decoded.error()), c.error) << c.body;
+  }
+}
+
 TEST_F(ApiCallTest, JsonNestedBeyondOneHundredTwentyEightLevelsIsRefused) {
   next_ = [](const RecordedRequest&) { return reply(200, std::string(129, '[') + std::string(129, ']')); };
   EXPECT_EQ(fmt_core_error(call("test/json").error()),

@@ -18,6 +18,11 @@ inline constexpr std::size_t kMaxJsonNesting = json::kOutsideJsonMaxDepth;
 // One JSON value, white space around it allowed; the error is the engine reader's short text.
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text);
 
+// A reply body from outside: as parse_json_text, and a text that holds a NUL character written
+// as the escape "\u0000" is refused as one that holds the raw byte is ("syntax error: an
+// escaped NUL character at offset N"): no reply text carries a NUL onward.
+std::expected<nlohmann::json, std::string> parse_json_reply_text(std::string_view text);
+
 std::string write_json_compact(const nlohmann::json& value);
 
 }  // namespace fellgrove::api

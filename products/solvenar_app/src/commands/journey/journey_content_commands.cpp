@@ -19,7 +19,6 @@
 #include "storage/storage_state.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"
-#include "support/utf8.hpp"
 
 namespace solvenar {
 namespace {
@@ -69,8 +68,6 @@ constexpr ArgSpec kMeetingVideoArgs[] = {{"sessionToken", ArgType::Text},
 
 // ---- shared steps ----------------------------------------------------------------------------
 
-constexpr std::size_t kMaxJournalChars = 50000;
-
 Result<std::shared_ptr<fellgrove::StorageState>> storage_of(CommandCall& call) {
   return call.state<fellgrove::StorageState>(state_key::storage);
 }
@@ -96,15 +93,7 @@ Status add_voice_note(CommandCall& call, api::ApiInputValues& inputs) {
 
 // What the journal mirror would refuse, checked before anything is sent.
 Status check_journal_text(CommandCall& call) {
-  const std::string_view body = fellgrove::text::trim(call.text("body"));
-  if (body.empty() && fellgrove::text::trim(call.text("audioDataUrl")).empty()) {
-    return fellgrove::fail(CoreError::validation("A journal entry needs written reflection or a voice note"));
-  }
-  if (fellgrove::utf8::length(body) > kMaxJournalChars) {
-    return fellgrove::fail(
-        CoreError::validation(fmt::format("Journal entries cannot exceed {} characters", kMaxJournalChars)));
-  }
-  return {};
+  return jr::check_journey_journal_text(call.text("body"), call.text("audioDataUrl"));
 }
 
 // ---- load_seralune ------------------------------------------------------------------------------
@@ -141,11 +130,13 @@ Result<jr::SeraluneWeekView> week_view(CommandCall& call, jr::WordpressJourneyWe
                               fellgrove::fmt_core_error(why))));
   };
   const auto editable = jr::collect_editable_journal_entries(reply.journals);
-  if (auto mirrored = jr::sync_journey_week_records(**storage, *seeds, reply.discussions, editable, refused);
+  jr::JourneyOwners owners(**storage);
+  if (auto mirrored = jr::sync_journey_week_records(**storage, *seeds, reply.discussions, editable, refused, owners);
       !mirrored) {
     return fellgrove::fail(std::move(mirrored.error()));
   }
-  auto view = jr::load_journey_week_records(**storage, *seeds, call.text("cohortId"), call.integer("weekNumber"));
+  auto view = jr::load_journey_week_records(**storage, *seeds, call.text("cohortId"), call.integer("weekNumber"),
+                                            owners);
   if (!view) return fellgrove::fail(std::move(view.error()));
   jr::take_week_reply(*view, std::move(reply));
   return std::move(*view);
@@ -283,7 +274,7 @@ constexpr JourneyCommand kRows[] = {
      .states = kSeededPartnerStates,
      .args = kWeekArgs,
      .label = "Load Seralune week {weekNumber}",
-     .partner = {.no_credentials = "Saved WordPress credentials are required to load journey discussions and journals",
+     .partner = {.needs_credentials_to = "load journey discussions and journals",
                  .endpoint = "wordpress/orlendel-journey-week",
                  .reply_label = "journey week",
                  .inputs = week_inputs,
@@ -292,7 +283,7 @@ constexpr JourneyCommand kRows[] = {
      .states = kPartnerStates,
      .args = kCompletionArgs,
      .label = "Update Seralune lesson {lessonNumber} completion",
-     .partner = {.no_credentials = "Saved WordPress credentials are required to update Journey lesson progress",
+     .partner = {.needs_credentials_to = "update Journey lesson progress",
                  .endpoint = "wordpress/orlendel-journey-lesson-completion-save",
                  .reply_label = "journey lesson completion",
                  .map_route_error = true,
@@ -306,7 +297,7 @@ constexpr JourneyCommand kRows[] = {
      .states = kSeededPartnerStates,
      .args = kJournalSaveArgs,
      .label = "Save authenticated Seralune week {weekNumber} journal entry",
-     .partner = {.no_credentials = "Saved WordPress credentials are required to save a journal entry",
+     .partner = {.needs_credentials_to = "save a journal entry",
                  .endpoint = "wordpress/orlendel-journal-save",
                  .reply_label = "journal entry",
                  .ensure_seed = true,
@@ -316,7 +307,7 @@ constexpr JourneyCommand kRows[] = {
      .states = kSeededPartnerStates,
      .args = kJournalUpdateArgs,
      .label = "Update authenticated Seralune journal entry {entryId}",
-     .partner = {.no_credentials = "Saved WordPress credentials are required to update a journal entry",
+     .partner = {.needs_credentials_to = "update a journal entry",
                  .endpoint = "wordpress/orlendel-journal-update",
                  .reply_label = "updated journal entry",
                  .ensure_seed = true,
@@ -326,7 +317,7 @@ constexpr JourneyCommand kRows[] = {
      .states = kPartnerStates,
      .args = kEntryArgs,
      .label = "Delete authenticated Seralune journal entry {entryId}",
-     .partner = {.no_credentials = "Saved WordPress credentials are required to delete a journal entry",
+     .partner = {.needs_credentials_to = "delete a journal entry",
                  .endpoint = "wordpress/orlendel-journal-delete",
                  .reply_label = "deleted journal entry",
                  .inputs = entry_inputs,
@@ -335,7 +326,7 @@ constexpr JourneyCommand kRows[] = {
      .states = kPartnerStates,
      .args = kCohortArgs,
      .label = "Load Seralune resources",
-     .partner = {.no_credentials = "Saved WordPress credentials are required to load journey resources",
+     .partner = {.needs_credentials_to = "load journey resources",
                  .endpoint = "wordpress/orlendel-journey-resources",
                  .reply_label = "journey resources",
                  .inputs = resources_inputs,
@@ -344,7 +335,7 @@ constexpr JourneyCommand kRows[] = {
      .states = kPartnerStates,
      .args = kResourceIdArgs,
      .label = "Delete Seralune resource {resourceId}",
-     .partner = {.no_credentials = "Saved WordPress credentials are required to delete journey resources",
+     .partner = {.needs_credentials_to = "delete journey resources",
                  .endpoint = "wordpress/orlendel-resource-delete",
                  .reply_label = "deleted journey resource",
                  .inputs = resource_id_inputs,
@@ -353,7 +344,7 @@ constexpr JourneyCommand kRows[] = {
      .states = kPartnerStates,
      .args = kResourceSaveArgs,
      .label = "Save Seralune week {weekNumber} resource",
-     .partner = {.no_credentials = "Saved WordPress credentials are required to manage journey resources",
+     .partner = {.needs_credentials_to = "manage journey resources",
                  .endpoint = "wordpress/orlendel-resource-save",
                  .reply_label = "journey resource",
                  .inputs = resource_save_inputs,
@@ -362,7 +353,7 @@ constexpr JourneyCommand kRows[] = {
      .states = kPartnerStates,
      .args = kMeetingVideoArgs,
      .label = "Save Seralune week {weekNumber} meeting video",
-     .partner = {.no_credentials = "Saved WordPress credentials are required to manage meeting videos",
+     .partner = {.needs_credentials_to = "manage meeting videos",
                  .endpoint = "wordpress/orlendel-meeting-video-save",
                  .reply_label = "journey meeting video",
                  .inputs = meeting_video_inputs,

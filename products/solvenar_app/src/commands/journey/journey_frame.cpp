@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "boot/product_boot_contract_state.hpp"
 #include "commands/membership/partner_calls.hpp"
 #include "journey/reference_seed.hpp"
@@ -36,7 +38,9 @@ asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const Journey
     auto saved = fellgrove::get_cloud_credentials(store, call.session().user_id, call.session().master_key.span(),
                                                   fellgrove::kPartnerCredentialProvider);
     if (!saved) co_return command_error(saved.error());
-    if (!saved->has_value()) co_return command_error(std::string(step.no_credentials));
+    if (!saved->has_value()) {
+      co_return command_error(fmt::format("Saved WordPress credentials are required to {}", step.needs_credentials_to));
+    }
     credential = std::move(*saved);
   }
 

@@ -5,7 +5,7 @@
 //
 //   constexpr JourneyCommand kRows[] = {
 //       {.name = "load_seralune_week", .states = ..., .args = ..., .label = "Load Seralune week {weekNumber}",
-//        .partner = {.no_credentials = "Saved WordPress credentials are required to ...",
+//        .partner = {.needs_credentials_to = "load journey discussions and journals",
 //                    .endpoint = "wordpress/orlendel-journey-week", .reply_label = "journey week",
 //                    .inputs = week_inputs, .reply = record_reply_with<WordpressJourneyWeekDto, week_view>}},
 //   };
@@ -14,7 +14,7 @@
 // The dispatcher takes the states and arguments, starts the timer, checks the session, wipes the
 // session copy and writes the timing line. The frame does the rest: a local command (no
 // endpoint) drops its session copy at once and runs its work; a partner command reads the saved
-// partner credentials ("wordpress-member"; none gives the row's text as the whole error),
+// partner credentials ("wordpress-member"; none gives the error that names the row's activity),
 // optionally ensures the journey reference seed, builds the authorization input and the
 // command's own inputs, sends the endpoint through the partner executor (its one retry
 // included), maps a missing route when the row says so, and hands the outcome to the row's reply
@@ -53,7 +53,9 @@ using JourneyReply = fellgrove::Result<JsonText> (*)(CommandCall& call, fellgrov
 using JourneyLocalWork = CommandResult (*)(CommandCall& call);
 
 struct JourneyPartnerStep {
-  std::string_view no_credentials{};  // the whole error text when no partner credentials are saved
+  // What the command does, as the error without saved partner credentials names it: "Saved
+  // WordPress credentials are required to {needs_credentials_to}".
+  std::string_view needs_credentials_to{};
   std::string_view endpoint{};        // "wordpress/orlendel-..."
   std::string_view reply_label{};     // the words the reply's reading errors name
   bool map_route_error = false;       // a missing plug-in route becomes the update message
