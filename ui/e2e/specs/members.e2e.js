@@ -65,6 +65,9 @@ test('a message button opens the conversation; the own bio is edited up to 1,000
   await page.fill('#member-bio-text', 'x'.repeat(1000));
   await page.type('#member-bio-text', 'yz');
   assertEqual((await page.inputValue('#member-bio-text')).length, 1000, 'no more than 1,000');
+  await page.fill('#member-bio-text', '😀'.repeat(1001));
+  assert((await page.inputValue('#member-bio-text')) === '😀'.repeat(1000), '1,000 emoji');
+  await page.fill('#member-bio-text', 'x'.repeat(1000));
   await page.click('.member-bio-save');
   await page.waitForSelector('.member-bio-editor', { state: 'detached' });
   const [sent] = await calls(page, 'save_seralune_member_bio');

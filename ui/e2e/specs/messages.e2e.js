@@ -53,7 +53,6 @@ test('sending: Ctrl+Enter sends the trimmed text to the member, or to the group;
   await page.waitForFunction(() => document.querySelectorAll('.message-row').length === 3);
   assertEqual(await page.inputValue('#message-composer'), '', 'emptied, no line break');
   assertEqual(JSON.stringify((await calls(page, 'send_seralune_message'))[0]), JSON.stringify({ cohortId: COHORT_ID, recipientId: 11, studyGroupId: '', body: 'Lesson 12 was lovely', sessionToken: 'token-1' }), 'direct');
-  assertEqual(await page.getAttribute('#message-composer', 'maxlength'), '10000', 'limit');
   await page.click('.messages-filter-tabs .tab-btn[aria-label="My group"]');
   assertEqual(JSON.stringify(await threadNames(page)), JSON.stringify(['Circle One']), 'my group only');
   await page.fill('#message-composer', 'See you all');
@@ -61,6 +60,20 @@ test('sending: Ctrl+Enter sends the trimmed text to the member, or to the group;
   await page.waitForFunction(() => document.querySelectorAll('.message-row').length === 2);
   const args = (await calls(page, 'send_seralune_message'))[1];
   assertEqual(`${args.recipientId}|${args.studyGroupId}`, '0|g1', 'group');
+});
+
+test('the composer keeps 10,000 characters, emoji counted once, and its counter counts them so', async ({ page, baseUrl }) => {
+  await openMessages(page, baseUrl, { mark_seralune_messages_read: [{ value: { readAt: 0 } }] });
+  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.fill('#message-composer', 'é😀'.repeat(4000));
+  assertEqual(Array.from(await page.inputValue('#message-composer')).length, 8000, 'all of a text under the limit');
+  assertEqual(await page.textContent('.message-counter'), '8,000 / 10,000', 'counter');
+  await page.fill('#message-composer', 'é😀'.repeat(6000));
+  assert((await page.inputValue('#message-composer')) === 'é😀'.repeat(5000), 'cut at 10,000 characters');
+  assertEqual(await page.textContent('.message-counter'), '10,000 / 10,000', 'counter at the limit');
+  await page.press('#message-composer', 'Home');
+  await page.keyboard.type('x');
+  assert((await page.inputValue('#message-composer')) === 'é😀'.repeat(5000), 'no more at the limit, and nothing lost');
 });
 
 test('a message menu reports, and blocking its sender puts the blocked note in place of the composer', async ({ page, baseUrl }) => {
