@@ -1,6 +1,6 @@
 import { test, assert, assertEqual } from '../harness.js';
 import { openSignedIn, MEMBER } from '../mockBridge.js';
-import { COHORT_ID, communityReplies, messages } from '../journeyFixture.js';
+import { COHORT_ID, communityReplies, messages, studyGroups } from '../journeyFixture.js';
 import { openJourneyPage } from './feed.e2e.js';
 
 const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd);
@@ -74,6 +74,13 @@ test('the composer keeps 10,000 characters, emoji counted once, and its counter 
   await page.press('#message-composer', 'Home');
   await page.keyboard.type('x');
   assert((await page.inputValue('#message-composer')) === 'é😀'.repeat(5000), 'no more at the limit, and nothing lost');
+});
+
+test('without a group of my own the filter tabs show "All" alone', async ({ page, baseUrl }) => {
+  const others = studyGroups().groups.filter((group) => group.id !== 'g1');
+  await openMessages(page, baseUrl, { load_seralune_study_groups: [{ value: studyGroups({ myGroupId: '', groups: others }) }] });
+  assertEqual(JSON.stringify(await page.$$eval('.messages-filter-tabs .tab-btn', (list) => list.map((el) => el.getAttribute('aria-label')))), JSON.stringify(['All']), 'one tab');
+  assert(!(await threadNames(page)).includes('Circle One'), 'no group thread of mine');
 });
 
 test('a message menu reports, and blocking its sender puts the blocked note in place of the composer', async ({ page, baseUrl }) => {
