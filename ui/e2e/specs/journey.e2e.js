@@ -242,6 +242,7 @@ test('meeting and resources: Zoom opens through the back end, administrators sav
   await page.waitForSelector('iframe.meeting-frame');
   assertEqual(await page.getAttribute('iframe.meeting-frame', 'src'), 'https://www.youtube.com/embed/abc', 'player');
   assert(!(await page.getAttribute('iframe.meeting-frame', 'sandbox')).includes('allow-top-navigation'), 'sandboxed');
+  assert(await page.$eval('iframe.meeting-frame', (frame) => ['allow-scripts', 'allow-same-origin'].every((flag) => frame.sandbox.contains(flag)) && [...frame.sandbox].every((flag) => frame.sandbox.supports(flag))), 'only flags the browser knows');
   assertEqual(await page.textContent('.meeting-title'), 'Replay', 'title');
   await tab(page, 'Resources');
   await page.click('.connection-card-main');
