@@ -194,3 +194,34 @@ test('at 1280x800 and 800x600 error toasts on the messages page leave the compos
     await page.goto('about:blank');
   }
 });
+
+test('at 800x600 and 420x800 the conversation as opened keeps room for its messages, its label below them and its composer and Send clear of the menu trigger', async ({ page, baseUrl }) => {
+  const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  for (const [width, height] of [[800, 600], [420, 800]]) {
+    await page.setViewportSize({ width, height });
+    await openJourneyPage(page, baseUrl, 'Messages', { load_seralune_messages: [{ value: inbox([fromZoe]) }] });
+    await page.waitForSelector('.journey-thread-row');
+    if (width < 600) await page.click('.journey-thread-row[aria-label="Circle One"]');
+    await page.waitForSelector('.message-composer');
+    await page.waitForTimeout(300);
+    const seen = await page.evaluate(() => {
+      const box = (el) => el.getBoundingClientRect().toJSON();
+      const rows = [...document.querySelectorAll('.conversation-messages .message-row')].map(box).filter((b) => b.height > 0);
+      return {
+        thread: box(document.querySelector('.conversation-messages')),
+        rows,
+        label: box(document.querySelector('.message-composer label')),
+        controls: ['#message-composer', '.message-counter', '.message-send'].map((sel) => [sel, box(document.querySelector(sel))]),
+        trigger: box(document.querySelector('.shell-menu-trigger')),
+      };
+    });
+    assert(seen.thread.height >= 180, `${width}x${height}: the thread area ${JSON.stringify(seen.thread)}`);
+    for (const row of seen.rows) assert(!meet(row, seen.label) || row.bottom <= seen.thread.bottom && seen.label.top >= seen.thread.bottom, `${width}x${height}: the label ${JSON.stringify(seen.label)} over a message ${JSON.stringify(row)}`);
+    assert(seen.label.top >= seen.thread.bottom - 0.5, `${width}x${height}: the label below the thread`);
+    for (const [sel, b] of seen.controls) {
+      assert(!meet(b, seen.trigger), `${width}x${height}: ${sel} ${JSON.stringify(b)} under the trigger ${JSON.stringify(seen.trigger)}`);
+      assert(b.top >= 0 && b.bottom <= height, `${width}x${height}: ${sel} in view ${JSON.stringify(b)}`);
+    }
+    await page.goto('about:blank');
+  }
+});
