@@ -6,8 +6,8 @@
 // which other programs running at the same time cannot shift as they do the shared libraries'.
 //   bench_window_memory PATH/TO/solvenar-app [SETTLE_SECONDS]
 // The program starts with nothing saved, so it settles on the sign-in page. Needs Xvfb.
-// Xvfb has no graphics device, so the window draws without the compositor there; the bare window
-// is measured both with WebKitGTK's default and drawn that way too.
+// The bare window draws as the window does, like for like: without the compositor where the
+// machine has no graphics device (Xvfb on such a machine), with it otherwise.
 
 #include <gtk/gtk.h>
 #include <signal.h>
@@ -28,6 +28,8 @@
 
 #include <fmt/format.h>
 
+#include "shell/rendering/graphics_device.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -35,8 +37,10 @@ namespace fs = std::filesystem;
 constexpr double kGoalMegabytes = 300.0;
 constexpr double kGoalRatio = 1.25;
 
-// The bare window: one WebKitGTK view showing about:blank, the floor of any WebKitGTK program.
-int run_bare_window(int argc, char** argv, bool without_compositor) {
+// The bare window: one WebKitGTK view showing about:blank, the floor of any WebKitGTK program,
+// drawn with the compositor only where the window would be.
+int run_bare_window(int argc, char** argv) {
+  const bool without_compositor = !solvenar::has_graphics_device();
   gtk_init(&argc, &argv);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
@@ -158,9 +162,7 @@ Megabytes measure(const std::string& what, const std::vector<std::string>& args,
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::string(argv[1]) == "--bare-window") return run_bare_window(argc - 1, argv + 1, false);
-  if (argc >= 2 && std::string(argv[1]) == "--bare-window-without-compositor")
-    return run_bare_window(argc - 1, argv + 1, true);
+  if (argc >= 2 && std::string(argv[1]) == "--bare-window") return run_bare_window(argc - 1, argv + 1);
   if (argc < 2) {
     std::fprintf(stderr, "usage: bench_window_memory PATH/TO/solvenar-app [SETTLE_SECONDS]\n");
     return 2;
@@ -173,20 +175,18 @@ int main(int argc, char** argv) {
   std::this_thread::sleep_for(std::chrono::seconds(2));
   const std::string self = fs::canonical("/proc/self/exe").string();
   const std::string ini = "[System]\nUser Data Folder = {}\n";
+  const char* drawing = solvenar::has_graphics_device() ? "with the compositor" : "without the compositor";
   const Megabytes bare = measure("bare", {self, "--bare-window"}, display, settle, ini);
-  const Megabytes flat = measure("bare without compositor", {self, "--bare-window-without-compositor"}, display,
-                                 settle, ini);
   const Megabytes window = measure("window", {program}, display, settle, ini);
   stop(xvfb);
-  const auto line = [](const char* what, const Megabytes& m) {
-    std::printf("%-58s %6.1f MB PSS (%.1f MB anonymous)\n", what, m.pss, m.anonymous);
+  const auto line = [](const std::string& what, const Megabytes& m) {
+    std::printf("%-58s %6.1f MB PSS (%.1f MB anonymous)\n", what.c_str(), m.pss, m.anonymous);
   };
-  line("bare WebKitGTK window (about:blank):", bare);
-  line("bare WebKitGTK window (about:blank, without compositor):", flat);
-  line("Solvenar App window (sign-in page):", window);
+  line(fmt::format("bare WebKitGTK window (about:blank, {}):", drawing), bare);
+  line(fmt::format("Solvenar App window (sign-in page, {}):", drawing), window);
   const double ratio = bare.pss > 0 ? window.pss / bare.pss : 0;
-  const double flat_ratio = flat.pss > 0 ? window.pss / flat.pss : 0;
-  std::printf("ratio %.2f (goal: at most %.0f MB and %.2f); %.2f against the bare window without compositor\n",
-              ratio, kGoalMegabytes, kGoalRatio, flat_ratio);
+  const double anonymous_ratio = bare.anonymous > 0 ? window.anonymous / bare.anonymous : 0;
+  std::printf("ratio %.2f PSS, %.2f anonymous (goal: at most %.0f MB and %.2f)\n", ratio, anonymous_ratio,
+              kGoalMegabytes, kGoalRatio);
   return window.pss <= kGoalMegabytes && ratio <= kGoalRatio ? 0 : 1;
 }

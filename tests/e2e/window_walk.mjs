@@ -191,6 +191,20 @@ try {
   await session.element('.journey-week:not([hidden]) .lesson-reader');
   check('today\'s lesson opens on the week page', (await session.text('.journey-lesson-mark')).startsWith('Lesson'));
 
+  // Without a graphics device the window draws without the compositor, so no backdrop blur is
+  // drawn: the page is marked, and the syllabus drawer over the week is opaque.
+  const composited = await fs.readdir('/dev/dri').then((nodes) => nodes.some((n) => n.startsWith('renderD') || n.startsWith('card')), () => false);
+  await session.execute(() => document.querySelectorAll('.journey-community-nav-button')[1].click());
+  await session.element('.journey-week-drawer');
+  const drawer = await session.execute(() => ({
+    mark: document.documentElement.getAttribute('data-compositor'),
+    background: getComputedStyle(document.querySelector('.journey-week-drawer')).backgroundColor,
+  }));
+  const opaque = !/\/\s*0?\.\d+\s*\)$|^rgba\(.*,\s*0?\.\d+\)$/.test(drawer.background);
+  check('the syllabus drawer is opaque where no blur is drawn', composited ? drawer.mark === null : drawer.mark === 'off' && opaque,
+        JSON.stringify(drawer));
+  await session.click('.journey-week-drawer-close');
+
   // The voice note, from WebKit's mock microphone.
   const recordable = await session.execute(() => !document.querySelector('.journal-voice-button')?.disabled);
   check('the week page offers voice recording in the window', recordable);

@@ -1,7 +1,8 @@
 // A scripted stand-in for the window shell's injected bridge (window.__solvenar), installed
 // before the page's script runs. Each command has a list of replies used in turn (the last one
 // repeats): {value}, {error}, {delayMs}, {events: [[name, payload], ...]} sent before it answers,
-// or {hang: true} (never answers).
+// or {hang: true} (never answers), or {heldUntil: NAME} (answers once the test calls
+// window.__mockRelease(NAME)). Each logged call is marked `answered` once its reply is sent.
 //
 // Like the back end, it logs every answered call, and its log reaches the page as "system_log":
 // a command with a timing label logs "<label> completed in N ms" (info) or "<label> failed in
@@ -16,6 +17,8 @@ function installMockBridge(config) {
   // A scripted delay stands for a slow back end against which a test sees the page's state in
   // between: on a busy machine the page itself is slower, so the delay grows with it.
   const delayed = (ms) => sleep(ms * (window.__testSlowness ?? 1));
+  const held = {};
+  const heldUntil = (name) => new Promise((resolve) => (held[name] ??= []).push(resolve));
   const redactWord = (word) => {
     if (word.includes('@') && word.includes('.')) return '[redacted-email]';
     if (word.length > 23 && /^[A-Za-z0-9_-]+$/.test(word)) return '[redacted-token]';
@@ -35,7 +38,8 @@ function installMockBridge(config) {
   const bridge = {
     onEvent: null,
     async invoke(cmd, args) {
-      calls.push({ cmd, args });
+      const call = { cmd, args };
+      calls.push(call);
       const list = config.replies[cmd];
       if (!list) throw `Command ${cmd} not allowed by ACL`;
       const index = Math.min(used[cmd] ?? 0, list.length - 1);
@@ -47,6 +51,7 @@ function installMockBridge(config) {
       }
       if (reply.hang) return new Promise(() => {});
       if (reply.delayMs) await delayed(reply.delayMs);
+      if (reply.heldUntil) await heldUntil(reply.heldUntil);
       const line = logLine(cmd, args, 'error' in reply ? reply.error : undefined);
       if (line) {
         const payload = { timestamp: new Date().toISOString(), level: line.level, message: redact(line.message) };
@@ -54,11 +59,13 @@ function installMockBridge(config) {
         if ((reply.echo ?? config.echo ?? 'before') === 'after') setTimeout(send, config.echoDelayMs ?? 40);
         else send();
       }
+      call.answered = true;
       if ('error' in reply) throw reply.error;
       return reply.value ?? null;
     },
   };
   window.__mockCalls = calls;
+  window.__mockRelease = (name) => (held[name] ?? []).splice(0).forEach((resolve) => resolve());
   window.__mockEmit = (name, payload) => bridge.onEvent?.(name, payload);
   window.__solvenar = bridge;
 }

@@ -1,6 +1,6 @@
 // Developer screenshots over the mock bridge: home, sign-in with a wrong password, account,
 // settings, the syllabus drawer, and the messages page's composer and the feed's post editor
-// under an error toast, at 1280x800 and 800x600, in the light and the default theme.
+// under an error toast, at 1280x800, 800x600 and 420x800, in the light and the default theme.
 // Usage: node e2e/shots.mjs OUTDIR [theme]
 import fs from 'node:fs/promises';
 import os from 'node:os';
@@ -27,7 +27,7 @@ const wrong = {
 };
 const LONG_FAILURE = "Save Seralune feed post failed in 212.4 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
 const setTheme = (page) => theme && page.addInitScript((id) => localStorage.setItem('theme', id), theme);
-const sizes = [[1280, 800], [800, 600]];
+const sizes = [[1280, 800], [800, 600], [420, 800]];
 async function freshPage(width, height) {
   const page = await browser.newPage();
   await page.setViewportSize({ width, height });

@@ -242,6 +242,7 @@ test('meeting and resources: Zoom opens through the back end, administrators sav
   await page.waitForSelector('iframe.meeting-frame');
   assertEqual(await page.getAttribute('iframe.meeting-frame', 'src'), 'https://www.youtube.com/embed/abc', 'player');
   assert(!(await page.getAttribute('iframe.meeting-frame', 'sandbox')).includes('allow-top-navigation'), 'sandboxed');
+  assert(await page.$eval('iframe.meeting-frame', (frame) => ['allow-scripts', 'allow-same-origin'].every((flag) => frame.sandbox.contains(flag)) && [...frame.sandbox].every((flag) => frame.sandbox.supports(flag))), 'only flags the browser knows');
   assertEqual(await page.textContent('.meeting-title'), 'Replay', 'title');
   await tab(page, 'Resources');
   await page.click('.connection-card-main');
@@ -304,6 +305,58 @@ test('at 1280x800 and 800x600 the syllabus title stands below the top strip and 
     await page.locator('.journey-week-entry[data-week-number="75"]').scrollIntoViewIfNeeded();
     const last = await page.locator('.journey-week-entry[data-week-number="75"]').boundingBox();
     assert(last && last.y >= seen.title.bottom && last.y + last.height <= seen.drawer.bottom + 1, `${width}x${height}: week 75 scrolls into the drawer ${JSON.stringify(last)}`);
+    await page.goto('about:blank');
+  }
+});
+
+test('drawn without the compositor the syllabus drawer is opaque; with it the drawer stays see-through glass', async ({ page, baseUrl }) => {
+  const alpha = (colour) => {
+    const slash = colour.match(/\/\s*([\d.]+)\s*\)$/);
+    if (slash) return Number(slash[1]);
+    const rgba = colour.match(/^rgba\([^,]+,[^,]+,[^,]+,\s*([\d.]+)\)$/);
+    return rgba ? Number(rgba[1]) : 1;
+  };
+  const drawer = async () => {
+    await openWeek(page, baseUrl);
+    await page.click('.journey-community-nav-button >> nth=1');
+    await page.waitForSelector('.journey-week-drawer');
+    await page.waitForFunction(() => document.querySelector('.journey-week-drawer').getAnimations().every((a) => a.playState === 'finished'));
+    return page.evaluate(() => {
+      const el = document.querySelector('.journey-week-drawer');
+      const opacities = [];
+      for (let node = el; node; node = node.parentElement) opacities.push(Number(getComputedStyle(node).opacity));
+      return { background: getComputedStyle(el).backgroundColor, opacity: Math.min(...opacities) };
+    });
+  };
+  const glass = await drawer();
+  assert(alpha(glass.background) < 1, `composited: see-through ${glass.background}`);
+  await page.goto('about:blank');
+  // What the window runs before the page where it draws without the compositor.
+  await page.addInitScript(() => {
+    const mark = () => document.documentElement.setAttribute('data-compositor', 'off');
+    if (document.documentElement) return mark();
+    new MutationObserver((_, watch) => {
+      if (!document.documentElement) return;
+      watch.disconnect();
+      mark();
+    }).observe(document, { childList: true });
+  });
+  const solid = await drawer();
+  assertEqual(alpha(solid.background), 1, `uncomposited: opaque background ${solid.background}`);
+  assertEqual(solid.opacity, 1, 'no see-through ancestor');
+});
+
+test('at 800x600 and 420x800 the syllabus drawer ends above the menu trigger; at 1280x800 it keeps the window foot', async ({ page, baseUrl }) => {
+  const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  for (const [width, height] of [[1280, 800], [800, 600], [420, 800]]) {
+    await page.setViewportSize({ width, height });
+    await openWeek(page, baseUrl);
+    await page.click('.journey-community-nav-button >> nth=1');
+    await page.waitForSelector('.journey-week-drawer');
+    await page.waitForFunction(() => document.querySelector('.journey-week-drawer').getAnimations().every((a) => a.playState === 'finished'));
+    const [drawer, trigger] = await page.$$eval('.journey-week-drawer, .shell-menu-trigger', (list) => list.map((el) => el.getBoundingClientRect().toJSON()));
+    assert(!meet(drawer, trigger), `${width}x${height}: the drawer ${JSON.stringify(drawer)} meets the trigger ${JSON.stringify(trigger)}`);
+    if (width === 1280) assert(height - drawer.bottom <= 24, `${width}x${height}: the drawer reaches the foot ${JSON.stringify(drawer)}`);
     await page.goto('about:blank');
   }
 });

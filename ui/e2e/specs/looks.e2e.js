@@ -1,6 +1,7 @@
 // The look by window size and theme: the home cover's steps, the navigation's labels, the
 // programme menu's surface, the account and settings steps, and the theme colours of the slider
 // and the scrollbars, read from the laid-out page.
+import fs from 'node:fs';
 import { test, assert, assertEqual } from '../harness.js';
 import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
 
@@ -171,4 +172,31 @@ test('settings: section labels in small spaced capitals, rules between sections,
   const narrow = await look();
   assertEqual(narrow.row, 'column', 'rows stack');
   assertEqual(narrow.pickers, 1, 'pickers in one column');
+});
+
+test('every feeling chip and timeline scale symbol has a glyph in the page font, none is drawn as the empty box', async ({ page, baseUrl }) => {
+  // The symbols as their modules write them (escapes included), read without importing the page's code.
+  const source = (file) => fs.readFileSync(new URL(`../../src/lib/${file}`, import.meta.url), 'utf8');
+  const literal = (text) => new Function(`return '${text}';`)();
+  const feelings = [...source('journey/week/journalView.js').matchAll(/emoji: '([^']+)'/g)].map((m) => literal(m[1]));
+  const scales = [...source('kit/timeline/timeScale.js').matchAll(/^ {2}\[[^,\n]+, '([^']+)', '[a-z]+'\],$|symbol: '([^']+)'/gm)].map((m) => literal(m[1] ?? m[2]));
+  const symbols = [...feelings, ...scales];
+  await openHome(page, baseUrl, 1280, 800);
+  const boxed = await page.evaluate((list) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = 64;
+    canvas.height = 64;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    ctx.font = `40px ${getComputedStyle(document.body).fontFamily}`;
+    const pixels = (text) => {
+      ctx.clearRect(0, 0, 64, 64);
+      ctx.fillText(text, 4, 48);
+      return ctx.getImageData(0, 0, 64, 64).data.join();
+    };
+    // A noncharacter: every font draws its empty box for it.
+    const box = pixels('\u{10FFFD}');
+    return list.filter((symbol) => pixels(symbol) === box);
+  }, symbols);
+  assertEqual(symbols.length, 12 + 11, 'every symbol checked');
+  assertEqual(boxed.join(' '), '', 'drawn as empty boxes');
 });

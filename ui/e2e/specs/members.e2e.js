@@ -65,6 +65,9 @@ test('a message button opens the conversation; the own bio is edited up to 1,000
   await page.fill('#member-bio-text', 'x'.repeat(1000));
   await page.type('#member-bio-text', 'yz');
   assertEqual((await page.inputValue('#member-bio-text')).length, 1000, 'no more than 1,000');
+  await page.fill('#member-bio-text', '😀'.repeat(1001));
+  assert((await page.inputValue('#member-bio-text')) === '😀'.repeat(1000), '1,000 emoji');
+  await page.fill('#member-bio-text', 'x'.repeat(1000));
   await page.click('.member-bio-save');
   await page.waitForSelector('.member-bio-editor', { state: 'detached' });
   const [sent] = await calls(page, 'save_seralune_member_bio');
@@ -127,4 +130,41 @@ test('an administrator clears a bio and manages study groups, each save checked 
   await page.waitForFunction(() => !document.querySelector('.study-group-entry:nth-of-type(4)'));
   assertEqual((await calls(page, 'delete_seralune_study_group'))[0].groupId, 'g3', 'deleted');
   assertEqual(await page.locator('.study-group-entry').count(), 2, 'reply becomes the list');
+});
+
+test('at 800x600 and 420x800 the study-group dialog keeps its buttons off its list and its "Group saved" line', async ({ page, baseUrl }) => {
+  const meet = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+  const groups = studyGroups({ isAdmin: true });
+  const crowd = [...members(), ...[21, 22, 23, 24, 25, 26].map((id) => member(id, `Student ${id}`))];
+  for (const [width, height] of [[800, 600], [420, 800]]) {
+    await page.setViewportSize({ width, height });
+    await openStudents(page, baseUrl, {
+      load_seralune_members: [{ value: crowd }],
+      load_seralune_study_groups: [{ value: groups }],
+      save_seralune_study_group: [{ value: groups.groups[0] }],
+      save_seralune_study_group_assignments: [{ value: groups }],
+    }, ADMIN);
+    await page.click('.study-groups-manage');
+    await page.click('.study-group-save');
+    await page.waitForSelector('.study-groups-success');
+    const seen = await page.evaluate(() => {
+      const box = (el) => el.getBoundingClientRect().toJSON();
+      const modal = document.querySelector('.modal:has(.study-group-save)');
+      const buttons = [...modal.querySelectorAll('.modal-footer .btn, .study-group-save, .study-group-delete, .study-group-create')].map((el) => [el.textContent.trim(), box(el)]);
+      // What a button may not cover: the success line and every list entry and checkbox row the member can see.
+      const body = modal.querySelector('.modal-body') ?? modal;
+      const view = box(body);
+      const content = [...modal.querySelectorAll('.study-groups-success, .study-group-entry, label[for^="study-group-student-"]')]
+        .map((el) => [el.textContent.trim().slice(0, 30), box(el)])
+        .filter(([, b]) => b.bottom > view.top && b.top < view.bottom && b.bottom > 0 && b.top < innerHeight);
+      const success = box(modal.querySelector('.study-groups-success'));
+      return { buttons, content, success, top: document.elementFromPoint(success.left + 4, (success.top + success.bottom) / 2)?.closest('.study-groups-success') !== null };
+    });
+    for (const [name, b] of seen.buttons) for (const [what, c] of seen.content) {
+      if (b === c) continue;
+      assert(!meet(b, c) || (c.left <= b.left && c.right >= b.right && c.top <= b.top && c.bottom >= b.bottom), `${width}x${height}: ${name} ${JSON.stringify(b)} covers ${what} ${JSON.stringify(c)}`);
+    }
+    assert(seen.top, `${width}x${height}: "Group saved" is drawn on top ${JSON.stringify(seen.success)}`);
+    await page.goto('about:blank');
+  }
 });

@@ -1,6 +1,6 @@
 import { test, assert, assertEqual } from '../harness.js';
 import { openSignedIn, MEMBER } from '../mockBridge.js';
-import { COHORT_ID, communityReplies, messages } from '../journeyFixture.js';
+import { COHORT_ID, communityReplies, messages, studyGroups } from '../journeyFixture.js';
 import { openJourneyPage } from './feed.e2e.js';
 
 const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd);
@@ -53,7 +53,6 @@ test('sending: Ctrl+Enter sends the trimmed text to the member, or to the group;
   await page.waitForFunction(() => document.querySelectorAll('.message-row').length === 3);
   assertEqual(await page.inputValue('#message-composer'), '', 'emptied, no line break');
   assertEqual(JSON.stringify((await calls(page, 'send_seralune_message'))[0]), JSON.stringify({ cohortId: COHORT_ID, recipientId: 11, studyGroupId: '', body: 'Lesson 12 was lovely', sessionToken: 'token-1' }), 'direct');
-  assertEqual(await page.getAttribute('#message-composer', 'maxlength'), '10000', 'limit');
   await page.click('.messages-filter-tabs .tab-btn[aria-label="My group"]');
   assertEqual(JSON.stringify(await threadNames(page)), JSON.stringify(['Circle One']), 'my group only');
   await page.fill('#message-composer', 'See you all');
@@ -61,6 +60,27 @@ test('sending: Ctrl+Enter sends the trimmed text to the member, or to the group;
   await page.waitForFunction(() => document.querySelectorAll('.message-row').length === 2);
   const args = (await calls(page, 'send_seralune_message'))[1];
   assertEqual(`${args.recipientId}|${args.studyGroupId}`, '0|g1', 'group');
+});
+
+test('the composer keeps 10,000 characters, emoji counted once, and its counter counts them so', async ({ page, baseUrl }) => {
+  await openMessages(page, baseUrl, { mark_seralune_messages_read: [{ value: { readAt: 0 } }] });
+  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.fill('#message-composer', 'é😀'.repeat(4000));
+  assertEqual(Array.from(await page.inputValue('#message-composer')).length, 8000, 'all of a text under the limit');
+  assertEqual(await page.textContent('.message-counter'), '8,000 / 10,000', 'counter');
+  await page.fill('#message-composer', 'é😀'.repeat(6000));
+  assert((await page.inputValue('#message-composer')) === 'é😀'.repeat(5000), 'cut at 10,000 characters');
+  assertEqual(await page.textContent('.message-counter'), '10,000 / 10,000', 'counter at the limit');
+  await page.press('#message-composer', 'Home');
+  await page.keyboard.type('x');
+  assert((await page.inputValue('#message-composer')) === 'é😀'.repeat(5000), 'no more at the limit, and nothing lost');
+});
+
+test('without a group of my own the filter tabs show "All" alone', async ({ page, baseUrl }) => {
+  const others = studyGroups().groups.filter((group) => group.id !== 'g1');
+  await openMessages(page, baseUrl, { load_seralune_study_groups: [{ value: studyGroups({ myGroupId: '', groups: others }) }] });
+  assertEqual(JSON.stringify(await page.$$eval('.messages-filter-tabs .tab-btn', (list) => list.map((el) => el.getAttribute('aria-label')))), JSON.stringify(['All']), 'one tab');
+  assert(!(await threadNames(page)).includes('Circle One'), 'no group thread of mine');
 });
 
 test('a message menu reports, and blocking its sender puts the blocked note in place of the composer', async ({ page, baseUrl }) => {
@@ -171,6 +191,37 @@ test('at 1280x800 and 800x600 error toasts on the messages page leave the compos
     const { controls, sendTakesPress, sendInView } = await composerLayout(page);
     for (const t of toasts) for (const [sel, b] of controls) assert(!overlaps(t, b), `${width}x${height}: the toast ${JSON.stringify(t)} covers ${sel} ${JSON.stringify(b)}`);
     assert(sendInView && sendTakesPress, `${width}x${height}: Send takes the press under the toasts`);
+    await page.goto('about:blank');
+  }
+});
+
+test('at 800x600 and 420x800 the conversation as opened keeps room for its messages, its label below them and its composer and Send clear of the menu trigger', async ({ page, baseUrl }) => {
+  const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  for (const [width, height] of [[800, 600], [420, 800]]) {
+    await page.setViewportSize({ width, height });
+    await openJourneyPage(page, baseUrl, 'Messages', { load_seralune_messages: [{ value: inbox([fromZoe]) }] });
+    await page.waitForSelector('.journey-thread-row');
+    if (width < 600) await page.click('.journey-thread-row[aria-label="Circle One"]');
+    await page.waitForSelector('.message-composer');
+    await page.waitForTimeout(300);
+    const seen = await page.evaluate(() => {
+      const box = (el) => el.getBoundingClientRect().toJSON();
+      const rows = [...document.querySelectorAll('.conversation-messages .message-row')].map(box).filter((b) => b.height > 0);
+      return {
+        thread: box(document.querySelector('.conversation-messages')),
+        rows,
+        label: box(document.querySelector('.message-composer label')),
+        controls: ['#message-composer', '.message-counter', '.message-send'].map((sel) => [sel, box(document.querySelector(sel))]),
+        trigger: box(document.querySelector('.shell-menu-trigger')),
+      };
+    });
+    assert(seen.thread.height >= 180, `${width}x${height}: the thread area ${JSON.stringify(seen.thread)}`);
+    for (const row of seen.rows) assert(!meet(row, seen.label) || row.bottom <= seen.thread.bottom && seen.label.top >= seen.thread.bottom, `${width}x${height}: the label ${JSON.stringify(seen.label)} over a message ${JSON.stringify(row)}`);
+    assert(seen.label.top >= seen.thread.bottom - 0.5, `${width}x${height}: the label below the thread`);
+    for (const [sel, b] of seen.controls) {
+      assert(!meet(b, seen.trigger), `${width}x${height}: ${sel} ${JSON.stringify(b)} under the trigger ${JSON.stringify(seen.trigger)}`);
+      assert(b.top >= 0 && b.bottom <= height, `${width}x${height}: ${sel} in view ${JSON.stringify(b)}`);
+    }
     await page.goto('about:blank');
   }
 });

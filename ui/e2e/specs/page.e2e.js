@@ -100,3 +100,26 @@ test('repeated error lines and their back-end echo show one toast', async ({ pag
   await page.click('.toast-close');
   await page.waitForFunction(() => !document.querySelector('.toast'));
 });
+
+test('at 800x600 and 420x800 a sign-in toast leaves the form and "Forgot your password?" uncovered; at 1280x800 it keeps the lower right', async ({ page, baseUrl }) => {
+  const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const wrong = { error: "Internal error: API endpoint 'wordpress/orlendel-member' returned HTTP 401 Unauthorized: {\"code\":\"incorrect_password\",\"message\":\"The password you entered for the username demo is incorrect.\"}" };
+  for (const [width, height] of [[1280, 800], [800, 600], [420, 800]]) {
+    await page.setViewportSize({ width, height });
+    await openWithMock(page, baseUrl, scenario({ authenticate_wordpress_member: [wrong] }));
+    await page.waitForSelector('.member-login-form .member-login-actions button[type="submit"]:not([disabled])');
+    await page.fill('#member-login-login', 'demo');
+    await page.fill('#member-login-password', 'wrong-pass');
+    await page.click('.member-login-actions button[type="submit"]');
+    await page.waitForSelector('.toast.kind-error');
+    await page.waitForFunction(() => [...document.querySelectorAll('.toast')].every((t) => t.getAnimations().every((a) => a.playState === 'finished')));
+    const seen = await page.evaluate(() => ({
+      toasts: [...document.querySelectorAll('.toast')].map((el) => el.getBoundingClientRect().toJSON()),
+      controls: [...document.querySelectorAll('.member-login-form input, .member-login-form button, .member-login-form label')].map((el) => [el.textContent.trim() || el.id, el.getBoundingClientRect().toJSON()]),
+    }));
+    assert(seen.controls.some(([name]) => name === 'Forgot your password?'), 'the reset button is found');
+    for (const toast of seen.toasts) for (const [name, box] of seen.controls) assert(!meet(toast, box), `${width}x${height}: the toast ${JSON.stringify(toast)} covers ${name} ${JSON.stringify(box)}`);
+    if (width === 1280) assert(seen.toasts.every((t) => width - t.right <= 25 && height - t.bottom <= 25), `${width}x${height}: lower right ${JSON.stringify(seen.toasts)}`);
+    await page.goto('about:blank');
+  }
+});

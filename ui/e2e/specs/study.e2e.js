@@ -118,6 +118,28 @@ test('book reader: opens the last section in its book, highlights and comments a
   assertEqual(await page.locator('.acim-paragraph').count(), 1, 'one paragraph');
 });
 
+test('book reader: of two sections picked in turn the last one shows and is kept as the last place, whatever order the replies come in', async ({ page, baseUrl }) => {
+  await openHarness(page, baseUrl, 'reader', studyReplies({
+    open_acim_section: [{ value: opened('W-2', 'Where it was.') }, { value: opened('W-1', 'The slow one.'), heldUntil: 'slow' }, { value: opened('T-1', 'The fast one.') }],
+    list_acim_annotations: [{ value: [] }],
+  }));
+  await page.waitForFunction(() => document.querySelector('.acim-section-heading h2')?.textContent === 'Lesson 2');
+  await page.click('.acim-section-button:has-text("Lesson 1")');
+  await page.click(`.acim-book-tab:has-text("${EN.orl_acim_book_text}")`);
+  await page.click('.acim-section-button:has-text("Introduction")');
+  await page.waitForFunction(() => document.querySelector('.acim-section-heading h2')?.textContent === 'Introduction');
+  await page.evaluate(() => window.__mockRelease('slow'));
+  await page.waitForFunction(() => window.__mockCalls.filter((c) => c.cmd === 'open_acim_section').every((c) => c.answered));
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  assertEqual(await text(page, '.acim-section-heading h2'), 'Introduction', 'the last pick stays');
+  assertEqual(await text(page, '.acim-paragraph p'), 'The fast one.', 'its text');
+  assert((await text(page, '.acim-book-tab[aria-pressed="true"]')).includes(EN.orl_acim_book_text), 'its book');
+  assertEqual((await calls(page, 'list_acim_annotations')).map((a) => a.sectionId).join(), 'W-2,T-1', 'annotations only of the shown sections');
+  await page.click('.acim-reader-actions .btn >> nth=0');
+  await page.waitForSelector('.reader-feature-location');
+  assert((await text(page, '.reader-feature-location')).includes('Introduction'), 'the last place');
+});
+
 test('book reader: a failing loader shows the error card and Try Again loads it', async ({ page, baseUrl }) => {
   await openHarness(page, baseUrl, 'reader', studyReplies({
     load_acim_catalog: [{ error: 'store closed' }, { value: { sections: [], lastOpenedSectionId: null } }],

@@ -15,6 +15,7 @@ import {
   isOrlendelLink,
   isVideoFileUrl,
   normaliseResourceLink,
+  playerSandbox,
   resourceKindIcon,
   resourceLinkKind,
   safeMediaSource,
@@ -84,6 +85,11 @@ describe('the Seralune client', () => {
 });
 
 describe('media and link rules', () => {
+  it.each([
+    ['a browser that knows every flag gets all three', () => true, 'allow-scripts allow-same-origin allow-presentation'],
+    ['a browser without the presentation flag is not asked for it', (flag) => flag !== 'allow-presentation', 'allow-scripts allow-same-origin'],
+  ])('player frames: %s', (_, isKnown, expected) => expect(playerSandbox(isKnown)).toBe(expected));
+
   it.each([
     ['https://www.youtube.com/watch?v=abc&t=42', 'https://www.youtube.com/embed/abc'],
     ['https://m.youtube.com/watch?v=abc', 'https://www.youtube.com/embed/abc'],

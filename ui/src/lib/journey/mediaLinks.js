@@ -6,8 +6,19 @@ import { MEETING_DOMAIN, PARTNER_DOMAIN, VIDEO_HOSTS } from '../config.js';
 
 // The permission list every embedded player carries.
 export const PLAYER_PERMISSIONS = 'accelerometer; autoplay; clipboard-write; encrypted-media; gyroscope; picture-in-picture; fullscreen';
-// Players run scripts in their own origin but may never navigate the page itself.
-export const PLAYER_SANDBOX = 'allow-scripts allow-same-origin allow-presentation';
+// Players run scripts in their own origin but may never navigate the page itself. A browser
+// warns of a flag it does not know (WebKit has no presentation API): only the known ones are asked.
+const PLAYER_SANDBOX_FLAGS = ['allow-scripts', 'allow-same-origin', 'allow-presentation'];
+
+function knownSandboxFlag(flag) {
+  if (typeof document === 'undefined') return true;
+  const tokens = document.createElement('iframe').sandbox;
+  return typeof tokens?.supports !== 'function' || tokens.supports(flag);
+}
+
+export const playerSandbox = (isKnown = knownSandboxFlag) => PLAYER_SANDBOX_FLAGS.filter((flag) => isKnown(flag)).join(' ');
+
+export const PLAYER_SANDBOX = playerSandbox();
 
 const VIDEO_FILE = /\.(mp4|m4v|webm|mov)(?:$|[?#])/i;
 const AUDIO_FILE = /\.(mp3|m4a|aac|wav|ogg|oga)(?:$|[?#])/i;

@@ -80,17 +80,7 @@ export async function runLessonCompletion({ read, lessonNumber, target, send, sh
   }
 }
 
-// Week loads carry increasing numbers: only the newest reply may change the page.
-export function createLoadSequence() {
-  let latest = 0;
-  return {
-    begin() {
-      latest += 1;
-      return latest;
-    },
-    isLatest: (ticket) => ticket === latest,
-  };
-}
+export { createLoadSequence } from '../loadSequence.js';
 
 export const LONG_DATE = { month: 'long', day: 'numeric', year: 'numeric' };
 export const SHORT_MONTH_DAY = { month: 'short', day: 'numeric' };

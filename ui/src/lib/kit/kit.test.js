@@ -12,6 +12,7 @@ import Badge from './Badge.svelte';
 import Spinner from './Spinner.svelte';
 import ToolbarButton from './ToolbarButton.svelte';
 import { ICON_NAMES } from './icons.js';
+import { characterCount, limitedEdit } from './textLimit.js';
 
 const html = (component, props = {}) => render(component, { props }).body.replace(/<!--[^>]*-->/g, '');
 const text = (value) => createRawSnippet(() => ({ render: () => `<span>${value}</span>` }));
@@ -91,5 +92,27 @@ describe('kit controls', () => {
     expect(tool).toContain('toolbar-button toolbar-button--trailing');
     expect(tool).toContain('aria-pressed="true"');
     expect(tool).toContain('aria-label="Home"');
+  });
+});
+
+describe('text limits in characters', () => {
+  const smile = '\u{1F600}';
+  it.each([
+    ['an emoji counts once', `a${smile}é`, 3],
+    ['an empty or missing text counts nothing', undefined, 0],
+    ['a lone surrogate counts once', '\uD83D', 1],
+  ])('%s', (_, text, count) => expect(characterCount(text)).toBe(count));
+
+  it.each([
+    ['within the limit the edit stands', 'ab', 'abc', 3, 'abc'],
+    ['emoji up to the limit are kept', '', smile.repeat(5), 4, smile.repeat(4)],
+    ['an insertion in the middle loses only its own excess', 'a|b', `a|${smile}${smile}b`, 4, `a|${smile}b`],
+    ['typing at the limit changes nothing', 'x'.repeat(3), 'x'.repeat(3) + 'y', 3, 'xxx'],
+    ['a replaced selection keeps what fits', 'abcd', 'a' + 'é😀'.repeat(3) + 'd', 5, 'aé😀éd'],
+    ['text already over the limit is not cut further', 'abcdef', 'abcdef', 3, 'abcdef'],
+  ])('%s', (_, before, after, limit, expected) => expect(limitedEdit(before, after, limit).value).toBe(expected));
+
+  it('the caret ends after the kept insertion', () => {
+    expect(limitedEdit('ab', `a${smile}${smile}b`, 3)).toEqual({ value: `a${smile}b`, caret: 3 });
   });
 });

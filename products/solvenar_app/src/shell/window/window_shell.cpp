@@ -8,6 +8,7 @@
 #include "assets/content_security_policy.hpp"
 #include "lib/product.hpp"
 #include "shell/rendering/graphics_device.hpp"
+#include "shell/rendering/page_drawing.hpp"
 #include "support/encoding.hpp"
 #include "support/random.hpp"
 
@@ -262,15 +263,22 @@ std::expected<void, std::string> WindowShell::create_window_and_setup() {
   gtk_window_set_icon(GTK_WINDOW(window_), icon);
   g_object_unref(icon);
 
+  // Without a graphics device, composited drawing runs on Mesa's software rasteriser: it keeps
+  // GPU-style tile buffers and compiled shaders worth some 150 MB in the web process for a page
+  // that the CPU draws just as fast directly. Backdrop blurs need the compositor: the page is
+  // told, so that its see-through panels turn opaque.
+  const bool composited = has_graphics_device();
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string script = bridge_script(nonce_);
   const std::string allow = std::string(kAppOrigin) + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
-  WebKitUserScript* user_script =
-      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, user_script);
-  webkit_user_script_unref(user_script);
+  for (const std::string& script : {bridge_script(nonce_), page_drawing_script(composited)}) {
+    if (script.empty()) continue;
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "solvenar", nullptr);
   g_signal_connect(content, "script-message-with-reply-received::solvenar", G_CALLBACK(Impl::on_message), this);
 
@@ -282,11 +290,7 @@ std::expected<void, std::string> WindowShell::create_window_and_setup() {
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-  // Without a graphics device, composited drawing runs on Mesa's software rasteriser: it keeps
-  // GPU-style tile buffers and compiled shaders worth some 150 MB in the web process for a page
-  // that the CPU draws just as fast directly. Backdrop blurs need the compositor, so they are
-  // left out on such machines.
-  if (!has_graphics_device())
+  if (!composited)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (automation_) {
     webkit_settings_set_enable_mock_capture_devices(settings, TRUE);

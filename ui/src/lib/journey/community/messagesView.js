@@ -5,6 +5,8 @@ import { BLOCK_ACTION, MUTE_ACTION, REPORT_ACTION, SITE_ACCOUNT_ID, canModerateM
 import { numberOr0 } from './numbers.js';
 
 export const MESSAGE_LIMIT = 10000;
+// Windows too short for the page's header above a usable conversation (the style's own query).
+export const SHORT_WINDOW = '(max-height: 720px) and (min-width: 601px)';
 export const THREAD_ROW_HEIGHT = 82;
 
 const isGroupMessage = (message) => message?.recipientType === 'group';
