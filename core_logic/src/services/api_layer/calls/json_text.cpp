@@ -5,7 +5,7 @@
 namespace fellgrove::api {
 
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text) {
-  return json::parse_json(text, kMaxJsonNesting);
+  return json::parse_outside_json(text, kMaxJsonNesting);
 }
 
 std::string write_json_compact(const nlohmann::json& value) {
