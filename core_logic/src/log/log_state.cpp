@@ -8,6 +8,7 @@
 #include "log/redaction.hpp"
 #include "support/text.hpp"
 #include "support/time.hpp"
+#include "support/utf8.hpp"
 
 namespace fellgrove {
 
@@ -47,9 +48,11 @@ std::string_view byte_prefix(std::string_view text, std::size_t max_bytes) {
 
 std::string stored_log_message(std::string_view message) {
   // Cut first so that the repair and the redaction see a bounded text; cut again after the
-  // escapes, which may lengthen it.
+  // escapes, which may lengthen it. Stored lines are always valid UTF-8: a line is written out
+  // as JSON text, which cannot hold a stray byte.
   const std::string_view head = byte_prefix(message, LogState::kMaxMessageBytes);
-  std::string stored = text::escape_control_chars(redact_log_message(repair_mojibake(head)));
+  std::string stored = text::escape_control_chars(
+      redact_log_message(redact_authorization_credentials(repair_mojibake(utf8::lossy(head)))));
   bool cut = head.size() < message.size();
   if (stored.size() > LogState::kMaxMessageBytes) {
     stored.resize(byte_prefix(stored, LogState::kMaxMessageBytes).size());

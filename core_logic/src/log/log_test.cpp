@@ -1,10 +1,12 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "log/log_state.hpp"
 #include "log/mojibake.hpp"
 #include "log/redaction.hpp"
+#include "support/utf8.hpp"
 
 namespace fellgrove {
 namespace {
@@ -27,6 +29,24 @@ TEST(Redaction, ReplacesEmailAndTokenLikeWords) {
        "\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9"},  // 24 bytes, not ASCII
   };
   for (const auto& c : cases) EXPECT_EQ(redact_log_message(c.in), c.out) << c.in;
+}
+
+TEST(Redaction, TakesOutBasicAndBearerCredentials) {
+  struct Case {
+    std::string_view in, out;
+  };
+  const Case cases[] = {
+      {"X-Orlendel-Authorization: Basic dXNlcjpwYXNz", "X-Orlendel-Authorization: Basic [redacted-credential]"},
+      {R"({"echo":"basic   dXNlcjpwYXNzd29yZA=="})", R"({"echo":"basic   [redacted-credential]"})"},
+      {"BASIC dXNlcjpwYXNzd29yZA and more", "BASIC [redacted-credential] and more"},  // padding left off
+      {"Authorization: Bearer eyJhbGciOi.J9x-y_z", "Authorization: Bearer [redacted-credential]"},
+      {"Basic information about Bearer tokens", "Basic information about Bearer tokens"},
+      {"Basic c2VjcmV0", "Basic c2VjcmV0"},        // Base64 of a text without ":"
+      {"Bearer abc123", "Bearer abc123"},          // too short for a token
+      {"NotBasic dXNlcjpwYXNz", "NotBasic dXNlcjpwYXNz"},
+      {"Basic:dXNlcjpwYXNz", "Basic:dXNlcjpwYXNz"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(redact_authorization_credentials(c.in), c.out) << c.in;
 }
 
 TEST(Redaction, CollapsesAnyWhiteSpaceRunToOneSpace) {
@@ -89,6 +109,42 @@ TEST(LogRing, ControlCharactersLeftAfterRedactionAreEscaped) {
   EXPECT_EQ(log.snapshot().at(0).message,
             "Backend: update user setting failed in 1.000 ms: Unknown setting \\u{1b}[2Jx forged line\\u{7}"
             "\\u{0}tail end\\u{9b}");
+}
+
+TEST(LogRing, StoredLinesAreValidUtf8AndWriteAsStrictJson) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"syntax error; last read: '\xFF'", "syntax error; last read: '\uFFFD'"},
+      {"cut \xE2\x82", "cut \uFFFD\uFFFD"},
+      {"overlong \xC0\xAF end", "overlong \uFFFD\uFFFD end"},
+      {"surrogate \xED\xA0\x80", "surrogate \uFFFD\uFFFD\uFFFD"},
+  };
+  LogState log;
+  for (const auto& c : cases) {
+    log.append(LogLevel::Error, c.in);
+    const std::string stored = log.snapshot().back().message;
+    EXPECT_EQ(stored, c.out);
+    EXPECT_TRUE(utf8::is_valid(stored));
+    EXPECT_NO_THROW((void)nlohmann::json(stored).dump());  // the strict writer refuses stray bytes
+  }
+}
+
+TEST(LogRing, BidirectionalControlsAreEscapedLikeOtherControls) {
+  const std::string_view marks[] = {"\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C",
+                                    "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069"};
+  for (std::string_view mark : marks) {
+    const std::string stored = stored_log_message(fmt::format("name {}gnp.exe", mark));
+    const std::uint32_t cp = utf8::decode(mark)->at(0);
+    EXPECT_EQ(stored, fmt::format("name \\u{{{:x}}}gnp.exe", cp));
+  }
+  EXPECT_EQ(stored_log_message("caf\u00E9 \u2014 \u05D0"), "caf\u00E9 \u2014 \u05D0");  // ordinary text stays
+}
+
+TEST(LogRing, CredentialsEchoedInALineNeverReachTheRing) {
+  EXPECT_EQ(stored_log_message("HTTP 401: echo X-Orlendel-Authorization: Basic bWVtYmVyOnMzY3IzdCtwYXNz"),
+            "HTTP 401: echo X-Orlendel-Authorization: Basic [redacted-credential]");
 }
 
 TEST(LogRing, AMessageIsCutAt16KiBAndMarked) {

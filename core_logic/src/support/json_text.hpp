@@ -1,5 +1,6 @@
 #pragma once
-// The engine's two JSON text forms, and parsing JSON text without exceptions.
+// The engine's two JSON text forms, and parsing JSON text without exceptions (error texts are
+// always valid UTF-8, whatever bytes the text held).
 //
 // - Generic JSON values (attribute envelopes and their attribute objects, profiles, key
 //   material, meta data, markers) are `nlohmann::json`, whose objects are maps ordered by the
@@ -30,9 +31,30 @@ std::string record_json(const nlohmann::ordered_json& value);
 // "syntax error: a NUL byte at offset N": JSON text never holds a raw NUL byte.
 std::string nul_byte_error(std::size_t at);
 
+// What decoding a JSON text from outside may cost in memory: a fixed allowance plus a multiple of
+// the text's size. Every shape of JSON then costs at most this much, however dense its values.
+inline constexpr std::size_t kOutsideJsonCostAllowance = 16u << 20;
+inline constexpr std::size_t kOutsideJsonCostPerByte = 16;
+
+// "more values than a text of N bytes may hold": the refusal of a text whose values would cost
+// more than its budget.
+std::string json_cost_error(std::size_t text_bytes);
+
+// An estimate of the memory, in bytes, that the values of one JSON text take once decoded, from
+// one pass over the text that builds nothing; the pass stops as soon as the estimate passes
+// `limit` (and then returns more than `limit`). A text that is not JSON gives its estimate up to
+// the error.
+std::size_t json_decoded_cost(std::string_view text, std::size_t limit);
+
 // Parses one JSON text, the whole of it; the error is a short description ("syntax error while parsing value -
 // invalid literal; last read: 'x'", "nesting deeper than 128 levels").
 std::expected<nlohmann::json, std::string> parse_json(std::string_view text,
                                                       std::size_t max_depth = kOutsideJsonMaxDepth);
+
+// The same for a text from outside the program, which is also refused (`json_cost_error`) when
+// its values would cost more than kOutsideJsonCostAllowance plus kOutsideJsonCostPerByte per byte
+// of the text; the check is one more pass over the text and builds nothing.
+std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view text,
+                                                              std::size_t max_depth = kOutsideJsonMaxDepth);
 
 }  // namespace fellgrove::json

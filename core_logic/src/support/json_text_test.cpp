@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/utf8.hpp"
+
 namespace fellgrove::json {
 namespace {
 
@@ -61,6 +63,60 @@ TEST(ParseJson, RefusesNestingBeyondTheLimitButNotBracketsInStrings) {
   fits += std::string(128, ']');
   EXPECT_TRUE(parse_json(fits).has_value());
   EXPECT_TRUE(parse_json("[\"" + std::string(300, '[') + "\\\"\"]").has_value());
+}
+
+TEST(ParseJson, ErrorTextsAreValidUtf8WhateverTheTextHeld) {
+  for (std::string text : {"\xFF", "[1,\xFE]", "{\"a\":tru\xC3}", "\"\xE2\x82\""}) {
+    auto parsed = parse_json(text);
+    ASSERT_FALSE(parsed.has_value()) << text;
+    EXPECT_TRUE(utf8::is_valid(parsed.error())) << parsed.error();
+  }
+}
+
+// `count` copies of `item` in one array.
+std::string array_of(std::string_view item, std::size_t count) {
+  std::string text = "[";
+  text.reserve(count * (item.size() + 1) + 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) text += ',';
+    text += item;
+  }
+  return text + "]";
+}
+
+TEST(ParseOutsideJson, TextsWhoseValuesWouldCostFarMoreThanTheirSizeAreRefused) {
+  struct Case {
+    std::string_view item;
+    bool refused;
+  };
+  // About 6 MiB each: beyond the fixed allowance, so only the cost per byte decides.
+  const Case cases[] = {
+      {"{}", true},
+      {"[]", true},
+      {"\"\"", true},
+      {"1", false},
+      {R"({"id":12,"title":"Week one","done":false})", false},
+      {R"(["a long enough text to leave the string",3.5,null])", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = array_of(c.item, (6u << 20) / (c.item.size() + 1));
+    auto parsed = parse_outside_json(text);
+    EXPECT_EQ(!parsed.has_value(), c.refused) << c.item;
+    if (c.refused) EXPECT_EQ(parsed.error(), json_cost_error(text.size())) << c.item;
+  }
+  // Small texts of any shape pass within the fixed allowance, and other errors keep their texts.
+  EXPECT_TRUE(parse_outside_json(array_of("{}", 1000)).has_value());
+  EXPECT_EQ(parse_outside_json(std::string(200, '[')).error(), "nesting deeper than 128 levels");
+  EXPECT_TRUE(parse_outside_json("{\"a\":}").error().starts_with("parse error at line 1, column 6"));
+}
+
+TEST(JsonDecodedCost, StopsCountingOnceTheLimitIsPassed) {
+  const std::string text = array_of("{}", 100000);
+  const std::size_t whole = json_decoded_cost(text, SIZE_MAX);
+  EXPECT_GT(whole, 100000u * 64);
+  const std::size_t stopped = json_decoded_cost(text, 1000);
+  EXPECT_GT(stopped, 1000u);
+  EXPECT_LT(stopped, 2000u);
 }
 
 }  // namespace

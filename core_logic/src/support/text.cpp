@@ -91,6 +91,16 @@ std::string unicode_lowercase(std::string_view text) {
   return ascii_lowercase(text);
 }
 
+namespace {
+
+// The marks that reorder how a line is shown: a name ending in U+202E turns the rest of the line around.
+bool is_bidirectional_control(char32_t cp) {
+  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
+}  // namespace
+
 std::string escape_control_chars(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -104,7 +114,7 @@ std::string escape_control_chars(std::string_view text) {
       out += "\\r";
     } else if (cp == '\t') {
       out += "\\t";
-    } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F)) {
+    } else if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || is_bidirectional_control(cp)) {
       out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
     } else {
       out.append(text.substr(start, pos - start));

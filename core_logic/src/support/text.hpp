@@ -25,8 +25,9 @@ bool ascii_iequals(std::string_view a, std::string_view b);
 // returned with only its ASCII letters lowered.
 std::string unicode_lowercase(std::string_view text);
 
-// Outside text placed into a log line: control characters (C0, DEL, C1) become "\n", "\r",
-// "\t" or "\u{XX}" forms so one line stays one line.
+// Outside text placed into a log line: control characters (C0, DEL, C1) and the bidirectional
+// controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) become "\n", "\r", "\t" or
+// "\u{XX}" forms, so one line stays one line and reads in the order it was written.
 std::string escape_control_chars(std::string_view text);
 
 }  // namespace fellgrove::text

@@ -2,13 +2,16 @@
 
 #include <chrono>
 
+#include <asio/defer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "services/api_layer/calls/call_credentials.hpp"
 #include "services/api_layer/calls/json_text.hpp"
 #include "services/api_layer/calls/request_builder.hpp"
 #include "services/api_layer/http/status_reason.hpp"
 #include "support/encoding.hpp"
+#include "support/free_memory.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
@@ -32,22 +35,24 @@ std::size_t first_invalid_utf8_offset(std::string_view bytes) {
   return bytes.size();
 }
 
-// Steps 9 to 12 of a call: send, check, read, decode.
+// Steps 9 to 12 of a call: send, check, read, decode. `body_bytes` gets the size of the body read.
 asio::awaitable<Result<ApiCallOutcome>> send_and_decode(const ApiEndpointDefinition& definition,
                                                         std::string_view endpoint_key, http::HttpClient& client,
-                                                        http::Request request) {
+                                                        http::Request request, const CallCredentials& credentials,
+                                                        std::size_t& body_bytes) {
   auto sent = co_await client.async_send(std::move(request), api_send_options(), asio::use_awaitable);
   if (!sent) {
     co_return fail(CoreError::internal(
         fmt::format("API request failed for '{}': {}", definition.url, sent.error().message)));
   }
   http::Response& response = *sent;
+  body_bytes = response.body.size();
   auto content_type = response_content_type(response);
   if (response.status < 200 || response.status > 299) {
     std::string body_text = response.body_error ? std::string() : utf8::lossy(response.body);
     co_return fail(CoreError::internal(fmt::format("API endpoint '{}' returned HTTP {}: {}", endpoint_key,
                                                    http::status_line_text(response.status),
-                                                   api_error_body_excerpt(body_text))));
+                                                   credentials.scrub(api_error_body_excerpt(body_text)))));
   }
   if (response.body_limit_exceeded) co_return fail(body_limit_error(endpoint_key));
   if (response.body_error) {
@@ -60,8 +65,19 @@ asio::awaitable<Result<ApiCallOutcome>> send_and_decode(const ApiEndpointDefinit
       text::ascii_uppercase(definition.method) == "DELETE") {
     co_return ApiCallOutcome{response.status, std::move(content_type), JsonBody{nullptr}};
   }
-  co_return decode_api_response_body(endpoint_key, definition.response_mode, response.status,
-                                     std::move(content_type), std::move(response.body));
+  auto decoded = decode_api_response_body(endpoint_key, definition.response_mode, response.status,
+                                         std::move(content_type), std::move(response.body));
+  // The reader's text may quote the body.
+  if (!decoded) decoded.error().message = credentials.scrub(decoded.error().message);
+  co_return decoded;
+}
+
+// A large reply leaves its memory free but kept by the allocator, in the arena of the thread
+// that decoded it; it is handed back once the caller is done with the reply, which is when the
+// task that resumes with it next gives up its thread.
+void give_back_after_large_reply(const asio::any_io_executor& executor, std::size_t body_bytes) {
+  if (body_bytes < kLargeReplyBytes) return;
+  asio::defer(executor, [] { return_free_memory(); });
 }
 
 }  // namespace
@@ -134,7 +150,9 @@ asio::awaitable<Result<ApiCallOutcome>> call_api_endpoint(ApiCallContext context
   // 6-12.
   auto started = std::chrono::steady_clock::now();
   Result<ApiCallOutcome> result = fail(CoreError::internal("unreachable"));
+  std::size_t body_bytes = 0;
   {
+    const CallCredentials credentials = CallCredentials::of(inputs);
     auto resolved = resolve_api_inputs(endpoint_key, definition, inputs);
     wipe_input_values(inputs);
     if (!resolved) {
@@ -145,7 +163,8 @@ asio::awaitable<Result<ApiCallOutcome>> call_api_endpoint(ApiCallContext context
       if (!request) {
         result = fail(request.error());
       } else {
-        result = co_await send_and_decode(definition, endpoint_key, client, std::move(*request));
+        result = co_await send_and_decode(definition, endpoint_key, client, std::move(*request), credentials,
+                                          body_bytes);
       }
     }
   }
@@ -159,6 +178,7 @@ asio::awaitable<Result<ApiCallOutcome>> call_api_endpoint(ApiCallContext context
                          : record_api_response_element(context, *correlation_id, *request_id, endpoint_key,
                                                        http_status_from_error_message(result.error()),
                                                        duration_ms, "error", api_error_details());
+  give_back_after_large_reply(co_await asio::this_coro::executor, body_bytes);
   // 14. A record that could not be written replaces the call's own result.
   if (!stored) co_return fail(stored.error());
   co_return result;

@@ -3,7 +3,10 @@
 // the request record, resolve the inputs, build and send the request on the shared client
 // (same-origin redirects only), check the status and the size of the reply, decode the body by
 // the endpoint's response mode, write the response record, and yield the decoded reply or an
-// error. The error texts are a contract: the partner executor retries on "API request failed",
+// error. A JSON body whose values would cost far more memory than its size is refused as not
+// decodable (see `parse_outside_json`), and after a large reply the memory it used goes back to
+// the system. No text the call gives out repeats a credential of its inputs, even when the
+// partner echoes one. The error texts are a contract: the partner executor retries on "API request failed",
 // "Failed to read response body" and "HTTP " followed by a retryable status.
 //
 // The call runs as an asio coroutine on the caller's executor; it suspends only while the
@@ -32,6 +35,8 @@
 namespace fellgrove::api {
 
 inline constexpr std::size_t kMaxResponseBodyBytes = 67'108'864;  // 64 MiB, inclusive
+// A reply at least this large has the allocator's free pages handed back after its call.
+inline constexpr std::size_t kLargeReplyBytes = 4u << 20;
 
 struct JsonBody {
   nlohmann::json value;

@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 
-#include "log/redaction.hpp"
 #include "services/api_layer/calls/api_call.hpp"
 #include "services/api_layer/calls/json_text.hpp"
 #include "support/random.hpp"
@@ -16,6 +15,8 @@ namespace {
 
 constexpr std::array<std::string_view, 9> kSecretWords = {
     "authorization", "apikey", "accesskey", "bearer", "credential", "password", "privatekey", "secret", "token"};
+
+}  // namespace
 
 bool is_secret_key(std::string_view key) {
   std::string normalised;
@@ -32,6 +33,8 @@ bool is_secret_key(std::string_view key) {
   }
   return false;
 }
+
+namespace {
 
 nlohmann::json request_details(const ApiInputValues& inputs) {
   nlohmann::json names = nlohmann::json::array();
@@ -152,9 +155,9 @@ void redact_sensitive_json(nlohmann::json& value) {
 
 std::string api_error_body_excerpt(std::string_view body) {
   auto parsed = parse_json_text(body);
-  // Not JSON, so no keys to go by: the log's word redaction still takes out tokens and e-mail
-  // addresses, before the cut, so no token is cut short of being recognised.
-  if (!parsed) return cut_to_chars(redact_words_in_place(body), kErrorExcerptChars);
+  // Not JSON, so no keys to go by: the page is shown the text as it came (the log redacts its
+  // own lines).
+  if (!parsed) return cut_to_chars(body, kErrorExcerptChars);
   redact_sensitive_json(*parsed);
   return cut_to_chars(write_json_compact(*parsed), kErrorExcerptChars);
 }

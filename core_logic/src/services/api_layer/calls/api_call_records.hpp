@@ -82,8 +82,12 @@ Status record_api_response_element(const ApiCallContext& context, std::string_vi
 nlohmann::json api_response_details(const ApiCallOutcome& outcome);
 nlohmann::json api_error_details();  // {"response_body_recorded": false}
 
-// JSON bodies redacted and written compact, other texts as they are; cut to 4,096 characters.
+// JSON bodies redacted and written compact, other texts as they came; cut to 4,096 characters.
 std::string api_error_body_excerpt(std::string_view body);
+
+// Whether a key, reduced to its ASCII letters and digits in lower case, contains a secret-looking
+// word ("authorization", "password", "token" and the like); an empty reduction never does.
+bool is_secret_key(std::string_view key);
 
 // Replaces the value of every member whose key, reduced to its ASCII letters and digits in
 // lower case, contains a secret-looking word, by the text "<redacted>".

@@ -24,9 +24,9 @@ TEST(Redaction, SecretLookingKeysLoseTheirValuesWhateverTheirForm) {
 TEST(ErrorExcerpt, JsonIsRedactedAndNormalisedOtherTextKeptAsIs) {
   EXPECT_EQ(api_error_body_excerpt(R"( {"token": "x", "b": [1, 2]} )"), R"({"b":[1,2],"token":"<redacted>"})");
   EXPECT_EQ(api_error_body_excerpt("password=hunter2"), "password=hunter2");
-  // Text that does not parse still has its tokens and e-mail addresses taken out, spacing kept.
-  EXPECT_EQ(api_error_body_excerpt("<p>Bearer eyJhbGciOiJIUzI1NiJ9abcdefgh\n  for ann@example.org</p>"),
-            "<p>Bearer [redacted-token]\n  for [redacted-email]");
+  // Text that does not parse is kept as it came, words and spacing alike.
+  EXPECT_EQ(api_error_body_excerpt("<p>Ask\n  ann@example.org about 3f2b8c1e-9d4a-4c6b-8e2f-1a2b3c4d5e6f</p>"),
+            "<p>Ask\n  ann@example.org about 3f2b8c1e-9d4a-4c6b-8e2f-1a2b3c4d5e6f</p>");
   std::string html(5000, '<');
   EXPECT_EQ(api_error_body_excerpt(html).size(), 4096u);
   std::string wide;

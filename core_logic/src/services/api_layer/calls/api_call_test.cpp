@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "support/api_call_support.hpp"
+#include "log/redaction.hpp"
+#include "support/json_text.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/resident_memory.hpp"
 #include "support/time.hpp"
@@ -56,6 +58,8 @@ class ApiCallTest : public ::testing::Test {
   ApiCallContext context_{&sink_, "user-1"};
   std::map<std::string, ApiEndpointDefinition> definitions_;
 };
+
+std::string log_mark() { return std::string(kRedactedCredential); }
 
 ApiInputValues week_inputs() {
   return {{"X-Orlendel-Authorization", TextValue{"Basic c2VjcmV0LWxvZ2luOnNlY3JldC1wYXNz"}},
@@ -158,6 +162,10 @@ TEST_F(ApiCallTest, NonSuccessRepliesQuoteTheRedactedBodyAndRecordTheStatus) {
        R"(Internal error: API endpoint 'test/json' returned HTTP 401 Unauthorized: {"access_token":"<redacted>",)"
        R"("author":"me","credentials":"<redacted>","data":[{"token":"<redacted>"},{"name":"n"}]})"},
       {503, "<html>busy</html>", "Internal error: API endpoint 'test/json' returned HTTP 503 Service Unavailable: <html>busy</html>"},
+      // A text that is not JSON reaches the page as it came, words and all.
+      {502, "<p>Ask ann@example.org about 3f2b8c1e-9d4a-4c6b-8e2f-1a2b3c4d5e6f</p>",
+       "Internal error: API endpoint 'test/json' returned HTTP 502 Bad Gateway: <p>Ask ann@example.org about "
+       "3f2b8c1e-9d4a-4c6b-8e2f-1a2b3c4d5e6f</p>"},
       {599, "", "Internal error: API endpoint 'test/json' returned HTTP 599 <unknown status code>: "},
       {400, std::string("bad \xff byte"), "Internal error: API endpoint 'test/json' returned HTTP 400 Bad Request: bad \xEF\xBF\xBD byte"},
   };
@@ -202,8 +210,56 @@ TEST_F(ApiCallTest, AHugeErrorBodyLeavesMemoryFlatAndFailsWithTheUsualText) {
   EXPECT_LT(memory.rise(), 64u << 20);
   ASSERT_FALSE(outcome.has_value());
   EXPECT_EQ(fmt_core_error(outcome.error()),
-            // The body is one run of letters: the excerpt's word redaction takes it for a token.
-            "Internal error: API endpoint 'test/json' returned HTTP 500 Internal Server Error: [redacted-token]");
+            "Internal error: API endpoint 'test/json' returned HTTP 500 Internal Server Error: " +
+                std::string(kErrorExcerptChars, 'x'));
+}
+
+TEST_F(ApiCallTest, AReplyOfDenseValuesIsRefusedWithoutBuildingThem) {
+  // 16 MiB of empty objects: as values they would take more than half a gigabyte.
+  std::string body = "[{}";
+  body.reserve(16u << 20);
+  while (body.size() + 4 < (16u << 20)) body += ",{}";
+  body += "]";
+  next_ = [&](const RecordedRequest&) { return reply(200, body); };
+  fellgrove::testing::PeakResidentWatch memory;
+  auto outcome = call("test/json");
+  EXPECT_LT(memory.rise(), 8 * body.size());
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_EQ(fmt_core_error(outcome.error()),
+            fmt::format("Internal error: Failed to parse JSON response from 'test/json': {}",
+                        json::json_cost_error(body.size())));
+}
+
+TEST_F(ApiCallTest, CredentialsThatTheReplyEchoesNeverLeaveTheCall) {
+  // "secret-login:secret-pass" in Base64, with and without padding; the password alone in Base64.
+  const std::string authorization = "Basic c2VjcmV0LWxvZ2luOnNlY3JldC1wYXNz";
+  struct Case {
+    std::string key;
+    ApiInputValues inputs;
+    std::string body;
+  };
+  definitions_["test/login"] = definition("POST", server_.url("/login"), {input("login", L::Body), input("password", L::Body)});
+  const std::vector<Case> cases = {
+      {"wordpress/orlendel-journey-week", week_inputs(), "Header was X-Orlendel-Authorization: " + authorization},
+      {"wordpress/orlendel-journey-week", week_inputs(),
+       R"({"echo":"X-Orlendel-Authorization: )" + authorization + R"(","raw":"c2VjcmV0LWxvZ2luOnNlY3JldC1wYXNz"})"},
+      {"wordpress/orlendel-journey-week", week_inputs(), "who: secret-login:secret-pass; pass c2VjcmV0LXBhc3M= end"},
+      {"wordpress/orlendel-journey-week", week_inputs(), "bearer token: Bearer eyJhbGciOiJIUzI1NiJ9.e30.sig"},
+      {"test/login", {{"login", TextValue{"member"}}, {"password", TextValue{"hunter2-Pw"}}},
+       "login=member&password=hunter2-Pw"},
+  };
+  for (const auto& c : cases) {
+    next_ = [&](const RecordedRequest&) { return reply(401, c.body, "text/plain"); };
+    auto outcome = call(c.key, c.inputs);
+    ASSERT_FALSE(outcome.has_value());
+    const std::string text = fmt_core_error(outcome.error());
+    for (std::string_view secret : {"c2VjcmV0LWxvZ2luOnNlY3JldC1wYXNz", "secret-pass", "c2VjcmV0LXBhc3M",
+                                    "eyJhbGciOiJIUzI1NiJ9", "hunter2-Pw"}) {
+      EXPECT_EQ(text.find(secret), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find(log_mark()), std::string::npos) << text;
+    EXPECT_EQ(sink_.records().back().attributes["StatusCode"], 401);
+  }
 }
 
 TEST_F(ApiCallTest, SuccessBodiesAreBoundedAtSixtyFourMebibytes) {

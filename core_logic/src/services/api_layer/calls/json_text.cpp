@@ -9,7 +9,7 @@
 namespace fellgrove::api {
 
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text) {
-  return json::parse_json(text, kMaxJsonNesting);
+  return json::parse_outside_json(text, kMaxJsonNesting);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// JSON texts of the API layer: reading with the engine's one nesting limit for texts from
-// outside the program (the engine's own parse, with its messages), and writing compact with the members of every object in ascending byte order of
+// JSON texts of the API layer: reading with the engine's one nesting limit and cost budget for
+// texts from outside the program (the engine's own parse, with its messages), and writing compact with the members of every object in ascending byte order of
 // their keys (nlohmann's objects are sorted maps, so dumping is enough). Pure functions.
 
 #include <string>
@@ -15,7 +15,8 @@ namespace fellgrove::api {
 
 inline constexpr std::size_t kMaxJsonNesting = json::kOutsideJsonMaxDepth;
 
-// One JSON value, white space around it allowed; the error is the engine reader's short text.
+// One JSON value, white space around it allowed; the error is the engine reader's short text,
+// also for a text whose values would cost more memory than its size allows.
 std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text);
 
 // A reply body from outside: as parse_json_text, and a text that holds a NUL character written
