@@ -69,6 +69,16 @@ test('dragging a list row onto another reorders the list in flat mode', async ({
   assertEqual((await events(page, 'select')).length, 0, 'a drag selects nothing');
 });
 
+test('the list harness is ready when it opens, however late its code arrives', async ({ page, baseUrl }) => {
+  // A loaded machine delays the harness section's own script; opening must wait for it.
+  await page.route(/ListHarness[^/]*\.js$/, async (route) => {
+    await new Promise((done) => setTimeout(done, 400));
+    await route.continue();
+  });
+  await openHarness(page, baseUrl, 'list');
+  assertEqual(await page.evaluate(() => typeof window.__kitList?.use), 'function', 'harness hooks');
+});
+
 test('two quick right clicks on list rows show only the second row\'s actions', async ({ page, baseUrl }) => {
   await openHarness(page, baseUrl, 'list');
   await page.evaluate(() => window.__kitList.slowActions((rep) => (rep.representationId === 'EL-00001' ? 400 : 50)));
