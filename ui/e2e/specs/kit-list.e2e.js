@@ -150,6 +150,29 @@ test('an IAM source folds its branches and offers the graph and timeline perspec
   assertEqual(await page.locator('.uel-perspectives').count(), 0, 'no selector with one perspective');
 });
 
+test('the fold toggle stays clear of the next cell and folds at every width the list is shown at', async ({ page, baseUrl }) => {
+  await openHarness(page, baseUrl, 'list');
+  await page.evaluate(() => window.__kitList.use('iam'));
+  await page.waitForSelector('[data-element-representation-id="[1.2.3]"]');
+  const toggle = '.uel-row[data-element-representation-id="[1.2]"] .uel-fold-toggle';
+  for (const width of [1280, 1000, 800, 600, 420]) {
+    await page.setViewportSize({ width, height: 800 });
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const hit = await page.$eval(toggle, (button) => {
+      const box = button.getBoundingClientRect();
+      const cell = button.closest('.uel-cell').getBoundingClientRect();
+      const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return { onTop: button.contains(top), inside: box.left >= cell.left - 1 && box.right <= cell.right + 1, cell: Math.round(cell.width) };
+    });
+    assert(hit.onTop && hit.inside, `${width}: toggle ${JSON.stringify(hit)}`);
+    const before = await page.locator(ROWS).count();
+    await page.click(toggle);
+    await page.waitForFunction((n) => document.querySelectorAll('.uel-row-frame').length < n, before);
+    await page.click(toggle);
+    await page.waitForFunction((n) => document.querySelectorAll('.uel-row-frame').length === n, before);
+  }
+});
+
 test('the list settings hide and move columns but never the last visible one', async ({ page, baseUrl }) => {
   await openHarness(page, baseUrl, 'list');
   await page.click('.uel-settings-button');
