@@ -185,7 +185,9 @@ test('an error toast while the post editor is open leaves its close button, Canc
     await page.waitForSelector('.feed-post-editor .modal-footer');
     await page.evaluate((message) => window.__mockEmit('system_log', { level: 'error', message }), failure);
     await page.waitForSelector('.toast.kind-error');
-    await page.waitForTimeout(250);
+    // The toast slides in from 16 px to the right; measured before its entrance ends (a loaded
+    // machine delays the frames) it reaches over the dialog's close button.
+    await page.evaluate(() => Promise.all(document.querySelector('.toast.kind-error').getAnimations().map((a) => a.finished)));
     const seen = await page.evaluate(() => {
       const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
       const toast = box(document.querySelector('.toast.kind-error'));
