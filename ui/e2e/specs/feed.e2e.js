@@ -185,15 +185,17 @@ test('an error toast while the post editor is open leaves its close button, Canc
     await page.waitForSelector('.feed-post-editor .modal-footer');
     await page.evaluate((message) => window.__mockEmit('system_log', { level: 'error', message }), failure);
     await page.waitForSelector('.toast.kind-error');
-    // The toast slides in from 16 px to the right; measured before its entrance ends (a loaded
-    // machine delays the frames) it reaches over the dialog's close button.
-    await page.evaluate(() => Promise.all(document.querySelector('.toast.kind-error').getAnimations().map((a) => a.finished)));
-    const seen = await page.evaluate(() => {
+    // The toast slides in from 16 px to the right and the dialog rises into place; measured while
+    // either still moves (a loaded machine delays the frames), the toast reaches over the close
+    // button. The boxes are read in the frame in which neither is animating.
+    const seen = await (await page.waitForFunction(() => {
+      const toastEl = document.querySelector('.toast.kind-error');
+      const dialog = document.querySelector('.feed-post-editor');
+      if ([toastEl, dialog].some((el) => el.getAnimations({ subtree: true }).length)) return null;
       const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
-      const toast = box(document.querySelector('.toast.kind-error'));
       const actions = [...document.querySelectorAll('.feed-post-editor .modal-footer .btn, .feed-post-editor .modal-close')];
-      return { toast, actions: actions.map((el) => [el.textContent.trim() || el.getAttribute('aria-label'), box(el)]) };
-    });
+      return { toast: box(toastEl), actions: actions.map((el) => [el.textContent.trim() || el.getAttribute('aria-label'), box(el)]) };
+    }, null, { polling: 'raf', timeout: 10000 })).jsonValue();
     assertEqual(seen.actions.length, 3, 'close, Cancel and Post');
     for (const [name, b] of seen.actions) {
       const t = seen.toast;
