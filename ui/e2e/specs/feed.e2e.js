@@ -1,9 +1,11 @@
+import fs from 'node:fs';
 import { test, assert, assertEqual, limit } from '../harness.js';
 import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
 import { COHORT_ID, communityFeed, communityReplies, feedItem, reply, studyGroups } from '../journeyFixture.js';
 
 const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd);
 const rows = (page) => page.locator('.journey-feed-row');
+const table = (lang) => JSON.parse(fs.readFileSync(new URL(`../../src/lib/i18n/${lang}.product.json`, import.meta.url))).strings;
 
 export async function openJourneyPage(page, baseUrl, entry, overrides = {}, member = MEMBER) {
   await openSignedIn(page, baseUrl, { ...communityReplies(overrides), authenticate_saved_wordpress_member: [{ value: member }] });
@@ -12,8 +14,8 @@ export async function openJourneyPage(page, baseUrl, entry, overrides = {}, memb
   await page.click(`.shell-journey-menu-item:has-text("${entry}")`);
 }
 
-async function openFeed(page, baseUrl, overrides = {}) {
-  await openJourneyPage(page, baseUrl, 'Feed', overrides);
+async function openFeed(page, baseUrl, overrides = {}, lang = 'english') {
+  await openJourneyPage(page, baseUrl, table(lang).orl_journey_menu_feed, overrides);
   await page.waitForSelector('.feed-list .journey-feed-row');
 }
 
@@ -183,13 +185,17 @@ test('an error toast while the post editor is open leaves its close button, Canc
     await page.waitForSelector('.feed-post-editor .modal-footer');
     await page.evaluate((message) => window.__mockEmit('system_log', { level: 'error', message }), failure);
     await page.waitForSelector('.toast.kind-error');
-    await page.waitForTimeout(250);
-    const seen = await page.evaluate(() => {
+    // The toast slides in from 16 px to the right and the dialog rises into place; measured while
+    // either still moves (a loaded machine delays the frames), the toast reaches over the close
+    // button. The boxes are read in the frame in which neither is animating.
+    const seen = await (await page.waitForFunction(() => {
+      const toastEl = document.querySelector('.toast.kind-error');
+      const dialog = document.querySelector('.feed-post-editor');
+      if ([toastEl, dialog].some((el) => el.getAnimations({ subtree: true }).length)) return null;
       const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
-      const toast = box(document.querySelector('.toast.kind-error'));
       const actions = [...document.querySelectorAll('.feed-post-editor .modal-footer .btn, .feed-post-editor .modal-close')];
-      return { toast, actions: actions.map((el) => [el.textContent.trim() || el.getAttribute('aria-label'), box(el)]) };
-    });
+      return { toast: box(toastEl), actions: actions.map((el) => [el.textContent.trim() || el.getAttribute('aria-label'), box(el)]) };
+    }, null, { polling: 'raf', timeout: 10000 })).jsonValue();
     assertEqual(seen.actions.length, 3, 'close, Cancel and Post');
     for (const [name, b] of seen.actions) {
       const t = seen.toast;
@@ -212,4 +218,36 @@ test('a discussion asked for by the dashboard opens in the reader under the disc
   assertEqual(await page.textContent('.feed-position'), '1 of 1', 'position');
   assertEqual((await calls(page, 'load_seralune_study_groups')).length, 1, 'member from the groups');
   void studyGroups;
+});
+
+// Each row's boxes at the current window size: the text column and the meta line beside or under it.
+const feedRowBoxes = (page) =>
+  page.$$eval('.feed-list .journey-feed-row', (rows) =>
+    rows.map((row) => {
+      const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width }; };
+      return { row: box(row), text: box(row.querySelector('.feed-row-text')), meta: box(row.querySelector('.feed-row-meta')), overflow: row.scrollHeight - row.clientHeight };
+    }),
+  );
+
+test('a feed row keeps a readable text column from 1280 down to 420 pixels in every language, rows apart', async ({ page, baseUrl }) => {
+  for (const lang of ['english', 'spanish', 'french']) {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.addInitScript((id) => localStorage.setItem('solvenar_app.language', id), lang);
+    await openFeed(page, baseUrl, {}, lang);
+    for (const width of [1280, 1000, 900, 800, 640, 420]) {
+      await page.setViewportSize({ width, height: 800 });
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const boxes = await feedRowBoxes(page);
+      assertEqual(boxes.length, 4, `${lang} ${width}: rows`);
+      boxes.forEach(({ row, text, meta, overflow }, index) => {
+        const at = `${lang} ${width} row ${index}`;
+        assert(text.width >= row.width * 0.4, `${at}: text column ${Math.round(text.width)} of ${Math.round(row.width)} px`);
+        assert(overflow <= 1, `${at}: content ${overflow} px taller than the row`);
+        const apart = meta.left >= text.right - 1 || meta.top >= text.bottom - 1;
+        assert(apart, `${at}: the meta line covers the text`);
+        assert(meta.right <= row.right + 1 && meta.bottom <= row.bottom + 1, `${at}: the meta line leaves the row`);
+        if (index > 0) assert(row.top >= boxes[index - 1].row.bottom - 1, `${at}: overlaps the row above`);
+      });
+    }
+  }
 });

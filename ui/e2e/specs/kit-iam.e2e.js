@@ -375,3 +375,30 @@ test('an IAM wheel turn zooms towards the pointer, and not in edit mode', async 
   const after = await page.evaluate(() => window.__kitIam.api.debugState().transform.k);
   assert(after >= before * 0.6 * 0.99, `the second turn in edit mode goes no further than the first one's 0.6: ${before} -> ${after}`);
 });
+
+test('the search steps and the raw JSON field are named in the chosen language', async ({ page, baseUrl }) => {
+  const names = {
+    english: ['Previous result', 'Next result', 'Raw JSON'],
+    spanish: ['Resultado anterior', 'Resultado siguiente', 'JSON en bruto'],
+    french: ['Résultat précédent', 'Résultat suivant', 'JSON brut'],
+  };
+  for (const [lang, expected] of Object.entries(names)) {
+    // One page per language: the harness reads its language once, when it mounts.
+    const tab = lang === 'english' ? page : await page.context().newPage();
+    try {
+      await tab.setViewportSize({ width: 1280, height: 800 });
+      await tab.addInitScript({ content: 'window.__kitHarnessTest = true;' });
+      await openWithMock(tab, `${baseUrl}?kit-harness=iam&lang=${lang}`, scenario({ get_iam_structures: [{ value: [bigStructure()] }] }));
+      await waitCount(tab, NODES, 1);
+      await tab.click('.iam-unfold-all');
+      await waitCount(tab, NODES, 500);
+      await tab.fill('#iam-graph-search', 'task 3.1');
+      await tab.waitForSelector('.iam-search-counter');
+      const steps = await tab.$$eval('.iam-search-counter button', (buttons) => buttons.map((b) => b.getAttribute('aria-label')));
+      const raw = await tab.getAttribute('.iam-raw-json', 'aria-label');
+      assertEqual(JSON.stringify([...steps, raw]), JSON.stringify(expected), `${lang} names`);
+    } finally {
+      if (tab !== page) await tab.close();
+    }
+  }
+});

@@ -69,6 +69,16 @@ test('dragging a list row onto another reorders the list in flat mode', async ({
   assertEqual((await events(page, 'select')).length, 0, 'a drag selects nothing');
 });
 
+test('the list harness is ready when it opens, however late its code arrives', async ({ page, baseUrl }) => {
+  // A loaded machine delays the harness section's own script; opening must wait for it.
+  await page.route(/ListHarness[^/]*\.js$/, async (route) => {
+    await new Promise((done) => setTimeout(done, 400));
+    await route.continue();
+  });
+  await openHarness(page, baseUrl, 'list');
+  assertEqual(await page.evaluate(() => typeof window.__kitList?.use), 'function', 'harness hooks');
+});
+
 test('two quick right clicks on list rows show only the second row\'s actions', async ({ page, baseUrl }) => {
   await openHarness(page, baseUrl, 'list');
   await page.evaluate(() => window.__kitList.slowActions((rep) => (rep.representationId === 'EL-00001' ? 400 : 50)));
@@ -138,6 +148,29 @@ test('an IAM source folds its branches and offers the graph and timeline perspec
   await page.waitForSelector('.universal-element-list[data-perspective="list"] .uel-row');
   assertEqual(await page.evaluate(() => window.__kitList.perspective), 'list', 'an unoffered perspective falls back to the list');
   assertEqual(await page.locator('.uel-perspectives').count(), 0, 'no selector with one perspective');
+});
+
+test('the fold toggle stays clear of the next cell and folds at every width the list is shown at', async ({ page, baseUrl }) => {
+  await openHarness(page, baseUrl, 'list');
+  await page.evaluate(() => window.__kitList.use('iam'));
+  await page.waitForSelector('[data-element-representation-id="[1.2.3]"]');
+  const toggle = '.uel-row[data-element-representation-id="[1.2]"] .uel-fold-toggle';
+  for (const width of [1280, 1000, 800, 600, 420]) {
+    await page.setViewportSize({ width, height: 800 });
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const hit = await page.$eval(toggle, (button) => {
+      const box = button.getBoundingClientRect();
+      const cell = button.closest('.uel-cell').getBoundingClientRect();
+      const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return { onTop: button.contains(top), inside: box.left >= cell.left - 1 && box.right <= cell.right + 1, cell: Math.round(cell.width) };
+    });
+    assert(hit.onTop && hit.inside, `${width}: toggle ${JSON.stringify(hit)}`);
+    const before = await page.locator(ROWS).count();
+    await page.click(toggle);
+    await page.waitForFunction((n) => document.querySelectorAll('.uel-row-frame').length < n, before);
+    await page.click(toggle);
+    await page.waitForFunction((n) => document.querySelectorAll('.uel-row-frame').length === n, before);
+  }
 });
 
 test('the list settings hide and move columns but never the last visible one', async ({ page, baseUrl }) => {

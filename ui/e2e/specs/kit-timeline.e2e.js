@@ -86,3 +86,33 @@ test('the element list shows a timeline structure in its read-only timeline pers
   const asked = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'get_element_type_definitions').length);
   assertEqual(asked, 1, 'definitions asked once');
 });
+
+test('at 800x600 the creation panel fits the stage: its bar, close button and first field can be reached', async ({ page, baseUrl }) => {
+  await openTimeline(page, baseUrl);
+  await page.setViewportSize({ width: 800, height: 600 });
+  await page.click('.timeline-add-button');
+  await page.click('.timeline-type-choice >> nth=0');
+  await page.waitForSelector('#evt-label');
+  const layout = await page.evaluate(() => {
+    const rect = (el) => el.getBoundingClientRect();
+    const stage = rect(document.querySelector('.timeline-creation-panel').offsetParent);
+    const panel = rect(document.querySelector('.timeline-creation-panel'));
+    const reachable = (selector) => {
+      const el = document.querySelector(selector);
+      const box = rect(el);
+      return el.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));
+    };
+    const body = document.querySelector('.timeline-creation-panel__body');
+    return {
+      inside: panel.top >= stage.top && panel.bottom <= stage.bottom && panel.left >= stage.left && panel.right <= stage.right,
+      panel: [panel.top, panel.bottom].map(Math.round), stage: [stage.top, stage.bottom].map(Math.round),
+      bar: reachable('.timeline-creation-panel__bar span'), close: reachable('.timeline-creation-panel__close'), label: reachable('#evt-label'),
+      scrolls: getComputedStyle(body).overflowY === 'auto' && body.scrollHeight > body.clientHeight,
+    };
+  });
+  assert(layout.inside, `panel ${layout.panel} outside the stage ${layout.stage}`);
+  assert(layout.bar && layout.close && layout.label, `reachable: ${JSON.stringify(layout)}`);
+  assert(layout.scrolls, 'the form scrolls inside the panel');
+  await page.click('.timeline-creation-panel__close');
+  await page.waitForSelector('.timeline-creation-panel', { state: 'detached' });
+});

@@ -257,3 +257,44 @@ test('the study page leads into the book reader and the reader\'s back button re
   assertEqual(await text(page, '.reader-feature-location'), `Last place: Lesson 2`, 'last place');
   assertEqual((await calls(page, 'load_acim_catalog')).length, 1, 'the reader loads once');
 });
+
+test('book reader: the contents card holds long book and section titles in all three languages, from 1280 to 420 pixels', async ({ page, baseUrl }) => {
+  const long = (id, book, title, order) => ({ id, book, title, sortOrder: order, completed: false, bookmarked: order === 2, lastOpenedAt: 0 });
+  const catalog = {
+    sections: [
+      long('T-1', 'text', 'Chapter 1: The Meaning of Miracles — Principles of Miracles', 1),
+      long('W-1', 'workbook', 'Lesson 135: If I defend myself I am attacked.', 2),
+      long('M-1', 'manual', 'What Are the Characteristics of God’s Teachers? Trust, Honesty, Tolerance', 3),
+    ],
+    totalSections: 3, completedSections: 0, bookmarkedSections: 1, lastOpenedSectionId: null,
+  };
+  for (const lang of ['english', 'spanish', 'french']) {
+    await openWithMock(page, `${baseUrl}?kit-harness=reader&lang=${lang}`, scenario(studyReplies({ load_acim_catalog: [{ value: catalog }], get_user_settings: [{ value: {} }] })));
+    await page.waitForSelector('.acim-reader-sidebar .acim-section-button');
+    for (const width of [1280, 800, 420]) {
+      await page.setViewportSize({ width, height: 800 });
+      for (const tab of [0, 1, 2]) {
+        await page.click(`.acim-book-tab >> nth=${tab}`);
+        const found = await page.evaluate(() => {
+          const card = document.querySelector('.acim-reader-sidebar').getBoundingClientRect();
+          const within = (el) => { const r = el.getBoundingClientRect(); return r.left >= card.left - 1 && r.right <= card.right + 1; };
+          const faults = [];
+          for (const tab of document.querySelectorAll('.acim-book-tab')) {
+            const mark = tab.querySelector('.acim-book-mark').getBoundingClientRect();
+            if (!within(tab)) faults.push(`tab "${tab.textContent.trim()}" leaves the card`);
+            if (tab.scrollWidth > tab.clientWidth + 1) faults.push(`tab "${tab.textContent.trim()}" cut`);
+            if (Math.abs(mark.width - mark.height) > 1) faults.push(`mark of "${tab.textContent.trim()}" squashed ${mark.width}x${mark.height}`);
+            if (tab.getBoundingClientRect().height > mark.height * 3) faults.push(`tab "${tab.textContent.trim()}" wraps`);
+          }
+          for (const button of document.querySelectorAll('.acim-section-button')) {
+            const title = button.querySelector('.acim-section-title');
+            if (!within(button)) faults.push(`section "${title.textContent}" leaves the card`);
+            if (title.scrollWidth > title.clientWidth + 1) faults.push(`section "${title.textContent}" cut`);
+          }
+          return faults;
+        });
+        assertEqual(found.join('; '), '', `${lang} ${width} tab ${tab}`);
+      }
+    }
+  }
+});

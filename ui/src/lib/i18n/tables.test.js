@@ -17,9 +17,9 @@ describe('language tables', () => {
       expect(keys(language, 'product')).toEqual(keys('english', 'product'));
       expect(languageTables[language].product.version).toBe('2.0');
     }
-    expect(keys('english', 'product')).toHaveLength(1090);
-    expect(keys('english', 'shared')).toHaveLength(511);
-    expect(keys('spanish', 'shared')).toHaveLength(430);
+    expect(keys('english', 'product')).toHaveLength(1095);
+    expect(keys('english', 'shared')).toHaveLength(514);
+    expect(keys('spanish', 'shared')).toHaveLength(433);
     expect(keys('french', 'shared')).toEqual(keys('spanish', 'shared'));
     const english = new Set(keys('english', 'shared'));
     expect(keys('spanish', 'shared').every((key) => english.has(key))).toBe(true);

@@ -1,4 +1,6 @@
 import { describe, it, expect } from 'vitest';
+import { languageTables } from '../../stores/language.js';
+import { countText } from './numbers.js';
 import { toEmbedVideoUrl } from '../mediaLinks.js';
 import { isOpenableLesson, splitTrailingPunctuation, tokenizeFeedBody } from './feedBody.js';
 import {
@@ -287,4 +289,36 @@ describe('study groups', () => {
     [{ groups: [{ id: 'g', studentIds: [3, 5], leaderIds: [] }] }, false],
     [{ groups: [] }, false],
   ])('a reload %j verifies the save: %j', (reloaded, ok) => expect(verifiedGroup(reloaded, 'g', [3, 5], [3]) !== null).toBe(ok));
+});
+
+describe('counts and texts the community pages show', () => {
+  const lookup = (language) => (key, fallback = '') => {
+    const { product, shared } = languageTables[language];
+    return product.strings[key] ?? shared.strings[key] ?? (fallback || key);
+  };
+  it.each([
+    ['english', 'orl_journey_feed_reply_count', 1, '1 reply'],
+    ['english', 'orl_journey_feed_reply_count', 2, '2 replies'],
+    ['english', 'orl_journey_feed_reply_count', 0, '0 replies'],
+    ['english', 'orl_journey_resources_count', 1, '1 resource'],
+    ['english', 'orl_journey_feed_result_count', 1, '1 post'],
+    ['english', 'orl_journey_messages_unread_count', 1, '1 unread'],
+    ['spanish', 'orl_journey_feed_reply_count', 1, '1 respuesta'],
+    ['spanish', 'orl_journey_resources_count', 0, '0 recursos'],
+    ['french', 'orl_journey_messages_unread_count', 1, '1 non lu'],
+    ['french', 'orl_journey_messages_unread_count', 3, '3 non lus'],
+    ['french', 'orl_journey_feed_reply_count', 0, '0 réponse'],
+    ['french', 'orl_journey_resources_count', 1, '1 ressource'],
+  ])('%s %s with %d reads "%s"', (language, key, count, expected) => {
+    expect(countText(lookup(language), language, key, count)).toBe(expected);
+  });
+
+  it.each(['english', 'spanish', 'french'])('%s: the reader button, the group composer, the own bio and the resource hint say what they are', (language) => {
+    const text = lookup(language);
+    expect(text('orl_journey_feed_placeholder_action')).not.toBe(text('orl_journey_feed_kind_share'));
+    expect(text('orl_journey_messages_compose_group_placeholder')).not.toBe(text('orl_journey_messages_compose_placeholder'));
+    expect(text('orl_journey_members_bio_placeholder')).not.toMatch(/student|estudiante|étudiant/i);
+    expect(text('orl_journey_resources_attach_hint')).toContain(text('orl_journey_resources_unattached'));
+    expect(text('orl_journey_resources_attach_hint')).not.toMatch(/^(Leave empty|Déjalo vacío|Laissez vide)/);
+  });
 });

@@ -203,13 +203,16 @@ export function hierarchyWidth(deepest) {
   return `${Math.max(3, 2.45 + 1.25 * Math.max(0, deepest)).toFixed(2)}rem`;
 }
 
-export function gridTemplate(columns, { showHierarchy, showOwnerAvatar, showRowControls }) {
+export function gridTemplate(columns, { showHierarchy, showOwnerAvatar, showRowControls, compact = false }) {
   const tracks = ['var(--uel-grip-width)'];
-  if (showHierarchy) tracks.push('minmax(0, var(--uel-hierarchy-width))');
+  if (showHierarchy) tracks.push(compact ? 'var(--uel-hierarchy-width)' : 'minmax(0, var(--uel-hierarchy-width))');
   if (showOwnerAvatar) tracks.push('var(--uel-owner-width)');
   tracks.push('var(--uel-icon-width)');
   if (showRowControls) tracks.push('var(--uel-controls-width)');
-  for (const column of columns) tracks.push(column.width || 'minmax(8rem, 1fr)');
+  for (const column of columns) {
+    const width = column.width || 'minmax(8rem, 1fr)';
+    tracks.push(compact ? width.replace(/^minmax\([^,]+,\s*(.+)\)$/, 'minmax(0, $1)') : width);
+  }
   return tracks.join(' ');
 }
 

@@ -98,6 +98,13 @@ describe('folding and layout', () => {
     );
   });
 
+  it('writes a narrow list\'s template: the hierarchy keeps its width and the columns give way', () => {
+    const flags = { showHierarchy: true, showOwnerAvatar: false, showRowControls: false, compact: true };
+    expect(gridTemplate([{ width: 'minmax(7rem, 0.8fr)' }, { width: '6rem' }, {}], flags)).toBe(
+      'var(--uel-grip-width) var(--uel-hierarchy-width) var(--uel-icon-width) minmax(0, 0.8fr) 6rem minmax(0, 1fr)',
+    );
+  });
+
   it('signs the visible rows by count, first and last id', () => {
     expect(settleSignature(foldRepresentations(tree()).rows)).toBe('5|[1]|[2]');
     expect(settleSignature([])).toBe('0');
