@@ -16,8 +16,9 @@ namespace {
 // Bytes read and dropped after a refusal, so the client sees the answer rather than a reset.
 constexpr std::size_t kMaxDrainedBytes = 1024 * 1024;
 
-// How far ahead of the bytes come a large body's buffer grows.
-constexpr std::size_t kBodyStep = 1024 * 1024;
+// How far ahead of the bytes come a large body's buffer grows: about one read, so the bytes made
+// ready for it are few more than those it takes.
+constexpr std::size_t kBodyStep = 256 * 1024;
 
 std::string serialize(const HttpResponse& r, bool keep_alive) {
   std::string out;
