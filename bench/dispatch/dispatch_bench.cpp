@@ -1,19 +1,15 @@
 // Round trips of one trivial command (get_product_metadata): through the dispatcher on the
 // runtime, and through the headless host from a loopback client; beside them an empty post to
-// an asio pool and a bare loopback HTTP request to a minimal server, measured in the same run.
+// an asio pool, a loopback request to the host's own server answering at once, and the same
+// request and answer bytes through a floor server that shares no code with the host, all
+// measured in the same run.
 // Also: an embedded file's lookup plus decompression against plain brotli decoding of its stream.
 
 #include <benchmark/benchmark.h>
 #include <brotli/decode.h>
 
-#include <asio/connect.hpp>
-#include <asio/ip/tcp.hpp>
 #include <asio/post.hpp>
-#include <asio/read.hpp>
-#include <asio/read_until.hpp>
-#include <asio/streambuf.hpp>
 #include <asio/thread_pool.hpp>
-#include <asio/write.hpp>
 
 #include <filesystem>
 #include <future>
@@ -24,7 +20,7 @@
 #include "lib/dispatcher.hpp"
 #include "lib/session_gate.hpp"
 #include "lib/startup.hpp"
-#include "shell/host/host_shell.hpp"
+#include "loopback_peers.hpp"
 
 namespace solvenar {
 namespace {
@@ -56,33 +52,6 @@ void BM_DispatchTrivialCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_DispatchTrivialCommand)->UseRealTime();
 
-// A keep-alive loopback client: one request, the whole answer.
-class Client {
- public:
-  explicit Client(int port) : socket_(io_) {
-    socket_.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
-    socket_.set_option(asio::ip::tcp::no_delay(true));
-  }
-  std::size_t request(const std::string& bytes) {
-    asio::write(socket_, asio::buffer(bytes));
-    const std::size_t head = asio::read_until(socket_, buffer_, "\r\n\r\n");
-    std::string text(asio::buffers_begin(buffer_.data()), asio::buffers_begin(buffer_.data()) + head);
-    buffer_.consume(head);
-    std::size_t length = 0;
-    auto at = text.find("Content-Length: ");
-    if (at == std::string::npos) at = text.find("content-length: ");
-    if (at != std::string::npos) length = std::stoul(text.substr(at + 16));
-    if (buffer_.size() < length) asio::read(socket_, buffer_, asio::transfer_exactly(length - buffer_.size()));
-    buffer_.consume(length);
-    return length;
-  }
-
- private:
-  asio::io_context io_;
-  asio::ip::tcp::socket socket_;
-  asio::streambuf buffer_;
-};
-
 // The host's HTTP server with a handler that answers at once: the cost of the loopback request
 // alone, without the permission check, the dispatcher and the runtime.
 void BM_BareLoopbackHttp(benchmark::State& state) {
@@ -93,7 +62,7 @@ void BM_BareLoopbackHttp(benchmark::State& state) {
   server.start_accepting();
   std::thread loop([&] { io.run(); });
   {
-    Client client(server.port());
+    bench::Client client(server.port());
     const std::string body = R"({"cmd":"get_product_metadata","args":{}})";
     const std::string request = "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                                 "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -105,35 +74,47 @@ void BM_BareLoopbackHttp(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLoopbackHttp)->UseRealTime();
 
+const std::string kCheapCall = R"({"cmd":"get_product_metadata","args":{}})";
+
 void BM_HostRoundTrip(benchmark::State& state) {
-  const auto folder = std::filesystem::temp_directory_path() / "solvenar-bench-host";
-  SetupServices services = default_setup_services();
-  services.read_configuration = [folder]() -> fellgrove::Result<fellgrove::Configuration> {
-    fellgrove::Configuration c;
-    c.boot.user_data_folder = folder.string();
-    return c;
-  };
-  HostShell host(build_app_context(embedded_front_end()), ListenAddress{}, services);
-  if (!host.setup()) {
+  bench::RunningHost host;
+  if (!host.ready()) {
     state.SkipWithError("setup failed");
     return;
   }
-  host.start_serving();
-  std::thread loop([&] { host.io().run(); });
-  {
-    Client client(host.port());
-    const std::string body = R"({"cmd":"get_product_metadata","args":{}})";
-    const std::string request = "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.port()) +
-                                "\r\nX-Solvenar-IPC: " + host.token() +
-                                "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                                "\r\n\r\n" + body;
-    for (auto _ : state) benchmark::DoNotOptimize(client.request(request));
-  }
-  host.io().stop();
-  loop.join();
-  std::filesystem::remove_all(folder);
+  bench::Client client(host.port());
+  const std::string request = host.ipc_request(kCheapCall);
+  for (auto _ : state) benchmark::DoNotOptimize(client.request(request));
 }
 BENCHMARK(BM_HostRoundTrip)->UseRealTime();
+
+// The host's own answer to the cheap call, head and body, as a floor server repeats it.
+std::string host_answer_to(const std::string& body) {
+  bench::RunningHost host;
+  if (!host.ready()) return {};
+  bench::Client client(host.port());
+  return client.request(host.ipc_request(body));
+}
+
+// The same request and the same answer bytes through a server that shares no code with the host:
+// the floor the host's round trip is held against.
+void BM_FloorServerRoundTrip(benchmark::State& state) {
+  const std::string answer = host_answer_to(kCheapCall);
+  if (answer.empty()) {
+    state.SkipWithError("setup failed");
+    return;
+  }
+  bench::FloorServer server(answer);
+  bench::Client client(server.port());
+  const std::string request = "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+                              "\r\nX-Solvenar-IPC: 0123456789abcdef0123456789abcdef0123456789abcdef" +
+                              "\r\nContent-Type: application/json\r\nContent-Length: " +
+                              std::to_string(kCheapCall.size()) + "\r\n\r\n" + kCheapCall;
+  std::size_t in = request.size();
+  for (auto _ : state) benchmark::DoNotOptimize(client.request(request));
+  state.SetLabel(std::to_string(in) + " bytes in, " + std::to_string(answer.size()) + " out");
+}
+BENCHMARK(BM_FloorServerRoundTrip)->UseRealTime();
 
 // The largest script of the table (the page's main script), else the entry page.
 const EmbeddedAsset& main_script() {

@@ -127,7 +127,8 @@ bool Dispatcher::invoke_handler(Invocation invocation) {
   auto states = states_;
   if (!states) states = std::make_shared<const StateRegistry>();
   auto responder = std::move(invocation.responder);
-  asio::co_spawn(runtime_.workers(),
+  auto executor = invocation.executor.value_or(runtime_.workers().get_executor());
+  asio::co_spawn(executor,
                  dispatched_command(spec, std::move(states), shell_, session_check_, std::move(invocation.args),
                                     responder),
                  [responder](std::exception_ptr failure) {

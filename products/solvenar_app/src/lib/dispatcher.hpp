@@ -1,10 +1,10 @@
 #pragma once
 // The command dispatcher and the road of one command.
 //
-// `invoke_handler` runs on the shell's loop thread (the window) or on a runtime worker (the host,
-// whose connections run there): it matches the name exactly against the registry and starts the
-// command as one task on the runtime's workers, never waiting for it. Called on a worker, the
-// task begins at once on that thread (no hand-off), up to its first wait.
+// `invoke_handler` runs on the shell's loop thread (the window) or on a connection's thread (the
+// host): it matches the name exactly against the registry and starts the command as one task on
+// the runtime's workers, or on the executor the invocation names, never waiting for it. Called on
+// a thread of that executor, the task begins at once on it (no hand-off), up to its first wait.
 // The task takes its states and arguments, notes the time and label, runs the session check of a
 // protected command, calls the body, wipes the session's master key, writes the timing line and
 // settles the responder with JSON or the error text. Any number of tasks may run at once.
@@ -12,9 +12,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
@@ -58,6 +60,7 @@ struct Invocation {
   std::string name;
   nlohmann::json args;
   std::shared_ptr<Responder> responder;
+  std::optional<asio::any_io_executor> executor = std::nullopt;  // where the task runs; the workers when none
 };
 
 // The road of one command. `states` and `session_check` must outlive the returned task.

@@ -30,7 +30,7 @@ std::string url_scope_refusal_text(std::string_view url) {
 }
 
 void ShellCore::handle_call(const std::string& name, nlohmann::json args, bool local, std::string_view window_label,
-                            Responder::Settle settle) {
+                            Responder::Settle settle, std::optional<asio::any_io_executor> executor) {
   auto responder = std::make_shared<Responder>(name, std::move(settle));
   if (context_.permissions == nullptr || !context_.permissions->check(name, local, window_label)) {
     responder->settle({false, acl_refusal_text(name)});
@@ -53,7 +53,7 @@ void ShellCore::handle_call(const std::string& name, nlohmann::json args, bool l
                                                 "Unable to open " + address + ": " + opened.error().message))});
     return;
   }
-  if (!dispatcher_.invoke_handler({name, std::move(args), responder})) {
+  if (!dispatcher_.invoke_handler({name, std::move(args), responder, std::move(executor)})) {
     responder->settle({false, not_found_text(name)});
   }
 }

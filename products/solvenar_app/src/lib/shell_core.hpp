@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,9 @@ class ShellCore {
   std::expected<void, std::string> setup(std::string product_name);
 
   // One call from a page. `local`: the page came from the embedded files. Settles exactly once.
+  // The command runs on `executor` when given, else on the runtime's workers.
   void handle_call(const std::string& name, nlohmann::json args, bool local, std::string_view window_label,
-                   Responder::Settle settle);
+                   Responder::Settle settle, std::optional<asio::any_io_executor> executor = std::nullopt);
 
   // Tells the store that this run ends in order (the next start need not check the database).
   // Call just before the process ends.

@@ -10,8 +10,8 @@
 
 #include "lib/product.hpp"
 #include "lib/startup.hpp"
+#include "shell/host/call_body.hpp"
 #include "support/encoding.hpp"
-#include "support/json_text.hpp"
 #include "support/random.hpp"
 
 namespace solvenar {
@@ -63,20 +63,24 @@ std::optional<ListenAddress> parse_listen_address(std::string_view text) {
 HostShell::HostShell(AppContext context, ListenAddress address, SetupServices services)
     : address_(std::move(address)), token_(new_token()), signals_(io_), exit_timer_(io_) {
   core_ = std::make_unique<ShellCore>(std::move(context), this, std::move(services));
-  // Connections run on the command runtime's workers: a command starts on the thread that read
-  // its request and answers from there, with no hand-off to another thread and back.
+  // Each connection runs on a thread of its own (while there are places), and its commands run
+  // there too: a command is read, run and answered on one thread, with no hand-off to another
+  // thread and back, and a slow one (a key derivation, a seed) holds only the connection that
+  // asked for it, which waits for its answer anyway. Connections beyond those places share the
+  // loop and their commands go to the workers.
   server_ = std::make_unique<HttpServer>(
       io_, address_.host, address_.port,
       [this](std::shared_ptr<HttpConnection> c, HttpRequest r) { handle(std::move(c), std::move(r)); },
-      [this](const HttpRequest& r) { return screen(r); }, HttpServerLimits{},
-      core_->runtime().workers().get_executor());
+      [this](const HttpRequest& r) { return screen(r); }, HttpServerLimits{}, HttpConnectionPlace::OwnThread);
 }
 
 HostShell::~HostShell() {
-  // Stop the workers before anything they touch goes: a connection they run may post to the loop
-  // or write to a stream at any moment. What is left then is dropped while its sockets' context
-  // still exists, and an event stream that stays open cannot hold the join.
+  // End the connections' threads and stop the workers before anything they touch goes: a
+  // connection or a command may post to the loop or write to a stream at any moment. What is left
+  // then is dropped while its sockets' context still exists, and an event stream that stays open
+  // cannot hold the join.
   server_->stop_accepting();
+  server_->stop_connections();
   auto& workers = core_->runtime().workers();
   workers.stop();
   workers.join();
@@ -133,18 +137,22 @@ std::optional<HttpResponse> HostShell::screen(const HttpRequest& request) const 
   return std::nullopt;
 }
 
-// Only requests the screen admitted arrive here, on a worker in the connection's strand.
+// Only requests the screen admitted arrive here, on the connection's thread in its strand.
 void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest request) {
   if (request.path == "/ipc") {
-    auto parsed = fellgrove::json::parse_json(request.body);
+    auto parsed = parse_call_body(request.body);
+    std::string().swap(request.body);  // the command may run a while: its arguments are enough
     nlohmann::json call = parsed ? std::move(*parsed) : nlohmann::json();
     if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
       connection->respond(json_response(400, Reply{false, "the body must be {\"cmd\": NAME, \"args\": {...}}"}.envelope()));
       return;
     }
     nlohmann::json args = call.contains("args") ? std::move(call["args"]) : nlohmann::json::object();
-    core_->handle_call(call["cmd"].get<std::string>(), std::move(args), true, "main",
-                       [connection](Reply reply) { connection->respond(json_response(200, reply.envelope())); });
+    // On the connection's own thread the command runs there; on the shared loop it must not.
+    auto executor = connection->on_own_thread() ? std::optional(connection->executor()) : std::nullopt;
+    core_->handle_call(
+        call["cmd"].get<std::string>(), std::move(args), true, "main",
+        [connection](Reply reply) { connection->respond(json_response(200, reply.envelope())); }, std::move(executor));
     return;
   }
   if (request.path == "/events") {

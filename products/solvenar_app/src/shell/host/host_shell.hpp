@@ -10,8 +10,8 @@
 //
 // TOKEN is random per start. A wrong token or a foreign Host header answers 403. The URL
 // opener prints "open-url: URL" on standard output. The loop (accepting, signals, the list of
-// event streams) runs on the calling thread; the connections run on the command runtime's
-// workers, and a command runs on the worker that read its request.
+// event streams) runs on the calling thread; each connection runs on a thread of its own, and a
+// command runs on the thread of the connection that asked for it.
 
 #include <cstdint>
 #include <memory>
@@ -76,8 +76,8 @@ class HostShell : public ShellHandle {
   std::optional<HttpResponse> screen(const HttpRequest& request) const;
   bool host_allowed(const HttpRequest& request) const;
 
-  // The core (and with it the workers the connections run on) outlives the loop, whose pending
-  // handlers may still hold connections when the host goes.
+  // The core (and with it the workers) outlives the loop, whose pending handlers may still hold
+  // connections when the host goes.
   std::unique_ptr<ShellCore> core_;
   asio::io_context io_;
   ListenAddress address_;

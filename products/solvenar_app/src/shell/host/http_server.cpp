@@ -6,6 +6,9 @@
 #include <asio/write.hpp>
 
 #include <algorithm>
+#include <thread>
+
+#include "services/api_layer/http/status_reason.hpp"
 
 namespace solvenar {
 namespace {
@@ -13,10 +16,14 @@ namespace {
 // Bytes read and dropped after a refusal, so the client sees the answer rather than a reset.
 constexpr std::size_t kMaxDrainedBytes = 1024 * 1024;
 
+// How far ahead of the bytes come a large body's buffer grows: about one read, so the bytes made
+// ready for it are few more than those it takes.
+constexpr std::size_t kBodyStep = 256 * 1024;
+
 std::string serialize(const HttpResponse& r, bool keep_alive) {
   std::string out;
   out.reserve(160 + r.body.size());
-  out.append("HTTP/1.1 ").append(std::to_string(r.status)).append(" ").append(http_status_text(r.status)).append("\r\n");
+  out.append("HTTP/1.1 ").append(fellgrove::http::status_line_text(static_cast<std::uint16_t>(r.status))).append("\r\n");
   for (const auto& [k, v] : r.headers) out.append(k).append(": ").append(v).append("\r\n");
   out.append("Content-Length: ").append(std::to_string(r.body.size())).append("\r\n");
   out.append(keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
@@ -26,24 +33,9 @@ std::string serialize(const HttpResponse& r, bool keep_alive) {
 
 }  // namespace
 
-std::string_view http_status_text(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 431: return "Request Header Fields Too Large";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    default: return "Error";
-  }
-}
-
-HttpConnection::HttpConnection(Strand strand, asio::ip::tcp::socket socket, std::shared_ptr<HttpServerShared> shared)
-    : strand_(std::move(strand)), socket_(std::move(socket)), idle_timer_(strand_), shared_(std::move(shared)) {
+HttpConnection::HttpConnection(Strand strand, asio::ip::tcp::socket socket, std::shared_ptr<HttpServerShared> shared,
+                               std::shared_ptr<asio::io_context> own_loop)
+    : own_loop_(std::move(own_loop)), strand_(std::move(strand)), socket_(std::move(socket)), idle_timer_(strand_), shared_(std::move(shared)) {
   shared_->open_connections.fetch_add(1);
 }
 
@@ -72,15 +64,31 @@ void HttpConnection::await_request() {
 
 void HttpConnection::read_more() {
   auto self = shared_from_this();
+  const std::size_t body_left = phase_ == Phase::Body ? request_.content_length - in_.size() : 0;
+  if (body_left > chunk_.size()) {
+    // A large body is read straight into its place, a bounded step ahead of what has come.
+    const std::size_t had = in_.size();
+    in_.resize(had + std::min(body_left, kBodyStep));
+    socket_.async_read_some(asio::buffer(in_.data() + had, in_.size() - had), [self, had](std::error_code ec,
+                                                                                         std::size_t n) {
+      self->in_.resize(had + n);
+      self->took(ec);
+    });
+    return;
+  }
   socket_.async_read_some(asio::buffer(chunk_), [self](std::error_code ec, std::size_t n) {
-    if (ec || !self->open_) {
-      self->close();
-      return;
-    }
-    self->last_byte_ = std::chrono::steady_clock::now();
-    self->in_.append(self->chunk_.data(), n);
-    self->take_bytes();
+    if (!ec) self->in_.append(self->chunk_.data(), n);
+    self->took(ec);
   });
+}
+
+void HttpConnection::took(std::error_code ec) {
+  if (ec || !open_) {
+    close();
+    return;
+  }
+  last_byte_ = std::chrono::steady_clock::now();
+  take_bytes();
 }
 
 void HttpConnection::take_bytes() {
@@ -89,6 +97,8 @@ void HttpConnection::take_bytes() {
     const auto end = in_.find("\r\n\r\n", scanned_);
     if (end == std::string::npos) {
       if (in_.size() > limits.max_head_bytes) return refuse({431, {}, {}});
+      // Timed from its first byte; a head that comes whole in one read never moves the timer.
+      if (!head_began_ && !in_.empty()) bound_from(last_byte_);
       scanned_ = in_.size() < 3 ? 0 : in_.size() - 3;
       return read_more();
     }
@@ -96,6 +106,7 @@ void HttpConnection::take_bytes() {
     auto parsed = parse_request_head(std::string_view(in_).substr(0, end + 2));
     in_.erase(0, end + 4);
     scanned_ = 0;
+    head_began_.reset();
     if (!parsed) return refuse({parsed.error(), {}, {}});
     request_ = std::move(*parsed);
     keep_alive_ = request_.keep_alive;
@@ -122,6 +133,7 @@ void HttpConnection::take_bytes() {
 void HttpConnection::refuse(HttpResponse response) {
   keep_alive_ = false;
   phase_ = Phase::Closing;
+  bound_from(std::chrono::steady_clock::now());  // the drain after it is bounded like a head
   write(serialize(response, false), false);
 }
 
@@ -136,6 +148,7 @@ void HttpConnection::dispatch() {
 // strand: after the current handler when called in it (no other thread is woken for it, and a
 // pipelined request does not nest inside this call).
 void HttpConnection::respond(HttpResponse response) {
+  if (!open_) return;
   std::string bytes = serialize(response, keep_alive_);
   std::size_t sent = 0;
   std::error_code ec;
@@ -152,6 +165,11 @@ void HttpConnection::respond(HttpResponse response) {
   } else {
     asio::post(strand_, std::move(next));
   }
+}
+
+// Any thread.
+void HttpConnection::shut() {
+  asio::post(strand_, [self = shared_from_this()] { self->close(); });
 }
 
 // Any thread.
@@ -208,6 +226,7 @@ void HttpConnection::flush() {
 }
 
 void HttpConnection::drain_then_close() {
+  if (phase_ != Phase::Closing) bound_from(std::chrono::steady_clock::now());
   phase_ = Phase::Closing;
   std::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
@@ -224,23 +243,51 @@ void HttpConnection::drain_then_close() {
 }
 
 // One timer per connection, re-armed rather than reset on every read: closes a connection that
-// waits for a request (or for the rest of one) without a byte for the idle time. A request being
-// handled and an event stream are not idle.
+// waits for a request (or for the rest of one) without a byte for the idle time, and one whose
+// head (or the drain after a refusal) has taken the head time, however often its bytes come. A
+// request being handled and an event stream are not idle.
 void HttpConnection::watch_idle() {
-  const auto idle = shared_->limits.idle_timeout;
+  const auto& limits = shared_->limits;
   const bool waiting = !streaming_ && phase_ != Phase::Handling;
-  idle_timer_.expires_at(waiting ? last_byte_ + idle : std::chrono::steady_clock::now() + idle);
+  auto deadline = waiting ? last_byte_ + limits.idle_timeout : std::chrono::steady_clock::now() + limits.idle_timeout;
+  if (waiting && head_began_) deadline = std::min(deadline, *head_began_ + limits.head_timeout);
+  idle_timer_.expires_at(deadline);
   std::weak_ptr<HttpConnection> weak = weak_from_this();
   idle_timer_.async_wait([weak](std::error_code ec) {
     auto self = weak.lock();
     if (ec || !self || !self->open_) return;
-    const bool waiting = !self->streaming_ && self->phase_ != Phase::Handling;
-    if (waiting && std::chrono::steady_clock::now() - self->last_byte_ >= self->shared_->limits.idle_timeout) {
+    const auto now = std::chrono::steady_clock::now();
+    if (self->head_expired(now)) {
+      // A short answer without waiting for the client, then the place is free.
+      static constexpr std::string_view kTimeout =
+          "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      std::error_code ignored;
+      if (self->phase_ == Phase::Head && !self->writing_) self->socket_.write_some(asio::buffer(kTimeout), ignored);
+      self->close();
+      return;
+    }
+    if (self->idle_expired(now)) {
       self->close();
       return;
     }
     self->watch_idle();
   });
+}
+
+// Starts the head time; the timer is brought forward when it would look later.
+void HttpConnection::bound_from(std::chrono::steady_clock::time_point start) {
+  head_began_ = start;
+  if (idle_timer_.expiry() > start + shared_->limits.head_timeout) watch_idle();
+}
+
+bool HttpConnection::idle_expired(std::chrono::steady_clock::time_point now) const {
+  const bool waiting = !streaming_ && phase_ != Phase::Handling;
+  return waiting && now - last_byte_ >= shared_->limits.idle_timeout;
+}
+
+bool HttpConnection::head_expired(std::chrono::steady_clock::time_point now) const {
+  const bool bounded = !streaming_ && (phase_ == Phase::Head || phase_ == Phase::Closing);
+  return bounded && head_began_ && now - *head_began_ >= shared_->limits.head_timeout;
 }
 
 void HttpConnection::close() {
@@ -268,9 +315,8 @@ std::optional<std::chrono::milliseconds> accept_retry_delay(std::error_code ec, 
 }
 
 HttpServer::HttpServer(asio::io_context& io, const std::string& address, std::uint16_t port, Handler handler,
-                       HttpScreen screen, HttpServerLimits limits, std::optional<asio::any_io_executor> connections)
-    : connections_(connections.value_or(io.get_executor())), acceptor_(io), retry_timer_(io),
-      shared_(std::make_shared<HttpServerShared>()) {
+                       HttpScreen screen, HttpServerLimits limits, HttpConnectionPlace place)
+    : io_(io), place_(place), acceptor_(io), retry_timer_(io), shared_(std::make_shared<HttpServerShared>()) {
   shared_->handler = std::move(handler);
   shared_->screen = std::move(screen);
   shared_->limits = limits;
@@ -279,6 +325,11 @@ HttpServer::HttpServer(asio::io_context& io, const std::string& address, std::ui
   acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
   acceptor_.bind(endpoint);
   acceptor_.listen();
+}
+
+HttpServer::~HttpServer() {
+  stop_accepting();
+  stop_connections();
 }
 
 std::uint16_t HttpServer::port() const { return acceptor_.local_endpoint().port(); }
@@ -291,35 +342,117 @@ void HttpServer::stop_accepting() {
   acceptor_.close(ignored);
 }
 
+void HttpServer::stop_connections() {
+  auto& threads = shared_->threads;
+  std::unique_lock lock(threads.mutex);
+  threads.stopping = true;
+  for (auto& r : threads.running) {
+    if (auto c = r.connection.lock()) c->shut();
+  }
+  // A command still running holds its thread until it ends; one that waits on something that
+  // will not come in time is abandoned with its loop.
+  if (!threads.ended.wait_for(lock, std::chrono::seconds(2), [&] { return threads.running.empty(); })) {
+    for (auto& r : threads.running) r.loop->stop();
+  }
+  threads.ended.wait(lock, [&] { return threads.alive == 0; });
+}
+
+// Decides what follows an accept: true when a connection came.
+bool HttpServer::accepted(std::error_code ec) {
+  if (!acceptor_.is_open()) return false;
+  if (!ec) {
+    retry_delay_ = std::chrono::milliseconds(0);
+    return true;
+  }
+  const auto delay = accept_retry_delay(ec, retry_delay_);
+  if (!delay) {
+    stop_accepting();
+    return false;
+  }
+  retry_delay_ = *delay;
+  if (delay->count() == 0) {
+    start_accepting();
+    return false;
+  }
+  retry_timer_.expires_after(*delay);
+  retry_timer_.async_wait([this](std::error_code wait_ec) {
+    if (!wait_ec && acceptor_.is_open()) accept();
+  });
+  return false;
+}
+
+bool HttpServer::over_cap(asio::ip::tcp::socket& socket) {
+  if (shared_->open_connections.load() < shared_->limits.max_connections) {
+    std::error_code ignored;
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    return false;
+  }
+  refuse_busy(std::move(socket));
+  return true;
+}
+
 void HttpServer::accept() {
-  auto strand = asio::make_strand(connections_);
+  if (auto loop = place_ == HttpConnectionPlace::OwnThread ? new_own_loop() : nullptr) {
+    return accept_on_own_thread(std::move(loop));
+  }
+  auto strand = asio::make_strand(io_.get_executor());
   acceptor_.async_accept(asio::any_io_executor(strand), [this, strand](std::error_code ec,
                                                                       asio::ip::tcp::socket socket) {
-    if (!acceptor_.is_open()) return;
-    if (ec) {
-      const auto delay = accept_retry_delay(ec, retry_delay_);
-      if (!delay) {
-        stop_accepting();
-        return;
+    if (!accepted(ec)) return;
+    if (!over_cap(socket)) std::make_shared<HttpConnection>(strand, std::move(socket), shared_)->start();
+    accept();
+  });
+}
+
+// A loop for a connection's own thread, when there is a place and the descriptors for it.
+std::shared_ptr<asio::io_context> HttpServer::new_own_loop() {
+  {
+    std::lock_guard lock(shared_->threads.mutex);
+    if (shared_->threads.alive >= shared_->limits.max_own_threads) return nullptr;
+  }
+  try {
+    return std::make_shared<asio::io_context>(1);
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+}
+
+// The socket is accepted straight onto the loop of the thread that will serve it.
+void HttpServer::accept_on_own_thread(std::shared_ptr<asio::io_context> loop) {
+  acceptor_.async_accept(loop->get_executor(), [this, loop](std::error_code ec, asio::ip::tcp::socket socket) mutable {
+    if (!accepted(ec)) return;
+    if (!over_cap(socket)) {
+      auto shared = shared_;
+      auto connection =
+          std::make_shared<HttpConnection>(asio::make_strand(loop->get_executor()), std::move(socket), shared, loop);
+      auto& threads = shared->threads;
+      std::unique_lock lock(threads.mutex);
+      if (!threads.stopping) {
+        auto place = threads.running.insert(threads.running.end(), HttpConnectionThreads::Running{loop.get(), connection});
+        ++threads.alive;
+        lock.unlock();
+        try {
+          std::thread([shared, loop = std::move(loop), connection = std::move(connection), place]() mutable {
+            connection->start();
+            connection.reset();
+            loop->run();
+            auto& threads = shared->threads;
+            {
+              std::lock_guard guard(threads.mutex);
+              threads.running.erase(place);
+            }
+            loop.reset();  // the connection keeps it while anything holds the connection
+            std::lock_guard guard(threads.mutex);
+            --threads.alive;
+            threads.ended.notify_all();
+          }).detach();
+        } catch (const std::system_error&) {
+          // No thread to be had: the connection goes as one beyond the cap would.
+          std::lock_guard guard(threads.mutex);
+          threads.running.erase(place);
+          --threads.alive;
+        }
       }
-      retry_delay_ = *delay;
-      if (delay->count() == 0) {
-        accept();
-        return;
-      }
-      retry_timer_.expires_after(*delay);
-      retry_timer_.async_wait([this](std::error_code wait_ec) {
-        if (!wait_ec && acceptor_.is_open()) accept();
-      });
-      return;
-    }
-    retry_delay_ = std::chrono::milliseconds(0);
-    if (shared_->open_connections.load() >= shared_->limits.max_connections) {
-      refuse_busy(std::move(socket));
-    } else {
-      std::error_code ignored;
-      socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-      std::make_shared<HttpConnection>(strand, std::move(socket), shared_)->start();
     }
     accept();
   });

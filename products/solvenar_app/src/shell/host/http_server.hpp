@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTP/1.1 server for the headless host. It accepts on one asio io_context (the host's
-// loop thread) and runs each connection in a strand of its own on the connections' executor
-// (the loop's by default; the host gives the command runtime's workers, so a command starts on
-// the thread that read its request, without a hand-off). It binds only the address it is given
+// loop thread) and runs each connection in a strand of its own, on the loop or on a thread of its
+// own with an event loop of its own (the host's choice: a connection reads, handles and answers
+// one request at a time, so a command run on its thread stalls no other connection, and a cheap
+// one is answered with no hand-off between threads at all). It binds only the address it is given
 // (the host gives loopback), reads one request at a time per connection (keep-alive), lets the
 // screen judge each request's head before any body byte is read, and hands admitted requests to
 // the handler, in the connection's strand, which answers then or later, from any thread,
@@ -10,16 +11,21 @@
 //
 // Bounds: the head and the body have size limits (431 and 413), a body grows only as its bytes
 // arrive, connections beyond the cap are answered 503 and closed, a connection that waits for a
-// request without a byte for the idle time is closed, and accept errors that can pass (out of
-// descriptors or memory) wait before the next accept.
+// request without a byte for the idle time is closed, a head that is still incomplete the head
+// time after its first byte is answered 408 and closed (so clients that trickle a byte at a
+// time cannot hold the cap), and accept errors that can pass (out of descriptors or memory) wait
+// before the next accept.
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +54,10 @@ struct HttpServerLimits {
   std::size_t max_body_bytes = 32 * 1024 * 1024;
   std::size_t max_connections = 128;
   std::chrono::milliseconds idle_timeout = std::chrono::seconds(30);
+  std::chrono::milliseconds head_timeout = std::chrono::seconds(10);
+  // Connections with a thread of their own at once (each loop takes three descriptors more); the
+  // rest share the accepting loop. A browser opens six to a site.
+  std::size_t max_own_threads = 16;
 };
 
 class HttpConnection;
@@ -56,20 +66,40 @@ using HttpHandler = std::function<void(std::shared_ptr<HttpConnection>, HttpRequ
 // admits it.
 using HttpScreen = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
 
+// The connections that run on threads of their own, so that the server can end them.
+struct HttpConnectionThreads {
+  struct Running {
+    asio::io_context* loop;
+    std::weak_ptr<HttpConnection> connection;
+  };
+  std::mutex mutex;
+  std::condition_variable ended;
+  std::list<Running> running;  // threads whose loop runs
+  std::size_t alive = 0;       // threads not yet past their loop's end
+  bool stopping = false;
+};
+
 // What the server and its connections share; connections may outlive the server.
 struct HttpServerShared {
   HttpHandler handler;
   HttpScreen screen;
   HttpServerLimits limits;
   std::atomic<std::size_t> open_connections{0};
+  HttpConnectionThreads threads;
 };
+
+// Where connections run: on the accepting loop, or each on a thread of its own while there are
+// places (see `max_own_threads`) and descriptors for them, else on the accepting loop.
+enum class HttpConnectionPlace { Loop, OwnThread };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   using Strand = asio::strand<asio::any_io_executor>;
 
-  // `socket` runs on `strand`.
-  HttpConnection(Strand strand, asio::ip::tcp::socket socket, std::shared_ptr<HttpServerShared> shared);
+  // `socket` runs on `strand`; `own_loop`, when given, is the loop they belong to, kept as long as
+  // the connection is.
+  HttpConnection(Strand strand, asio::ip::tcp::socket socket, std::shared_ptr<HttpServerShared> shared,
+                 std::shared_ptr<asio::io_context> own_loop = nullptr);
   ~HttpConnection();
 
   // Any thread: starts reading in the strand.
@@ -83,6 +113,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void start_stream(std::vector<std::pair<std::string, std::string>> headers);
   void send_event(std::string chunk);
   bool open() const { return open_.load(); }
+  // Any thread: closes the connection in its strand.
+  void shut();
+  // The connection's strand: work run there never races the connection's own.
+  asio::any_io_executor executor() const { return strand_; }
+  bool on_own_thread() const { return own_loop_ != nullptr; }
 
  private:
   enum class Phase { Head, Body, Handling, Closing };
@@ -91,6 +126,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void begin();
   void await_request();
   void read_more();
+  void took(std::error_code ec);  // after a read
   void take_bytes();
   void refuse(HttpResponse response);
   void dispatch();
@@ -98,8 +134,12 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void flush();
   void drain_then_close();
   void watch_idle();
+  void bound_from(std::chrono::steady_clock::time_point start);
+  bool idle_expired(std::chrono::steady_clock::time_point now) const;
+  bool head_expired(std::chrono::steady_clock::time_point now) const;
   void close();
 
+  std::shared_ptr<asio::io_context> own_loop_;  // first: it goes after everything that uses it
   Strand strand_;
   asio::ip::tcp::socket socket_;
   asio::steady_timer idle_timer_;
@@ -111,6 +151,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   HttpRequest request_;
   Phase phase_ = Phase::Head;
   std::chrono::steady_clock::time_point last_byte_;
+  std::optional<std::chrono::steady_clock::time_point> head_began_;  // first byte of the head being read
   bool keep_alive_ = true;
   bool streaming_ = false;
   std::atomic<bool> open_ = true;  // read by the host from its loop thread
@@ -129,27 +170,33 @@ class HttpServer {
   using Handler = HttpHandler;
 
   // Binds `address:port` (port 0: any free port); throws asio's error when it cannot.
-  // Connections run on `connections` (default: `io`).
   HttpServer(asio::io_context& io, const std::string& address, std::uint16_t port, Handler handler,
              HttpScreen screen = {}, HttpServerLimits limits = {},
-             std::optional<asio::any_io_executor> connections = std::nullopt);
+             HttpConnectionPlace place = HttpConnectionPlace::Loop);
+  ~HttpServer();
 
   std::uint16_t port() const;
   void start_accepting();
   void stop_accepting();
+  // Closes the connections that run on threads of their own and waits for their threads to
+  // finish their work. Call with accepting stopped.
+  void stop_connections();
   std::size_t open_connections() const { return shared_->open_connections.load(); }
 
  private:
   void accept();
+  void accept_on_own_thread(std::shared_ptr<asio::io_context> loop);
+  std::shared_ptr<asio::io_context> new_own_loop();
   void refuse_busy(asio::ip::tcp::socket socket);
+  bool accepted(std::error_code ec);  // false: no connection came, and what comes next is arranged
+  bool over_cap(asio::ip::tcp::socket& socket);
 
-  asio::any_io_executor connections_;
+  asio::io_context& io_;
+  HttpConnectionPlace place_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer retry_timer_;
   std::chrono::milliseconds retry_delay_{0};
   std::shared_ptr<HttpServerShared> shared_;
 };
-
-std::string_view http_status_text(int status);
 
 }  // namespace solvenar

@@ -1,5 +1,6 @@
 // The host's HTTP server on its own: the head reader, the screen that judges a head before any
-// body byte, the body bound, the connection cap, the idle close and the accept back-off.
+// body byte, the body bound, the connection cap, the idle close, the bound on a head's time, the
+// accept back-off and connections on threads of their own.
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,7 @@ struct Client {
       const auto head_end = rest.find("\r\n\r\n");
       const auto cl = rest.find("Content-Length: ");
       if (head_end != std::string::npos && cl != std::string::npos) {
-        const std::size_t size = head_end + 4 + std::stoul(rest.substr(cl + 16));
+        const std::size_t size = head_end + 4 + std::stoul(rest.substr(cl + 16, 20));
         if (rest.size() >= size) {
           std::string answer = rest.substr(0, size);
           rest.erase(0, size);
@@ -248,6 +249,45 @@ TEST(HttpServerBounds, ConnectionsBeyondTheCapAreAnswered503AndClosed) {
   EXPECT_NE(answer.find("ok 0"), std::string::npos) << answer;
 }
 
+TEST(HttpServerBounds, ClientsThatTrickleTheirHeadsCannotHoldTheCap) {
+  HttpServerLimits limits;
+  limits.max_connections = 3;
+  limits.head_timeout = 400ms;  // the idle time stays long: every trickler sends well within it
+  ServerFixture f(limits);
+  std::vector<std::unique_ptr<Client>> tricklers;
+  for (int i = 0; i < 3; ++i) tricklers.push_back(std::make_unique<Client>(f.server->port()));
+  std::atomic<bool> trickling = true;
+  std::thread sender([&] {
+    const std::string head = "GET / HTTP/1.1\r\nHost: h\r\nX-Slow: " + std::string(4096, 'a');
+    for (std::size_t i = 0; trickling && i < head.size(); ++i) {
+      for (auto& t : tricklers) {
+        std::error_code ignored;
+        asio::write(t->socket, asio::buffer(head.data() + i, 1), ignored);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+  });
+  std::this_thread::sleep_for(100ms);  // every trickler holds its place by now
+  Client early(f.server->port());
+  EXPECT_TRUE(early.read_to_end().starts_with("HTTP/1.1 503 ")) << "the cap is reached";
+
+  std::string answer;
+  for (int attempt = 0; attempt < 200 && answer.find("ok 0") == std::string::npos; ++attempt) {
+    Client page(f.server->port());
+    page.send(post("/x", ""));
+    answer = page.read_answer();
+    if (answer.find("ok 0") == std::string::npos) std::this_thread::sleep_for(50ms);
+  }
+  trickling = false;
+  sender.join();
+  EXPECT_NE(answer.find("ok 0"), std::string::npos) << answer;
+  EXPECT_EQ(f.handled.load(), 1);
+
+  Client stalled(f.server->port());  // half a head, then nothing: answered at the head time
+  stalled.send("GET / HT");
+  EXPECT_EQ(stalled.read_to_end(), "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
 TEST(HttpServerBounds, AnIdleConnectionIsClosedButARequestBeingAnsweredIsNot) {
   HttpServerLimits limits;
   limits.idle_timeout = 300ms;
@@ -261,6 +301,39 @@ TEST(HttpServerBounds, AnIdleConnectionIsClosedButARequestBeingAnsweredIsNot) {
   busy.send(post("/x", "abc"));
   EXPECT_NE(busy.read_answer().find("ok 3"), std::string::npos);
   EXPECT_EQ(busy.read_to_end(), "");  // and then idle again: closed
+}
+
+TEST(HttpServerThreads, ASlowAnswerOnItsConnectionsOwnThreadHoldsUpNoOtherConnection) {
+  asio::io_context io;
+  std::atomic<bool> slow_done = false;
+  auto server = std::make_unique<HttpServer>(
+      io, "127.0.0.1", 0,
+      [&](std::shared_ptr<HttpConnection> c, HttpRequest r) {
+        if (r.path == "/slow") {
+          std::this_thread::sleep_for(1500ms);  // on the connection's thread, as a long command runs
+          slow_done = true;
+        }
+        c->respond({200, {}, "ok " + r.path});
+      },
+      HttpScreen{}, HttpServerLimits{}, HttpConnectionPlace::OwnThread);
+  server->start_accepting();
+  std::thread loop([&] { io.run(); });
+  Client slow(server->port());
+  slow.send(post("/slow", ""));
+  std::this_thread::sleep_for(100ms);
+  Client fast(server->port());
+  for (int i = 0; i < 3; ++i) {
+    fast.send(post("/fast", ""));
+    EXPECT_NE(fast.read_answer().find("ok /fast"), std::string::npos);
+  }
+  EXPECT_FALSE(slow_done.load()) << "the other connection waited for the slow answer";
+  EXPECT_NE(slow.read_answer().find("ok /slow"), std::string::npos);
+
+  io.stop();
+  loop.join();
+  server.reset();  // ends both connections, which the clients still hold open
+  EXPECT_EQ(fast.read_to_end(), "");
+  EXPECT_EQ(slow.read_to_end(), "");
 }
 
 }  // namespace

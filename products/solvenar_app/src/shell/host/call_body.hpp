@@ -1,0 +1,17 @@
+#pragma once
+// Reads the JSON body of a command call. The result and the errors are those of the general JSON
+// reader; long plain texts (a recorded voice note as a data URL, say) are lifted out and copied
+// whole instead of going through the reader a character at a time, which is where the time of a
+// large argument went.
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace solvenar {
+
+std::expected<nlohmann::json, std::string> parse_call_body(std::string_view text);
+
+}  // namespace solvenar
