@@ -187,6 +187,8 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
       {"k:\n  ? m:\t:\n", "cannot use tab for indentation of block entry at line 2 column 7"},
       {"? x\n? - m:\t:\n", "cannot use tab for indentation of block entry at line 2 column 7"},
       {"-\t- x\n", "cannot use tab for indentation of block entry at line 1 column 2"},
+      {"? m:\t:m", "cannot use tab for indentation of block entry at line 1 column 5"},
+      {"? m:\t?x", "cannot use tab for indentation of block entry at line 1 column 5"},
   };
   for (const auto& c : cases) {
     auto doc = parse_yaml(c.text);

@@ -56,7 +56,8 @@ class Scanner {
           if (at(pos_) == '\t' && !tab) tab = pos_;
           ++pos_;
         }
-        if (tab && is_indicator(pos_)) return tab;
+        // libfyaml takes a '?' or ':' there for an indicator whatever follows it.
+        if (tab && (is_indicator(pos_) || at(pos_) == '?' || at(pos_) == ':')) return tab;
         continue;
       }
       if (is_blank(c)) {

@@ -1,7 +1,7 @@
 #pragma once
 // The check for a tab that stands where YAML counts indentation: between a block indicator
 // ('-', '?' or ':' followed by a blank) and a further block indicator on the same line, as in
-// "- -", "? a: :" or "key:\t- x". The spaces there indent a compact collection, and YAML lets
+// "- -", "? a: :" or "key:\t- x" (a '?' or ':' counts there even when no blank follows it). The spaces there indent a compact collection, and YAML lets
 // no tab indent. libfyaml 0.7.12 refuses some of these texts and then corrupts its own state
 // so that destroying the parser crashes, so such texts are refused before the parser sees them.
 // Comments, quoted scalars, flow collections and block scalar content are left alone. A pure
