@@ -189,6 +189,7 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
       {"-\t- x\n", "cannot use tab for indentation of block entry at line 1 column 2"},
       {"? m:\t:m", "cannot use tab for indentation of block entry at line 1 column 5"},
       {"? m:\t?x", "cannot use tab for indentation of block entry at line 1 column 5"},
+      {"? m:\t>?  :", "cannot use tab for indentation of block entry at line 1 column 5"},
   };
   for (const auto& c : cases) {
     auto doc = parse_yaml(c.text);
@@ -225,6 +226,7 @@ TEST(YamlParse, ReadsByTheYaml12Grammar) {
       {"a:\tb\n", "{\"a\":\"b\"}"},
       {"- a -\t- b\n", "[\"a -\\t- b\"]"},
       {"- 'a:\t- b'\n", "[\"a:\\t- b\"]"},
+      {"a:\t|-\n  b\n", "{\"a\":\"b\"}"},
       {"a: |\n  b:\t- c\n", "{\"a\":\"b:\\t- c\\n\"}"},
       {"a: b # c:\t- d\n", "{\"a\":\"b\"}"},
       {"a: [b,\t-1]\n", "{\"a\":[\"b\",-1]}"},

@@ -40,6 +40,16 @@ class Scanner {
     return (c == '-' || c == '?' || c == ':') && ends_token(i + 1);
   }
 
+  // True unless a '|' or '>' at `i` heads no valid block scalar header (its indicators, then a
+  // comment or the line end): after such a tab libfyaml crashes on what follows as well.
+  bool is_block_header(std::size_t i) const {
+    if (at(i) != '|' && at(i) != '>') return true;
+    ++i;
+    while (at(i) == '+' || at(i) == '-' || (at(i) >= '0' && at(i) <= '9')) ++i;
+    while (is_blank(at(i))) ++i;
+    return i >= text_.size() || is_break(at(i)) || at(i) == '#';
+  }
+
   void skip_line() {
     while (pos_ < text_.size() && !is_break(text_[pos_])) ++pos_;
     if (pos_ < text_.size()) pos_ += text_[pos_] == '\r' && at(pos_ + 1) == '\n' ? 2 : 1;
@@ -57,7 +67,7 @@ class Scanner {
           ++pos_;
         }
         // libfyaml takes a '?' or ':' there for an indicator whatever follows it.
-        if (tab && (is_indicator(pos_) || at(pos_) == '?' || at(pos_) == ':')) return tab;
+        if (tab && (is_indicator(pos_) || at(pos_) == '?' || at(pos_) == ':' || !is_block_header(pos_))) return tab;
         continue;
       }
       if (is_blank(c)) {
