@@ -190,6 +190,7 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
       {"? m:\t:m", "cannot use tab for indentation of block entry at line 1 column 5"},
       {"? m:\t?x", "cannot use tab for indentation of block entry at line 1 column 5"},
       {"? m:\t>?  :", "cannot use tab for indentation of block entry at line 1 column 5"},
+      {"? m:\t  >", "cannot use tab for indentation of block entry at line 1 column 5"},
   };
   for (const auto& c : cases) {
     auto doc = parse_yaml(c.text);

@@ -57,6 +57,7 @@ class Scanner {
 
   // The tokens of one line from `pos_`, up to its end (or beyond, for quoted and flow nodes).
   std::optional<std::size_t> scan_line(std::size_t indent) {
+    bool in_explicit_key = false;  // a '?' indicator came earlier on this line
     while (pos_ < text_.size() && !is_break(at(pos_))) {
       const char c = at(pos_);
       if (is_indicator(pos_)) {
@@ -67,7 +68,10 @@ class Scanner {
           ++pos_;
         }
         // libfyaml takes a '?' or ':' there for an indicator whatever follows it.
+        if (c == '?') in_explicit_key = true;
         if (tab && (is_indicator(pos_) || at(pos_) == '?' || at(pos_) == ':' || !is_block_header(pos_))) return tab;
+        // Nor does it read a block scalar there inside an explicit key.
+        if (tab && in_explicit_key && (at(pos_) == '|' || at(pos_) == '>')) return tab;
         continue;
       }
       if (is_blank(c)) {
