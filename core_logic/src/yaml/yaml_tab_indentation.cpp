@@ -13,20 +13,13 @@ class Scanner {
   std::optional<std::size_t> run() {
     while (pos_ < text_.size()) {
       const std::size_t line_start = pos_;
-      std::size_t indent = 0;
-      while (at(pos_) == ' ') ++pos_, ++indent;
-      const bool blank_line = pos_ >= text_.size() || is_break(at(pos_)) || at(pos_) == '\t' || at(pos_) == '#';
-      if (block_indent_ && (blank_line || indent > *block_indent_)) {
-        skip_line();
-        continue;
-      }
-      block_indent_.reset();
+      while (at(pos_) == ' ') ++pos_;
       // A document marker, which may head the root's block scalar on its line.
       if (pos_ == line_start && (text_.substr(pos_, 3) == "---" || text_.substr(pos_, 3) == "...") &&
           ends_token(pos_ + 3)) {
         pos_ += 3;
       }
-      if (auto found = scan_line(indent)) return found;
+      if (auto found = scan_line()) return found;
       skip_line();
     }
     return std::nullopt;
@@ -56,7 +49,7 @@ class Scanner {
   }
 
   // The tokens of one line from `pos_`, up to its end (or beyond, for quoted and flow nodes).
-  std::optional<std::size_t> scan_line(std::size_t indent) {
+  std::optional<std::size_t> scan_line() {
     bool in_explicit_key = false;  // a '?' indicator came earlier on this line
     while (pos_ < text_.size() && !is_break(at(pos_))) {
       const char c = at(pos_);
@@ -81,7 +74,7 @@ class Scanner {
       switch (c) {
         case '#': return std::nullopt;
         case '|':
-        case '>': block_indent_ = indent; return std::nullopt;
+        case '>': return std::nullopt;
         case '\'':
         case '"': skip_quoted(c); continue;
         case '[':
@@ -147,7 +140,6 @@ class Scanner {
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  std::optional<std::size_t> block_indent_;  // the indentation of the line whose block scalar runs on
 };
 
 }  // namespace

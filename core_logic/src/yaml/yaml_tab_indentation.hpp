@@ -4,7 +4,8 @@
 // "- -", "? a: :" or "key:\t- x" (a '?' or ':' counts there even when no blank follows it). The spaces there indent a compact collection, and YAML lets
 // no tab indent. libfyaml 0.7.12 refuses some of these texts and then corrupts its own state
 // so that destroying the parser crashes, so such texts are refused before the parser sees them.
-// Comments, quoted scalars, flow collections and block scalar content are left alone. A pure
+// Comments, quoted scalars and flow collections are left alone; lines of block scalar content
+// are not (libfyaml also crashed on such a line that it did not take for content). A pure
 // function over the text.
 
 #include <cstddef>
