@@ -176,6 +176,8 @@ void search_after_section_change(benchmark::State& state, const char* query, std
 void search_after_write(benchmark::State& state, const char* query, std::size_t expected) {
   SectionIndexCache cache;
   Library& lib = library();
+  // The index is built before the rounds: they time the search after a write, not the first one.
+  if (search_once(cache, query) != expected) state.SkipWithError("unexpected search result");
   std::size_t n = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -118,6 +118,34 @@ Result<std::vector<Element>> list_stored_elements(StorageState& store, std::stri
   });
 }
 
+Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store, std::string_view element_type,
+                                                             std::span<const std::string> ids) {
+  if (!store.is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
+  if (auto opened = store.initialize_storage(); !opened) return fail(std::move(opened.error()));
+  auto rows = store.default_connection([&](StoreConnection& connection) -> Result<std::vector<ElementRowStamp>> {
+    auto spec = store.element_table_name(connection, element_type);
+    if (!spec) return fail(std::move(spec.error()));
+    const std::string durable = fmt::format("SELECT {} FROM {} WHERE element_id = ?1", kStampColumns,
+                                            quote_identifier(spec->table_name));
+    const std::string temporary = fmt::format("SELECT {} FROM {} WHERE element_id = ?1 AND element_type = ?2",
+                                              kStampColumns, quote_identifier(kTemporaryElementsTable));
+    std::vector<ElementRowStamp> out;
+    for (const std::string& id : ids) {
+      const SqlValue params[] = {sql_text(id), sql_text(std::string(element_type))};
+      if (auto read = query_stamps(connection, durable, std::span(params, 1), false, out); !read) {
+        return fail(std::move(read.error()));
+      }
+      if (auto read = query_stamps(connection, temporary, params, true, out); !read) {
+        return fail(std::move(read.error()));
+      }
+    }
+    return out;
+  });
+  if (!rows) return fail(std::move(rows.error()));
+  std::ranges::sort(*rows);
+  return rows;
+}
+
 Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store, std::string_view element_type) {
   auto rows = list_rows(store, element_type, kStampColumns);
   if (!rows) return fail(std::move(rows.error()));

@@ -36,6 +36,10 @@ struct ElementRowStamp {
 // The rows of `element_type`, sorted (the order of the stamps carries no meaning).
 Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store, std::string_view element_type);
 
+// The stamps of the rows with these ids only, sorted.
+Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store, std::string_view element_type,
+                                                             std::span<const std::string> ids);
+
 // Only the ids of those rows, in no particular order (an element with both rows twice). Much
 // cheaper than the stamps: the id precedes the blob in a row, the revision follows it.
 Result<std::vector<std::string>> list_stored_element_ids(StorageState& store, std::string_view element_type);

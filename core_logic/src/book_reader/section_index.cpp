@@ -14,6 +14,10 @@ namespace {
 // listing them all.
 constexpr std::size_t kUpdateShareDivisor = 4;
 
+// What a section search reads, for its change tokens: sections first, then book structures.
+constexpr std::string_view kSectionSearchTypes[] = {kAcimSectionType, kIamStructureType};
+constexpr std::string_view kSectionSearchKeys[] = {kAcimSeedVersionKey};
+
 // The rows of each stored id.
 std::map<std::string_view, std::vector<const ElementRowStamp*>> rows_by_id(const std::vector<ElementRowStamp>& stamps) {
   std::map<std::string_view, std::vector<const ElementRowStamp*>> by_id;
@@ -57,6 +61,15 @@ bool SectionIndex::holds_for(std::string_view user_id) const {
   });
 }
 
+std::shared_ptr<const SectionIndex> SectionIndex::with_sections_replaced(
+    const std::unordered_map<const IndexedSection*, std::shared_ptr<const IndexedSection>>& replaced) const {
+  std::vector<std::shared_ptr<const IndexedSection>> sections = sections_;
+  for (auto& section : sections) {
+    if (auto found = replaced.find(section.get()); found != replaced.end()) section = found->second;
+  }
+  return std::make_shared<const SectionIndex>(std::move(sections), structures_);
+}
+
 std::size_t SectionIndex::held_bytes() const {
   std::size_t bytes = sizeof(*this) + sections_.capacity() * sizeof(sections_.front());
   for (const auto& section : sections_) bytes += section->held_bytes();
@@ -74,9 +87,11 @@ Result<std::shared_ptr<const SectionIndex>> build_section_index(StorageState& st
 }
 
 Result<StoreChangeToken> read_section_search_token(StorageState& store) {
-  static constexpr std::string_view kTypes[] = {kAcimSectionType, kIamStructureType};
-  static constexpr std::string_view kKeys[] = {kAcimSeedVersionKey};
-  return read_store_change_token(store, kTypes, kKeys);
+  return read_store_change_token(store, kSectionSearchTypes, kSectionSearchKeys);
+}
+
+Result<StoreChanges> read_section_search_changes(StorageState& store, const StoreChangeToken& since) {
+  return read_store_changes(store, kSectionSearchTypes, kSectionSearchKeys, since);
 }
 
 Result<SectionIndexCache::Stamps> SectionIndexCache::read_stamps(StorageState& store) {
@@ -143,34 +158,66 @@ Result<SectionIndexCache::Update> SectionIndexCache::build(StorageState& store) 
   return out;
 }
 
-Result<SectionIndexCache::Update> SectionIndexCache::update(StorageState& store, const SectionsByRow& held,
-                                                            const Stamps& before, const Stamps& after) {
+SectionIndexCache::RowChanges SectionIndexCache::row_changes(const SectionsByRow& held, const Stamps& before,
+                                                             const Stamps& after) {
   const auto rows_before = rows_by_id(before.sections);
   const auto rows_after = rows_by_id(after.sections);
-  std::vector<std::string> changed;
-  Update out;
-  out.by_row = held;
+  RowChanges out;
   for (const auto& [id, rows] : rows_before) {
-    if (!rows_after.contains(id)) out.by_row.erase(std::string(id));
+    if (!rows_after.contains(id)) out.removed.emplace_back(id);
   }
   for (const auto& [id, rows] : rows_after) {
     auto was = rows_before.find(id);
     if (was == rows_before.end() || !same_rows(was->second, rows) || !held.contains(std::string(id))) {
-      changed.emplace_back(id);
+      out.changed.emplace_back(id);
     }
   }
-  if (changed.size() * kUpdateShareDivisor > rows_after.size()) return build(store);
+  out.row_count = rows_after.size();
+  out.same_structures = before.structures == after.structures;
+  return out;
+}
 
-  auto elements = list_stored_elements(store, kAcimSectionType, changed);
+Result<SectionIndexCache::Update> SectionIndexCache::update(StorageState& store, const SectionsByRow& held,
+                                                            const SectionIndex* held_index,
+                                                            const RowChanges& changes) {
+  if (changes.changed.size() * kUpdateShareDivisor > changes.row_count) return build(store);
+  Update out;
+  out.by_row = held;
+  for (const std::string& id : changes.removed) out.by_row.erase(id);
+
+  auto elements = list_stored_elements(store, kAcimSectionType, changes.changed);
   if (!elements) return fail(elements.error());
-  for (const std::string& id : changed) out.by_row.erase(id);
+  // The same rows under the same keys, ordered by the same book structures: the held reading
+  // order stands, with the rewritten sections in their places.
+  bool same_order = held_index != nullptr && changes.same_structures && changes.removed.empty() &&
+                    elements->size() == changes.changed.size();
+  SectionsByRow previous;
+  for (const std::string& id : changes.changed) {
+    auto node = out.by_row.extract(id);
+    if (node) {
+      previous.insert(std::move(node));
+    } else {
+      same_order = false;
+    }
+  }
+  std::unordered_map<const IndexedSection*, std::shared_ptr<const IndexedSection>> replaced;
   for (Element& element : *elements) {
     auto record = acim_section_from_element(element);
     // The listing in full tells which fault comes first, as every load reports it.
     if (!record) return build(store);
-    out.by_row.insert_or_assign(std::move(element.element_id),
-                                std::make_shared<const IndexedSection>(std::move(*record)));
+    auto section = std::make_shared<const IndexedSection>(std::move(*record));
+    auto was = previous.find(element.element_id);
+    if (was == previous.end() || was->second->section_id != section->section_id || was->second->book != section->book) {
+      same_order = false;
+    } else {
+      replaced.emplace(was->second.get(), section);
+    }
+    out.by_row.insert_or_assign(std::move(element.element_id), std::move(section));
     ++out.sections_indexed;
+  }
+  if (same_order) {
+    out.index = held_index->with_sections_replaced(replaced);
+    return out;
   }
   std::set<std::string> computed_ids;
   for (const auto& [row, section] : out.by_row) {
@@ -216,6 +263,7 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
   bool from_held = false;
   SectionsByRow held_rows;
   Stamps held_stamps;
+  std::shared_ptr<const SectionIndex> held_index;
   {
     auto held = held_.lock();
     if (!held) return fail(held.error());
@@ -228,9 +276,11 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
       from_held = true;
       held_rows = entry.by_row;
       held_stamps = entry.stamps;
+      held_index = entry.index;
     }
   }
-  auto fresh = from_held ? update(store, held_rows, held_stamps, *stamps) : build(store);
+  auto fresh = from_held ? update(store, held_rows, held_index.get(), row_changes(held_rows, held_stamps, *stamps))
+                         : build(store);
   if (!fresh) return fail(fresh.error());
 
   auto held = held_.lock();
@@ -249,6 +299,79 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
   entry.builds += fresh->built ? 1 : 0;
   entry.sections_indexed += fresh->sections_indexed;
   return keep(entry);
+}
+
+std::shared_ptr<const SectionIndex> SectionIndexCache::after_section_writes(StorageState& store,
+                                                                            std::span<const SeedRecord> seed_records) {
+  std::optional<StoreChangeToken> since;
+  std::shared_ptr<const SectionIndex> held_index;
+  {
+    auto held = held_.lock();
+    if (!held) return nullptr;
+    const Entry& entry = **held;
+    if (!entry.index || entry.store != &store || entry.database != store.database_path() || !entry.confirmed_at ||
+        !entry.stamps_read_at || !entry.confirmed_at->same_elements(*entry.stamps_read_at) ||
+        !same_seed_keys(entry, seed_records)) {
+      return nullptr;
+    }
+    since = entry.confirmed_at;
+    held_index = entry.index;
+  }
+  auto changes = read_section_search_changes(store, *since);
+  if (!changes || !changes->written || changes->token.metadata_writes != since->metadata_writes) return nullptr;
+  const std::vector<std::string>& sections = (*changes->written)[0];
+  const std::vector<std::string>& structures = (*changes->written)[1];
+  if (std::ranges::any_of(structures, [](const std::string& id) { return id.starts_with(kAcimStructurePrefix); })) {
+    return nullptr;
+  }
+  if (sections.empty()) {
+    auto held = held_.lock();
+    if (!held) return nullptr;
+    Entry& entry = **held;
+    if (entry.index != held_index) return held_index;
+    entry.confirmed_at = changes->token;
+    entry.stamps_read_at = std::move(changes->token);
+    return held_index;
+  }
+  // A section that is gone would be seeded again.
+  auto stamps = list_element_row_stamps(store, kAcimSectionType, sections);
+  if (!stamps) return nullptr;
+  std::set<std::string_view> stored;
+  for (const ElementRowStamp& stamp : *stamps) stored.insert(stamp.element_id);
+  if (stored.size() != sections.size()) return nullptr;
+
+  RowChanges row_changes{sections, {}, 0, true};
+  SectionsByRow held_rows;
+  {
+    auto held = held_.lock();
+    if (!held) return nullptr;
+    if ((**held).index != held_index) return nullptr;
+    held_rows = (**held).by_row;
+  }
+  row_changes.row_count = held_rows.size();
+  auto fresh = update(store, held_rows, held_index.get(), row_changes);
+  if (!fresh) return nullptr;
+
+  auto held = held_.lock();
+  if (!held) return nullptr;
+  Entry& entry = **held;
+  // Another task moved the held entry on meanwhile: this index answers this search only.
+  if (entry.index != held_index) return fresh->index;
+  std::vector<ElementRowStamp> kept;
+  kept.reserve(entry.stamps.sections.size());
+  for (ElementRowStamp& stamp : entry.stamps.sections) {
+    if (!std::ranges::binary_search(sections, stamp.element_id)) kept.push_back(std::move(stamp));
+  }
+  kept.insert(kept.end(), std::make_move_iterator(stamps->begin()), std::make_move_iterator(stamps->end()));
+  std::ranges::sort(kept);
+  entry.stamps.sections = std::move(kept);
+  entry.confirmed_at = changes->token;
+  entry.stamps_read_at = std::move(changes->token);
+  entry.index = std::move(fresh->index);
+  entry.by_row = std::move(fresh->by_row);
+  entry.builds += fresh->built ? 1 : 0;
+  entry.sections_indexed += fresh->sections_indexed;
+  return entry.index;
 }
 
 std::shared_ptr<const SectionIndex> SectionIndexCache::unchanged(const StorageState& store,

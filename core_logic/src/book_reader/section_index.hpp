@@ -21,6 +21,9 @@
 // - the token from before the last search's seed check, and the (type, id) list of the seed
 //   records that check ran with. While that token has not moved, that check would write nothing
 //   again and the stamps are unchanged: a search then skips both and reads no section row.
+// - when only sections were written since that confirmation, through the store's own connection
+//   and recently enough for its write feed to name them, and all are still stored: only those
+//   rows are read and indexed again, in their held places, and the seed check is spared.
 // Writes of other types and keys move neither token. Stamps and tokens are read before the
 // content, so a write in between only causes one more update, never a stale index.
 //
@@ -92,6 +95,9 @@ class SectionIndex {
   bool holds_for(std::string_view user_id) const;
   // Bytes held by the index and its sections.
   std::size_t held_bytes() const;
+  // This index in the same order with some sections replaced (keyed by the ones they replace).
+  std::shared_ptr<const SectionIndex> with_sections_replaced(
+      const std::unordered_map<const IndexedSection*, std::shared_ptr<const IndexedSection>>& replaced) const;
 
  private:
   std::vector<std::shared_ptr<const IndexedSection>> sections_;
@@ -102,6 +108,9 @@ class SectionIndex {
 // reader seed's version.
 Result<StoreChangeToken> read_section_search_token(StorageState& store);
 
+// The same, with the section and structure rows written since `since` (see `read_store_changes`).
+Result<StoreChanges> read_section_search_changes(StorageState& store, const StoreChangeToken& since);
+
 // `load_acim_sections` for the user, indexed (held by no cache).
 Result<std::shared_ptr<const SectionIndex>> build_section_index(StorageState& store, std::string_view user_id);
 
@@ -111,6 +120,14 @@ class SectionIndexCache {
   // equals the token it was confirmed for; else null. Reads nothing from the store.
   std::shared_ptr<const SectionIndex> unchanged(const StorageState& store, std::span<const SeedRecord> seed_records,
                                                 const StoreChangeToken& token);
+
+  // The held index, confirmed for `seed_records`, with the sections written through the store's
+  // connection since then read again, when the connection's write feed names those rows, every
+  // one of them is still stored and neither a reader book structure nor the seed version was
+  // written: the seed check would write nothing then, and this index is confirmed for the store
+  // as it is now. Else null (also on a store fault), and the caller takes the seed check's road.
+  std::shared_ptr<const SectionIndex> after_section_writes(StorageState& store,
+                                                           std::span<const SeedRecord> seed_records);
 
   // To be called after the seed check for `seed_records` succeeded: the index of what the store
   // holds now (the held one while the stamps match, else the held one updated). It is confirmed
@@ -153,13 +170,22 @@ class SectionIndexCache {
     std::size_t sections_indexed = 0;
   };
 
+  // The rows an update reads again (`changed`, whether or not they are still stored) or drops.
+  struct RowChanges {
+    std::vector<std::string> changed;
+    std::vector<std::string> removed;
+    std::size_t row_count = 0;     // of the stored rows after the changes
+    bool same_structures = false;  // no book structure changed
+  };
+
   static Result<Stamps> read_stamps(StorageState& store);
+  static RowChanges row_changes(const SectionsByRow& held, const Stamps& before, const Stamps& after);
   static bool same_seed_keys(const Entry& entry, std::span<const SeedRecord> seed_records);
   // The sections of every stored row, read afresh.
   static Result<Update> build(StorageState& store);
-  // `held` with the rows whose stamps differ between `before` and `after` read again.
-  static Result<Update> update(StorageState& store, const SectionsByRow& held, const Stamps& before,
-                               const Stamps& after);
+  // `held` (the rows of `held_index`) with `changes` read again.
+  static Result<Update> update(StorageState& store, const SectionsByRow& held, const SectionIndex* held_index,
+                               const RowChanges& changes);
   static Result<std::shared_ptr<const SectionIndex>> ordered_index(StorageState& store, const SectionsByRow& by_row);
 
   // The index of what the store holds now; `confirm` also confirms it for a seed check.

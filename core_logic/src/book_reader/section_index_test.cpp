@@ -90,6 +90,69 @@ TEST_F(SectionIndexCacheTest, ARewrittenSectionIsSearchedAsStored) {
   EXPECT_EQ(cache.sections_indexed(), 5u);
 }
 
+TEST_F(SectionIndexCacheTest, ASectionRewrittenAndThenDeletedIsSeededAgain) {
+  ASSERT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
+  SeedRecord changed = record_by_id(seeds, "ACIM-SECTION-TEXT-0002");
+  changed.attributes["PlainText"] = "Fresh Meadow words.";
+  rewrite(t.storage(), changed);
+  ASSERT_EQ(ids("meadow"), (std::vector<std::string>{"text-0002"}));
+  ASSERT_TRUE(t.storage().delete_element("ACIM-SECTION-TEXT-0002", "ACIMSection"));
+  EXPECT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
+  EXPECT_TRUE(ids("meadow").empty());
+}
+
+TEST_F(SectionIndexCacheTest, SectionsRewrittenBetweenSearchesAreEachSearchedAsStored) {
+  ASSERT_EQ(ids("lantern"), kLanternHits);
+  for (int round = 0; round < 3; ++round) {
+    SeedRecord manual = record_by_id(seeds, "ACIM-SECTION-MANUAL-0001");
+    manual.attributes["PlainText"] = fmt::format("A lantern, round {}.", round);
+    rewrite(t.storage(), manual);
+    manual.attributes["PlainText"] = fmt::format("No light, round {}.", round);
+    rewrite(t.storage(), manual);
+    EXPECT_EQ(ids("lantern"), (std::vector<std::string>{"text-0001"}));
+    EXPECT_EQ(ids(fmt::format("round {}", round)), (std::vector<std::string>{"manual-0001"}));
+  }
+  // Each round read the one rewritten section again, once.
+  EXPECT_EQ(cache.builds(), 1u);
+  EXPECT_EQ(cache.sections_indexed(), 4u + 3u);
+}
+
+TEST(StoreChanges, NameTheRowsWrittenThroughTheStoreSinceAToken) {
+  TempStore t;
+  std::vector<SeedRecord> seeds = library();
+  ASSERT_TRUE(ensure_acim_catalog_seed(t.storage(), seeds));
+  auto before = read_section_search_token(t.storage());
+  ASSERT_TRUE(before);
+  for (const char* id : {"ACIM-SECTION-TEXT-0002", "ACIM-SECTION-TEXT-0001", "ACIM-SECTION-TEXT-0002"}) {
+    rewrite(t.storage(), record_by_id(seeds, id));
+  }
+  auto changes = read_section_search_changes(t.storage(), *before);
+  ASSERT_TRUE(changes);
+  ASSERT_TRUE(changes->written);
+  EXPECT_EQ(changes->written->at(0),
+            (std::vector<std::string>{"ACIM-SECTION-TEXT-0001", "ACIM-SECTION-TEXT-0002"}));
+  EXPECT_TRUE(changes->written->at(1).empty());
+  EXPECT_EQ(changes->token, *read_section_search_token(t.storage()));
+
+  // More writes than the store keeps in mind: no list, the reader reads every row again.
+  for (std::size_t i = 0; i <= ElementChangeFeed::kKeptWrites; ++i) {
+    rewrite(t.storage(), record_by_id(seeds, "ACIM-SECTION-TEXT-0001"));
+  }
+  changes = read_section_search_changes(t.storage(), *before);
+  ASSERT_TRUE(changes);
+  EXPECT_FALSE(changes->written);
+
+  // A write through another connection is not in the list either.
+  auto now = read_section_search_token(t.storage());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(t.storage().database_path().c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE other_rows (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  changes = read_section_search_changes(t.storage(), *now);
+  ASSERT_TRUE(changes);
+  EXPECT_FALSE(changes->written);
+}
+
 TEST_F(SectionIndexCacheTest, ARemovedSectionIsGoneFromTheNextSearch) {
   ASSERT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
   // The library without its second Text section, as a new built-in version would store it.

@@ -31,6 +31,9 @@ Result<std::vector<AcimSearchHitView>> reader_search_sections(
   if (auto read = read_section_search_token(store)) token = std::move(*read);
   std::shared_ptr<const SectionIndex> index;
   if (token) index = index_cache.unchanged(store, seed_records, *token);
+  // Only sections written through this store since then, all still stored: those are read again
+  // and the seed check is spared as well.
+  if (!index) index = index_cache.after_section_writes(store, seed_records);
   if (!index) {
     if (auto seeded = ensure_acim_catalog_seed(store, seed_records); !seeded) return fail(seeded.error());
   }

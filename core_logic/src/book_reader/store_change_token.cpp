@@ -15,22 +15,49 @@ SqliteResult<std::int64_t> data_version(StoreConnection& connection) {
   return sqlite3_column_int64(lease->get(), 0);
 }
 
+Result<StoreChangeToken> token_on(StoreConnection& connection, std::span<const std::string_view> element_types,
+                                  std::span<const std::string_view> metadata_keys) {
+  StoreChangeToken token;
+  token.connection = connection.handle();
+  for (std::string_view type : element_types) token.element_writes.push_back(connection.element_write_count(type));
+  for (std::string_view key : metadata_keys) token.metadata_writes.push_back(connection.metadata_write_count(key));
+  auto data = busy_retry([&] { return data_version(connection); });
+  if (!data) return fail(std::move(data.error()));
+  token.data_version = *data;
+  auto schema = busy_retry([&] { return connection.schema_version(); });
+  if (!schema) return fail(std::move(schema.error()));
+  token.schema_version = *schema;
+  return token;
+}
+
 }  // namespace
 
 Result<StoreChangeToken> read_store_change_token(StorageState& store, std::span<const std::string_view> element_types,
                                                  std::span<const std::string_view> metadata_keys) {
-  return store.default_connection([&](StoreConnection& connection) -> Result<StoreChangeToken> {
-    StoreChangeToken token;
-    token.connection = connection.handle();
-    for (std::string_view type : element_types) token.element_writes.push_back(connection.element_write_count(type));
-    for (std::string_view key : metadata_keys) token.metadata_writes.push_back(connection.metadata_write_count(key));
-    auto data = busy_retry([&] { return data_version(connection); });
-    if (!data) return fail(std::move(data.error()));
-    token.data_version = *data;
-    auto schema = busy_retry([&] { return connection.schema_version(); });
-    if (!schema) return fail(std::move(schema.error()));
-    token.schema_version = *schema;
-    return token;
+  return store.default_connection(
+      [&](StoreConnection& connection) { return token_on(connection, element_types, metadata_keys); });
+}
+
+Result<StoreChanges> read_store_changes(StorageState& store, std::span<const std::string_view> element_types,
+                                        std::span<const std::string_view> metadata_keys,
+                                        const StoreChangeToken& since) {
+  return store.default_connection([&](StoreConnection& connection) -> Result<StoreChanges> {
+    auto token = token_on(connection, element_types, metadata_keys);
+    if (!token) return fail(std::move(token.error()));
+    StoreChanges changes{std::move(*token), std::nullopt};
+    const StoreChangeToken& now = changes.token;
+    if (since.connection != now.connection || since.data_version != now.data_version ||
+        since.schema_version != now.schema_version || since.element_writes.size() != element_types.size()) {
+      return changes;
+    }
+    std::vector<std::vector<std::string>> written;
+    for (std::size_t i = 0; i < element_types.size(); ++i) {
+      auto ids = connection.element_writes().written_since(element_types[i], since.element_writes[i]);
+      if (!ids) return changes;
+      written.push_back(std::move(*ids));
+    }
+    changes.written = std::move(written);
+    return changes;
   });
 }
 

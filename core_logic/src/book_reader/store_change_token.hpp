@@ -11,7 +11,9 @@
 // their slow road) when the store has no open connection or SQLite refuses a pragma.
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,5 +39,17 @@ struct StoreChangeToken {
 
 Result<StoreChangeToken> read_store_change_token(StorageState& store, std::span<const std::string_view> element_types,
                                                  std::span<const std::string_view> metadata_keys);
+
+// The token now, with the ids of the rows of each element type asked for (in that order) that
+// were written since `since`, as the connection's write feed tells them: given only when `since`
+// was read on the same connection with the same data and schema versions, and the feed still
+// holds every write since then. Other connections' writes and schema changes give no ids.
+struct StoreChanges {
+  StoreChangeToken token;
+  std::optional<std::vector<std::vector<std::string>>> written;
+};
+Result<StoreChanges> read_store_changes(StorageState& store, std::span<const std::string_view> element_types,
+                                        std::span<const std::string_view> metadata_keys,
+                                        const StoreChangeToken& since);
 
 }  // namespace fellgrove

@@ -90,7 +90,7 @@ Status StorageState::save_elements_batch(std::span<const Element> elements) {
       if (!spec) return fail(std::move(spec.error()));
       specs.push_back(std::move(*spec));
     }
-    for (std::string_view type : group_types) connection.count_element_write(type);
+    for (const Element& element : elements) connection.count_element_write(element.element_type, element.element_id);
     const std::string delete_temporary = fmt::format("DELETE FROM {} WHERE element_id = ?1 AND element_type = ?2",
                                                      quote_identifier(kTemporaryElementsTable));
     const std::string any_temporary = fmt::format("SELECT 1 FROM {} WHERE element_type = ?1 LIMIT 1",

@@ -122,7 +122,7 @@ Status StorageState::insert_element(const Element& element) {
 Status StorageState::insert_on(StoreConnection& connection, CacheChanges* pending, const Element& element) {
   auto spec = element_table_name(connection, element.element_type);
   if (!spec) return fail(std::move(spec.error()));
-  connection.count_element_write(element.element_type);
+  connection.count_element_write(element.element_type, element.element_id);
   std::vector<SqlValue> params = element_to_params(element);
   for (auto& value : exposed_attribute_values(spec->columns, element)) params.push_back(std::move(value));
   auto inserted = execute_statement(connection, build_insert_sql(spec->table_name, spec->columns, false), params);
@@ -144,7 +144,7 @@ Status StorageState::update_element(const Element& element) {
 Status StorageState::update_on(StoreConnection& connection, CacheChanges* pending, const Element& element) {
   auto spec = element_table_name(connection, element.element_type);
   if (!spec) return fail(std::move(spec.error()));
-  connection.count_element_write(element.element_type);
+  connection.count_element_write(element.element_type, element.element_id);
   std::vector<SqlValue> params;
   params.reserve(14 + spec->columns.size());
   append_non_key_params(element, params);
@@ -181,7 +181,7 @@ Status StorageState::delete_on(StoreConnection& connection, CacheChanges* pendin
                                std::string_view element_type) {
   auto spec = element_table_name(connection, element_type);
   if (!spec) return fail(std::move(spec.error()));
-  connection.count_element_write(element_type);
+  connection.count_element_write(element_type, element_id);
   const std::vector<SqlValue> params = key_params(element_id, element_type);
   auto durable = execute_statement(connection, delete_by_key_sql(spec->table_name), params);
   if (!durable) return fail(std::move(durable.error()));
@@ -205,7 +205,7 @@ Status StorageState::cache_element(const Element& element) {
 
 Status StorageState::cache_element_on(StoreConnection& connection, CacheChanges* pending, const Element& element) {
   static const std::string sql = build_insert_sql(kTemporaryElementsTable, {}, true);
-  connection.count_element_write(element.element_type);
+  connection.count_element_write(element.element_type, element.element_id);
   auto written = execute_statement(connection, sql, element_to_params(element));
   if (!written) return fail(std::move(written.error()));
   return cache_put(pending, std::span(&element, 1));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "storage/durable_table_spec.hpp"
+#include "storage/element_change_feed.hpp"
 #include "storage/sql_value.hpp"
 #include "storage/sqlite_handle.hpp"
 
@@ -84,10 +85,14 @@ class StoreConnection {
 
   // How many writes the store has begun through this connection on the rows of an element type
   // (both its tables) and on one engine metadata key. A count that has not moved, on the same
-  // connection with the same data and schema versions, means those rows are as they were.
-  void count_element_write(std::string_view element_type) { ++element_writes_[std::string(element_type)]; }
+  // connection with the same data and schema versions, means those rows are as they were; the
+  // feed tells which rows the last writes of a type touched.
+  void count_element_write(std::string_view element_type, std::string_view element_id) {
+    element_writes_.note_write(element_type, element_id);
+  }
   void count_metadata_write(std::string_view key) { ++metadata_writes_[std::string(key)]; }
-  std::uint64_t element_write_count(std::string_view element_type) const { return count_of(element_writes_, element_type); }
+  std::uint64_t element_write_count(std::string_view element_type) const { return element_writes_.write_count(element_type); }
+  const ElementChangeFeed& element_writes() const { return element_writes_; }
   std::uint64_t metadata_write_count(std::string_view key) const { return count_of(metadata_writes_, key); }
 
  private:
@@ -102,7 +107,7 @@ class StoreConnection {
     auto found = counts.find(name);
     return found == counts.end() ? 0 : found->second;
   }
-  SqlTextMap<std::uint64_t> element_writes_;
+  ElementChangeFeed element_writes_;
   SqlTextMap<std::uint64_t> metadata_writes_;
 
   SqliteDatabase db_;

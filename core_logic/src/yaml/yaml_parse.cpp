@@ -12,6 +12,7 @@
 
 #include "yaml/yaml_core_schema.hpp"
 #include "yaml/yaml_single_quoted.hpp"
+#include "yaml/yaml_tab_indentation.hpp"
 #include "yaml/yaml_text_marks.hpp"
 
 namespace fellgrove::yaml {
@@ -257,6 +258,9 @@ std::expected<YamlDocument, YamlParseError> Parser::run() {
   if (!parser_) return std::unexpected(YamlParseError{"cannot initialise the YAML parser", {}});
   // Such text is no YAML; it is refused before the parser sees bytes it may mishandle.
   if (auto bad = find_unreadable_char(text_)) return std::unexpected(YamlParseError{std::move(bad->problem), bad->mark});
+  if (auto tab = find_tab_indentation(text_)) {
+    return std::unexpected(YamlParseError{std::string(kTabIndentationProblem), mark_of_byte(text_, *tab)});
+  }
   int documents = 0;
   for (;;) {
     Event event(fy_parser_parse(parser_.get()), EventRelease{parser_.get()});

@@ -179,6 +179,20 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
       {"\xC3\xA9: x\r\nb: \x07\n", "control character U+0007 is not allowed at line 2 column 4"},
       {std::string("a: \"\0\"", 6), "control character U+0000 is not allowed at line 1 column 5"},
       {"a: \xC2\x80\n", "control character U+0080 is not allowed at line 1 column 4"},
+      // A tab between two block indicators would indent a compact collection; the first text
+      // once crashed the reader as it cleaned up after refusing it.
+      {"? m:\t:", "cannot use tab for indentation of block entry at line 1 column 5"},
+      {"? m:\t-", "cannot use tab for indentation of block entry at line 1 column 5"},
+      {"? m: \t: x\n", "cannot use tab for indentation of block entry at line 1 column 6"},
+      {"k:\n  ? m:\t:\n", "cannot use tab for indentation of block entry at line 2 column 7"},
+      {"? x\n? - m:\t:\n", "cannot use tab for indentation of block entry at line 2 column 7"},
+      {"-\t- x\n", "cannot use tab for indentation of block entry at line 1 column 2"},
+      {"? m:\t:m", "cannot use tab for indentation of block entry at line 1 column 5"},
+      {"? m:\t?x", "cannot use tab for indentation of block entry at line 1 column 5"},
+      {"? m:\t>?  :", "cannot use tab for indentation of block entry at line 1 column 5"},
+      {"? m:\t  >", "cannot use tab for indentation of block entry at line 1 column 5"},
+      {"? c : |\n a:xm:\t:", "cannot use tab for indentation of block entry at line 2 column 7"},
+      {"? ?I\t\t:\t\t|\n", "cannot use tab for indentation of block entry at line 1 column 8"},
   };
   for (const auto& c : cases) {
     auto doc = parse_yaml(c.text);
@@ -211,6 +225,13 @@ TEST(YamlParse, ReadsByTheYaml12Grammar) {
   const Case cases[] = {
       // A tab separates like a space, after an indicator too.
       {"-\tfoo\n", "[\"foo\"]"},
+      // Tabs that indent no collection separate, or belong to a scalar.
+      {"a:\tb\n", "{\"a\":\"b\"}"},
+      {"- a -\t- b\n", "[\"a -\\t- b\"]"},
+      {"- 'a:\t- b'\n", "[\"a:\\t- b\"]"},
+      {"a:\t|-\n  b\n", "{\"a\":\"b\"}"},
+      {"a: b # c:\t- d\n", "{\"a\":\"b\"}"},
+      {"a: [b,\t-1]\n", "{\"a\":[\"b\",-1]}"},
       // An anchor name is any run of non-blank characters other than flow indicators: ':' and
       // letters beyond ASCII belong to it.
       {"&a: key: &a value\nfoo:\n  *a:\n", "{\"foo\":\"key\",\"key\":\"value\"}"},

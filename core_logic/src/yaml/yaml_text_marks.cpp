@@ -29,13 +29,13 @@ void step(std::string_view text, YamlMark& mark) {
   ++mark.column;
 }
 
+}  // namespace
+
 YamlMark mark_of_byte(std::string_view text, std::size_t index) {
   YamlMark m;
   while (m.index < index) step(text, m);
   return m;
 }
-
-}  // namespace
 
 YamlMark mark_at(std::string_view text, std::size_t line, std::size_t column) {
   YamlMark m;

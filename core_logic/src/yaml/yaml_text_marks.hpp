@@ -16,6 +16,9 @@ namespace fellgrove::yaml {
 // The mark of a line and column; it stops at the end of that line or of the text.
 YamlMark mark_at(std::string_view text, std::size_t line, std::size_t column);
 
+// The mark of the character that starts at byte `index`.
+YamlMark mark_of_byte(std::string_view text, std::size_t index);
+
 // The mark after the last character.
 YamlMark end_mark(std::string_view text);
 

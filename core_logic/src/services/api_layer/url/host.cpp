@@ -2,6 +2,7 @@
 
 #include <unicode/uidna.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -142,29 +143,21 @@ std::expected<std::string, HostError> idna_to_ascii(std::string_view domain) {
   return std::unexpected(HostError("domain-to-ASCII"));
 }
 
-bool needs_idna(std::string_view domain) {
-  for (char ch : domain) {
-    if (static_cast<unsigned char>(ch) >= 0x80) return true;
-  }
-  for (auto label : split_dots(domain)) {
-    if (label.size() >= 4 && (label[0] == 'x' || label[0] == 'X') &&
-        (label[1] == 'n' || label[1] == 'N') && label[2] == '-' && label[3] == '-') {
-      return true;
-    }
-  }
-  return false;
+bool is_ascii_text(std::string_view text) {
+  return std::ranges::none_of(text, [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
 }
 
 }  // namespace
 
 std::expected<std::string, HostError> domain_to_ascii(std::string_view domain) {
   std::string ascii;
-  if (needs_idna(domain)) {
+  if (!is_ascii_text(domain)) {
     auto mapped = idna_to_ascii(domain);
     if (!mapped) return std::unexpected(mapped.error());
     ascii = std::move(*mapped);
   } else {
-    // ASCII labels map to themselves in lower case.
+    // An ASCII domain is its lower case whatever ToASCII would say of it, "xn--" labels that
+    // decode to nothing valid included: browsers have always let such hosts through.
     ascii.reserve(domain.size());
     for (char ch : domain) ascii += (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
   }

@@ -26,7 +26,8 @@ using HostError = std::string_view;
 // non-special schemes.
 std::expected<Host, HostError> parse_host(std::string_view input, bool is_opaque);
 
-// Domain to ASCII: IDNA mapping plus the forbidden-code-point check.
+// Domain to ASCII: the IDNA mapping of a domain that is not ASCII (an ASCII one is lower-cased),
+// then the empty and forbidden-code-point checks.
 std::expected<std::string, HostError> domain_to_ascii(std::string_view domain);
 
 std::expected<std::uint32_t, HostError> parse_ipv4(std::string_view input);

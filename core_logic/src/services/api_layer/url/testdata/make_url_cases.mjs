@@ -90,6 +90,9 @@ const cases = [
   ['http://a.example/^x^'], ['http://a.example/%5E'], ['foo:a  ?q'], ['foo:a  #f'], ['foo:a  '], ['foo:a \t?q'],
   ['http://xn--ss-.example/'], ['http://xn--zca.example/'], ['http://XN--MNCHEN-3YA.de/'], ['http://xn--0.example/'],
   ['http://xn--a-ecp.ru/'], ['http://a.xn--zca/'], ['http://xn--55qx5d.cn/'],
+  ['http://a.b.c.xn--pokxncvks'], ['http://a.b.c.XN--pokxncvks'], ['http://a.b.c.Xn--pokxncvks'],
+  ['http://10.0.0.xn--pokxncvks'], ['http://10.0.0.XN--pokxncvks'], ['http://10.0.0.xN--pokxncvks'],
+  ['file://xn--/p'], ['https://xn--/'],
   // Failures.
   [''], ['example.com'], ['/just/a/path'], ['http://'], ['https://exa mple.com:x/'],
   ['http://[::1]x/'], ['https://'], ['http://a:b@'], ['//x'], ['http://user:pass@/'],
