@@ -17,10 +17,10 @@ function(project_sources out_var root)
   set(${out_var} ${all} PARENT_SCOPE)
 endfunction()
 
-# The test executables whose every case starts whole programs (the headless host, the stand-in
-# partner site): each case is an entry of its own.
-set(SOLVENAR_TESTS_BY_CASE integration_process_crash_safety_tests integration_partner_site_tests
-    app_shell_host_tests)
+# The test executables whose every case starts the headless host as a process: each case is an
+# entry of its own. (Where cases share a costly start in one process, as the stand-in partner
+# site's do, one entry stays cheaper.)
+set(SOLVENAR_TESTS_BY_CASE integration_process_crash_safety_tests app_shell_host_tests)
 
 # One test executable per folder that holds *_test.cpp files (directly, or in a tests/ subfolder),
 # named after the folder's path below `root`, linked against `libs`.
