@@ -193,6 +193,7 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
       {"? m:\t  >", "cannot use tab for indentation of block entry at line 1 column 5"},
       {"? c : |\n a:xm:\t:", "cannot use tab for indentation of block entry at line 2 column 7"},
       {"? ?I\t\t:\t\t|\n", "cannot use tab for indentation of block entry at line 1 column 8"},
+      {"? FF\t:\t\t\r -FF\t:\t\t|\n", "cannot use tab for indentation of block entry at line 2 column 7"},
   };
   for (const auto& c : cases) {
     auto doc = parse_yaml(c.text);

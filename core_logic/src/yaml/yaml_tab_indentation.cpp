@@ -50,7 +50,6 @@ class Scanner {
 
   // The tokens of one line from `pos_`, up to its end (or beyond, for quoted and flow nodes).
   std::optional<std::size_t> scan_line() {
-    bool in_explicit_key = false;  // a '?' indicator came earlier on this line
     while (pos_ < text_.size() && !is_break(at(pos_))) {
       const char c = at(pos_);
       if (is_indicator(pos_)) {
@@ -61,10 +60,10 @@ class Scanner {
           ++pos_;
         }
         // libfyaml takes a '?' or ':' there for an indicator whatever follows it.
-        if (c == '?') in_explicit_key = true;
+        if (c == '?') in_explicit_key_ = true;
         if (tab && (is_indicator(pos_) || at(pos_) == '?' || at(pos_) == ':' || !is_block_header(pos_))) return tab;
         // Nor does it read a block scalar there inside an explicit key.
-        if (tab && in_explicit_key && (at(pos_) == '|' || at(pos_) == '>')) return tab;
+        if (tab && in_explicit_key_ && (at(pos_) == '|' || at(pos_) == '>')) return tab;
         continue;
       }
       if (is_blank(c)) {
@@ -140,6 +139,9 @@ class Scanner {
 
   std::string_view text_;
   std::size_t pos_ = 0;
+  // A '?' indicator came earlier: an explicit key may run on over line breaks (a CR alone among
+  // them), so its mark holds for the rest of the text.
+  bool in_explicit_key_ = false;
 };
 
 }  // namespace
