@@ -16,6 +16,7 @@ import {
   commandLine,
   landing,
   launchBrowser,
+  limit,
   requireCommands,
   startHostBeside,
   startStandin,
@@ -26,7 +27,7 @@ const [hostArg, standinArg, uiDir] = commandLine('community_walk.mjs', ['PATH/TO
 
 const ADMIN_LOGIN = 'orla';
 const ADMIN_PASSWORD = 'orla-admin-pass';
-const STEP_LIMIT = 30000;
+const STEP_LIMIT = limit(30000);
 const NEEDED = ['load_seralune_feed', 'add_seralune_comment', 'save_seralune_feed_post', 'report_seralune_content', 'load_seralune_members',
                 'save_seralune_member_bio', 'set_seralune_member_muted', 'set_seralune_member_blocked', 'load_seralune_messages',
                 'send_seralune_message', 'load_seralune_study_groups', 'save_seralune_study_group', 'save_seralune_study_group_assignments'];

@@ -13,7 +13,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { checkList, hostCall, launchBrowser, startHost } from './host_session.mjs';
+import { checkList, hostCall, launchBrowser, limit, startHost } from './host_session.mjs';
 
 const [hostBinary, uiDir, screenshot] = process.argv.slice(2);
 if (!hostBinary || !uiDir) {
@@ -21,7 +21,7 @@ if (!hostBinary || !uiDir) {
   process.exit(2);
 }
 
-const WAIT = 30000;
+const WAIT = limit(30000);
 const work = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-interview-host-e2e-'));
 await fs.writeFile(path.join(work, 'app.ini'), `[System]\nUser Data Folder = ${work}\n`);
 const host = startHost(hostBinary, work);

@@ -13,6 +13,7 @@ import {
   commandLine,
   landing,
   launchBrowser,
+  limit,
   requireCommands,
   startHost as startHostIn,
   startStandin,
@@ -45,7 +46,7 @@ try {
   await page.fill('#member-login-login', DEMO_LOGIN);
   await page.fill('#member-login-password', DEMO_PASSWORD);
   await page.click('.member-login-actions button[type="submit"]');
-  await page.waitForSelector('.shell-frame .home-page', { timeout: 30000 });
+  await page.waitForSelector('.shell-frame .home-page', { timeout: limit(30000) });
   const logins = await partnerRequests('orlendel-member');
   check('the sign-in reaches the home page through the partner site',
         logins.length >= 1 && logins.at(-1).status === 200, JSON.stringify(logins));
@@ -74,10 +75,10 @@ try {
   const shown = await page.waitForFunction((old) => {
     const img = document.querySelector('.profile-avatar img');
     return img && img.getAttribute('src') !== old && img.complete && img.naturalWidth > 0 && img.naturalWidth;
-  }, pictureBefore, { timeout: 30000 }).then((h) => h.jsonValue(), () => 0);
+  }, pictureBefore, { timeout: limit(30000) }).then((h) => h.jsonValue(), () => 0);
   check('an uploaded picture shows on the account page', shown === 2, String(shown));
   await page.click('.account-credentials-delete');
-  await page.waitForSelector('.member-login-form', { timeout: 30000 });
+  await page.waitForSelector('.member-login-form', { timeout: limit(30000) });
   check('deleting the saved login returns to the sign-in page', true);
   check('the second host ends with exit code 0', (await stopHost(page, host, address)) === 0);
   await page.close();

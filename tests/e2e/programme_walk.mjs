@@ -12,6 +12,7 @@ import {
   commandLine,
   landing,
   launchBrowser,
+  limit,
   requireCommands,
   startHost,
   startStandin,
@@ -20,7 +21,7 @@ import {
 
 const [hostArg, standinArg, uiDir] = commandLine('programme_walk.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
-const STEP_LIMIT = 30000;
+const STEP_LIMIT = limit(30000);
 const NEEDED = ['load_seralune', 'load_seralune_week', 'set_seralune_lesson_completion', 'save_seralune_journal_entry',
                 'add_seralune_comment', 'open_seralune_external_link'];
 

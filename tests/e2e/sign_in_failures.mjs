@@ -15,6 +15,7 @@ import {
   commandLine,
   landing,
   launchBrowser,
+  limit,
   startHost as startHostIn,
   startStandin,
   stopHost,
@@ -55,7 +56,7 @@ async function submit(page, login, password) {
   await page.fill('#member-login-login', login);
   await page.fill('#member-login-password', password);
   await page.click('.member-login-actions button[type="submit"]');
-  await page.waitForSelector('.member-login-actions button[type="submit"]:not([disabled])', { timeout: 60000 });
+  await page.waitForSelector('.member-login-actions button[type="submit"]:not([disabled])', { timeout: limit(60000) });
   return (await page.textContent('#member-login-password-message').catch(() => '')) ?? '';
 }
 
@@ -81,7 +82,7 @@ try {
   await checkFormFailure(page, 'a lock-out', 'orla', 'wrong-5', BLOCKED);
 
   await submit(page, DEMO_LOGIN, DEMO_PASSWORD).catch(() => '');
-  await page.waitForSelector('.shell-frame .home-page', { timeout: 30000 });
+  await page.waitForSelector('.shell-frame .home-page', { timeout: limit(30000) });
   check('the right password still signs the member in and saves the sign-in', true);
   check('the first host ends with exit code 0', (await stopHost(page, host, address)) === 0);
   await page.close();

@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-import { spawnTied } from './host_session.mjs';
+import { limit, spawnTied } from './host_session.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const POLL_MS = 100;
@@ -75,7 +75,7 @@ export function startDisplay() {
   child.stderr.on('data', (chunk) => { errors += chunk; });
   const display = new Promise((resolve, reject) => {
     let text = '';
-    const timer = setTimeout(() => reject(new Error(`Xvfb reported no display: ${errors.slice(-300)}`)), 30000);
+    const timer = setTimeout(() => reject(new Error(`Xvfb reported no display: ${errors.slice(-300)}`)), limit(30000));
     child.stdio[3].on('data', (chunk) => {
       text += chunk;
       const m = text.match(/^(\d+)\n/);
@@ -116,7 +116,7 @@ export async function startDriver({ cwd, env }) {
   child.stdout.on('data', (chunk) => { output.text += chunk; });
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   const base = `http://127.0.0.1:${port}`;
-  const deadline = Date.now() + 30000;
+  const deadline = Date.now() + limit(30000);
   for (;;) {
     const ready = await fetch(`${base}/status`).then((r) => r.json()).then((s) => s.value?.ready, () => false);
     if (ready) break;
@@ -167,7 +167,7 @@ export class Session {
   constructor(base, id) {
     this.base = base;
     this.id = id;
-    this.timeout = 30000;
+    this.timeout = limit(30000);
   }
 
   call(method, path, body) {

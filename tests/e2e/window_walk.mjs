@@ -13,7 +13,17 @@ import os from 'node:os';
 import path from 'node:path';
 
 import {
-  BOOT_LIMIT, DEMO_LOGIN, DEMO_PASSWORD, checkList, commandLine, hostCall, shutDown, spawnTied, startHost, startStandin,
+  BOOT_LIMIT,
+  DEMO_LOGIN,
+  DEMO_PASSWORD,
+  checkList,
+  commandLine,
+  hostCall,
+  limit,
+  shutDown,
+  spawnTied,
+  startHost,
+  startStandin,
 } from './host_session.mjs';
 import { freePort, installed, newSession, startDisplay, startDriver } from './webdriver.mjs';
 
@@ -89,7 +99,7 @@ async function landing(session) {
       home: '.shell-frame .home-page',
     });
   } finally {
-    session.timeout = 30000;
+    session.timeout = limit(30000);
   }
 }
 
