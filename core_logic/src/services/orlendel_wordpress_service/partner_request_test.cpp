@@ -49,22 +49,6 @@ TEST_F(PartnerRequestTest, ATransientFailureIsRetriedOnceAfterFourHundredMillise
   EXPECT_EQ(requests[0].header("X-Orlendel-Authorization"), requests[1].header("X-Orlendel-Authorization"));
 }
 
-TEST_F(PartnerRequestTest, ARequestLostOnDroppedConnectionsIsSentTwiceAtMost) {
-  // The site answers a first request, keeping its connection, then drops every later one unanswered.
-  site_.answer([](const RecordedRequest& request) {
-    ScriptedResponse response = json_reply(200, "{}");
-    if (request.target != "/warm") response.close_after_bytes = 0;
-    return response;
-  });
-  ASSERT_TRUE(site_.http().send(http::Request(http::Method::Get, site_.url("/warm"))).get().has_value());
-  auto outcome = send();
-  ASSERT_FALSE(outcome.has_value());
-  EXPECT_TRUE(fmt_core_error(outcome.error()).find("failed after one automatic retry") != std::string::npos);
-  const auto arrivals = site_.arrivals();
-  ASSERT_EQ(arrivals.size(), 3u);  // the first request and the two attempts
-  EXPECT_GE(arrivals[2] - arrivals[1], 400ms);
-}
-
 TEST_F(PartnerRequestTest, TwoTransientFailuresQuoteBothAttemptsAndStopThere) {
   site_.answer_in_turn({json_reply(500, R"({"code":"first"})"), json_reply(502, R"({"code":"second"})")});
   auto outcome = send();

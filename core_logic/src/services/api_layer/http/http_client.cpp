@@ -97,9 +97,6 @@ struct Transfer {
   bool head_complete = false;
   bool limit_exceeded = false;
   bool error_body_cut = false;
-  // How often curl went to send this hop's request, and whether it was stopped from sending again.
-  int sends = 0;
-  bool resend_refused = false;
 
   Transfer(Request r, SendOptions o, HttpClient::Completion d)
       : request(std::move(r)), options(std::move(o)), done(std::move(d)) {}
@@ -251,8 +248,6 @@ struct HttpClient::Engine final : CurlMultiDriver {
     transfer->head_complete = false;
     transfer->limit_exceeded = false;
     transfer->error_body_cut = false;
-    transfer->sends = 0;
-    transfer->resend_refused = false;
     transfer->response.body_truncated = false;
     transfer->error_buffer[0] = '\0';
 
@@ -274,8 +269,6 @@ struct HttpClient::Engine final : CurlMultiDriver {
       curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Engine::on_ssl_context);
       curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
     }
-    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Engine::on_send);
-    curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::on_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::on_body);
@@ -312,7 +305,6 @@ struct HttpClient::Engine final : CurlMultiDriver {
   }
 
   static std::string error_text(const Transfer* transfer, CURLcode code) {
-    if (transfer->resend_refused) return std::string(kConnectionLostText);
     if (transfer->error_buffer[0] != '\0') return transfer->error_buffer;
     return curl_easy_strerror(code);
   }
@@ -383,16 +375,6 @@ struct HttpClient::Engine final : CurlMultiDriver {
     auto done = std::move(owned->done);
     owned.reset();
     done(std::move(result));
-  }
-
-  // curl sends a request again by itself when a reused connection dies before any answer; the
-  // first send may have reached the server, so a second one is refused and the hop fails. The
-  // callers decide about repeating a request.
-  static int on_send(void* user, char*, char*, int, int) {
-    auto* transfer = static_cast<Transfer*>(user);
-    if (++transfer->sends == 1) return CURL_PREREQFUNC_OK;
-    transfer->resend_refused = true;
-    return CURL_PREREQFUNC_ABORT;
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {

@@ -18,9 +18,6 @@
 // that grows past it. Any other body is always bounded: its first `kKeptErrorBodyBytes` are
 // kept and the transfer ends there. A declared length is never allocated ahead of its bytes.
 //
-// A request goes out at most once per hop: when a reused connection dies before an answer, the
-// request fails with `kConnectionLostText` instead of being sent again on a new connection.
-//
 // `HttpClient` is a cheap handle: copies share the multi handle and its connections, and all
 // members may be called from any thread at once. The last copy to go ends the requests still
 // running with an error (and stops the client's own thread). When the executor's context shuts
@@ -73,8 +70,6 @@ struct RedirectPolicy {
 };
 
 inline constexpr int kMaxRedirects = 20;
-// The failure of a request whose connection closed after it was sent and before any answer.
-inline constexpr std::string_view kConnectionLostText = "the connection closed before a response arrived";
 // What is kept of the body of a reply that is not 2xx (1 MiB); the rest is never read.
 inline constexpr std::size_t kKeptErrorBodyBytes = 1'048'576;
 

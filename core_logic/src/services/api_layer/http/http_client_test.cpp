@@ -296,29 +296,6 @@ TEST(HttpClient, ABodyCutShortIsABodyErrorAndNoResponseIsATransportError) {
   EXPECT_FALSE(closed.error().message.empty());
 }
 
-TEST(HttpClient, ARequestLostOnAReusedConnectionIsSentOnceAndFails) {
-  LoopbackHttpServer server([](const RecordedRequest& request) {
-    ScriptedResponse response = ok();
-    if (request.target.starts_with("/drop")) response.close_after_bytes = 0;
-    return response;
-  });
-  auto client = make_client();
-  for (Method method : {Method::Get, Method::Post}) {
-    std::string target = method == Method::Get ? "/drop-get" : "/drop-post";
-    ASSERT_TRUE(send(client, Request(Method::Get, server.url("/open"))).has_value());
-    Request dropped(method, server.url(target));
-    if (method == Method::Post) dropped.set_text_body("once");
-    auto lost = send(client, std::move(dropped));
-    ASSERT_FALSE(lost.has_value()) << target;
-    EXPECT_FALSE(lost.error().message.empty());
-    std::size_t received = 0;
-    for (const auto& request : server.requests()) received += request.target == target ? 1 : 0;
-    EXPECT_EQ(received, 1u) << target;
-  }
-  // The client stays usable: the next request opens a fresh connection.
-  EXPECT_TRUE(send(client, Request(Method::Get, server.url("/after"))).has_value());
-}
-
 TEST(HttpClient, ConcurrentRequestsAllCompleteAndAsioCallersAwaitThem) {
   LoopbackHttpServer server([](const RecordedRequest& request) { return ok(request.target); });
   auto client = make_client();
