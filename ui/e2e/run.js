@@ -17,9 +17,9 @@ const specs = (await fs.readdir(path.join(here, 'specs'))).filter((f) => f.endsW
 for (const spec of specs) await import(pathToFileURL(path.join(here, 'specs', spec)).href);
 
 // Each test has a page in a fresh context of its own (its own storage), so several run at once:
-// half the cores, at most four, and fewer while the machine is busy with other work.
+// a quarter of the cores, at most four.
 const cores = os.cpus().length;
-const workers = Math.max(1, Math.min(4, Math.floor(cores / 2 / slowness)));
+const workers = Math.max(1, Math.min(4, Math.floor(cores / 4)));
 const server = await startStaticServer(dist);
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
