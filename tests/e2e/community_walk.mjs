@@ -16,7 +16,6 @@ import {
   commandLine,
   landing,
   launchBrowser,
-  limit,
   requireCommands,
   startHostBeside,
   startStandin,
@@ -27,7 +26,6 @@ const [hostArg, standinArg, uiDir] = commandLine('community_walk.mjs', ['PATH/TO
 
 const ADMIN_LOGIN = 'orla';
 const ADMIN_PASSWORD = 'orla-admin-pass';
-const STEP_LIMIT = limit(30000);
 const NEEDED = ['load_seralune_feed', 'add_seralune_comment', 'save_seralune_feed_post', 'report_seralune_content', 'load_seralune_members',
                 'save_seralune_member_bio', 'set_seralune_member_muted', 'set_seralune_member_blocked', 'load_seralune_messages',
                 'send_seralune_message', 'load_seralune_study_groups', 'save_seralune_study_group', 'save_seralune_study_group_assignments'];
@@ -51,7 +49,6 @@ async function hostIn(name) {
 
 async function signIn(address, login, password) {
   const page = await browser.newPage();
-  page.setDefaultTimeout(STEP_LIMIT);
   page.on('dialog', (dialog) => dialog.accept());
   await page.goto(`${address.base}/?ipc=${address.token}`);
   if ((await landing(page)) === 'sign-in') {

@@ -6,6 +6,7 @@ import fs from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import { chromiumLaunchOptions } from '../../ui/e2e/chromiumLaunch.js';
 
 export const DEMO_LOGIN = 'demo';
 export const DEMO_PASSWORD = 'demo-pass-2026';
@@ -17,6 +18,7 @@ export const SLOWNESS = Math.min(8, Math.max(1, Number(process.env.SOLVENAR_TEST
                                                 Math.ceil(os.loadavg()[0] / Math.max(1, os.cpus().length))));
 export const limit = (ms) => ms * SLOWNESS;
 export const BOOT_LIMIT = limit(120000);
+export const STEP_LIMIT = limit(30000);
 
 // `binary args` as a child that ends when this process ends, however it ends (a test stopped by its
 // time limit is killed, and would otherwise leave the program running on its own).
@@ -137,11 +139,10 @@ export async function landing(page) {
 export async function launchBrowser(uiDir, extraArgs = []) {
   const { chromium } = createRequire(path.join(path.resolve(uiDir), 'package.json'))('playwright-core');
   const userDataDir = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-e2e-browser-'));
-  const browser = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', ...extraArgs],
-  });
+  const browser = await chromium.launchPersistentContext(userDataDir, chromiumLaunchOptions(extraArgs));
+  // A step that names no limit of its own (a click, a fill) may be late by as much as any wait:
+  // a renderer starved by a busy machine answers an input event late.
+  browser.setDefaultTimeout(STEP_LIMIT);
   return {
     browser,
     async close() {
@@ -195,11 +196,10 @@ export function commandLine(script, names) {
 // that repeat a journey in a clean page.
 export async function launchChromium(uiDir, extraArgs = []) {
   const { chromium } = createRequire(path.join(path.resolve(uiDir), 'package.json'))('playwright-core');
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', ...extraArgs],
-  });
+  const browser = await chromium.launch(chromiumLaunchOptions(extraArgs));
+  // A step that names no limit of its own (a click, a fill) may be late by as much as any wait:
+  // a renderer starved by a busy machine answers an input event late.
+  browser.setDefaultTimeout(STEP_LIMIT);
   return { browser, close: () => browser.close() };
 }
 

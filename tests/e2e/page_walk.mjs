@@ -16,12 +16,12 @@ import {
   BOOT_LIMIT,
   DEMO_LOGIN,
   DEMO_PASSWORD,
+  STEP_LIMIT,
   checkList,
   commandLine,
   hostCall,
   landing,
   launchChromium,
-  limit,
   requireCommands,
   startHostBeside,
   startStandin,
@@ -30,7 +30,6 @@ import { textFaults, tablesOf } from './page_texts.mjs';
 
 const [hostArg, standinArg, uiDir] = commandLine('page_walk.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
-const STEP_LIMIT = limit(30000);
 const LANGUAGE_KEY = 'solvenar_app.language';
 const LANGUAGES = ['english', 'spanish', 'french'];
 // Dates follow the machine's locale, not the interface's language: each run's machine speaks its language.

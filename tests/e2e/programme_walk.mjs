@@ -12,7 +12,6 @@ import {
   commandLine,
   landing,
   launchBrowser,
-  limit,
   requireCommands,
   startHost,
   startStandin,
@@ -21,7 +20,6 @@ import {
 
 const [hostArg, standinArg, uiDir] = commandLine('programme_walk.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
-const STEP_LIMIT = limit(30000);
 const NEEDED = ['load_seralune', 'load_seralune_week', 'set_seralune_lesson_completion', 'save_seralune_journal_entry',
                 'add_seralune_comment', 'open_seralune_external_link'];
 
@@ -40,7 +38,6 @@ try {
   const address = await host.address;
   await requireCommands(address, NEEDED);
   const page = await browser.newPage();
-  page.setDefaultTimeout(STEP_LIMIT);
   await page.goto(`${address.base}/?ipc=${address.token}`);
   if ((await landing(page)) === 'sign-in') {
     await page.fill('#member-login-login', DEMO_LOGIN);

@@ -6,17 +6,14 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { chromiumLaunchOptions } from './chromiumLaunch.js';
 import { startStaticServer } from './static-server.js';
 import { openWithMock, scenario } from './mockBridge.js';
 
 const dist = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', 'dist');
 const userDataDir = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-ui-bench-'));
 const server = await startStaticServer(dist);
-const browser = await chromium.launchPersistentContext(userDataDir, {
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-quic', '--no-first-run', '--disable-component-update', '--disable-sync'],
-});
+const browser = await chromium.launchPersistentContext(userDataDir, chromiumLaunchOptions());
 const page = await browser.newPage();
 await page.setViewportSize({ width: 1280, height: 800 });
 await openWithMock(page, `${server.url}?kit-harness=list&fixture=empty`, scenario());

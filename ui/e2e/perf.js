@@ -7,6 +7,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { chromiumLaunchOptions } from './chromiumLaunch.js';
 import { startStaticServer } from './static-server.js';
 import { openWithMock, scenario } from './mockBridge.js';
 
@@ -20,11 +21,7 @@ for (const name of assets.filter((f) => /^index-.*\.(js|css)$/.test(f))) {
 
 const userDataDir = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-ui-perf-'));
 const server = await startStaticServer(dist);
-const browser = await chromium.launchPersistentContext(userDataDir, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-quic', '--no-first-run', '--disable-component-update', '--disable-sync'],
-});
+const browser = await chromium.launchPersistentContext(userDataDir, chromiumLaunchOptions());
 const probe = `
   new MutationObserver((_, observer) => {
     if (!document.querySelector('.boot-screen')) return;

@@ -5,6 +5,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
+import { chromiumLaunchOptions } from './chromiumLaunch.js';
 import { startStaticServer } from './static-server.js';
 import { limit, registeredTests, slowness } from './harness.js';
 
@@ -17,26 +18,12 @@ const specs = (await fs.readdir(path.join(here, 'specs'))).filter((f) => f.endsW
 for (const spec of specs) await import(pathToFileURL(path.join(here, 'specs', spec)).href);
 
 // Each test has a page in a fresh context of its own (its own storage), so several run at once:
-// a quarter of the cores, at most four.
+// half the cores, at most four.
 const cores = os.cpus().length;
-const workers = Math.max(1, Math.min(4, Math.floor(cores / 4)));
+const workers = Math.max(1, Math.min(4, Math.floor(cores / 2)));
 const server = await startStaticServer(dist);
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  args: [
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-background-networking',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-component-update',
-    '--disable-sync',
-    // The journal's voice notes record from a fake microphone, granted without a prompt.
-    '--use-fake-ui-for-media-stream',
-    '--use-fake-device-for-media-stream',
-  ],
-});
+// The journal's voice notes record from a fake microphone, granted without a prompt.
+const browser = await chromium.launch(chromiumLaunchOptions(['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream']));
 
 async function runOne({ name, fn }) {
   const context = await browser.newContext();

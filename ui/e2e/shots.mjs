@@ -7,6 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { chromiumLaunchOptions } from './chromiumLaunch.js';
 import { startStaticServer } from './static-server.js';
 import { openWithMock, openSignedIn, openNavigation, scenario, MEMBER } from './mockBridge.js';
 import { communityReplies } from './journeyFixture.js';
@@ -17,11 +18,7 @@ const theme = process.argv[3] ?? '';
 await fs.mkdir(out, { recursive: true });
 const server = await startStaticServer(path.resolve(here, '..', 'dist'));
 const userDataDir = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-shots-'));
-const browser = await chromium.launchPersistentContext(userDataDir, {
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking'],
-});
+const browser = await chromium.launchPersistentContext(userDataDir, chromiumLaunchOptions());
 const wrong = {
   error: "Internal error: API endpoint 'wordpress/orlendel-member' returned HTTP 401 Unauthorized: {\"code\":\"incorrect_password\",\"message\":\"The password you entered for the username demo is incorrect.\"}",
 };

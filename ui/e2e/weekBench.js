@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { chromiumLaunchOptions } from './chromiumLaunch.js';
 import { startStaticServer } from './static-server.js';
 import { openSignedIn, openNavigation } from './mockBridge.js';
 import { comment, journalEntry, journeyReplies, weekReply } from './journeyFixture.js';
@@ -73,12 +74,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 const userDataDir = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-week-bench-'));
 const server = await startStaticServer(dist);
-const browser = await chromium.launchPersistentContext(userDataDir, {
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  headless: true,
-  viewport: { width: 1280, height: 800 },
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-quic', '--no-first-run', '--disable-component-update', '--disable-sync'],
-});
+const browser = await chromium.launchPersistentContext(userDataDir, { ...chromiumLaunchOptions(), viewport: { width: 1280, height: 800 } });
 
 const results = { open: [], openStatic: [], discuss: [], discussStatic: [] };
 try {

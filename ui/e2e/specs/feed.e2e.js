@@ -178,11 +178,15 @@ test('member and administrator alike get one New post button, in the controls an
 
 test('an error toast while the post editor is open leaves its close button, Cancel and Post uncovered; Cancel takes the press', async ({ page, baseUrl }) => {
   const failure = "Save Seralune feed post failed in 212.4 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
+  await page.clock.install();
   for (const [width, height] of [[1280, 800], [800, 600]]) {
     await page.setViewportSize({ width, height });
     await openFeed(page, baseUrl);
     await page.click('.feed-create-post');
     await page.waitForSelector('.feed-post-editor .modal-footer');
+    // The page's timers stand still from here, so the toast stays for the press however slow the
+    // machine is (an error toast goes after five seconds).
+    await page.clock.pauseAt(Date.now() + 1000);
     await page.evaluate((message) => window.__mockEmit('system_log', { level: 'error', message }), failure);
     await page.waitForSelector('.toast.kind-error');
     // The toast slides in from 16 px to the right and the dialog rises into place; measured while
@@ -204,6 +208,7 @@ test('an error toast while the post editor is open leaves its close button, Canc
     await page.click('.feed-post-editor .modal-footer .btn:has-text("Cancel")', { timeout: limit(1500) });
     await page.waitForSelector('.feed-post-editor', { state: 'detached' });
     assertEqual(await page.locator('.toast.kind-error').count(), 1, 'the toast was still showing');
+    await page.clock.resume();
     await page.goto('about:blank');
   }
 });

@@ -73,21 +73,30 @@ test('the IAM visualizer lays the tree out in each orientation, drags elasticall
     await page.click(`.iam-orientation[title="${id}"]`);
     await page.waitForFunction((o) => window.__kitIam.api.debugState().orientation === o, id);
   }
-  const node = page.locator(`${NODES}[data-node-id="[1.3]"]`);
-  const place = (transform) => /translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(transform).slice(1).map(Number).join(',');
-  const before = place(await node.getAttribute('transform'));
-  const box = await node.boundingBox();
+  // The layout and the camera move on animation frames after the orientation is set: the drag
+  // starts once nothing moves, and the node must come back to its own place in the layout.
+  const sel = `${NODES}[data-node-id="[1.3]"]`;
+  await page.waitForFunction(() => ![document.querySelector('svg.iam-canvas'), ...document.querySelectorAll('.iam-canvas g.node')]
+    .some((el) => el?.__transition), null, { timeout: limit(10000) });
+  const placed = () => page.evaluate((s) => {
+    const el = document.querySelector(s);
+    const [x, y] = /translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(el.getAttribute('transform')).slice(1).map(Number);
+    return { at: `${x},${y}`, home: `${el.__data__.px},${el.__data__.py}` };
+  }, sel);
+  const before = await placed();
+  assertEqual(before.at, before.home, 'the node rests at its place');
+  const box = await page.locator(sel).boundingBox();
   await page.mouse.move(box.x + 30, box.y + 20);
   await page.mouse.down();
   await page.mouse.move(box.x + 130, box.y + 80, { steps: 6 });
-  assert(place(await node.getAttribute('transform')) !== before, 'the node follows the drag');
+  assert((await placed()).at !== before.home, 'the node follows the drag');
   await page.mouse.up();
   // The snap-back runs on animation frames, which a loaded machine hands out slowly.
-  await page.waitForFunction(
-    ([sel, t]) => /translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(document.querySelector(sel)?.getAttribute('transform') ?? '')?.slice(1).map(Number).join(',') === t,
-    [`${NODES}[data-node-id="[1.3]"]`, before],
-    { timeout: limit(10000) },
-  );
+  await page.waitForFunction((s) => {
+    const el = document.querySelector(s);
+    const m = /translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(el?.getAttribute('transform') ?? '');
+    return m && `${Number(m[1])},${Number(m[2])}` === `${el.__data__.px},${el.__data__.py}` && !document.querySelector('svg.iam-canvas').__transition;
+  }, sel, { timeout: limit(10000) });
   assertEqual(await count(page, NODES), 21, 'a drag does not unfold');
 });
 

@@ -15,6 +15,13 @@ async function openStudents(page, baseUrl, overrides = {}, who = MEMBER) {
   await page.mouse.move(5, 5);
 }
 
+// Selects a member and takes the pointer off the list: scrolling the card into view would otherwise
+// put another row under the pointer, and the card would preview that member instead.
+async function selectMember(page, name) {
+  await page.click(`.journey-member-row[aria-label="${name}"]`);
+  await page.mouse.move(5, 5);
+}
+
 test('the directory never lists the site account; tabs, search by alias and hover preview', async ({ page, baseUrl }) => {
   await openStudents(page, baseUrl);
   assertEqual(JSON.stringify(await names(page)), JSON.stringify(['Ada', 'Grace Hopper', 'Linus', 'Marie Curie', 'Zoë Quinn', 'Alan Turing']), 'listed');
@@ -44,7 +51,7 @@ test('muting and blocking toggle on the card; a blocked member gets the note but
     set_seralune_member_muted: [{ value: { ...grace, isMuted: true } }],
     set_seralune_member_blocked: [{ delayMs: 300, value: { ...grace, isMuted: true, isBlocked: true } }],
   });
-  await page.click('.journey-member-row[aria-label="Grace Hopper"]');
+  await selectMember(page, 'Grace Hopper');
   await page.click('.member-mute-toggle');
   await page.waitForSelector('.member-muted-note');
   assertEqual(JSON.stringify((await calls(page, 'set_seralune_member_muted'))[0]), JSON.stringify({ cohortId: COHORT_ID, memberId: 11, muted: true, sessionToken: 'token-1' }), 'mute');
@@ -72,7 +79,7 @@ test('a message button opens the conversation; the own bio is edited up to 1,000
   await page.waitForSelector('.member-bio-editor', { state: 'detached' });
   const [sent] = await calls(page, 'save_seralune_member_bio');
   assertEqual(`${sent.memberId}:${sent.bio.length}`, '7:1000', 'saved');
-  await page.click('.journey-member-row[aria-label="Alan Turing"]');
+  await selectMember(page, 'Alan Turing');
   await page.click('.member-message');
   await page.waitForSelector('.conversation-head');
   assertEqual(await page.textContent('.conversation-head h2'), 'Alan Turing', 'conversation');
@@ -98,7 +105,7 @@ test('an administrator clears a bio and manages study groups, each save checked 
     ADMIN,
   );
   page.on('dialog', (dialog) => dialog.accept());
-  await page.click('.journey-member-row[aria-label="Grace Hopper"]');
+  await selectMember(page, 'Grace Hopper');
   await page.click('.member-bio-clear');
   await page.waitForFunction(() => document.querySelector('.member-bio')?.classList.contains('is-empty'));
   assertEqual((await calls(page, 'clear_seralune_member_bio'))[0].memberId, 11, 'cleared');
