@@ -1,13 +1,13 @@
 #include "journey/journey_weeks.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include <fmt/format.h>
 
 #include "journey/journey_dates.hpp"
 #include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"
+#include "support/json_integer.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove::journey {
@@ -33,14 +33,7 @@ const nlohmann::json* member(const nlohmann::json& attributes, std::string_view 
 
 }  // namespace
 
-std::optional<std::int64_t> json_i64(const nlohmann::json& value) {
-  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
-  if (value.is_number_unsigned() &&
-      value.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-    return static_cast<std::int64_t>(value.get<std::uint64_t>());
-  }
-  return std::nullopt;
-}
+std::optional<std::int64_t> json_i64(const nlohmann::json& value) { return json_integer<std::int64_t>(value); }
 
 std::string trimmed_text_attribute(const nlohmann::json& attributes, std::string_view name) {
   const auto* value = member(attributes, name);

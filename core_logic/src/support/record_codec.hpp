@@ -39,7 +39,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +49,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/json_append.hpp"
+#include "support/json_integer.hpp"
 #include "support/json_text.hpp"
 #include "support/reading_errors.hpp"
 
@@ -270,27 +270,11 @@ bool read_list(std::vector<T>& out, nlohmann::json& value, ReadContext& ctx) {
 // (a float, 2.0 included) an invalid type.
 template <class T>
 bool read_integer(T& out, const nlohmann::json& value, std::string_view type_name, ReadContext& ctx) {
-  switch (value.type()) {
-    case nlohmann::json::value_t::number_integer: {
-      const auto signed_value = value.get<std::int64_t>();
-      if (signed_value < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-          (signed_value > 0 && static_cast<std::uint64_t>(signed_value) > std::numeric_limits<T>::max())) {
-        return ctx.fail(invalid_value(value, type_name));
-      }
-      out = static_cast<T>(signed_value);
-      return true;
-    }
-    case nlohmann::json::value_t::number_unsigned: {
-      const auto unsigned_value = value.get<std::uint64_t>();
-      if (unsigned_value > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
-        return ctx.fail(invalid_value(value, type_name));
-      }
-      out = static_cast<T>(unsigned_value);
-      return true;
-    }
-    default:
-      return ctx.fail(invalid_type(value, type_name));
-  }
+  if (!value.is_number_integer()) return ctx.fail(invalid_type(value, type_name));
+  const auto fitting = json_integer<T>(value);
+  if (!fitting) return ctx.fail(invalid_value(value, type_name));
+  out = *fitting;
+  return true;
 }
 
 }  // namespace detail

@@ -1,10 +1,10 @@
 #include "services/orlendel_wordpress_service/membership_view.hpp"
 
 #include <charconv>
-#include <limits>
 #include <optional>
 
 #include "services/orlendel_wordpress_service/reply_fields.hpp"
+#include "support/json_integer.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove::wordpress {
@@ -13,12 +13,7 @@ namespace {
 // A JSON integer in the signed 64-bit range, or a text of an optional sign and decimal digits
 // only that fits it.
 std::optional<std::int64_t> member_id_value(const nlohmann::json& value) {
-  if (value.is_number_unsigned()) {
-    auto n = value.get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(n);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number()) return json_integer<std::int64_t>(value);
   if (!value.is_string()) return std::nullopt;
   std::string_view text = value.get_ref<const std::string&>();
   std::string_view digits = text;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "support/reading_errors.hpp"
+#include "support/json_integer.hpp"
 #include "support/text.hpp"
 
 namespace solvenar {
@@ -18,10 +19,7 @@ std::string expected_item(const nlohmann::json& item, std::string_view what) {
   return fmt::format("invalid type: {}, expected {}", describe_json_value(item), what);
 }
 
-bool is_i64(const nlohmann::json& v) {
-  if (v.is_number_integer() && !v.is_number_unsigned()) return true;
-  return v.is_number_unsigned() && v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
-}
+bool is_i64(const nlohmann::json& v) { return fellgrove::json_integer<std::int64_t>(v).has_value(); }
 
 // Empty when `v` has the type; otherwise the reader's message.
 std::string type_problem(const nlohmann::json& v, ArgType type) {
@@ -35,7 +33,7 @@ std::string type_problem(const nlohmann::json& v, ArgType type) {
       if (v.is_number_unsigned()) return fmt::format("invalid value: {}, expected i64", describe_json_value(v));
       return expected("i64");
     case ArgType::Unsigned:
-      if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) return {};
+      if (fellgrove::json_integer<std::uint64_t>(v)) return {};
       if (v.is_number_integer()) return fmt::format("invalid value: {}, expected u64", describe_json_value(v));
       return expected("u64");
     case ArgType::TextList:
@@ -47,7 +45,7 @@ std::string type_problem(const nlohmann::json& v, ArgType type) {
         if (type == ArgType::IntegerList && !is_i64(item)) return expected_item(item, "i64");
         if (type == ArgType::ByteList) {
           if (!item.is_number_integer()) return expected_item(item, "u8");
-          if (item.get<std::int64_t>() < 0 || item.get<std::int64_t>() > 255)
+          if (!fellgrove::json_integer<std::uint8_t>(item))
             return fmt::format("invalid value: {}, expected u8", describe_json_value(item));
         }
       }
