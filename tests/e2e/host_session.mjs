@@ -197,9 +197,6 @@ export function commandLine(script, names) {
 export async function launchChromium(uiDir, extraArgs = []) {
   const { chromium } = createRequire(path.join(path.resolve(uiDir), 'package.json'))('playwright-core');
   const browser = await chromium.launch(chromiumLaunchOptions(extraArgs));
-  // A step that names no limit of its own (a click, a fill) may be late by as much as any wait:
-  // a renderer starved by a busy machine answers an input event late.
-  browser.setDefaultTimeout(STEP_LIMIT);
   return { browser, close: () => browser.close() };
 }
 

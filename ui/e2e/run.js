@@ -43,7 +43,7 @@ async function runOne({ name, fn }) {
     }).observe(document, { childList: true, subtree: true });
   }, slowness);
   const page = await context.newPage();
-  page.setDefaultTimeout(limit(5000));
+  page.setDefaultTimeout(limit(10000));
   const pageErrors = [];
   page.on('pageerror', (err) => pageErrors.push(err.message));
   page.on('console', (message) => {

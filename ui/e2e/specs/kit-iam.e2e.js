@@ -9,6 +9,7 @@ const waitCount = (page, selector, n) => page.waitForFunction(([s, k]) => docume
 
 test('the IAM visualizer draws a 500-node structure, folds, searches and saves an edit two seconds later', async ({ page, baseUrl }) => {
   await page.setViewportSize({ width: 1280, height: 800 });
+  await page.clock.install();
   await openHarness(page, baseUrl, 'iam', {
     get_iam_structures: [{ value: [bigStructure()] }],
     update_iam_structure_nodes: [{ value: 'rev-2' }],
@@ -39,10 +40,17 @@ test('the IAM visualizer draws a 500-node structure, folds, searches and saves a
   await page.waitForSelector('.iam-visualizer.is-editing');
   await page.evaluate(() => window.__kitIam.api.openEditor('[1.2]'));
   await page.waitForSelector('.iam-inline-editor');
+  // The page's clock stands still from the edit on, so "at once" and "two seconds later" are the
+  // page's time, not how long a busy machine takes between two steps.
+  await page.clock.pauseAt(Date.now() + 1000);
   await page.fill('.iam-inline-editor', 'Renamed branch');
   await page.keyboard.press('Enter');
   await page.waitForSelector('.iam-edit-status[data-state="unsaved"]');
-  assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'update_iam_structure_nodes').length), 0, 'nothing saved at once');
+  await page.clock.runFor(1900);
+  assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'update_iam_structure_nodes').length), 0, 'nothing saved within two seconds');
+  await page.clock.runFor(200);
+  assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'update_iam_structure_nodes').length), 1, 'saved at two seconds');
+  await page.clock.resume();
   await page.waitForSelector('.iam-edit-status[data-state="saved"]', { timeout: limit(6000) });
   const saved = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'update_iam_structure_nodes').map((c) => c.args));
   assertEqual(saved.length, 1, 'one save');

@@ -128,8 +128,10 @@ test('an administrator clears a bio and manages study groups, each save checked 
   assertEqual(await page.textContent('.study-groups-error span'), 'Study group changes could not be saved.', 'verification fails on the first reload');
   const assignments = (await calls(page, 'save_seralune_study_group_assignments'))[0];
   assertEqual(JSON.stringify([assignments.studentIds, assignments.leaderIds]), JSON.stringify([[13, 15], [13]]), 'the same member as student and leader');
-  // The failed check also raised its toast, which may cover the dialog's footer.
-  await page.click('.toast.kind-error:has-text("[study-group-save-verification]") .toast-close');
+  // The failed check also raised its toast, which may cover the dialog's footer: it is dismissed,
+  // unless it went by itself already (a busy machine can take its five seconds to get here).
+  assert(await page.evaluate(() => window.__errorToasts.some((t) => t.textContent.includes('[study-group-save-verification]'))), 'the failed check raised its toast');
+  await page.evaluate(() => document.querySelectorAll('.toast-close').forEach((button) => button.click()));
   await page.click('.study-group-save');
   await page.waitForSelector('.study-groups-success');
   assertEqual(await page.textContent('.study-groups-success'), 'Group saved. Assigned students: 2.', 'success');
