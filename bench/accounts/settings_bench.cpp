@@ -7,7 +7,7 @@
 
 #include "security/local_accounts.hpp"
 #include "security/local_login.hpp"
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "security/tests/store_fixture.hpp"
 #include "services/settings_service/user_setting_elements.hpp"
 #include "services/settings_service/user_settings_service.hpp"

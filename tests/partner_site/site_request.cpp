@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "services/api_layer/url/percent_encoding.hpp"
+#include "support/url/percent_encoding.hpp"
 #include "support/text.hpp"
 
 namespace solvenar::partner_site {

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "element/element.hpp"
 #include "storage/iam_structures.hpp"
 #include "storage/storage_state.hpp"

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "element/attribute_envelope.hpp"
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"

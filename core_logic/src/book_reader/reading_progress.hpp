@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "book_reader/acim_sections.hpp"
 #include "element/element.hpp"
 #include "storage/storage_state.hpp"

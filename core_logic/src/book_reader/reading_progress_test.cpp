@@ -4,7 +4,7 @@
 
 #include "book_reader/tests/reader_fixture.hpp"
 #include "element/attribute_envelope.hpp"
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "support/json_text.hpp"
 
 namespace fellgrove {

@@ -48,7 +48,7 @@
 #include <utility>
 #include <vector>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "book_reader/acim_sections.hpp"
 #include "book_reader/row_stamps.hpp"
 #include "book_reader/search_text.hpp"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "book_reader/section_index.hpp"
 #include "storage/storage_state.hpp"
 #include "support/core_error.hpp"

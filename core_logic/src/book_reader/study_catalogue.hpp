@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "element/element.hpp"
 #include "storage/storage_state.hpp"
 #include "support/core_error.hpp"

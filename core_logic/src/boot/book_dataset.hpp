@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove {

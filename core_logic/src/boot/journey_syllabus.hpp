@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "boot/book_dataset.hpp"
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "element/dimension_files.hpp"
 #include "services/settings_service/system_settings.hpp"
 #include "services/settings_service/user_setting_definition.hpp"

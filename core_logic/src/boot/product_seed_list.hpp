@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "boot/journey_syllabus.hpp"
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 
 namespace fellgrove {
 

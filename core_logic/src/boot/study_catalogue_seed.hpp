@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 
 namespace fellgrove {
 

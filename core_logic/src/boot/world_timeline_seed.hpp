@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 
 namespace fellgrove {
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "config/boot_config.hpp"
-#include "services/api_layer/url/url.hpp"
+#include "support/url/url.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove {

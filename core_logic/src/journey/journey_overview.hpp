@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "journey/records/journey_views.hpp"
 #include "support/core_error.hpp"
 

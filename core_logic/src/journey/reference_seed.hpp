@@ -15,7 +15,7 @@
 #include <span>
 #include <string_view>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "element/element.hpp"
 #include "support/core_error.hpp"
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "journey/journey_mirror_rules.hpp"
 #include "journey/records/journey_views.hpp"
 #include "support/core_error.hpp"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "element/attribute_envelope.hpp"
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"

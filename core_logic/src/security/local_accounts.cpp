@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "element/attribute_envelope.hpp"
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "security/user_key_material.hpp"
 #include "security/user_profile.hpp"
 #include "services/settings_service/setting_definitions_catalogue.hpp"

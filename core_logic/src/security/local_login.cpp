@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "security/local_accounts.hpp"
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "security/password_key.hpp"
 #include "security/session_record.hpp"
 #include "security/user_key_material.hpp"

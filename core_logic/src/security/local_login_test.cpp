@@ -7,7 +7,7 @@
 #include <array>
 #include <chrono>
 
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "security/password_key.hpp"
 #include "security/session_check.hpp"
 #include "security/session_record.hpp"

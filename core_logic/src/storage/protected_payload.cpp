@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "storage/storage_state.hpp"
 #include "support/json_text.hpp"
 #include "support/text.hpp"

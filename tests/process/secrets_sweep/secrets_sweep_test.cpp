@@ -21,7 +21,7 @@
 #include "book_reader/reader_account.hpp"
 #include "config/app_config.hpp"
 #include "process/host_work_folder.hpp"
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "security/user_key_material.hpp"
 #include "support/encoding.hpp"
 #include "support/store_snapshot.hpp"

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "boot/book_dataset.hpp"
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "book_reader/acim_sections.hpp"
 #include "security/tests/store_fixture.hpp"
 #include "support/random.hpp"

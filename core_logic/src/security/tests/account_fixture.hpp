@@ -10,7 +10,7 @@
 
 #include "element/attribute_envelope.hpp"
 #include "security/local_accounts.hpp"
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "support/json_text.hpp"
 
 namespace fellgrove::testing {

@@ -24,7 +24,7 @@
 #include <asio/awaitable.hpp>
 
 #include "services/api_layer/http/http_client.hpp"
-#include "services/api_layer/url/url.hpp"
+#include "support/url/url.hpp"
 #include "storage/storage_state.hpp"
 #include "support/core_error.hpp"
 

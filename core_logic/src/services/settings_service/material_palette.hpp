@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "security/store_access.hpp"
 
 namespace fellgrove {

@@ -6,7 +6,7 @@
 
 #include "element/attribute_envelope.hpp"
 #include "element/element_type_registry.hpp"
-#include "security/master_key_opener.hpp"
+#include "storage/master_key_opener.hpp"
 #include "services/settings_service/setting_definitions_catalogue.hpp"
 #include "services/settings_service/setting_payload_reader.hpp"
 #include "services/settings_service/user_setting_elements.hpp"

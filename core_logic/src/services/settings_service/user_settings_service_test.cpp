@@ -7,7 +7,7 @@
 #include <sqlite3.h>
 
 #include "element/attribute_envelope.hpp"
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "security/tests/store_fixture.hpp"
 #include "services/settings_service/user_setting_elements.hpp"
 #include "support/json_text.hpp"

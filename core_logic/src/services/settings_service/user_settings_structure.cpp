@@ -5,7 +5,7 @@
 
 #include "element/attribute_envelope.hpp"
 #include "element/element_type_registry.hpp"
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"

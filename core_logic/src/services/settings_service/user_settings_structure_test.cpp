@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "security/tests/store_fixture.hpp"
 #include "support/json_text.hpp"
 

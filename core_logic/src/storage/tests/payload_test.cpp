@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "storage/iam_structures.hpp"
 #include "storage/protected_payload.hpp"
 #include "storage/tests/store_fixture.hpp"

@@ -1,6 +1,6 @@
 #include "lib/url_opener.hpp"
 
-#include "services/api_layer/url/url.hpp"
+#include "support/url/url.hpp"
 #include "support/text.hpp"
 
 namespace solvenar {

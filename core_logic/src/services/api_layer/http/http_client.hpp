@@ -44,7 +44,7 @@
 #include <asio/prefer.hpp>
 
 #include "services/api_layer/http/http_request.hpp"
-#include "services/api_layer/url/url.hpp"
+#include "support/url/url.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove::http {

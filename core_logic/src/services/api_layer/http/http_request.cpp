@@ -3,7 +3,7 @@
 #include <openssl/crypto.h>
 
 #include "services/api_layer/http/http_fields.hpp"
-#include "services/api_layer/url/percent_encoding.hpp"
+#include "support/url/percent_encoding.hpp"
 
 namespace fellgrove::http {
 

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/api_layer/http/multipart_form.hpp"
-#include "services/api_layer/url/url.hpp"
+#include "support/url/url.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove::http {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "book_reader/first_account_seed.hpp"
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 #include "commands/command_call.hpp"
 #include "storage/storage_state.hpp"
 

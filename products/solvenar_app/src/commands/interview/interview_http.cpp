@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "services/api_layer/http/status_reason.hpp"
-#include "services/api_layer/url/percent_encoding.hpp"
+#include "support/url/percent_encoding.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "services/api_layer/url/url.hpp"
+#include "support/url/url.hpp"
 #include "support/text.hpp"
 
 namespace solvenar {

@@ -1,6 +1,6 @@
-#include "services/api_layer/url/url.hpp"
+#include "support/url/url.hpp"
 
-#include "services/api_layer/url/percent_encoding.hpp"
+#include "support/url/percent_encoding.hpp"
 #include "support/utf8.hpp"
 
 namespace fellgrove::url {

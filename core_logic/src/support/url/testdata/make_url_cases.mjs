@@ -5,7 +5,7 @@
 import { writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
-const require = createRequire(new globalThis.URL('../../../../../../ui/package.json', import.meta.url));
+const require = createRequire(new globalThis.URL('../../../../../ui/package.json', import.meta.url));
 const { URL } = require('whatwg-url');
 const reference = `whatwg-url ${require('whatwg-url/package.json').version}`;
 

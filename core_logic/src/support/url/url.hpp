@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/api_layer/url/host.hpp"
+#include "support/url/host.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove::url {

@@ -1,4 +1,4 @@
-#include "services/api_layer/url/host.hpp"
+#include "support/url/host.hpp"
 
 #include <unicode/uidna.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "services/api_layer/url/percent_encoding.hpp"
+#include "support/url/percent_encoding.hpp"
 #include "support/utf8.hpp"
 
 namespace fellgrove::url {

@@ -1,4 +1,4 @@
-#include "boot/seed_record.hpp"
+#include "element/seed_record.hpp"
 
 #include <utility>
 

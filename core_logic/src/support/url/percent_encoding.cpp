@@ -1,4 +1,4 @@
-#include "services/api_layer/url/percent_encoding.hpp"
+#include "support/url/percent_encoding.hpp"
 
 #include "support/encoding.hpp"
 #include "support/utf8.hpp"

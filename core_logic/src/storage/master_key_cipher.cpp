@@ -1,5 +1,5 @@
-#include "security/master_key_cipher.hpp"
-#include "security/master_key_opener.hpp"
+#include "storage/master_key_cipher.hpp"
+#include "storage/master_key_opener.hpp"
 
 #include <algorithm>
 #include <array>

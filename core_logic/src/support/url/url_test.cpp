@@ -1,4 +1,4 @@
-#include "services/api_layer/url/url.hpp"
+#include "support/url/url.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "services/api_layer/url/percent_encoding.hpp"
+#include "support/url/percent_encoding.hpp"
 
 namespace fellgrove::url {
 namespace {
 
 nlohmann::json load_cases() {
   std::ifstream file(std::string(SOLVENAR_SOURCE_DIR) +
-                     "/core_logic/src/services/api_layer/url/testdata/url_cases.json");
+                     "/core_logic/src/support/url/testdata/url_cases.json");
   std::stringstream text;
   text << file.rdbuf();
   return nlohmann::json::parse(text.str());

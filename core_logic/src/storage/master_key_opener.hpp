@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "security/master_key_cipher.hpp"
+#include "storage/master_key_cipher.hpp"
 #include "support/core_error.hpp"
 
 struct evp_cipher_ctx_st;
