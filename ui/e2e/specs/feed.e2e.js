@@ -54,7 +54,7 @@ test('the feed lists every kind, reads a post as text with its links, lessons an
 
 test('replies show two at a time; a new reply is sent to the post and shows at once', async ({ page, baseUrl }) => {
   await openFeed(page, baseUrl, {
-    add_seralune_comment: [{ delayMs: 300, value: reply('r6', { authorId: 7, authorName: 'Ada', body: 'My answer' }) }],
+    add_seralune_comment: [{ heldUntil: 'reply', value: reply('r6', { authorId: 7, authorName: 'Ada', body: 'My answer' }) }],
   });
   await page.click('.feed-open-first');
   const shown = () => page.locator('.feed-reply').count();
@@ -68,6 +68,7 @@ test('replies show two at a time; a new reply is sent to the post and shows at o
   await page.fill('#feed-reply-admin-post-101', '  My answer  ');
   await page.click('.feed-reply-button');
   assert(await page.isDisabled('#feed-reply-admin-post-101'), 'composer disabled while posting');
+  await page.evaluate(() => window.__mockRelease('reply'));
   await page.waitForFunction(() => document.querySelectorAll('.feed-reply').length === 6);
   assertEqual(
     JSON.stringify((await calls(page, 'add_seralune_comment'))[0]),

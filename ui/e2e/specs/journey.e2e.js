@@ -58,7 +58,7 @@ test('a failing dashboard load shows its own text and Retry loads everything aga
 
 test('the week page opens at today with the journal tab; a failed completion is rolled back', async ({ page, baseUrl }) => {
   await openWeek(page, baseUrl, {
-    set_seralune_lesson_completion: [{ delayMs: 400, error: 'Internal error: offline' }, { value: { lessonNumber: 12, completed: true } }],
+    set_seralune_lesson_completion: [{ heldUntil: 'completion', error: 'Internal error: offline' }, { value: { lessonNumber: 12, completed: true } }],
   });
   assertEqual(await visibleText(page, '.journey-lesson-mark'), 'Lesson 12', 'today lesson');
   assertEqual(await page.getAttribute('.weekly-support-tabs .tab-btn.active', 'aria-label'), 'Journal', 'journal tab');
@@ -67,6 +67,7 @@ test('the week page opens at today with the journal tab; a failed completion is 
   await page.click('label[for="journey-lesson-complete"]');
   assert(await box.isChecked(), 'checked at once');
   assert(await box.isDisabled(), 'disabled while saving');
+  await page.evaluate(() => window.__mockRelease('completion'));
   await page.waitForFunction(() => !document.querySelector('#journey-lesson-complete').disabled);
   assert(!(await box.isChecked()), 'unchecked after the failure');
   assertEqual(await page.locator('.lesson-completion.is-complete').count(), 0, 'not complete');
@@ -182,7 +183,7 @@ test('discussion: a post is sent as typed, a reply trimmed, markup stays text, a
   ];
   await openWeek(page, baseUrl, {
     load_seralune_week: [{ value: weekReply(3, { comments: posts }) }],
-    add_seralune_comment: [{ value: comment('c9', { authorId: 7, authorName: 'Ada', body: '  hello  ' }) }, { delayMs: 500, value: comment('r9', { parentId: 'c2', authorId: 7, body: 'thanks' }) }],
+    add_seralune_comment: [{ value: comment('c9', { authorId: 7, authorName: 'Ada', body: '  hello  ' }) }, { heldUntil: 'reply', value: comment('r9', { parentId: 'c2', authorId: 7, body: 'thanks' }) }],
     set_seralune_member_muted: [{ value: { id: 12, displayName: 'Linus', isAdmin: false, isMuted: true } }],
   });
   await tab(page, 'Discuss');
@@ -195,7 +196,11 @@ test('discussion: a post is sent as typed, a reply trimmed, markup stays text, a
   await replyBoxes.nth(1).fill('  thanks  ');
   await replyBoxes.nth(0).fill('second');
   await page.locator('.comment-reply-button').nth(1).click();
+  // The first reply is held on its way, so the second press lands while it is sent, however slow
+  // the machine.
+  await page.waitForFunction(() => window.__mockCalls.filter((c) => c.cmd === 'add_seralune_comment').length === 2);
   await page.locator('.comment-reply-button').nth(0).click({ force: true });
+  await page.evaluate(() => window.__mockRelease('reply'));
   await page.waitForSelector('[data-discussion-comment-id="r9"]');
   const adds = (await calls(page, 'add_seralune_comment')).map((c) => c.args);
   assertEqual(adds.length, 2, 'the second Respond did nothing');

@@ -49,7 +49,7 @@ test('muting and blocking toggle on the card; a blocked member gets the note but
   const grace = members()[2];
   await openStudents(page, baseUrl, {
     set_seralune_member_muted: [{ value: { ...grace, isMuted: true } }],
-    set_seralune_member_blocked: [{ delayMs: 300, value: { ...grace, isMuted: true, isBlocked: true } }],
+    set_seralune_member_blocked: [{ heldUntil: 'block', value: { ...grace, isMuted: true, isBlocked: true } }],
   });
   await selectMember(page, 'Grace Hopper');
   await page.click('.member-mute-toggle');
@@ -58,6 +58,7 @@ test('muting and blocking toggle on the card; a blocked member gets the note but
   assertEqual((await page.textContent('.member-mute-toggle')).trim(), 'Unmute', 'unmute now');
   await page.click('.member-block-toggle');
   assert(await page.isDisabled('.member-mute-toggle'), 'both disabled while a change runs');
+  await page.evaluate(() => window.__mockRelease('block'));
   await page.waitForSelector('.member-blocked-note');
   assertEqual(await page.locator('.member-message').count(), 0, 'no message button');
   assertEqual((await page.textContent('.member-block-toggle')).trim(), 'Unblock', 'unblock toggle');
