@@ -226,7 +226,7 @@ struct LoopbackHttpServer::State {
     return !close;
   }
 
-  void serve(int fd) {
+  void serve(int fd, std::size_t number) {
     // OpenSSL writes with plain write(), so a reply or close_notify sent to a client that has
     // already gone raises SIGPIPE and ends the whole test process. Blocked in this thread, the
     // write fails with EPIPE instead, as the plain path's MSG_NOSIGNAL does.
@@ -254,7 +254,7 @@ struct LoopbackHttpServer::State {
         return;
       }
     }
-    serve_requests(connection);
+    serve_requests(connection, number);
     if (connection.ssl != nullptr) {
       SSL_shutdown(connection.ssl);
       SSL_free(connection.ssl);
@@ -262,11 +262,13 @@ struct LoopbackHttpServer::State {
     ::shutdown(fd, SHUT_RDWR);
   }
 
-  void serve_requests(const Connection& fd) {
+  void serve_requests(const Connection& fd, std::size_t number) {
     std::string pending;
-    while (!stopping) {
+    for (std::size_t served = 1; !stopping; ++served) {
       RecordedRequest request;
       if (!read_request(fd, pending, request)) break;
+      request.connection = number;
+      request.on_connection = served;
       {
         std::lock_guard lock(mutex);
         requests.push_back(request);
@@ -286,7 +288,7 @@ struct LoopbackHttpServer::State {
       std::lock_guard lock(mutex);
       ++accepted;
       sockets.push_back(fd);
-      workers.emplace_back([this, fd] { serve(fd); });
+      workers.emplace_back([this, fd, number = accepted] { serve(fd, number); });
     }
   }
 };

@@ -42,6 +42,8 @@ struct RecordedRequest {
   std::string target;   // "/path?query"
   std::vector<std::pair<std::string, std::string>> headers;  // in arrival order, as sent
   std::string body;
+  std::size_t connection = 0;     // which connection it came on: 1 for the first one accepted
+  std::size_t on_connection = 0;  // 1 for the first request on its connection, 2 for a reuse
 
   // The first header of that name (ASCII case ignored), or none.
   std::optional<std::string> header(std::string_view name) const;

@@ -32,8 +32,10 @@ asio::awaitable<Result<api::ApiCallOutcome>> execute_partner_request(PartnerClie
   asio::steady_timer pause(co_await asio::this_coro::executor, kPartnerRetryDelay);
   co_await pause.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
 
+  // The first attempt's connection may have been one of several that the site closed while they
+  // idled in the pool: the repeat opens its own.
   auto second = co_await api::call_api_endpoint(context, client.http, client.endpoints, endpoint_key,
-                                                std::move(inputs));
+                                                std::move(inputs), http::ConnectionUse::Fresh);
   if (second) co_return second;
   co_return fail(CoreError::internal(
       fmt::format("Orlendel WordPress request '{}' failed after one automatic retry. First attempt: {}. Retry: {}",

@@ -1,8 +1,10 @@
 #pragma once
 // The one road of every partner call. `execute_partner_request` runs one "wordpress/orlendel-..."
 // endpoint of the API layer with the caller's named inputs (the caller adds the authorization
-// input), repeats the call once after 400 ms when the first failure's text marks it as transient,
-// and wraps every failure in one Internal error naming the endpoint key. It writes no log line.
+// input), repeats the call once after 400 ms, on a fresh connection, when the first failure's
+// text marks it as transient, and wraps every failure in one Internal error naming the endpoint
+// key. It writes no log line. The request reaches the site at most twice: the HTTP client never
+// repeats one by itself.
 //
 // The call is an asio coroutine: it suspends its task while a request is on the network and
 // during the pause (an asio timer), so no worker thread waits. It keeps its own copy of the

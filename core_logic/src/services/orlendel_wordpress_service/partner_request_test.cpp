@@ -1,5 +1,13 @@
 #include "services/orlendel_wordpress_service/partner_request.hpp"
 
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "services/orlendel_wordpress_service/partner_authorization.hpp"
@@ -47,6 +55,73 @@ TEST_F(PartnerRequestTest, ATransientFailureIsRetriedOnceAfterFourHundredMillise
   const auto requests = site_.requests();
   EXPECT_EQ(requests[0].target, requests[1].target);
   EXPECT_EQ(requests[0].header("X-Orlendel-Authorization"), requests[1].header("X-Orlendel-Authorization"));
+}
+
+// The site drops a reused connection once it has read the request, without a word, as one does
+// that closes idle connections; several connections wait in the pool. The request reaches the
+// site twice: the first attempt on a pooled connection, the retry 400 ms later on a new one.
+TEST_F(PartnerRequestTest, ARequestLostOnAPooledConnectionIsSentAgainOnceOnANewConnection) {
+  constexpr int kPooled = 3;
+  struct Warming {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int arrived = 0;
+  };
+  auto warming = std::make_shared<Warming>();
+  site_.answer([warming](const RecordedRequest& request) {
+    if (request.target == "/warm") {
+      // The warm-up requests are held until all have arrived, so each has a connection of its own.
+      std::unique_lock lock(warming->mutex);
+      ++warming->arrived;
+      warming->changed.notify_all();
+      warming->changed.wait_for(lock, 60s, [&] { return warming->arrived == kPooled; });
+    }
+    ScriptedResponse response = json_reply(200, fmt::format(R"({{"connection":{}}})", request.connection));
+    if (request.on_connection > 1) response.close_after_bytes = 0;
+    return response;
+  });
+  std::vector<std::future<Result<http::Response>>> warm;
+  for (int i = 0; i < kPooled; ++i) {
+    warm.push_back(site_.http().send(http::Request(http::Method::Get, site_.url("/warm"))));
+  }
+  for (auto& reply : warm) ASSERT_TRUE(reply.get().has_value());
+  std::set<std::size_t> pooled;
+  for (const auto& request : site_.requests()) pooled.insert(request.connection);
+  ASSERT_EQ(pooled.size(), std::size_t{kPooled});
+
+  auto outcome = send();
+  ASSERT_TRUE(outcome.has_value()) << fmt_core_error(outcome.error());
+  const auto requests = site_.requests();
+  const auto arrivals = site_.arrivals();
+  ASSERT_EQ(requests.size(), kPooled + 2u);  // the warm-ups and the two attempts
+  const auto& first = requests[kPooled];
+  const auto& retry = requests[kPooled + 1];
+  EXPECT_EQ(first.on_connection, 2u);
+  EXPECT_EQ(retry.on_connection, 1u);
+  EXPECT_EQ(first.target, retry.target);
+  EXPECT_GE(arrivals[kPooled + 1] - arrivals[kPooled], 400ms);
+  EXPECT_EQ(std::get<api::JsonBody>(outcome->body).value, nlohmann::json({{"connection", retry.connection}}));
+  EXPECT_EQ(sink_.records().size(), 4u);
+}
+
+TEST_F(PartnerRequestTest, ARequestThatNeverGetsAnAnswerReachesTheSiteTwice) {
+  // The site answers a first request, keeping its connection, then drops every later one unanswered.
+  site_.answer([](const RecordedRequest& request) {
+    ScriptedResponse response = json_reply(200, "{}");
+    if (request.target != "/warm") response.close_after_bytes = 0;
+    return response;
+  });
+  ASSERT_TRUE(site_.http().send(http::Request(http::Method::Get, site_.url("/warm"))).get().has_value());
+  auto outcome = send();
+  ASSERT_FALSE(outcome.has_value());
+  const std::string text = fmt_core_error(outcome.error());
+  EXPECT_NE(text.find("failed after one automatic retry. First attempt: Internal error: API request failed for '"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(http::kConnectionLostText), std::string::npos) << text;
+  const auto arrivals = site_.arrivals();
+  ASSERT_EQ(arrivals.size(), 3u);  // the first request and the two attempts
+  EXPECT_GE(arrivals[2] - arrivals[1], 400ms);
 }
 
 TEST_F(PartnerRequestTest, TwoTransientFailuresQuoteBothAttemptsAndStopThere) {

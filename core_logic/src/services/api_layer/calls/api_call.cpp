@@ -39,8 +39,8 @@ std::size_t first_invalid_utf8_offset(std::string_view bytes) {
 asio::awaitable<Result<ApiCallOutcome>> send_and_decode(const ApiEndpointDefinition& definition,
                                                         std::string_view endpoint_key, http::HttpClient& client,
                                                         http::Request request, const CallCredentials& credentials,
-                                                        std::size_t& body_bytes) {
-  auto sent = co_await client.async_send(std::move(request), api_send_options(), asio::use_awaitable);
+                                                        http::ConnectionUse connection, std::size_t& body_bytes) {
+  auto sent = co_await client.async_send(std::move(request), api_send_options(connection), asio::use_awaitable);
   if (!sent) {
     co_return fail(CoreError::internal(
         fmt::format("API request failed for '{}': {}", definition.url, sent.error().message)));
@@ -82,8 +82,8 @@ void give_back_after_large_reply(const asio::any_io_executor& executor, std::siz
 
 }  // namespace
 
-http::SendOptions api_send_options() {
-  return {http::RedirectPolicy::same_origin(), kMaxResponseBodyBytes};
+http::SendOptions api_send_options(http::ConnectionUse connection) {
+  return {http::RedirectPolicy::same_origin(), kMaxResponseBodyBytes, connection};
 }
 
 std::optional<std::string> response_content_type(const http::Response& response) {
@@ -127,7 +127,7 @@ Result<ApiCallOutcome> decode_api_response_body(std::string_view endpoint_key, A
 
 asio::awaitable<Result<ApiCallOutcome>> call_api_endpoint(ApiCallContext context, http::HttpClient client,
                                                           ApiEndpointLookup registry, std::string endpoint_key,
-                                                          ApiInputValues inputs) {
+                                                          ApiInputValues inputs, http::ConnectionUse connection) {
   struct WipeOnExit {
     ApiInputValues& values;
     ~WipeOnExit() { wipe_input_values(values); }
@@ -164,7 +164,7 @@ asio::awaitable<Result<ApiCallOutcome>> call_api_endpoint(ApiCallContext context
         result = fail(request.error());
       } else {
         result = co_await send_and_decode(definition, endpoint_key, client, std::move(*request), credentials,
-                                          body_bytes);
+                                          connection, body_bytes);
       }
     }
   }

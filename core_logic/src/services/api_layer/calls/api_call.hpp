@@ -7,7 +7,9 @@
 // decodable (see `parse_outside_json`), and after a large reply the memory it used goes back to
 // the system. No text the call gives out repeats a credential of its inputs, even when the
 // partner echoes one. The error texts are a contract: the partner executor retries on "API request failed",
-// "Failed to read response body" and "HTTP " followed by a retryable status.
+// "Failed to read response body" and "HTTP " followed by a retryable status. A request whose
+// connection closed before an answer is never sent again by the client on its own: it fails as
+// "API request failed" and is the executor's to repeat, on a fresh connection (`connection`).
 //
 // The call runs as an asio coroutine on the caller's executor; it suspends only while the
 // request is on the network (the client's own thread does that work), so a worker thread of the
@@ -62,7 +64,8 @@ using ApiEndpointLookup = std::function<Result<const ApiEndpointDefinition*>(std
 
 asio::awaitable<Result<ApiCallOutcome>> call_api_endpoint(ApiCallContext context, http::HttpClient client,
                                                           ApiEndpointLookup registry, std::string endpoint_key,
-                                                          ApiInputValues inputs);
+                                                          ApiInputValues inputs,
+                                                          http::ConnectionUse connection = http::ConnectionUse::Pooled);
 
 Result<ApiCallOutcome> decode_api_response_body(std::string_view endpoint_key, ApiResponseMode mode,
                                                 std::uint16_t status, std::optional<std::string> content_type,
@@ -72,7 +75,7 @@ Result<ApiCallOutcome> decode_api_response_body(std::string_view endpoint_key, A
 std::optional<std::string> response_content_type(const http::Response& response);
 
 // The options every endpoint request is sent with: redirects only within the first origin, and
-// the 64 MiB bound on a successful body.
-http::SendOptions api_send_options();
+// the 64 MiB bound on a successful body; on a pooled connection unless told otherwise.
+http::SendOptions api_send_options(http::ConnectionUse connection = http::ConnectionUse::Pooled);
 
 }  // namespace fellgrove::api

@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
@@ -63,6 +64,12 @@ bool is_redirect(std::uint16_t status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// curl reuses a pooled connection while its idle time in whole seconds is not more than
+// CURLOPT_MAXAGE_CONN: a limit of N seconds is N - 1 there.
+long curl_max_age(std::chrono::seconds idle_limit) {
+  return static_cast<long>(std::max<std::chrono::seconds::rep>(idle_limit.count(), 1) - 1);
+}
+
 }  // namespace
 
 std::optional<std::string_view> Response::header(std::string_view name) const {
@@ -97,6 +104,9 @@ struct Transfer {
   bool head_complete = false;
   bool limit_exceeded = false;
   bool error_body_cut = false;
+  // How often curl went to send this hop's request, and whether it was stopped from sending again.
+  int sends = 0;
+  bool resend_refused = false;
 
   Transfer(Request r, SendOptions o, HttpClient::Completion d)
       : request(std::move(r)), options(std::move(o)), done(std::move(d)) {}
@@ -248,6 +258,8 @@ struct HttpClient::Engine final : CurlMultiDriver {
     transfer->head_complete = false;
     transfer->limit_exceeded = false;
     transfer->error_body_cut = false;
+    transfer->sends = 0;
+    transfer->resend_refused = false;
     transfer->response.body_truncated = false;
     transfer->error_buffer[0] = '\0';
 
@@ -265,10 +277,14 @@ struct HttpClient::Engine final : CurlMultiDriver {
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, curl_max_age(config.pooled_idle_limit));
+    if (transfer->options.connection == ConnectionUse::Fresh) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     if (!extra_roots.empty()) {
       curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Engine::on_ssl_context);
       curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
     }
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Engine::on_send);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::on_header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Engine::on_body);
@@ -305,6 +321,7 @@ struct HttpClient::Engine final : CurlMultiDriver {
   }
 
   static std::string error_text(const Transfer* transfer, CURLcode code) {
+    if (transfer->resend_refused) return std::string(kConnectionLostText);
     if (transfer->error_buffer[0] != '\0') return transfer->error_buffer;
     return curl_easy_strerror(code);
   }
@@ -375,6 +392,16 @@ struct HttpClient::Engine final : CurlMultiDriver {
     auto done = std::move(owned->done);
     owned.reset();
     done(std::move(result));
+  }
+
+  // curl sends a request again by itself when a reused connection dies before any answer; the
+  // first send may have reached the server, so a second one is refused and the hop fails. The
+  // callers decide about repeating a request.
+  static int on_send(void* user, char*, char*, int, int) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (++transfer->sends == 1) return CURL_PREREQFUNC_OK;
+    transfer->resend_refused = true;
+    return CURL_PREREQFUNC_ABORT;
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {

@@ -18,6 +18,15 @@
 // that grows past it. Any other body is always bounded: its first `kKeptErrorBodyBytes` are
 // kept and the transfer ends there. A declared length is never allocated ahead of its bytes.
 //
+// A request goes out at most once per hop: when a reused connection dies before an answer, curl
+// would send it again on another connection, although the first may have reached the server;
+// the hop fails with `kConnectionLostText` instead, and the caller decides about repeating it.
+// A caller that repeats a request may ask for a fresh connection (`ConnectionUse::Fresh`), so
+// that another stale pooled connection cannot lose it too. A pooled connection idle for
+// `HttpClientConfig::pooled_idle_limit` or longer is closed rather than reused, since servers
+// close idle connections after a few seconds and one closed just as a request goes out costs
+// that request.
+//
 // `HttpClient` is a cheap handle: copies share the multi handle and its connections, and all
 // members may be called from any thread at once. The last copy to go ends the requests still
 // running with an error (and stops the client's own thread). When the executor's context shuts
@@ -49,9 +58,16 @@
 
 namespace fellgrove::http {
 
+// Common keep-alive idle limits of servers are 5 s (Apache httpd's and Node's defaults, the
+// partner site's) or longer (nginx 75 s). A connection that idled 4 s is given up a second
+// before the shortest of them, which leaves room for the two ends' timing and the request's way.
+inline constexpr std::chrono::seconds kPooledIdleLimit{4};
+
 struct HttpClientConfig {
   std::chrono::milliseconds total_timeout{30'000};
   std::optional<std::filesystem::path> extra_ca_file;  // PEM; added to the system's roots
+  // A pooled connection idle this long or longer is not reused (whole seconds, at least 1).
+  std::chrono::seconds pooled_idle_limit = kPooledIdleLimit;
 };
 
 // How redirects (301, 302, 303, 307, 308 with a Location) are treated.
@@ -70,12 +86,19 @@ struct RedirectPolicy {
 };
 
 inline constexpr int kMaxRedirects = 20;
+// The failure of a request whose connection closed after it was sent and before any answer.
+inline constexpr std::string_view kConnectionLostText = "the connection closed before a response arrived";
 // What is kept of the body of a reply that is not 2xx (1 MiB); the rest is never read.
 inline constexpr std::size_t kKeptErrorBodyBytes = 1'048'576;
+
+// Pooled: any connection of the pool to the origin, or a new one. Fresh: a new connection for
+// every hop of the request (kept in the pool afterwards), for a request that is sent again.
+enum class ConnectionUse { Pooled, Fresh };
 
 struct SendOptions {
   RedirectPolicy redirects;
   std::optional<std::size_t> success_body_limit;  // bytes, for 2xx replies only
+  ConnectionUse connection = ConnectionUse::Pooled;
 };
 
 struct Response {
@@ -106,7 +129,7 @@ class HttpClient {
   // Starts the request without waiting on the network. `done` runs exactly once where the client
   // drives its transfers, possibly before `start` returns: with the response (any status), or with an
   // error when the request could not be sent or no response head arrived (its assembly error,
-  // the transport's text, the time limit, a refused hop).
+  // the transport's text, `kConnectionLostText`, the time limit, a refused hop).
   void start(Request request, SendOptions options, Completion done) const;
 
   // The same, completing a future.

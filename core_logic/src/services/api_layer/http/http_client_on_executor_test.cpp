@@ -113,14 +113,20 @@ TEST(HttpClientOnExecutor, ManyConcurrentCallsFromCoroutinesAllComplete) {
 }
 
 // Sockets are numbered again as connections close and open: each new one is watched afresh.
+// A request that goes out on a connection the server has just closed without a word fails as
+// lost (it is never sent twice by the client itself); sent again, it gets its answer.
 TEST(HttpClientOnExecutor, ConnectionsClosedByEitherSideAreReplaced) {
   GatedServer server;
   asio::thread_pool pool(2);
   auto client = client_on(pool.get_executor());
+  const std::string lost = "error: " + std::string(kConnectionLostText);
   for (int i = 0; i < 30; ++i) {
     const std::string target = std::string(i % 3 == 0 ? "/close/" : i % 3 == 1 ? "/quiet-close/" : "/ok/") +
                                std::to_string(i);
-    EXPECT_EQ(asio::co_spawn(pool, fetch(client, server.url(target)), asio::use_future).get(), "200 " + target);
+    auto get = [&] { return asio::co_spawn(pool, fetch(client, server.url(target)), asio::use_future).get(); };
+    std::string answer = get();
+    if (answer == lost && i % 3 == 2) answer = get();
+    EXPECT_EQ(answer, "200 " + target);
   }
   EXPECT_GE(server.server.connections_accepted(), 20u);
 }

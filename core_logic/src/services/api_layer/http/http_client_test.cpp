@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include <thread>
+
 namespace fellgrove::http {
 namespace {
 
@@ -294,6 +296,81 @@ TEST(HttpClient, ABodyCutShortIsABodyErrorAndNoResponseIsATransportError) {
   auto closed = send(client, Request(Method::Get, server.url("/close")));
   ASSERT_FALSE(closed.has_value());
   EXPECT_FALSE(closed.error().message.empty());
+}
+
+// A site that answers the first request on each connection and drops a reused connection once it
+// has read the request, without a word: as a site does that closes an idle connection just as the
+// next request arrives. Requests under "/kept" are answered on any connection.
+LoopbackHttpServer::Handler drops_reused_connections() {
+  return [](const RecordedRequest& request) {
+    ScriptedResponse response = ok(request.target);
+    if (request.on_connection > 1 && !request.target.starts_with("/kept")) response.close_after_bytes = 0;
+    return response;
+  };
+}
+
+std::vector<RecordedRequest> received(const LoopbackHttpServer& server, std::string_view target) {
+  std::vector<RecordedRequest> found;
+  for (auto& request : server.requests()) {
+    if (request.target == target) found.push_back(std::move(request));
+  }
+  return found;
+}
+
+TEST(HttpClient, ARequestLostOnAReusedConnectionIsSentOnceAndFails) {
+  LoopbackHttpServer server(drops_reused_connections());
+  auto client = make_client();
+  for (Method method : {Method::Get, Method::Post, Method::Put, Method::Delete}) {
+    const std::string target = "/dropped/" + std::string(method_name(method));
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(send(client, Request(Method::Get, server.url("/open"))).has_value());
+    Request dropped(method, server.url(target));
+    if (method != Method::Get) dropped.set_text_body("once");
+    auto lost = send(client, std::move(dropped));
+    ASSERT_FALSE(lost.has_value());
+    EXPECT_EQ(lost.error().message, kConnectionLostText);
+    const auto arrived = received(server, target);
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0].on_connection, 2u);
+  }
+  // The client stays usable: the next request opens a fresh connection.
+  auto after = send(client, Request(Method::Get, server.url("/after")));
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->body, "/after");
+}
+
+TEST(HttpClient, AFreshConnectionIsOpenedWhenAskedThoughOneIsPooled) {
+  LoopbackHttpServer server([](const RecordedRequest& request) { return ok(request.target); });
+  auto client = make_client();
+  ASSERT_TRUE(send(client, Request(Method::Get, server.url("/pooled"))).has_value());
+  SendOptions fresh;
+  fresh.connection = ConnectionUse::Fresh;
+  auto answered = send(client, Request(Method::Get, server.url("/fresh")), fresh);
+  ASSERT_TRUE(answered.has_value()) << answered.error().message;
+  EXPECT_EQ(answered->body, "/fresh");
+  ASSERT_TRUE(send(client, Request(Method::Get, server.url("/later"))).has_value());
+  EXPECT_EQ(received(server, "/fresh").at(0).on_connection, 1u);
+  EXPECT_EQ(received(server, "/later").at(0).on_connection, 2u);  // a pooled connection is used again
+  EXPECT_EQ(server.connections_accepted(), 2u);
+}
+
+// The wait is the point: a connection is given up once it has idled as long as the limit.
+TEST(HttpClient, APooledConnectionIdleForTheLimitIsNotReused) {
+  LoopbackHttpServer server(drops_reused_connections());
+  HttpClientConfig config;
+  config.pooled_idle_limit = 2s;
+  auto client = HttpClient::create(config);
+  ASSERT_TRUE(client.has_value());
+  ASSERT_TRUE(send(*client, Request(Method::Get, server.url("/kept/first"))).has_value());
+  ASSERT_TRUE(send(*client, Request(Method::Get, server.url("/kept/soon"))).has_value());
+  EXPECT_EQ(received(server, "/kept/soon").at(0).on_connection, 2u);
+  std::this_thread::sleep_for(2500ms);
+  auto late = send(*client, Request(Method::Get, server.url("/late")));
+  ASSERT_TRUE(late.has_value()) << late.error().message;
+  EXPECT_EQ(late->body, "/late");
+  const auto arrived = received(server, "/late");
+  ASSERT_EQ(arrived.size(), 1u);
+  EXPECT_EQ(arrived[0].on_connection, 1u);
 }
 
 TEST(HttpClient, ConcurrentRequestsAllCompleteAndAsioCallersAwaitThem) {
