@@ -14,6 +14,7 @@
 #include "yaml/yaml_single_quoted.hpp"
 #include "yaml/yaml_tab_indentation.hpp"
 #include "yaml/yaml_text_marks.hpp"
+#include "yaml/yaml_unindented_block_scalar.hpp"
 
 namespace fellgrove::yaml {
 
@@ -260,6 +261,9 @@ std::expected<YamlDocument, YamlParseError> Parser::run() {
   if (auto bad = find_unreadable_char(text_)) return std::unexpected(YamlParseError{std::move(bad->problem), bad->mark});
   if (auto tab = find_tab_indentation(text_)) {
     return std::unexpected(YamlParseError{std::string(kTabIndentationProblem), mark_of_byte(text_, *tab)});
+  }
+  if (auto line = find_indented_line_in_unindented_block_scalar(text_)) {
+    return std::unexpected(YamlParseError{std::string(kUnindentedBlockScalarProblem), mark_of_byte(text_, *line)});
   }
   int documents = 0;
   for (;;) {

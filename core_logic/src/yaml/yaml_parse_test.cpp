@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "yaml/yaml_json.hpp"
+#include "yaml/yaml_unindented_block_scalar.hpp"
 
 namespace fellgrove::yaml {
 namespace {
@@ -167,6 +168,7 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
     std::string text;
     std::string error;
   };
+  const std::string unindented(kUnindentedBlockScalarProblem);
   const Case cases[] = {
       {"a: [1, 2\n", "flow sequence without a closing bracket at line 2 column 1"},
       {"a: *nowhere\n", "found undefined alias 'nowhere' at line 1 column 4"},
@@ -194,6 +196,16 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
       {"? c : |\n a:xm:\t:", "cannot use tab for indentation of block entry at line 2 column 7"},
       {"? ?I\t\t:\t\t|\n", "cannot use tab for indentation of block entry at line 1 column 8"},
       {"? FF\t:\t\t\r -FF\t:\t\t|\n", "cannot use tab for indentation of block entry at line 2 column 7"},
+      // An explicit key runs on over the lines indented beyond its '?', comment lines among them.
+      {"? F\t:\n F:\t|", "cannot use tab for indentation of block entry at line 2 column 4"},
+      {"? a\n# c\n  F:\t:x", "cannot use tab for indentation of block entry at line 3 column 5"},
+      {"? a: b\n? F:\t>\n", "cannot use tab for indentation of block entry at line 2 column 5"},
+      // libfyaml ends a block scalar whose content starts at column 0 at an indented line, dropping
+      // the rest of it (and leaking memory after empty lines).
+      {"--- >\nf\n\n\n\n\n\n\n ", unindented + " at line 9 column 1"},
+      {"--- |- # c\r\nf\r\n x\r\nx\r\n", unindented + " at line 3 column 1"},
+      {"--- |\n  \nf\n", unindented + " at line 2 column 1"},
+      {"--- |\nf\n--- |\nf\n \n", unindented + " at line 5 column 1"},
   };
   for (const auto& c : cases) {
     auto doc = parse_yaml(c.text);
@@ -233,6 +245,13 @@ TEST(YamlParse, ReadsByTheYaml12Grammar) {
       {"a:\t|-\n  b\n", "{\"a\":\"b\"}"},
       {"a: b # c:\t- d\n", "{\"a\":\"b\"}"},
       {"a: [b,\t-1]\n", "{\"a\":[\"b\",-1]}"},
+      {"a:\t:m\n", "{\"a\":\":m\"}"},
+      {"- a:\t?m\n", "[{\"a\":\"?m\"}]"},
+      // An explicit key ends at a line indented no further than its '?'; a block scalar after a
+      // tab is then no part of it.
+      {"? a\n: b\nc:\t|\n  x\n", "{\"a\":\"b\",\"c\":\"x\\n\"}"},
+      {"? a\rc:\t>\r x\r", "{\"a\":null,\"c\":\"x\\n\"}"},
+      {"k:\n  ? a\n  : b\n  c:\t|\n   x\n", "{\"k\":{\"a\":\"b\",\"c\":\"x\\n\"}}"},
       // An anchor name is any run of non-blank characters other than flow indicators: ':' and
       // letters beyond ASCII belong to it.
       {"&a: key: &a value\nfoo:\n  *a:\n", "{\"foo\":\"key\",\"key\":\"value\"}"},
@@ -240,6 +259,9 @@ TEST(YamlParse, ReadsByTheYaml12Grammar) {
       {"&a: value\n", "\"value\""},
       // A block scalar on the document start line may have its content at column 0.
       {"--- >\nline1\n# no comment\nline3\n", "\"line1 # no comment line3\\n\""},
+      // Indented lines are content where all of it is indented, and where the scalar has ended.
+      {"--- |\n f\n\n\n\n\n\n\n  x\n", "\"f\\n\\n\\n\\n\\n\\n\\n x\\n\""},
+      {"--- |\nf\n\tx\n...\n ", "\"f\\n\\tx\\n\""},
       // A directive the reader does not know is ignored.
       {"%FOO bar baz\n---\na\n", "\"a\""},
       // "?" followed by a non-blank starts a plain scalar, in flow context too.

@@ -1,5 +1,7 @@
 #include "yaml/yaml_tab_indentation.hpp"
 
+#include <vector>
+
 namespace fellgrove::yaml {
 namespace {
 
@@ -14,6 +16,7 @@ class Scanner {
     while (pos_ < text_.size()) {
       const std::size_t line_start = pos_;
       while (at(pos_) == ' ') ++pos_;
+      close_explicit_keys(pos_ - line_start);
       // A document marker, which may head the root's block scalar on its line.
       if (pos_ == line_start && (text_.substr(pos_, 3) == "---" || text_.substr(pos_, 3) == "...") &&
           ends_token(pos_ + 3)) {
@@ -33,14 +36,18 @@ class Scanner {
     return (c == '-' || c == '?' || c == ':') && ends_token(i + 1);
   }
 
-  // True unless a '|' or '>' at `i` heads no valid block scalar header (its indicators, then a
-  // comment or the line end): after such a tab libfyaml crashes on what follows as well.
-  bool is_block_header(std::size_t i) const {
-    if (at(i) != '|' && at(i) != '>') return true;
-    ++i;
-    while (at(i) == '+' || at(i) == '-' || (at(i) >= '0' && at(i) <= '9')) ++i;
-    while (is_blank(at(i))) ++i;
-    return i >= text_.size() || is_break(at(i)) || at(i) == '#';
+  std::size_t column_of(std::size_t i) const {
+    std::size_t start = i;
+    while (start > 0 && !is_break(text_[start - 1])) --start;
+    return i - start;
+  }
+
+  // A line whose content starts at `indent` (and not with a tab) ends the explicit keys whose
+  // '?' stands at that column or beyond; blank and comment lines end none.
+  void close_explicit_keys(std::size_t indent) {
+    const char c = at(pos_);
+    if (pos_ >= text_.size() || is_break(c) || c == '#' || c == '\t') return;
+    while (!explicit_keys_.empty() && explicit_keys_.back() >= indent) explicit_keys_.pop_back();
   }
 
   void skip_line() {
@@ -53,17 +60,18 @@ class Scanner {
     while (pos_ < text_.size() && !is_break(at(pos_))) {
       const char c = at(pos_);
       if (is_indicator(pos_)) {
+        if (c == '?') explicit_keys_.push_back(column_of(pos_));
         ++pos_;
         std::optional<std::size_t> tab;
         while (is_blank(at(pos_))) {
           if (at(pos_) == '\t' && !tab) tab = pos_;
           ++pos_;
         }
-        // libfyaml takes a '?' or ':' there for an indicator whatever follows it.
-        if (c == '?') in_explicit_key_ = true;
-        if (tab && (is_indicator(pos_) || at(pos_) == '?' || at(pos_) == ':' || !is_block_header(pos_))) return tab;
-        // Nor does it read a block scalar there inside an explicit key.
-        if (tab && in_explicit_key_ && (at(pos_) == '|' || at(pos_) == '>')) return tab;
+        if (tab && is_indicator(pos_)) return tab;
+        // Inside an explicit key libfyaml takes a '?' or ':' there for an indicator whatever
+        // follows it, and reads no block scalar there: it crashes on both.
+        const char next = at(pos_);
+        if (tab && !explicit_keys_.empty() && (next == '?' || next == ':' || next == '|' || next == '>')) return tab;
         continue;
       }
       if (is_blank(c)) {
@@ -139,9 +147,9 @@ class Scanner {
 
   std::string_view text_;
   std::size_t pos_ = 0;
-  // A '?' indicator came earlier: an explicit key may run on over line breaks (a CR alone among
-  // them), so its mark holds for the rest of the text.
-  bool in_explicit_key_ = false;
+  // The columns of the '?' indicators whose keys are still open: a key runs on over the lines
+  // indented beyond its '?' (a CR alone ends a line too).
+  std::vector<std::size_t> explicit_keys_;
 };
 
 }  // namespace
