@@ -6,7 +6,7 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
-#include "commands/membership/partner_calls.hpp"
+#include "commands/partner_calls.hpp"
 #include "commands/membership/tests/partner_command_fixture.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "support/encoding.hpp"
