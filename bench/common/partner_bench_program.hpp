@@ -1,8 +1,8 @@
 #pragma once
 // What the partner command benchmarks share: a product folder with the built-in journey data, a
-// signed-in member with a saved partner sign-in, the states a journey command takes (its
-// partner client pointed at a loopback server), a run of one command through the dispatcher's
-// road, and a bare libcurl GET of the same address for the figure beside it.
+// signed-in member with a saved partner sign-in, the states a journey command takes (the HTTP
+// state configured for a loopback server), a run of one command through the dispatcher's road,
+// and a bare libcurl GET of the same address for the figure beside it.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -27,11 +27,11 @@
 #include "security/local_login.hpp"
 #include "security/security_state.hpp"
 #include "security/storage_state_access.hpp"
-#include "services/api_layer/registry/api_endpoint_registry.hpp"
+#include "services/api_layer/journal_http_state.hpp"
 #include "services/orlendel_wordpress_service/member_credentials.hpp"
-#include "services/orlendel_wordpress_service/partner_request.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 #include "storage/storage_state.hpp"
+#include "support/configured_partner_http.hpp"
 #include "support/temp_folder.hpp"
 
 namespace solvenar::bench {
@@ -53,13 +53,9 @@ struct PartnerBenchProgram {
                                                         "demo-pass");
     contract = std::make_shared<fellgrove::ProductBootContractState>(solvenar::product_boot_contract());
     (void)fellgrove::journey::ensure_journey_reference_seed(*storage, contract->contract().seed_records);
-    registry = std::make_shared<fellgrove::api::ApiEndpointRegistry>(*fellgrove::api::embedded_api_endpoint_registry(site));
     states.manage<fellgrove::StorageState>(std::string(state_key::storage), storage);
-    states.manage<fellgrove::wordpress::PartnerClient>(
-        std::string(state_key::journal_http),
-        std::make_shared<fellgrove::wordpress::PartnerClient>(fellgrove::wordpress::PartnerClient{
-            *fellgrove::http::HttpClient::create(), fellgrove::api::api_endpoint_lookup(*registry),
-            *fellgrove::partner_site_from_address(site)}));
+    states.manage<fellgrove::api::JournalHttpState>(std::string(state_key::journal_http),
+                                                    *fellgrove::testing::configured_partner_http(site));
     states.manage<fellgrove::SecurityState>(std::string(state_key::security), security);
     states.manage<fellgrove::ProductBootContractState>(std::string(state_key::product_boot_contract), contract);
     states.manage<fellgrove::LogState>(std::string(state_key::log), log);
@@ -82,7 +78,6 @@ struct PartnerBenchProgram {
   std::shared_ptr<fellgrove::SecurityState> security = std::make_shared<fellgrove::SecurityState>();
   std::shared_ptr<fellgrove::LogState> log = std::make_shared<fellgrove::LogState>();
   std::shared_ptr<fellgrove::ProductBootContractState> contract;
-  std::shared_ptr<fellgrove::api::ApiEndpointRegistry> registry;
   StateRegistry states;
   std::string token;
 };

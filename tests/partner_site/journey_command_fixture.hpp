@@ -1,8 +1,8 @@
 #pragma once
 // The journey commands through the command road against the stand-in partner site (plain HTTP
-// on loopback, its demo community): a fresh product folder, a signed-in local account whose
-// saved partner sign-in is the demo student's, the product's boot contract, the log, and a
-// shell that records the links handed to it. The store starts empty: the first journey
+// on loopback, its demo community), configured as app.ini would name it: a fresh product
+// folder, a signed-in local account whose saved partner sign-in is the demo student's, the
+// product's boot contract, the log, and a shell that records the links handed to it. The store starts empty: the first journey
 // operation writes the built-in journey data through the reference seed.
 
 #include <gtest/gtest.h>
@@ -23,10 +23,10 @@
 #include "partner_site.hpp"
 #include "security/security_state.hpp"
 #include "security/storage_state_access.hpp"
-#include "services/api_layer/registry/api_endpoint_registry.hpp"
+#include "services/api_layer/journal_http_state.hpp"
 #include "services/orlendel_wordpress_service/member_credentials.hpp"
-#include "services/orlendel_wordpress_service/partner_request.hpp"
 #include "storage/storage_state.hpp"
+#include "support/configured_partner_http.hpp"
 #include "support/signed_in_store.hpp"
 #include "support/temp_folder.hpp"
 
@@ -62,18 +62,10 @@ class JourneyCommandTest : public ::testing::Test {
     master_key.assign(key.begin(), key.end());
     save_partner_sign_in(kStudentLogin, kStudentPassword);
 
-    auto http = fellgrove::http::HttpClient::create();
-    ASSERT_TRUE(http.has_value());
-    auto registry_built = fellgrove::api::embedded_api_endpoint_registry(site.base_url());
-    ASSERT_TRUE(registry_built.has_value());
-    registry = std::make_shared<fellgrove::api::ApiEndpointRegistry>(std::move(*registry_built));
-    auto partner = fellgrove::partner_site_from_address(site.base_url());
-    ASSERT_TRUE(partner.has_value());
+    auto http = fellgrove::testing::configured_partner_http(site.base_url());
+    ASSERT_TRUE(http.has_value()) << fellgrove::fmt_core_error(http.error());
     states.manage<fellgrove::StorageState>(std::string(state_key::storage), storage);
-    states.manage<fellgrove::wordpress::PartnerClient>(
-        std::string(state_key::journal_http),
-        std::make_shared<fellgrove::wordpress::PartnerClient>(fellgrove::wordpress::PartnerClient{
-            *http, fellgrove::api::api_endpoint_lookup(*registry), *partner}));
+    states.manage<fellgrove::api::JournalHttpState>(std::string(state_key::journal_http), *http);
     states.manage<fellgrove::SecurityState>(std::string(state_key::security), security);
     states.manage<fellgrove::ProductBootContractState>(std::string(state_key::product_boot_contract),
                                                         std::make_shared<fellgrove::ProductBootContractState>(shared_contract()));
@@ -116,7 +108,6 @@ class JourneyCommandTest : public ::testing::Test {
   std::shared_ptr<fellgrove::StorageState> storage;
   std::shared_ptr<fellgrove::SecurityState> security = std::make_shared<fellgrove::SecurityState>();
   std::shared_ptr<fellgrove::LogState> log = std::make_shared<fellgrove::LogState>();
-  std::shared_ptr<fellgrove::api::ApiEndpointRegistry> registry;
   LinkShell shell;
   StateRegistry states;
   std::string token;

@@ -2,11 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "commands/membership/partner_calls.hpp"
-#include "services/api_layer/store/store_call_record_sink.hpp"
+#include "commands/partner_calls.hpp"
 #include "log/log_state.hpp"
-#include "security/cloud_credentials.hpp"
-#include "security/storage_state_access.hpp"
 #include "services/orlendel_journal_service/partner_journal.hpp"
 #include "support/text.hpp"
 
@@ -28,21 +25,16 @@ asio::awaitable<CommandResult> refresh_journal(CommandCall& call) {
   if (!storage) co_return command_error(storage.error());
   auto log = call.state<fellgrove::LogState>(state_key::log);
   if (!log) co_return command_error(log.error());
-  fellgrove::StorageStateAccess store(**storage);
-  auto saved = fellgrove::get_cloud_credentials(store, call.session().user_id, call.session().master_key.span(),
-                                                fellgrove::kPartnerCredentialProvider);
+  auto saved = saved_partner_sign_in(**storage, call);
   if (!saved) co_return command_error(saved.error());
   if (!saved->has_value()) co_return command_error("Saved WordPress credentials are required to load the journal");
-  auto client = partner_client_of(call);
-  if (!client) co_return command_error(client.error());
+  auto opening = open_partner_call(call, **storage);
+  if (!opening) co_return command_error(opening.error());
 
   fellgrove::SavedCredential credential = std::move(**saved);
-  fellgrove::api::StoreApiCallRecordSink records(**storage);
-  // Named, not braced in the co_await: GCC 12 destroys such temporaries twice.
-  fellgrove::api::ApiCallContext context{&records, call.session().user_id};
   fellgrove::journal::SavedPartnerLogin login{std::move(credential.email), std::move(credential.password)};
-  auto outcome = co_await fellgrove::journal::load_partner_journal(**storage, **log, std::move(*client),
-                                                                   std::move(context), std::move(login));
+  auto outcome = co_await fellgrove::journal::load_partner_journal(**storage, **log, std::move(opening->client),
+                                                                   std::move(opening->context), std::move(login));
   if (!outcome) co_return command_error(outcome.error());
 
   // Both warnings follow the command's timing line.

@@ -6,11 +6,8 @@
 #include <fmt/format.h>
 
 #include "boot/product_boot_contract_state.hpp"
-#include "commands/membership/partner_calls.hpp"
+#include "commands/partner_calls.hpp"
 #include "journey/reference_seed.hpp"
-#include "security/cloud_credentials.hpp"
-#include "security/storage_state_access.hpp"
-#include "services/api_layer/store/store_call_record_sink.hpp"
 #include "services/orlendel_wordpress_service/partner_authorization.hpp"
 #include "services/orlendel_wordpress_service/partner_errors.hpp"
 #include "services/orlendel_wordpress_service/partner_request.hpp"
@@ -32,16 +29,10 @@ asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const Journey
   auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) co_return command_error(storage.error());
 
-  std::optional<fellgrove::SavedCredential> credential;
-  {
-    fellgrove::StorageStateAccess store(**storage);
-    auto saved = fellgrove::get_cloud_credentials(store, call.session().user_id, call.session().master_key.span(),
-                                                  fellgrove::kPartnerCredentialProvider);
-    if (!saved) co_return command_error(saved.error());
-    if (!saved->has_value()) {
-      co_return command_error(fmt::format("Saved WordPress credentials are required to {}", step.needs_credentials_to));
-    }
-    credential = std::move(*saved);
+  auto credential = saved_partner_sign_in(**storage, call);
+  if (!credential) co_return command_error(credential.error());
+  if (!credential->has_value()) {
+    co_return command_error(fmt::format("Saved WordPress credentials are required to {}", step.needs_credentials_to));
   }
 
   if (step.ensure_seed) {
@@ -54,23 +45,20 @@ asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const Journey
   }
 
   api::ApiInputValues inputs;
-  inputs.insert(wp::partner_authorization_header(credential->email, credential->password.view()));
-  credential.reset();
+  inputs.insert(wp::partner_authorization_header((*credential)->email, (*credential)->password.view()));
+  credential->reset();
   if (auto built = step.inputs(call, inputs); !built) {
     api::wipe_input_values(inputs);
     co_return command_error(built.error());
   }
 
-  auto client = partner_client_of(call);
-  if (!client) {
+  auto opening = open_partner_call(call, **storage);
+  if (!opening) {
     api::wipe_input_values(inputs);
-    co_return command_error(client.error());
+    co_return command_error(opening.error());
   }
-  const std::string domain = client->site.domain;
-  api::StoreApiCallRecordSink records(**storage);
-  // Named, not braced in the co_await: GCC 12 destroys such temporaries twice.
-  api::ApiCallContext context{&records, call.session().user_id};
-  auto outcome = co_await wp::execute_partner_request(std::move(*client), std::move(context),
+  const std::string domain = opening->client.site.domain;
+  auto outcome = co_await wp::execute_partner_request(std::move(opening->client), std::move(opening->context),
                                                       std::string(step.endpoint), std::move(inputs));
   if (!outcome) {
     if (step.map_route_error) co_return command_error(wp::map_partner_route_error(std::move(outcome.error()), domain));

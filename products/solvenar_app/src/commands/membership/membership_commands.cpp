@@ -1,8 +1,7 @@
 #include "commands/membership/membership_commands.hpp"
 
 #include "commands/membership/membership_replies.hpp"
-#include "commands/membership/partner_calls.hpp"
-#include "services/api_layer/store/store_call_record_sink.hpp"
+#include "commands/partner_calls.hpp"
 #include "config/app_config.hpp"
 #include "security/cloud_credentials.hpp"
 #include "security/storage_state_access.hpp"
@@ -53,23 +52,14 @@ constexpr CommandSpec kRows[] = {
 
 constexpr std::string_view kAvatarEndpoint = "wordpress/orlendel-avatar";
 
-// The saved sign-in of the session's user, none when nothing is saved.
-fellgrove::Result<std::optional<fellgrove::SavedCredential>> saved_sign_in(StorageState& storage, CommandCall& call) {
-  fellgrove::StorageStateAccess store(storage);
-  return fellgrove::get_cloud_credentials(store, call.session().user_id, call.session().master_key.span(),
-                                          fellgrove::kPartnerCredentialProvider);
-}
-
 asio::awaitable<CommandResult> sign_in(CommandCall& call, std::string login, fellgrove::SecretString password,
                                        bool reply_with_saved_login) {
   auto storage = call.state<StorageState>(state_key::storage);
   if (!storage) co_return command_error(storage.error());
-  auto client = partner_client_of(call);
-  if (!client) co_return command_error(client.error());
-  fellgrove::api::StoreApiCallRecordSink records(**storage);
-  // Named, not braced in the co_await: GCC 12 destroys such temporaries twice.
-  fellgrove::api::ApiCallContext context{&records, call.session().user_id};
-  auto view = co_await wp::authenticate_member(std::move(*client), std::move(context), login, std::move(password));
+  auto opening = open_partner_call(call, **storage);
+  if (!opening) co_return command_error(opening.error());
+  auto view = co_await wp::authenticate_member(std::move(opening->client), std::move(opening->context), login,
+                                               std::move(password));
   if (!view) co_return command_error(view.error());
   if (reply_with_saved_login) co_return saved_member_json(login, *view);
   co_return membership_json(*view);
@@ -78,7 +68,7 @@ asio::awaitable<CommandResult> sign_in(CommandCall& call, std::string login, fel
 asio::awaitable<CommandResult> sign_in_with_saved(CommandCall& call) {
   auto storage = call.state<StorageState>(state_key::storage);
   if (!storage) co_return command_error(storage.error());
-  auto saved = saved_sign_in(**storage, call);
+  auto saved = saved_partner_sign_in(**storage, call);
   if (!saved) co_return command_error(saved.error());
   if (!saved->has_value()) co_return nullptr;
   fellgrove::SavedCredential credential = std::move(**saved);
@@ -88,7 +78,7 @@ asio::awaitable<CommandResult> sign_in_with_saved(CommandCall& call) {
 asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
   auto storage = call.state<StorageState>(state_key::storage);
   if (!storage) co_return command_error(storage.error());
-  auto saved = saved_sign_in(**storage, call);
+  auto saved = saved_partner_sign_in(**storage, call);
   if (!saved) co_return command_error(saved.error());
   if (!saved->has_value()) {
     co_return command_error(CoreError::security("Saved WordPress credentials are required to update avatar"));
@@ -99,8 +89,8 @@ asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
   }
   const std::string_view picture = fellgrove::text::trim(call.text("avatarBase64"));
   if (picture.empty()) co_return command_error(CoreError::validation("Avatar image is required"));
-  auto client = partner_client_of(call);
-  if (!client) co_return command_error(client.error());
+  auto opening = open_partner_call(call, **storage);
+  if (!opening) co_return command_error(opening.error());
 
   const std::string login(fellgrove::text::trim(credential.email));
   fellgrove::api::ApiInputValues inputs;
@@ -112,10 +102,8 @@ asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
                  fellgrove::api::TextValue{std::string(fellgrove::text::trim(call.text("contentType")))});
   inputs.emplace("avatarBase64", fellgrove::api::TextValue{std::string(picture)});
 
-  const std::string site_url = client->site.address;
-  fellgrove::api::StoreApiCallRecordSink records(**storage);
-  fellgrove::api::ApiCallContext context{&records, call.session().user_id};
-  auto outcome = co_await wp::execute_partner_request(std::move(*client), std::move(context),
+  const std::string site_url = opening->client.site.address;
+  auto outcome = co_await wp::execute_partner_request(std::move(opening->client), std::move(opening->context),
                                                       std::string(kAvatarEndpoint), std::move(inputs));
   if (!outcome) co_return command_error(outcome.error());
   auto body = wp::partner_json_body(std::move(*outcome), "avatar");

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
-#include "commands/membership/partner_calls.hpp"
+#include "commands/partner_calls.hpp"
 #include "commands/membership/tests/partner_command_fixture.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "support/encoding.hpp"
@@ -170,7 +172,9 @@ TEST_F(MembershipCommands, AnAvatarRefusalIsTheExecutorsText) {
 
 TEST_F(MembershipCommands, AnAvatarReplyThatIsNotJsonIsRefusedUnderItsLabel) {
   ASSERT_TRUE(save("ann", "pw").ok);
-  site.definitions().at("wordpress/orlendel-avatar").response_mode = fellgrove::api::ApiResponseMode::Text;
+  edit_partner_definitions([](fellgrove::api::ApiEndpointRegistry& endpoints) {
+    endpoints.at("wordpress/orlendel-avatar").response_mode = fellgrove::api::ApiResponseMode::Text;
+  });
   site.answer([](const RecordedRequest&) { return json_reply(200, "<p>saved</p>"); });
   EXPECT_EQ(with_session("update_wordpress_member_avatar",
                          {{"fileName", "a.png"}, {"contentType", "image/png"}, {"avatarBase64", "iVBO"}})
@@ -245,6 +249,66 @@ TEST(PartnerClientOfACommand, JoinsTheSharedClientTheBuiltInDefinitionsAndTheCon
   auto member = client->endpoints("wordpress/orlendel-member");
   ASSERT_TRUE(member.has_value() && *member != nullptr);
   EXPECT_EQ((*member)->url, "https://www.orlendel.example/wp-json/orl/v1/member/login");
+}
+
+TEST(PartnerClientOfACommand, IsNeverAClientRegisteredInPlaceOfTheConfiguredState) {
+  StateRegistry states;
+  auto http = fellgrove::http::HttpClient::create();
+  ASSERT_TRUE(http.has_value());
+  states.manage(std::string(state_key::journal_http),
+                std::make_shared<fellgrove::wordpress::PartnerClient>(fellgrove::wordpress::PartnerClient{
+                    *http, fellgrove::api::ApiEndpointLookup{}, fellgrove::PartnerSite{}}));
+  static constexpr std::string_view kStates[] = {state_key::journal_http};
+  const CommandSpec spec{.name = "probe", .states = kStates};
+  auto call = CommandCall::take(spec, nlohmann::json::object(), states, nullptr);
+  ASSERT_TRUE(call.has_value()) << call.error();
+  auto client = partner_client_of(*call);
+  ASSERT_FALSE(client.has_value());
+  EXPECT_EQ(fellgrove::fmt_core_error(client.error()),
+            "Internal error: state journalHttpState is not available to command probe");
+}
+
+TEST_F(MembershipCommands, EveryPartnerCallIsRecordedInTheStoreForTheSessionsUser) {
+  ASSERT_TRUE(save("ann", "pw").ok);
+  const std::string posts = nlohmann::json::array({{{"id", 1},
+                                                    {"slug", "one"},
+                                                    {"link", site.url("/one/")},
+                                                    {"date", "2026-03-01T08:00:00"},
+                                                    {"modified", "2026-03-01T08:00:00"},
+                                                    {"title", {{"rendered", "One"}}},
+                                                    {"content", {{"rendered", "<p>Body.</p>"}}}}})
+                                .dump();
+  site.answer([posts](const RecordedRequest& request) {
+    if (request.target.find("/posts") == std::string::npos) return member_reply();
+    return json_reply(200, posts);
+  });
+  const struct {
+    std::string_view command;
+    nlohmann::json args;
+    std::string_view endpoint;
+  } kCases[] = {
+      {"authenticate_wordpress_member", {{"login", "ann"}, {"password", "pw"}}, "wordpress/orlendel-member"},
+      {"authenticate_saved_wordpress_member", nlohmann::json::object(), "wordpress/orlendel-member"},
+      {"update_wordpress_member_avatar",
+       {{"fileName", "a.png"}, {"contentType", "image/png"}, {"avatarBase64", "iVBO"}},
+       "wordpress/orlendel-avatar"},
+      {"load_solvenar_app_journal", nlohmann::json::object(), "wordpress/orlendel-posts"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.command);
+    const auto count = [&](std::string_view type) {
+      auto owned = storage->list_elements_by_owner_and_type(user_id, type);
+      EXPECT_TRUE(owned.has_value());
+      if (!owned) return std::ptrdiff_t{0};
+      return std::ranges::count_if(*owned, [&](const fellgrove::Element& e) { return e.element_topic == c.endpoint; });
+    };
+    const auto requests = count("APIRequest");
+    const auto responses = count("APIResponse");
+    const Reply reply = with_session(c.command, c.args);
+    EXPECT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(count("APIRequest"), requests + 1);
+    EXPECT_EQ(count("APIResponse"), responses + 1);
+  }
 }
 
 }  // namespace

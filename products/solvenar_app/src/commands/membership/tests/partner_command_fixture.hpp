@@ -1,13 +1,15 @@
 #pragma once
 // The partner commands through the command road on real states: an element store in a fresh
 // product folder, a local account made at low derivation costs and its signed-in session, the
-// log, and a partner client on the stand-in partner site of the partner service tests. A shell
+// log, and the HTTP state that the configuration builds, pointed at the stand-in partner site of
+// the partner service tests (its address and its test CA as app.ini would name them). A shell
 // records the addresses handed to it. Also: every byte the product folder's files hold, to
 // prove what never reaches them.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +23,11 @@
 #include "security/security_state.hpp"
 #include "security/storage_state_access.hpp"
 #include "security/tests/account_fixture.hpp"
+#include "services/api_layer/journal_http_state.hpp"
 #include "services/orlendel_wordpress_service/tests/partner_test_site.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 #include "storage/storage_state.hpp"
+#include "support/configured_partner_http.hpp"
 #include "support/signed_in_store.hpp"
 #include "support/temp_folder.hpp"
 
@@ -54,9 +58,25 @@ class PartnerCommandTest : public ::testing::Test {
     storage = opened.storage;
     token = opened.session.session_token;
     user_id = opened.session.user_id;
+    auto http = fellgrove::testing::configured_partner_http(site.base_url(), site.ca_file());
+    ASSERT_TRUE(http.has_value()) << fellgrove::fmt_core_error(http.error());
+    manage_states(*http);
+  }
+
+  // From now on the commands send on the configured definitions as `edit` changes them.
+  void edit_partner_definitions(const std::function<void(fellgrove::api::ApiEndpointRegistry&)>& edit) {
+    auto http = states.find<fellgrove::api::JournalHttpState>(state_key::journal_http);
+    ASSERT_NE(http, nullptr);
+    fellgrove::api::ApiEndpointRegistry endpoints = http->endpoints();
+    edit(endpoints);
+    states = StateRegistry{};
+    manage_states(std::make_shared<fellgrove::api::JournalHttpState>(http->client(), http->partner_site(),
+                                                                     std::move(endpoints)));
+  }
+
+  void manage_states(std::shared_ptr<fellgrove::api::JournalHttpState> http) {
     states.manage<fellgrove::StorageState>(std::string(state_key::storage), storage);
-    states.manage<fellgrove::wordpress::PartnerClient>(std::string(state_key::journal_http),
-                                                       std::make_shared<fellgrove::wordpress::PartnerClient>(site.client()));
+    states.manage<fellgrove::api::JournalHttpState>(std::string(state_key::journal_http), std::move(http));
     states.manage<fellgrove::SecurityState>(std::string(state_key::security), security);
     states.manage<fellgrove::LogState>(std::string(state_key::log), log);
   }

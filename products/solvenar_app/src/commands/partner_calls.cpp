@@ -1,0 +1,30 @@
+#include "commands/partner_calls.hpp"
+
+#include "security/storage_state_access.hpp"
+#include "services/api_layer/journal_http_state.hpp"
+#include "services/api_layer/registry/api_endpoint_registry.hpp"
+
+namespace solvenar {
+
+fellgrove::Result<std::optional<fellgrove::SavedCredential>> saved_partner_sign_in(fellgrove::StorageState& storage,
+                                                                                   CommandCall& call) {
+  fellgrove::StorageStateAccess store(storage);
+  return fellgrove::get_cloud_credentials(store, call.session().user_id, call.session().master_key.span(),
+                                          fellgrove::kPartnerCredentialProvider);
+}
+
+fellgrove::Result<fellgrove::wordpress::PartnerClient> partner_client_of(const CommandCall& call) {
+  auto http = call.state<fellgrove::api::JournalHttpState>(state_key::journal_http);
+  if (!http) return fellgrove::fail(http.error());
+  return fellgrove::wordpress::PartnerClient{(*http)->client(), fellgrove::api::api_endpoint_lookup((*http)->endpoints()),
+                                             (*http)->partner_site()};
+}
+
+fellgrove::Result<PartnerCallOpening> open_partner_call(CommandCall& call, fellgrove::StorageState& storage) {
+  auto client = partner_client_of(call);
+  if (!client) return fellgrove::fail(std::move(client.error()));
+  // Built in place: the opening cannot move once its context points at its sink.
+  return fellgrove::Result<PartnerCallOpening>(std::in_place, std::move(*client), storage, call.session().user_id);
+}
+
+}  // namespace solvenar
