@@ -54,13 +54,17 @@ function(project_tests root prefix)
     # whose cases each take long (whole programs started and stopped) get an entry per case
     # instead, so that CTest runs their cases side by side.
     if(target IN_LIST SOLVENAR_TESTS_BY_CASE)
-      # The crash-safety cases are the longest of the run: they start first, beside the rest.
+      # The crash-safety cases are the longest of the run: they start first, beside the rest, and
+      # their limit allows for a machine busy with three times its cores of other work (one took
+      # 740 s so).
       set(cost 0)
+      set(limit 900)
       if(target STREQUAL "integration_process_crash_safety_tests")
         set(cost 2000)
+        set(limit 1800)
       endif()
       gtest_discover_tests(${target} TEST_PREFIX "${target}/" EXTRA_ARGS --gtest_brief=1
-                           DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 900 COST ${cost})
+                           DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${limit} COST ${cost})
     else()
       add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
       set_tests_properties(${target} PROPERTIES TIMEOUT 600)
