@@ -5,6 +5,10 @@ import { bigStructure } from '../../src/harness/iamFixtures.js';
 
 const NODES = '.iam-canvas g.node';
 const count = (page, selector) => page.locator(selector).count();
+// The orientation `o` is drawn and no node, link or the camera moves any more.
+const drawnAndStill = (page, o) => page.waitForFunction((want) => window.__kitIam.api.debugState().drawn === want &&
+  ![document.querySelector('svg.iam-canvas'), ...document.querySelectorAll('.iam-canvas g.node, .iam-canvas path.link')].some((el) => el?.__transition),
+o, { timeout: limit(10000) });
 const waitCount = (page, selector, n) => page.waitForFunction(([s, k]) => document.querySelectorAll(s).length === k, [selector, n]);
 
 test('the IAM visualizer draws a 500-node structure, folds, searches and saves an edit two seconds later', async ({ page, baseUrl }) => {
@@ -50,7 +54,6 @@ test('the IAM visualizer draws a 500-node structure, folds, searches and saves a
   assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'update_iam_structure_nodes').length), 0, 'nothing saved within two seconds');
   await page.clock.runFor(200);
   assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'update_iam_structure_nodes').length), 1, 'saved at two seconds');
-  await page.clock.resume();
   await page.waitForSelector('.iam-edit-status[data-state="saved"]', { timeout: limit(6000) });
   const saved = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'update_iam_structure_nodes').map((c) => c.args));
   assertEqual(saved.length, 1, 'one save');
@@ -58,7 +61,9 @@ test('the IAM visualizer draws a 500-node structure, folds, searches and saves a
   assertEqual(saved[0].nodes['[1.2]'].label, 'Renamed branch', 'saved label');
   assertEqual(Object.keys(saved[0].nodes).length, 500, 'every node saved');
   assert(typeof saved[0].sessionToken === 'string', 'the save carries the session');
+  // Still on the stopped clock: the toast lives a few seconds of the page's time.
   await page.waitForSelector('.toast:has-text("Saved"), [class*="toast"]:has-text("Saved")');
+  await page.clock.resume();
   const persisted = await page.evaluate(() => window.__kitIam.events.filter((e) => e.name === 'persist').map((e) => e.detail.structureId));
   assertEqual(persisted.join(), 'IAM-BIG', 'persist event');
   assert((await page.locator(`${NODES}[data-node-id="[1.2]"] .iam-node-title`).textContent()) === 'Renamed branch', 'label drawn');
@@ -81,11 +86,11 @@ test('the IAM visualizer lays the tree out in each orientation, drags elasticall
     await page.click(`.iam-orientation[title="${id}"]`);
     await page.waitForFunction((o) => window.__kitIam.api.debugState().orientation === o, id);
   }
-  // The layout and the camera move on animation frames after the orientation is set: the drag
-  // starts once nothing moves, and the node must come back to its own place in the layout.
+  // The layout is drawn a moment after the orientation is chosen, and the camera moves on
+  // animation frames: the drag starts once nothing moves, and the node must come back to its own
+  // place in the layout.
   const sel = `${NODES}[data-node-id="[1.3]"]`;
-  await page.waitForFunction(() => ![document.querySelector('svg.iam-canvas'), ...document.querySelectorAll('.iam-canvas g.node')]
-    .some((el) => el?.__transition), null, { timeout: limit(10000) });
+  await drawnAndStill(page, 'IL');
   const placed = () => page.evaluate((s) => {
     const el = document.querySelector(s);
     const [x, y] = /translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(el.getAttribute('transform')).slice(1).map(Number);
@@ -121,15 +126,14 @@ test('an IAM layout change while nodes are still entering leaves every node at i
     }));
   }, NODES);
   await waitCount(page, NODES, 21);
-  await page.waitForFunction(() => window.__kitIam.api.debugState().orientation === 'TB');
   const places = () => page.evaluate((sel) => [...document.querySelectorAll(sel)].map((n) => `${n.dataset.nodeId} ${/translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(n.getAttribute('transform')).slice(1).map(Number).join(',')}`).join('|'), NODES);
-  // Entering takes 280 ms; give it time to have ended everywhere, then draw the same layout afresh.
-  await page.waitForTimeout(1500);
+  // Entering takes 280 ms: once it has ended everywhere, the same layout is drawn afresh.
+  await drawnAndStill(page, 'TB');
   const settled = await places();
   await page.click('.iam-orientation[title="LR"]');
-  await page.waitForFunction(() => window.__kitIam.api.debugState().orientation === 'LR');
+  await drawnAndStill(page, 'LR');
   await page.click('.iam-orientation[title="TB"]');
-  await page.waitForFunction(() => window.__kitIam.api.debugState().orientation === 'TB');
+  await drawnAndStill(page, 'TB');
   assertEqual(settled, await places(), 'every node where the layout puts it');
 });
 
@@ -242,17 +246,28 @@ test('the IAM sidebar refuses a file that is not JSON, loads one that is, and a 
 
 test('IAM assistant additions reveal the new nodes, mark them fresh and hold the camera while it stages its fits', async ({ page, baseUrl }) => {
   await page.setViewportSize({ width: 1280, height: 800 });
+  await page.clock.install();
   await openWithMock(page, `${baseUrl}?kit-harness=iam&fixture=local&structure=IAM-BIG`, scenario());
   await waitCount(page, NODES, 1);
+  // The staged fits, the camera lock and the fresh marks follow the page's clock, which the test
+  // moves on itself: a busy machine cannot make a stage pass before the test looks.
+  await page.clock.pauseAt(Date.now() + 1000);
   await page.evaluate(() => window.__kitIam.api.runAssistantCommand('IAM_ADD_NODES', { label: 'grow' }));
   await page.waitForSelector('.iam-visualizer.ai-growth-camera-lock');
+  await page.clock.runFor(100);
   await page.waitForSelector(`${NODES}.is-ai-fresh[data-node-id="[1.90.2]"]`);
   assertEqual((await page.textContent('.iam-growth')).trim(), 'Growing +3', 'growth status');
   assertEqual(await page.getAttribute('.iam-growth', 'data-command'), 'IAM_ADD_NODES', 'command type');
   assertEqual(await count(page, `${NODES}.is-ai-fresh`), 3, 'three fresh nodes');
-  await page.waitForSelector('.iam-visualizer:not(.ai-growth-camera-lock)', { timeout: limit(4000) });
-  await page.waitForSelector(`${NODES}.is-ai-fresh`, { state: 'detached', timeout: limit(6000) });
-  await page.waitForSelector('.iam-growth', { state: 'detached', timeout: limit(4000) });
+  await page.clock.runFor(1500);
+  assertEqual(await count(page, '.iam-visualizer.ai-growth-camera-lock'), 1, 'the camera held while it stages its fits');
+  await page.clock.runFor(100);
+  await page.waitForSelector('.iam-visualizer:not(.ai-growth-camera-lock)');
+  await page.clock.runFor(2600);
+  await page.waitForSelector(`${NODES}.is-ai-fresh`, { state: 'detached' });
+  await page.clock.runFor(1000);
+  await page.waitForSelector('.iam-growth', { state: 'detached' });
+  await page.clock.resume();
 });
 
 test('the IAM inspector docks on each side, resizes by its handle and floats beside the node', async ({ page, baseUrl }) => {
