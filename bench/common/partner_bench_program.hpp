@@ -26,7 +26,6 @@
 #include "security/local_accounts.hpp"
 #include "security/local_login.hpp"
 #include "security/security_state.hpp"
-#include "security/storage_state_access.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "services/orlendel_wordpress_service/member_credentials.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
@@ -41,7 +40,7 @@ struct PartnerBenchProgram {
     std::set<std::string> dims{"users", "settings", "iam", "apis", "content", "veyrith", "orlendel"};
     storage = std::make_shared<fellgrove::StorageState>(folder.path(), std::nullopt, dims, fellgrove::StoreTypes{});
     (void)storage->initialize_storage();
-    fellgrove::StorageStateAccess store(*storage);
+    fellgrove::ElementStoreAccess& store = *storage;
     fellgrove::LocalAccountRequest account{"Ada", "ada@example.org", "", "local pass", std::nullopt,
                                            "human", std::nullopt, std::nullopt};
     (void)fellgrove::create_local_account(store, account, {}, fellgrove::Argon2Costs{64, 1, 1});

@@ -262,7 +262,7 @@ TEST_F(CommunityCommandTest, FeedLimitsAreCheckedAfterTheSessionAndCredentialsAn
     ok("load_seralune_feed", args);
   }
   {
-    fellgrove::StorageStateAccess store(*storage);
+    fellgrove::ElementStoreAccess& store = *storage;
     ASSERT_TRUE(fellgrove::delete_cloud_credentials(store, user_id, fellgrove::kPartnerCredentialProvider));
   }
   EXPECT_EQ(error("load_seralune_feed", {{"cohortId", kCurrentCohort}, {"currentWeekNumber", 0}}),
@@ -636,7 +636,7 @@ TEST_F(CommunityCommandTest, EveryCommandAnswersAsTheAdministratorAndWithoutCred
   }
   site.clear_requests();
   {
-    fellgrove::StorageStateAccess store(*storage);
+    fellgrove::ElementStoreAccess& store = *storage;
     ASSERT_TRUE(fellgrove::delete_cloud_credentials(store, user_id, fellgrove::kPartnerCredentialProvider));
   }
   for (const auto& c : calls) {

@@ -22,7 +22,6 @@
 #include "log/log_state.hpp"
 #include "partner_site.hpp"
 #include "security/security_state.hpp"
-#include "security/storage_state_access.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "services/orlendel_wordpress_service/member_credentials.hpp"
 #include "storage/storage_state.hpp"
@@ -73,7 +72,7 @@ class JourneyCommandTest : public ::testing::Test {
   }
 
   void save_partner_sign_in(std::string_view login, std::string_view password) {
-    fellgrove::StorageStateAccess store(*storage);
+    fellgrove::ElementStoreAccess& store = *storage;
     ASSERT_TRUE(fellgrove::wordpress::save_member_credentials(store, user_id, master_key, login, password));
   }
 

@@ -42,7 +42,7 @@ json journal_args(std::string body, std::string audio = "", std::int64_t week = 
 
 TEST_F(JourneyCommandTest, TheOverviewShowsTheBuiltInProgrammeWithoutPartnerCredentials) {
   {
-    fellgrove::StorageStateAccess store(*storage);
+    fellgrove::ElementStoreAccess& store = *storage;
     ASSERT_TRUE(fellgrove::delete_cloud_credentials(store, user_id, fellgrove::kPartnerCredentialProvider));
   }
   const json overview = ok("load_seralune");
@@ -296,7 +296,7 @@ TEST_F(JourneyCommandTest, ResourcesAndMeetingVideosGoToTheAdministratorRoutes) 
 
 TEST_F(JourneyCommandTest, EveryPartnerCommandWithoutSavedCredentialsAnswersItsOwnTextAndSendsNothing) {
   {
-    fellgrove::StorageStateAccess store(*storage);
+    fellgrove::ElementStoreAccess& store = *storage;
     ASSERT_TRUE(fellgrove::delete_cloud_credentials(store, user_id, fellgrove::kPartnerCredentialProvider));
   }
   const std::string id = "x";

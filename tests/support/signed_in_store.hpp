@@ -11,7 +11,6 @@
 
 #include "security/local_login.hpp"
 #include "security/security_state.hpp"
-#include "security/storage_state_access.hpp"
 #include "security/tests/account_fixture.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 #include "storage/storage_state.hpp"
@@ -30,7 +29,7 @@ inline SignedInStore open_signed_in_store(const std::filesystem::path& folder, S
     ADD_FAILURE() << "the store did not open";
     return out;
   }
-  StorageStateAccess store(*out.storage);
+  ElementStoreAccess& store = *out.storage;
   create_fast_account(store, "Ada", "ada@example.org", "local pass");
   ProductUserSettingsState definitions;
   auto session = login_human_user(store, "ada@example.org", "local pass", definitions);

@@ -11,7 +11,7 @@
 #include <functional>
 #include <mutex>
 
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove {

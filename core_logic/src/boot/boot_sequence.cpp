@@ -9,7 +9,7 @@
 #include "boot/element_type_icons.hpp"
 #include "boot/endpoint_elements.hpp"
 #include "element/attribute_envelope.hpp"
-#include "security/storage_state_access.hpp"
+#include "storage/storage_state.hpp"
 #include "services/settings_service/system_settings.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"
@@ -109,7 +109,7 @@ std::expected<void, std::string> run_elements_step(const BootRun& run, StorageSt
     }
   }
   if (!pairs.empty()) {
-    StorageStateAccess access(store);
+    ElementStoreAccess& access = store;
     if (auto structure = seed_system_settings_structure(access, pairs)) {
       note_type_outcome(outcomes, "IAMStructure", false);
     } else {

@@ -8,7 +8,7 @@
 #include "boot/seed_element_row.hpp"
 #include "boot/world_timeline_seed.hpp"
 #include "element/attribute_envelope.hpp"
-#include "security/storage_state_access.hpp"
+#include "storage/storage_state.hpp"
 #include "services/mediation_template_service/definition_seeding.hpp"
 #include "services/mediation_template_service/json_catalogue_import.hpp"
 #include "services/question_set_service/question_set_seeding.hpp"
@@ -141,7 +141,7 @@ Status seed_local_product_content(StorageState& store, const ProductBootContract
                          [&](const SeedRecord& record) { return predicate(record.element_type); });
     };
     if (has_type([](std::string_view type) { return type == "COLOR"; })) {
-      StorageStateAccess access(store);
+      ElementStoreAccess& access = store;
       if (auto palette = seed_material_palette_structure(access, gathered); !palette) return palette;
     }
     if (has_type(is_timeline_type)) {

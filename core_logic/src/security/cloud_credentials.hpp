@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 #include "support/secret.hpp"
 
 namespace fellgrove {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "security/password_key.hpp"
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 #include "services/settings_service/user_setting_definition.hpp"
 
 namespace fellgrove {

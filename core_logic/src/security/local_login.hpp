@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "security/security_state.hpp"
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 
 namespace fellgrove {

@@ -2,7 +2,6 @@
 
 #include "element/attribute_envelope.hpp"
 #include "security/session_record.hpp"
-#include "security/storage_state_access.hpp"
 #include "support/json_text.hpp"
 #include "support/text.hpp"
 
@@ -59,11 +58,6 @@ Result<ActiveSession> validate_session_token(ElementStoreAccess& store, Security
 
 Result<ActiveSession> require_session(ElementStoreAccess& store, SecurityState& security,
                                       std::string_view session_token) {
-  return validate_session_token(store, security, session_token);
-}
-
-Result<ActiveSession> require_session(StorageState& storage, SecurityState& security, std::string_view session_token) {
-  StorageStateAccess store(storage);
   return validate_session_token(store, security, session_token);
 }
 

@@ -9,8 +9,7 @@
 #include <string_view>
 
 #include "security/security_state.hpp"
-#include "security/store_access.hpp"
-#include "storage/storage_state.hpp"
+#include "storage/element_store_access.hpp"
 #include "support/time.hpp"
 
 namespace fellgrove {
@@ -29,6 +28,5 @@ Result<ActiveSession> validate_session_token(ElementStoreAccess& store, Security
 // The same check on the command's managed states.
 Result<ActiveSession> require_session(ElementStoreAccess& store, SecurityState& security,
                                       std::string_view session_token);
-Result<ActiveSession> require_session(StorageState& storage, SecurityState& security, std::string_view session_token);
 
 }  // namespace fellgrove

@@ -344,7 +344,11 @@ Status StorageState::run_immediate(StoreConnection& connection, const std::funct
   return outcome;
 }
 
-Status StorageState::in_transaction(const std::function<Status(StoreTransaction&)>& body) {
+Status StorageState::in_transaction(const std::function<Status(ElementStoreAccess&)>& body) {
+  return run_transaction([&](StoreTransaction& transaction) { return body(transaction); });
+}
+
+Status StorageState::run_transaction(const std::function<Status(StoreTransaction&)>& body) {
   if (auto opened = initialize_storage(); !opened) return opened;
   return default_connection([&](StoreConnection& connection) -> Status {
     StoreTransaction transaction(*this, connection);

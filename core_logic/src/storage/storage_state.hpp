@@ -32,10 +32,12 @@
 #include "config/boot_config.hpp"
 #include "element/element.hpp"
 #include "storage/durable_table_spec.hpp"
+#include "storage/element_store_access.hpp"
 #include "storage/element_cache.hpp"
 #include "storage/product_identity.hpp"
 #include "storage/sql_value.hpp"
 #include "storage/store_connection.hpp"
+#include "storage/store_transaction.hpp"
 #include "storage/store_types.hpp"
 #include "support/core_error.hpp"
 #include "support/guarded.hpp"
@@ -63,14 +65,15 @@ inline constexpr int kDatabaseOpenFlags = 0x8046;
 CoreError type_not_enabled_error(std::string_view element_type);
 CoreError missing_default_connection_error();
 
-class StoreTransaction;
-
-class StorageState {
+// Final, so that calls on a `StorageState` itself (the cached `get_element` above all) are bound
+// directly; only calls through `ElementStoreAccess` go through the table.
+class StorageState final : public ElementStoreAccess {
  public:
   StorageState(std::filesystem::path product_dir, std::optional<ProductNamespaces> namespaces,
                std::optional<std::set<std::string>> enabled_dimensions, StoreTypes types);
   StorageState(const StorageState&) = delete;
   StorageState& operator=(const StorageState&) = delete;
+  ~StorageState() override;
 
   const std::filesystem::path& product_dir() const { return product_dir_; }
   std::filesystem::path database_path() const { return product_dir_ / kDatabaseFileName; }
@@ -92,7 +95,6 @@ class StorageState {
   // Records that this run stops cleanly (also done when the state is destroyed): the next start
   // skips the check. The database stays usable.
   void record_clean_stop();
-  ~StorageState();
 
   // Runs `body(StoreConnection&)` on the default connection with the connection lock held.
   // `body` returns a Result or Status.
@@ -107,8 +109,8 @@ class StorageState {
   // The durable table names in the file, in name order (only enabled types' when a dimension list is set).
   Result<std::vector<std::string>> list_durable_tables(StoreConnection& connection) const;
 
-  Result<std::optional<std::string>> get_engine_metadata(std::string_view key);
-  Status set_engine_metadata(std::string_view key, std::string_view value);
+  Result<std::optional<std::string>> get_engine_metadata(std::string_view key) override;
+  Status set_engine_metadata(std::string_view key, std::string_view value) override;
 
   Result<StorageSnapshot> storage_snapshot();
   // Copies of the cached elements of exactly this type, chosen under the cache lock: nothing
@@ -118,32 +120,32 @@ class StorageState {
   // --- one element at a time ---
 
   // From the cache, else the type's table, else temporary_elements (then cached).
-  Result<std::optional<Element>> get_element(std::string_view element_id, std::string_view element_type);
+  Result<std::optional<Element>> get_element(std::string_view element_id, std::string_view element_type) override;
   // A new durable row (Storage with SQLite's constraint text when the id is stored); the
   // temporary copy is removed.
-  Status insert_element(const Element& element);
+  Status insert_element(const Element& element) override;
   // Every non-key column replaced, in the durable row or else the temporary one;
   // Storage "Element not found for update: {id} ({type})" when neither exists.
-  Status update_element(const Element& element);
+  Status update_element(const Element& element) override;
   // Both rows removed; Storage "Element not found for delete: {id} ({type})" when neither existed.
-  Status delete_element(std::string_view element_id, std::string_view element_type);
+  Status delete_element(std::string_view element_id, std::string_view element_type) override;
   // Inserts or replaces the temporary_elements row; the type's own table is not touched.
-  Status cache_element(const Element& element);
+  Status cache_element(const Element& element) override;
 
   // --- many elements ---
 
   // All elements in one immediate transaction; nothing of it stays on failure.
   Status save_elements_batch(std::span<const Element> elements);
-  Result<std::vector<Element>> list_elements_by_type(std::string_view element_type);
+  Result<std::vector<Element>> list_elements_by_type(std::string_view element_type) override;
   Result<std::vector<Element>> list_elements_by_owner_and_type(std::string_view owner_id,
-                                                               std::string_view element_type);
-  Result<std::optional<Element>> find_element_by_topic(std::string_view element_type, std::string_view topic);
+                                                               std::string_view element_type) override;
+  Result<std::optional<Element>> find_element_by_topic(std::string_view element_type, std::string_view topic) override;
   Result<std::optional<Element>> find_owned_element_by_topic(std::string_view owner_id, std::string_view element_type,
                                                              std::string_view topic);
   Result<std::optional<Element>> find_owned_setting_element(std::string_view owner_id, std::string_view element_type,
-                                                            std::string_view setting);
+                                                            std::string_view setting) override;
   Result<std::vector<Element>> find_elements_by_meta(std::string_view element_type, std::string_view json_path,
-                                                     std::string_view value);
+                                                     std::string_view value) override;
   Result<std::vector<Element>> load_all_elements();
   // load_all_elements, and the cache replaced by its result before the connection lock is released.
   Result<std::vector<Element>> load_persisted_elements();
@@ -155,7 +157,12 @@ class StorageState {
   // error is the result) or when the commit fails (the commit's error is). The connection lock
   // is held from begin to end, so `body` reaches the store only through the transaction, and
   // other tasks' store calls wait. The cache takes the writes once they are committed.
-  Status in_transaction(const std::function<Status(StoreTransaction&)>& body);
+  Status in_transaction(const std::function<Status(ElementStoreAccess&)>& body) override;
+  // The same for a body that takes the transaction itself (for its members beyond the interface).
+  template <OwnTransactionBody<StoreTransaction> Body>
+  Status in_transaction(Body&& body) {
+    return run_transaction(std::forward<Body>(body));
+  }
 
   // --- caches derived from the stored elements ---
 
@@ -173,6 +180,7 @@ class StorageState {
   friend class StoreTransaction;
 
   Status open_default_connection(Connections& connections);
+  Status run_transaction(const std::function<Status(StoreTransaction&)>& body);
 
   // The operations on a connection whose lock the caller holds. Their cache changes go to the
   // cache at once when `pending` is null, else into `pending` for the transaction's commit.

@@ -7,7 +7,7 @@
 
 #include "book_reader/first_account_seed.hpp"
 #include "boot/local_product_seed.hpp"
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 
 namespace fellgrove::testing {
 

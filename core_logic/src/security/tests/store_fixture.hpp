@@ -9,7 +9,6 @@
 #include <set>
 #include <string>
 
-#include "security/storage_state_access.hpp"
 #include "storage/storage_state.hpp"
 #include "support/random.hpp"
 
@@ -29,8 +28,7 @@ class TempStore {
  public:
   explicit TempStore(const std::filesystem::path& root = scratch_root())
       : dir_(root / ("accounts-test-" + *random::new_uuid_v4())),
-        storage_(make(dir_)),
-        access_(*storage_) {}
+        storage_(make(dir_)) {}
   ~TempStore() {
     storage_.reset();
     std::error_code ec;
@@ -40,7 +38,7 @@ class TempStore {
   TempStore& operator=(const TempStore&) = delete;
 
   StorageState& storage() { return *storage_; }
-  ElementStoreAccess& access() { return access_; }
+  ElementStoreAccess& access() { return *storage_; }
 
  private:
   static std::unique_ptr<StorageState> make(const std::filesystem::path& dir) {
@@ -55,7 +53,6 @@ class TempStore {
 
   std::filesystem::path dir_;
   std::unique_ptr<StorageState> storage_;
-  StorageStateAccess access_;
 };
 
 // Forwards to `inner` except where `refuse` answers an error for an operation ("get", "insert",

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove::wordpress {

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "element/seed_record.hpp"
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 
 namespace fellgrove {
 

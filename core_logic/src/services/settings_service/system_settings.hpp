@@ -16,7 +16,7 @@
 
 #include "config/boot_config.hpp"
 #include "element/element.hpp"
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 
 namespace fellgrove {
 

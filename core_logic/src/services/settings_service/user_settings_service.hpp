@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 #include "services/settings_service/user_setting_definition.hpp"
 

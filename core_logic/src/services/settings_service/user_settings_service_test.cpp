@@ -290,7 +290,7 @@ TEST(UserSettingsOnAFullDisk, EveryReplyTellsWhatIsStored) {
     fs::remove(folder / "filler");
     StorageState reopened(store.storage().product_dir(), std::nullopt, store.storage().enabled_dimensions(),
                           StoreTypes{});
-    StorageStateAccess access(reopened);
+    ElementStoreAccess& access = reopened;
     EXPECT_EQ((*list_user_settings(access, "u1", key)).at("Theme"), promised);
   });
   if (refused) GTEST_SKIP() << "needs a small file system of its own (" << *refused << "); CI runs this as root";

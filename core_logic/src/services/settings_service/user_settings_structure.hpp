@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 #include "services/settings_service/user_setting_definition.hpp"
 
 namespace fellgrove {

@@ -43,7 +43,7 @@ class Transaction : public ::testing::Test {
   }
   // Changes "kept", adds "new" and removes "gone", checking that each is seen inside; then
   // answers `outcome`.
-  Status write_three(StoreTransaction& tx, Status outcome) {
+  Status write_three(ElementStoreAccess& tx, Status outcome) {
     EXPECT_TRUE(tx.update_element(note("kept", "changed")));
     EXPECT_TRUE(tx.insert_element(note("new", "added")));
     EXPECT_TRUE(tx.delete_element("gone", "Note"));
@@ -89,6 +89,33 @@ TEST_F(Transaction, AFailedStatementInsideFailsOnlyItselfUnlessTheBodyGivesUp) {
     return tx.update_element(note("kept", "changed"));
   }));
   EXPECT_EQ(text_of("kept"), Texts("changed", "changed"));
+}
+
+// Code written against the interface gets the same transaction from the store, and a nested one
+// begun through the interface joins it.
+class InterfaceTransaction : public Transaction {
+ protected:
+  Status run_nested(Status outcome) {
+    ElementStoreAccess& access = *store;
+    return access.in_transaction([&](ElementStoreAccess& tx) {
+      return tx.in_transaction([&](ElementStoreAccess& inner) { return write_three(inner, outcome); });
+    });
+  }
+};
+
+TEST_F(InterfaceTransaction, ACommittedBodyIsKept) {
+  ASSERT_TRUE(run_nested({}));
+  EXPECT_EQ(text_of("kept"), Texts("changed", "changed"));
+  EXPECT_EQ(text_of("new"), Texts("added", "added"));
+  EXPECT_EQ(text_of("gone"), Texts("(none)", "(none)"));
+}
+
+TEST_F(InterfaceTransaction, AFailedBodyIsUndone) {
+  const Status outcome = run_nested(fail(CoreError::validation("no")));
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(fmt_core_error(outcome.error()), "Validation error: no");
+  for (const char* id : {"kept", "gone"}) EXPECT_EQ(text_of(id), Texts("old", "old"));
+  EXPECT_EQ(text_of("new"), Texts("(none)", "(none)"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "commands/partner_calls.hpp"
 
-#include "security/storage_state_access.hpp"
+#include "storage/storage_state.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
 
@@ -8,7 +8,7 @@ namespace solvenar {
 
 fellgrove::Result<std::optional<fellgrove::SavedCredential>> saved_partner_sign_in(fellgrove::StorageState& storage,
                                                                                    CommandCall& call) {
-  fellgrove::StorageStateAccess store(storage);
+  fellgrove::ElementStoreAccess& store = storage;
   return fellgrove::get_cloud_credentials(store, call.session().user_id, call.session().master_key.span(),
                                           fellgrove::kPartnerCredentialProvider);
 }

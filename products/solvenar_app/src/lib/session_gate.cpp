@@ -2,6 +2,7 @@
 
 #include "commands/command_spec.hpp"
 #include "security/session_check.hpp"
+#include "storage/storage_state.hpp"
 
 namespace solvenar {
 

@@ -4,7 +4,6 @@
 
 #include "security/local_accounts.hpp"
 #include "security/local_login.hpp"
-#include "security/storage_state_access.hpp"
 #include "services/settings_service/user_settings_service.hpp"
 #include "storage/storage_state.hpp"
 
@@ -73,7 +72,7 @@ CommandResult create_local_user(CommandCall& call, const fellgrove::LocalProduct
   if (!storage) return command_error(storage.error());
   auto settings = call.state<fellgrove::ProductUserSettingsState>(state_key::product_user_settings);
   if (!settings) return command_error(settings.error());
-  fellgrove::StorageStateAccess store(**storage);
+  fellgrove::ElementStoreAccess& store = **storage;
   return create_local_user(store, seed, **settings, call);
 }
 
@@ -84,7 +83,7 @@ CommandResult login_local_user(CommandCall& call) {
   if (!security) return command_error(security.error());
   auto settings = call.state<fellgrove::ProductUserSettingsState>(state_key::product_user_settings);
   if (!settings) return command_error(settings.error());
-  fellgrove::StorageStateAccess store(**storage);
+  fellgrove::ElementStoreAccess& store = **storage;
   return login_local_user(store, **security, **settings, call);
 }
 
@@ -93,7 +92,7 @@ CommandResult logout_local_user(CommandCall& call) {
   if (!storage) return command_error(storage.error());
   auto security = call.state<fellgrove::SecurityState>(state_key::security);
   if (!security) return command_error(security.error());
-  fellgrove::StorageStateAccess store(**storage);
+  fellgrove::ElementStoreAccess& store = **storage;
   const std::string& token = call.session().session_token;
   if (auto removed = fellgrove::logout_session(store, token); !removed) return command_error(removed.error());
   // Only the session this call checked: one installed meanwhile by another sign-in stays.

@@ -18,7 +18,7 @@
 #include "commands/command_call.hpp"
 #include "commands/command_spec.hpp"
 #include "security/security_state.hpp"
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 
 namespace solvenar {

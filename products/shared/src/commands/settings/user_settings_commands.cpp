@@ -1,6 +1,5 @@
 #include "commands/settings/user_settings_commands.hpp"
 
-#include "security/storage_state_access.hpp"
 #include "services/settings_service/user_settings_service.hpp"
 #include "storage/storage_state.hpp"
 
@@ -26,7 +25,7 @@ constexpr CommandSpec kRows[] = {
 CommandResult get_user_settings(CommandCall& call) {
   auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
-  fellgrove::StorageStateAccess store(**storage);
+  fellgrove::ElementStoreAccess& store = **storage;
   const SessionCopy& session = call.session();
   auto settings = fellgrove::list_user_settings(store, session.user_id, session.master_key.span());
   if (!settings) return command_error(settings.error());
@@ -40,7 +39,7 @@ CommandResult update_user_setting(CommandCall& call) {
   if (!storage) return command_error(storage.error());
   auto definitions = call.state<fellgrove::ProductUserSettingsState>(state_key::product_user_settings);
   if (!definitions) return command_error(definitions.error());
-  fellgrove::StorageStateAccess store(**storage);
+  fellgrove::ElementStoreAccess& store = **storage;
   const SessionCopy& session = call.session();
   if (auto written = fellgrove::set_user_setting(store, **definitions, session.user_id, session.master_key.span(),
                                                  call.text("settingName"), call.text("settingValue"));

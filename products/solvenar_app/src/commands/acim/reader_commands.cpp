@@ -10,7 +10,7 @@
 #include "book_reader/study_catalogue.hpp"
 #include "commands/acim/reader_replies.hpp"
 #include "commands/auth/boot_contract_access.hpp"
-#include "security/storage_state_access.hpp"
+#include "storage/storage_state.hpp"
 #include "services/settings_service/user_settings_service.hpp"
 
 namespace solvenar {
@@ -65,7 +65,7 @@ CommandResult open_acim_section(CommandCall& call) {
   if (!opened) return command_error(opened.error());
   // The section's new last-opened time is already saved; a failed settings write still fails
   // the call and the opened section is dropped.
-  fellgrove::StorageStateAccess access(**storage);
+  fellgrove::ElementStoreAccess& access = **storage;
   if (auto written = fellgrove::set_user_setting(access, **settings, s.user_id, s.master_key.span(),
                                                  "LastACIMLocation", last_acim_location_value(*opened));
       !written) {

@@ -18,7 +18,7 @@
 #include "lib/session_gate.hpp"
 #include "lib/tests/temp_folder.hpp"
 #include "security/local_login.hpp"
-#include "security/storage_state_access.hpp"
+#include "storage/storage_state.hpp"
 #include "security/tests/account_fixture.hpp"
 #include "security/tests/store_fixture.hpp"
 
@@ -41,7 +41,7 @@ struct Accounts : ::testing::Test {
   std::shared_ptr<fellgrove::StorageState> storage;
   std::shared_ptr<fellgrove::SecurityState> security;
   std::shared_ptr<fellgrove::ProductUserSettingsState> settings;
-  std::unique_ptr<fellgrove::StorageStateAccess> access;
+  fellgrove::ElementStoreAccess* access = nullptr;
   fellgrove::testing::RecordingSeed seed;
 
   void SetUp() override {
@@ -60,8 +60,8 @@ struct Accounts : ::testing::Test {
     storage = states->find<fellgrove::StorageState>(state_key::storage);
     security = states->find<fellgrove::SecurityState>(state_key::security);
     settings = states->find<fellgrove::ProductUserSettingsState>(state_key::product_user_settings);
-    access = std::make_unique<fellgrove::StorageStateAccess>(*storage);
-    seed.store = access.get();
+    access = &*storage;
+    seed.store = access;
     g_fixture = this;
   }
   void TearDown() override { g_fixture = nullptr; }

@@ -4,7 +4,6 @@
 #include "commands/auth/account_commands.hpp"
 #include "commands/auth/boot_contract_access.hpp"
 #include "lib/free_memory.hpp"
-#include "security/storage_state_access.hpp"
 #include "services/settings_service/user_settings_service.hpp"
 #include "storage/storage_state.hpp"
 
@@ -80,7 +79,7 @@ constexpr ArgSpec kPinArgs[] = {{"pin", ArgType::Text}};
 CommandResult login_acim_user(CommandCall& call) {
   auto states = sign_in_states(call);
   if (!states) return command_error(states.error());
-  fellgrove::StorageStateAccess store(*states->storage);
+  fellgrove::ElementStoreAccess& store = *states->storage;
   // The PIN opens the reader account: it leaves the arguments for a wiping buffer.
   const fellgrove::SecretString pin = call.secret_text("pin");
   return login_acim_user(store, *states->security, *states->settings, call.registry().configuration().values,
@@ -92,7 +91,7 @@ CommandResult bootstrap_acim_user(CommandCall& call) {
   if (!states) return command_error(states.error());
   auto contract = boot_contract_access(*states->storage, call);
   if (!contract) return command_error(contract.error());
-  fellgrove::StorageStateAccess store(*states->storage);
+  fellgrove::ElementStoreAccess& store = *states->storage;
   CommandResult result = bootstrap_acim_user(store, *states->security, *states->settings, contract->seed,
                                              call.registry().configuration().values);
   // The first bootstrap seeds the books and derives the account's key: both free much.

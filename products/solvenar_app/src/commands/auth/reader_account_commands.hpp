@@ -15,7 +15,7 @@
 #include "config/app_config.hpp"
 #include "security/password_key.hpp"
 #include "security/security_state.hpp"
-#include "security/store_access.hpp"
+#include "storage/element_store_access.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 
 namespace solvenar {

@@ -4,7 +4,6 @@
 #include "commands/partner_calls.hpp"
 #include "config/app_config.hpp"
 #include "security/cloud_credentials.hpp"
-#include "security/storage_state_access.hpp"
 #include "services/orlendel_wordpress_service/member_credentials.hpp"
 #include "services/orlendel_wordpress_service/member_login.hpp"
 #include "services/orlendel_wordpress_service/partner_authorization.hpp"
@@ -124,7 +123,7 @@ asio::awaitable<CommandResult> authenticate_saved_wordpress_member(CommandCall& 
 CommandResult save_wordpress_member_credentials(CommandCall& call) {
   auto storage = call.state<StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
-  fellgrove::StorageStateAccess store(**storage);
+  fellgrove::ElementStoreAccess& store = **storage;
   const fellgrove::SecretString password = call.secret_text("password");
   if (auto saved = wp::save_member_credentials(store, call.session().user_id, call.session().master_key.span(),
                                                call.text("login"), password.view());
@@ -137,7 +136,7 @@ CommandResult save_wordpress_member_credentials(CommandCall& call) {
 CommandResult clear_wordpress_member_credentials(CommandCall& call) {
   auto storage = call.state<StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
-  fellgrove::StorageStateAccess store(**storage);
+  fellgrove::ElementStoreAccess& store = **storage;
   if (auto cleared = fellgrove::delete_cloud_credentials(store, call.session().user_id,
                                                          fellgrove::kPartnerCredentialProvider);
       !cleared) {

@@ -12,7 +12,7 @@
 #include "lib/tests/temp_folder.hpp"
 #include "security/local_login.hpp"
 #include "security/security_state.hpp"
-#include "security/storage_state_access.hpp"
+#include "storage/storage_state.hpp"
 #include "security/tests/account_fixture.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 
@@ -33,7 +33,7 @@ struct UserSettings : ::testing::Test {
     states = *made;
     auto storage = states->find<fellgrove::StorageState>(state_key::storage);
     auto definitions = states->find<fellgrove::ProductUserSettingsState>(state_key::product_user_settings);
-    fellgrove::StorageStateAccess store(*storage);
+    fellgrove::ElementStoreAccess& store = *storage;
     fellgrove::testing::create_fast_account(store, "Ada", "ada@example.org", "correct horse",
                                             definitions->definitions);
     auto session = fellgrove::login_human_user(store, "ada@example.org", "correct horse", *definitions);

@@ -21,7 +21,6 @@
 #include "log/log_state.hpp"
 #include "security/local_login.hpp"
 #include "security/security_state.hpp"
-#include "security/storage_state_access.hpp"
 #include "security/tests/account_fixture.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "services/orlendel_wordpress_service/tests/partner_test_site.hpp"

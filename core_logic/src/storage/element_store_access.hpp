@@ -1,9 +1,12 @@
 #pragma once
-// The element store operations that accounts, sessions, credentials and settings use, as one
-// interface, so these services run unchanged on the product's store and on a test double. Each
+// The element store's operations on single elements and queries, as one interface: `StorageState`
+// implements it, and so does the `StoreTransaction` it hands to a transaction's body, so code
+// written against it (accounts, sessions, credentials, settings) runs unchanged on the store,
+// inside a transaction and on a test double. A new query is added here and in those two. Each
 // call is one store operation with the store's own semantics and errors (reads look in the
 // cache first; writes change the cache only after the database accepted them). Implementations
-// must be safe to call from several command tasks at once.
+// must be safe to call from several command tasks at once (a transaction belongs to the task
+// that runs it).
 
 #include <functional>
 #include <optional>
