@@ -5,10 +5,12 @@ import { bigStructure } from '../../src/harness/iamFixtures.js';
 
 const NODES = '.iam-canvas g.node';
 const count = (page, selector) => page.locator(selector).count();
-// The orientation `o` is drawn and no node, link or the camera moves any more.
-const drawnAndStill = (page, o) => page.waitForFunction((want) => window.__kitIam.api.debugState().drawn === want &&
-  ![document.querySelector('svg.iam-canvas'), ...document.querySelectorAll('.iam-canvas g.node, .iam-canvas path.link')].some((el) => el?.__transition),
-o, { timeout: limit(10000) });
+// The orientation `o` is drawn and nothing moves any more: no node, no link, not the camera.
+const drawnAndStill = (page, o) =>
+  page.waitForFunction((want) => {
+    const moving = [document.querySelector('svg.iam-canvas'), ...document.querySelectorAll('.iam-canvas g.node, .iam-canvas path.link')];
+    return window.__kitIam.api.debugState().drawn === want && !moving.some((el) => el?.__transition);
+  }, o, { timeout: limit(10000) });
 const waitCount = (page, selector, n) => page.waitForFunction(([s, k]) => document.querySelectorAll(s).length === k, [selector, n]);
 
 test('the IAM visualizer draws a 500-node structure, folds, searches and saves an edit two seconds later', async ({ page, baseUrl }) => {
@@ -105,11 +107,9 @@ test('the IAM visualizer lays the tree out in each orientation, drags elasticall
   assert((await placed()).at !== before.home, 'the node follows the drag');
   await page.mouse.up();
   // The snap-back runs on animation frames, which a loaded machine hands out slowly.
-  await page.waitForFunction((s) => {
-    const el = document.querySelector(s);
-    const m = /translate\(([-\d.e]+),\s*([-\d.e]+)\)/.exec(el?.getAttribute('transform') ?? '');
-    return m && `${Number(m[1])},${Number(m[2])}` === `${el.__data__.px},${el.__data__.py}` && !document.querySelector('svg.iam-canvas').__transition;
-  }, sel, { timeout: limit(10000) });
+  await drawnAndStill(page, 'IL');
+  const after = await placed();
+  assertEqual(after.at, after.home, 'the node snaps back to its place');
   assertEqual(await count(page, NODES), 21, 'a drag does not unfold');
 });
 

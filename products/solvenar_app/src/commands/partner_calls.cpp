@@ -1,6 +1,5 @@
 #include "commands/partner_calls.hpp"
 
-#include "storage/storage_state.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
 
@@ -8,8 +7,7 @@ namespace solvenar {
 
 fellgrove::Result<std::optional<fellgrove::SavedCredential>> saved_partner_sign_in(fellgrove::StorageState& storage,
                                                                                    CommandCall& call) {
-  fellgrove::ElementStoreAccess& store = storage;
-  return fellgrove::get_cloud_credentials(store, call.session().user_id, call.session().master_key.span(),
+  return fellgrove::get_cloud_credentials(storage, call.session().user_id, call.session().master_key.span(),
                                           fellgrove::kPartnerCredentialProvider);
 }
 
