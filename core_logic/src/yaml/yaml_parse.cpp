@@ -257,14 +257,6 @@ bool link_aliases(YamlNode& node, std::unordered_map<std::string, const YamlNode
 
 std::expected<YamlDocument, YamlParseError> Parser::run() {
   if (!parser_) return std::unexpected(YamlParseError{"cannot initialise the YAML parser", {}});
-  // Such text is no YAML; it is refused before the parser sees bytes it may mishandle.
-  if (auto bad = find_unreadable_char(text_)) return std::unexpected(YamlParseError{std::move(bad->problem), bad->mark});
-  if (auto tab = find_tab_indentation(text_)) {
-    return std::unexpected(YamlParseError{std::string(kTabIndentationProblem), mark_of_byte(text_, *tab)});
-  }
-  if (auto line = find_indented_line_in_unindented_block_scalar(text_)) {
-    return std::unexpected(YamlParseError{std::string(kUnindentedBlockScalarProblem), mark_of_byte(text_, *line)});
-  }
   int documents = 0;
   for (;;) {
     Event event(fy_parser_parse(parser_.get()), EventRelease{parser_.get()});
@@ -347,8 +339,18 @@ std::string YamlParseError::text() const {
 }
 
 std::expected<YamlDocument, YamlParseError> parse_yaml(std::string_view text) {
-  Parser parser(text);
-  return parser.run();
+  // Such text is no YAML; it is refused before the parser sees bytes it may mishandle.
+  if (auto bad = find_unreadable_char(text)) return std::unexpected(YamlParseError{std::move(bad->problem), bad->mark});
+  const TabCheck tabs = check_tabs(text);
+  if (tabs.indentation) {
+    return std::unexpected(YamlParseError{std::string(kTabIndentationProblem), mark_of_byte(text, *tabs.indentation)});
+  }
+  if (auto line = find_indented_line_in_unindented_block_scalar(text)) {
+    return std::unexpected(YamlParseError{std::string(kUnindentedBlockScalarProblem), mark_of_byte(text, *line)});
+  }
+  if (tabs.separating.empty()) return Parser(text).run();
+  const std::string spaced = with_separating_tabs_as_spaces(text, tabs.separating);
+  return Parser(spaced).run();
 }
 
 }  // namespace fellgrove::yaml

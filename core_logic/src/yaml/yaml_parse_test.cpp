@@ -200,12 +200,18 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
       {"? F\t:\n F:\t|", "cannot use tab for indentation of block entry at line 2 column 4"},
       {"? a\n# c\n  F:\t:x", "cannot use tab for indentation of block entry at line 3 column 5"},
       {"? a: b\n? F:\t>\n", "cannot use tab for indentation of block entry at line 2 column 5"},
+      // A flow collection inside an explicit key: libfyaml reads its ':' like a block one.
+      {"? a\n [\t#\n c:\t|", "cannot use tab for indentation of block entry at line 3 column 4"},
+      {"? a\n { #\n \"c\":\t?x }", "cannot use tab for indentation of block entry at line 3 column 6"},
+      // A line that may go on a scalar's text is held to the rule of an explicit key's lines.
+      {"?\n%\n c:\t|", "cannot use tab for indentation of block entry at line 3 column 4"},
       // libfyaml ends a block scalar whose content starts at column 0 at an indented line, dropping
       // the rest of it (and leaking memory after empty lines).
       {"--- >\nf\n\n\n\n\n\n\n ", unindented + " at line 9 column 1"},
       {"--- |- # c\r\nf\r\n x\r\nx\r\n", unindented + " at line 3 column 1"},
       {"--- |\n  \nf\n", unindented + " at line 2 column 1"},
       {"--- |\nf\n--- |\nf\n \n", unindented + " at line 5 column 1"},
+      {"--- \n\n>\r\r\r\n\n\nX\n \n", unindented + " at line 9 column 1"},
   };
   for (const auto& c : cases) {
     auto doc = parse_yaml(c.text);
@@ -275,6 +281,12 @@ TEST(YamlParse, ReadsByTheYaml12Grammar) {
       {"---\nflow: [a,\nb,\nc]\n", "", 3, 1},
       // "-" followed by a flow indicator starts no plain scalar.
       {"[-]\n", "", 1, 2},
+      // The reader gives libfyaml a tab that only separates as a space; a tab of a scalar stays,
+      // in block scalar content, a plain scalar's next lines and quotes after a property alike.
+      {"k:\t[a:\tb,\n  c]\nd:\t[e\n", "", 4, 1},
+      {"k:\t{a:\tb, c: &x \"d:\te\", f: !!str 'g:\th'}\n", "{\"k\":{\"a\":\"b\",\"c\":\"d:\\te\",\"f\":\"g:\\th\"}}"},
+      {"- a:\t|\n    k:\tv\n    -\tw\n-\tx\n", "[{\"a\":\"k:\\tv\\n-\\tw\\n\"},\"x\"]"},
+      {"a: b\n  -\tc\nd:\te\n", "{\"a\":\"b -\\tc\",\"d\":\"e\"}"},
   };
   for (const auto& c : cases) {
     auto doc = parse_yaml(c.text);

@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "yaml/yaml_chars.hpp"
+
 namespace fellgrove::yaml {
 
 namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim_start(std::string_view s) {
   while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);

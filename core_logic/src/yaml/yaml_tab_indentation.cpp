@@ -2,30 +2,34 @@
 
 #include <vector>
 
+#include "yaml/yaml_chars.hpp"
+
 namespace fellgrove::yaml {
 namespace {
-
-bool is_break(char c) { return c == '\n' || c == '\r'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 class Scanner {
  public:
   explicit Scanner(std::string_view text) : text_(text) {}
 
-  std::optional<std::size_t> run() {
+  TabCheck run() {
+    TabCheck check;
     while (pos_ < text_.size()) {
       const std::size_t line_start = pos_;
       while (at(pos_) == ' ') ++pos_;
+      const bool marker = pos_ == line_start && (text_.substr(pos_, 3) == "---" || text_.substr(pos_, 3) == "...") &&
+                          ends_token(pos_ + 3);
+      note_scalar_text(pos_ - line_start, marker);
       close_explicit_keys(pos_ - line_start);
       // A document marker, which may head the root's block scalar on its line.
-      if (pos_ == line_start && (text_.substr(pos_, 3) == "---" || text_.substr(pos_, 3) == "...") &&
-          ends_token(pos_ + 3)) {
-        pos_ += 3;
+      if (marker) pos_ += 3;
+      if (auto found = scan_line()) {
+        check.indentation = found;
+        return check;
       }
-      if (auto found = scan_line()) return found;
       skip_line();
     }
-    return std::nullopt;
+    check.separating = std::move(separating_);
+    return check;
   }
 
  private:
@@ -50,6 +54,25 @@ class Scanner {
     while (!explicit_keys_.empty() && explicit_keys_.back() >= indent) explicit_keys_.pop_back();
   }
 
+  // Whether the line starting here, indented by `indent`, may be text of a scalar begun above (a
+  // block scalar's content, or a plain scalar's next line): an empty line, or one indented beyond
+  // the node that holds the scalar (any line up to a document marker at document level). This
+  // takes in more lines than libfyaml may, so that no tab of a scalar is ever taken for one that
+  // separates.
+  void note_scalar_text(std::size_t indent, bool marker) {
+    in_text_ = false;
+    if (!text_parent_) return;
+    std::size_t end = pos_;
+    while (end < text_.size() && is_blank(text_[end])) ++end;
+    const bool empty = end >= text_.size() || is_break(text_[end]);
+    const bool deeper = *text_parent_ == kDocumentLevel ? !marker : indent > *text_parent_;
+    if (empty || deeper) {
+      in_text_ = true;
+    } else {
+      text_parent_.reset();
+    }
+  }
+
   void skip_line() {
     while (pos_ < text_.size() && !is_break(text_[pos_])) ++pos_;
     if (pos_ < text_.size()) pos_ += text_[pos_] == '\r' && at(pos_ + 1) == '\n' ? 2 : 1;
@@ -57,50 +80,57 @@ class Scanner {
 
   // The tokens of one line from `pos_`, up to its end (or beyond, for quoted and flow nodes).
   std::optional<std::size_t> scan_line() {
+    // The column of the last node begun on this line (the holder of a scalar that follows), none
+    // at document level.
+    std::optional<std::size_t> holder;
+    const bool after_marker = column_of(pos_) == 3 && text_.substr(pos_ - 3, 3) == "---";
     while (pos_ < text_.size() && !is_break(at(pos_))) {
       const char c = at(pos_);
       if (is_indicator(pos_)) {
         if (c == '?') explicit_keys_.push_back(column_of(pos_));
+        // An explicit value's ':' stands at its mapping's column, as a key does.
+        if (c != ':' || !holder) holder = column_of(pos_);
         ++pos_;
-        std::optional<std::size_t> tab;
-        while (is_blank(at(pos_))) {
-          if (at(pos_) == '\t' && !tab) tab = pos_;
-          ++pos_;
-        }
-        if (tab && is_indicator(pos_)) return tab;
-        // Inside an explicit key libfyaml takes a '?' or ':' there for an indicator whatever
-        // follows it, and reads no block scalar there: it crashes on both.
-        const char next = at(pos_);
-        if (tab && !explicit_keys_.empty() && (next == '?' || next == ':' || next == '|' || next == '>')) return tab;
+        const std::optional<std::size_t> tab = skip_blanks();
+        if (tab && (is_indicator(pos_) || breaks_explicit_key(pos_))) return tab;
         continue;
       }
       if (is_blank(c)) {
         ++pos_;
         continue;
       }
+      const std::optional<std::size_t> container = holder;
+      if (c != '#' && c != '&' && c != '!' && c != '|' && c != '>') holder = column_of(pos_);
       switch (c) {
         case '#': return std::nullopt;
         case '|':
-        case '>': return std::nullopt;
-        case '\'':
-        case '"': skip_quoted(c); continue;
-        case '[':
-        case '{': skip_flow(); continue;
+        case '>':
+          if (!in_text_) text_parent_ = container && !after_marker ? *container : kDocumentLevel;
+          return std::nullopt;
         case '&':
         case '!':
         case '*':
           while (!ends_token(pos_)) ++pos_;
           continue;
-        default: skip_plain(); continue;
+        case '\'':
+        case '"': skip_quoted(c); continue;
+        case '[':
+        case '{':
+          if (auto found = skip_flow()) return found;
+          continue;
+        default:
+          if (skip_plain() && !in_text_) text_parent_ = container && !after_marker ? *container : kDocumentLevel;
+          continue;
       }
     }
     return std::nullopt;
   }
 
-  // Past the closing quote ('' and \" escapes inside), or to the end of the text.
+  // Past the closing quote ('' and \" escapes inside), or to the end of the text. On a line that
+  // may be text of a scalar begun above, a quote is text and ends with its line.
   void skip_quoted(char quote) {
     ++pos_;
-    while (pos_ < text_.size()) {
+    while (pos_ < text_.size() && !(in_text_ && is_break(text_[pos_]))) {
       const char c = text_[pos_++];
       if (quote == '"' && c == '\\') {
         ++pos_;
@@ -114,35 +144,86 @@ class Scanner {
     }
   }
 
-  // Past the bracket that closes the one at `pos_`, over nested ones, quotes and comments.
-  void skip_flow() {
+  // Past the bracket that closes the one at `pos_`, over nested ones, quotes and comments (on a
+  // line that may be text of a scalar begun above, to its end at most). Inside
+  // an explicit key libfyaml reads a flow mapping's ':' there like a block one and crashes the
+  // same way on a tab after it; the first such tab is returned.
+  std::optional<std::size_t> skip_flow() {
     std::size_t depth = 0;
-    while (pos_ < text_.size()) {
+    bool in_plain = false;  // a quote within a plain scalar is text, over its line breaks too
+    while (pos_ < text_.size() && !(in_text_ && is_break(text_[pos_]))) {
       const char c = text_[pos_];
-      if (c == '\'' || c == '"') {
+      const char before = pos_ == 0 ? ' ' : text_[pos_ - 1];
+      if ((c == '\'' || c == '"') && !in_plain) {
         skip_quoted(c);
         continue;
       }
-      if (c == '#' && (pos_ == 0 || is_blank(text_[pos_ - 1]) || is_break(text_[pos_ - 1]))) {
+      if (c == '#' && (is_blank(before) || is_break(before))) {
         while (pos_ < text_.size() && !is_break(text_[pos_])) ++pos_;
+        in_plain = false;
+        continue;
+      }
+      if (c == ':' && ends_token(pos_ + 1)) {
+        ++pos_;
+        in_plain = false;
+        const std::optional<std::size_t> tab = skip_blanks();
+        if (tab && (in_text_ || !explicit_keys_.empty()) && (is_indicator(pos_) || breaks_explicit_key(pos_))) return tab;
+        continue;
+      }
+      if ((c == '&' || c == '!' || c == '*') && !in_plain) {
+        // An anchor, tag or alias: a property, after which a quoted scalar may still start.
+        while (pos_ < text_.size() && !is_blank(text_[pos_]) && !is_break(text_[pos_]) &&
+               std::string_view(",[]{}").find(text_[pos_]) == std::string_view::npos) {
+          ++pos_;
+        }
         continue;
       }
       ++pos_;
+      if (c == ',' || c == '[' || c == '{' || c == ']' || c == '}') {
+        in_plain = false;
+      } else if (!is_blank(c) && !is_break(c)) {
+        in_plain = true;
+      }
       if (c == '[' || c == '{') ++depth;
-      if ((c == ']' || c == '}') && --depth == 0) return;
+      if ((c == ']' || c == '}') && --depth == 0) return std::nullopt;
     }
+    return std::nullopt;
   }
 
-  // A plain scalar on this line: to the ':' that ends it as a key, or to a comment or the line end.
-  void skip_plain() {
-    while (pos_ < text_.size() && !is_break(at(pos_))) {
-      if (at(pos_) == ':' && ends_token(pos_ + 1)) return;
-      if (is_blank(at(pos_)) && at(pos_ + 1) == '#') {
-        while (pos_ < text_.size() && !is_break(at(pos_))) ++pos_;
-        return;
+  // Past the blanks after an indicator at `pos_`; the first tab among them. Outside block scalar
+  // content they only separate the indicator from what follows, and are noted as such.
+  std::optional<std::size_t> skip_blanks() {
+    std::optional<std::size_t> tab;
+    while (is_blank(at(pos_))) {
+      if (at(pos_) == '\t') {
+        if (!tab) tab = pos_;
+        if (!in_text_) separating_.push_back(pos_);
       }
       ++pos_;
     }
+    return tab;
+  }
+
+  // Inside an explicit key libfyaml takes a '?' or ':' after such a tab for an indicator whatever
+  // follows it, and reads no block scalar there: it crashes on both. A line that may be scalar
+  // text may be neither to libfyaml, and is held to the same rule.
+  bool breaks_explicit_key(std::size_t i) const {
+    const char next = at(i);
+    return (in_text_ || !explicit_keys_.empty()) && (next == '?' || next == ':' || next == '|' || next == '>');
+  }
+
+  // A plain scalar on this line: to the ':' that ends it as a key, or to a comment or the line
+  // end. Whether it reached the line end, so that it may go on over the next lines.
+  bool skip_plain() {
+    while (pos_ < text_.size() && !is_break(at(pos_))) {
+      if (at(pos_) == ':' && ends_token(pos_ + 1)) return false;
+      if (is_blank(at(pos_)) && at(pos_ + 1) == '#') {
+        while (pos_ < text_.size() && !is_break(at(pos_))) ++pos_;
+        return false;
+      }
+      ++pos_;
+    }
+    return true;
   }
 
   std::string_view text_;
@@ -150,10 +231,21 @@ class Scanner {
   // The columns of the '?' indicators whose keys are still open: a key runs on over the lines
   // indented beyond its '?' (a CR alone ends a line too).
   std::vector<std::size_t> explicit_keys_;
+  // The column of the node that holds the scalar whose text may go on over the next lines.
+  static constexpr std::size_t kDocumentLevel = static_cast<std::size_t>(-1);
+  std::optional<std::size_t> text_parent_;
+  bool in_text_ = false;  // the current line may be text of a scalar begun above
+  std::vector<std::size_t> separating_;
 };
 
 }  // namespace
 
-std::optional<std::size_t> find_tab_indentation(std::string_view text) { return Scanner(text).run(); }
+TabCheck check_tabs(std::string_view text) { return Scanner(text).run(); }
+
+std::string with_separating_tabs_as_spaces(std::string_view text, const std::vector<std::size_t>& separating) {
+  std::string spaced(text);
+  for (const std::size_t i : separating) spaced[i] = ' ';
+  return spaced;
+}
 
 }  // namespace fellgrove::yaml

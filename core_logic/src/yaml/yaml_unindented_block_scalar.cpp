@@ -1,10 +1,9 @@
 #include "yaml/yaml_unindented_block_scalar.hpp"
 
+#include "yaml/yaml_chars.hpp"
+
 namespace fellgrove::yaml {
 namespace {
-
-bool is_break(char c) { return c == '\n' || c == '\r'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 struct Line {
   std::string_view text;  // without its break
@@ -33,12 +32,16 @@ bool is_document_marker(std::string_view line) {
   return (line.starts_with("---") || line.starts_with("...")) && (line.size() == 3 || is_blank(line[3]));
 }
 
-// "--- |" or "--- >", with a chomping indicator and a comment at most: a header without an
-// indentation indicator, whose content may start at column 0.
+// "--- |" or "--- >", or "|" or ">" at column 0 (which only the document's own node can stand
+// at), with a chomping indicator and a comment at most: a header without an indentation
+// indicator, whose content may start at column 0.
 bool heads_block_scalar(std::string_view line) {
-  if (!line.starts_with("---") || line.size() < 4 || !is_blank(line[3])) return false;
-  std::size_t i = 3;
-  while (i < line.size() && is_blank(line[i])) ++i;
+  std::size_t i = 0;
+  if (line.starts_with("---")) {
+    if (line.size() < 4 || !is_blank(line[3])) return false;
+    i = 3;
+    while (i < line.size() && is_blank(line[i])) ++i;
+  }
   if (i == line.size() || (line[i] != '|' && line[i] != '>')) return false;
   ++i;
   if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;

@@ -1,6 +1,7 @@
 #pragma once
 // The check for an indented line in a block scalar whose content starts at column 0, which only
-// a block scalar headed on the document start line ("--- |") may have. libfyaml 0.7.12 misreads
+// the document's own block scalar may have (headed on the document start line, "--- |", or at
+// column 0). libfyaml 0.7.12 misreads
 // such a line: it ends the scalar there, dropping that line and the lines after it or refusing
 // them, and it leaks memory when empty lines come before it. Such texts are refused before the
 // parser sees them. A pure function over the text.
