@@ -28,3 +28,20 @@ export function assertEqual(actual, expected, what) {
     throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
   }
 }
+
+// What `measure` (a function run in the page, given `arg`) finds once the page is at rest: the
+// same result in two animation frames in a row, so that a layout a slow machine is still settling
+// is never taken for the page's own. Not for a page whose clock a test has stopped.
+export async function atRest(page, measure, arg) {
+  const frames = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const deadline = Date.now() + limit(10000);
+  let last = JSON.stringify(await page.evaluate(measure, arg));
+  for (;;) {
+    await frames();
+    const seen = await page.evaluate(measure, arg);
+    const text = JSON.stringify(seen);
+    if (text === last) return seen;
+    if (Date.now() > deadline) throw new Error(`the page came to no rest: ${text}`);
+    last = text;
+  }
+}

@@ -1,4 +1,4 @@
-import { test, assert, assertEqual } from '../harness.js';
+import { test, assert, assertEqual, atRest } from '../harness.js';
 import { openSignedIn, MEMBER } from '../mockBridge.js';
 import { COHORT_ID, communityReplies, messages, studyGroups } from '../journeyFixture.js';
 import { openJourneyPage } from './feed.e2e.js';
@@ -123,19 +123,19 @@ test('search finds a conversation by its last message; a dashboard message opens
 
 // Boxes of the composer's controls and of the shell's menu trigger, and whether a press at the
 // middle of Send reaches Send.
-const composerLayout = (page) =>
-  page.evaluate(() => {
-    const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
-    const send = document.querySelector('.message-send');
-    const s = box(send);
-    const hit = document.elementFromPoint((s.left + s.right) / 2, (s.top + s.bottom) / 2);
-    return {
-      controls: ['#message-composer', '.message-counter', '.message-send'].map((sel) => [sel, box(document.querySelector(sel))]),
-      trigger: box(document.querySelector('.shell-menu-trigger')),
-      sendTakesPress: Boolean(hit && send.contains(hit)),
-      sendInView: s.bottom <= window.innerHeight,
-    };
-  });
+const composerMeasure = () => {
+  const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
+  const send = document.querySelector('.message-send');
+  const s = box(send);
+  const hit = document.elementFromPoint((s.left + s.right) / 2, (s.top + s.bottom) / 2);
+  return {
+    controls: ['#message-composer', '.message-counter', '.message-send'].map((sel) => [sel, box(document.querySelector(sel))]),
+    trigger: box(document.querySelector('.shell-menu-trigger')),
+    sendTakesPress: Boolean(hit && send.contains(hit)),
+    sendInView: s.bottom <= window.innerHeight,
+  };
+};
+const composerLayout = (page) => atRest(page, composerMeasure);
 const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 test('at 1280x800 and 800x600 the composer stands clear of the menu trigger and Send takes the press', async ({ page, baseUrl }) => {
@@ -153,7 +153,6 @@ test('at 1280x800 and 800x600 the composer stands clear of the menu trigger and 
     // A window as tall as 800 shows the whole conversation, composer included, without scrolling.
     if (height >= 800) await check('as opened');
     await page.focus('#message-composer');
-    await page.waitForTimeout(100);
     await check('with the message field focused');
     await page.keyboard.type('Hello');
     const s = (await composerLayout(page)).controls[2][1];
@@ -169,15 +168,14 @@ test('at 1280x800 and 800x600 error toasts on the messages page leave the compos
     'Load Seralune messages failed in 88.0 ms: Internal error: the connection was reset',
   ];
   const emit = (list) => page.evaluate((messages) => { for (const message of messages) window.__mockEmit('system_log', { level: 'error', message }); }, list);
-  const toastBoxes = () => page.$$eval('.toast', (list) => list.map((el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; }));
+  const toastMeasure = () => [...document.querySelectorAll('.toast')].map((el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
   for (const [width, height] of [[1280, 800], [800, 600]]) {
     await page.setViewportSize({ width, height });
     await openSignedIn(page, baseUrl, { ...communityReplies({ mark_seralune_messages_read: [{ value: { readAt: 5 } }] }), authenticate_saved_wordpress_member: [{ value: MEMBER }] });
     await page.waitForSelector('.home-page');
     await emit([failures[1]]);
     await page.waitForSelector('.toast.kind-error');
-    await page.waitForTimeout(250);
-    const [home] = await toastBoxes();
+    const [home] = await atRest(page, toastMeasure);
     assert(width - home.right <= 25 && height - home.bottom <= 25 && home.left > width / 2, `${width}x${height}: a toast on the home page ${JSON.stringify(home)} stays at the lower right`);
     await page.goto('about:blank');
 
@@ -186,8 +184,7 @@ test('at 1280x800 and 800x600 error toasts on the messages page leave the compos
     await page.fill('#message-composer', 'Lesson 12 was lovely');
     await emit(failures);
     await page.waitForFunction(() => document.querySelectorAll('.toast.kind-error').length === 2);
-    await page.waitForTimeout(250);
-    const toasts = await toastBoxes();
+    const toasts = await atRest(page, toastMeasure);
     const { controls, sendTakesPress, sendInView } = await composerLayout(page);
     for (const t of toasts) for (const [sel, b] of controls) assert(!overlaps(t, b), `${width}x${height}: the toast ${JSON.stringify(t)} covers ${sel} ${JSON.stringify(b)}`);
     assert(sendInView && sendTakesPress, `${width}x${height}: Send takes the press under the toasts`);
@@ -203,8 +200,8 @@ test('at 800x600 and 420x800 the conversation as opened keeps room for its messa
     await page.waitForSelector('.journey-thread-row');
     if (width < 600) await page.click('.journey-thread-row[aria-label="Circle One"]');
     await page.waitForSelector('.message-composer');
-    await page.waitForTimeout(300);
-    const seen = await page.evaluate(() => {
+    await page.waitForSelector('.conversation-messages .message-row');
+    const seen = await atRest(page, () => {
       const box = (el) => el.getBoundingClientRect().toJSON();
       const rows = [...document.querySelectorAll('.conversation-messages .message-row')].map(box).filter((b) => b.height > 0);
       return {
