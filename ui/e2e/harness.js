@@ -45,3 +45,13 @@ export async function atRest(page, measure, arg) {
     last = text;
   }
 }
+
+// Waits until `check` (run here, in the test) holds, as for a dialog the page raised; fails with
+// `what` once the scaled limit has passed.
+export async function eventually(check, what) {
+  const deadline = Date.now() + limit(10000);
+  while (!check()) {
+    if (Date.now() > deadline) throw new Error(`never came: ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}

@@ -2,7 +2,7 @@
 // runs an animation or a transition and no script asks for animation frames (nothing is drawn
 // while the member reads), and the logo image is sized for the box it fills rather than many
 // times larger.
-import { test, assert, assertEqual } from '../harness.js';
+import { test, assert, assertEqual, limit } from '../harness.js';
 import { openWithMock, scenario } from '../mockBridge.js';
 
 test('the sign-in page at rest runs no animation and shows a right-sized logo', async ({ page, baseUrl }) => {
@@ -18,8 +18,8 @@ test('the sign-in page at rest runs no animation and shows a right-sized logo', 
   await openWithMock(page, baseUrl, scenario());
   await page.waitForSelector('.member-login-screen');
   await page.waitForSelector('.boot-screen', { state: 'detached' });
-  // Every entrance and theme fade is under half a second.
-  await page.waitForTimeout(1500);
+  // Every entrance and theme fade is under half a second (however late a busy machine starts it).
+  await page.waitForTimeout(limit(1500));
   const running = await page.evaluate(() =>
     document.getAnimations().filter((a) => a.playState === 'running').map((a) => `${a.constructor.name} ${a.animationName ?? a.transitionProperty ?? ''} on ${a.effect?.target?.className ?? ''}`),
   );

@@ -1,7 +1,7 @@
 // One failure, one message: the page's own text where the member acted and one toast with it,
 // whether the back end's log lines of the failure (its timing line, the echo of the page's own
 // failure lines) arrive before the reply or after it.
-import { test, assert, assertEqual } from '../harness.js';
+import { test, assert, assertEqual, limit } from '../harness.js';
 import { openWithMock, openSignedIn, openNavigation, scenario } from '../mockBridge.js';
 
 const SITE = 'https://localhost:8443';
@@ -45,7 +45,7 @@ export const SIGN_IN_FAILURES = [
 ];
 
 // Longer than the mock's late echo (40 ms) and the page's own frontend_log round trip.
-const settle = (page) => page.waitForTimeout(400);
+const settle = (page) => page.waitForTimeout(limit(400));
 
 // The error toasts on show once the first has come and a second one had its time to come; where
 // a busy machine took longer than a toast lives, the last one shown.

@@ -1,4 +1,4 @@
-import { test, assert, assertEqual } from '../harness.js';
+import { test, assert, assertEqual, atRest, eventually } from '../harness.js';
 import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
 import { COHORT_ID, comment, feed, journalEntry, journeyReplies, weekReply } from '../journeyFixture.js';
 
@@ -153,7 +153,7 @@ test('journal entries: edit keeps the voice note, delete asks first, a report sa
   await page.click('.journal-entry-actions');
   await page.click('.element-action-menu__button:has-text("Report")');
   await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'report_seralune_content'));
-  await page.waitForTimeout(100);
+  await eventually(() => alerts.length > 0, 'the report\'s alert');
   assertEqual(alerts[0], 'Report sent for review.', 'alert');
   const [report] = await calls(page, 'report_seralune_content');
   assertEqual(JSON.stringify(report.args), JSON.stringify({ targetKind: 'journal', targetId: 'j1', cohortId: COHORT_ID, weekNumber: 3, reason: 'review', context: 'Quiet morning', sessionToken: 'token-1' }), 'report');
@@ -291,8 +291,7 @@ test('at 1280x800 and 800x600 the syllabus title stands below the top strip and 
     await openWeek(page, baseUrl);
     await page.click('.journey-community-nav-button >> nth=1');
     await page.waitForSelector('.journey-week-drawer');
-    await page.waitForTimeout(400);
-    const seen = await page.evaluate(() => {
+    const seen = await atRest(page, () => {
       const box = (el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; };
       // The top strip: the band the frame keeps above its main area, and the safe-area strip in front of everything.
       const band = parseFloat(getComputedStyle(document.querySelector('.ui-main')).paddingTop);

@@ -1,4 +1,4 @@
-import { test, assert, assertEqual, limit } from '../harness.js';
+import { test, assert, assertEqual, atRest, eventually, limit } from '../harness.js';
 import { openHarness } from '../kitHarness.js';
 import { openWithMock, scenario } from '../mockBridge.js';
 import { bigStructure } from '../../src/harness/iamFixtures.js';
@@ -227,9 +227,7 @@ test('the IAM sidebar refuses a file that is not JSON, loads one that is, and a 
     dialog.dismiss();
   });
   await page.setInputFiles('#iam-json-upload', { name: 'broken.json', mimeType: 'application/json', buffer: Buffer.from('{ nope') });
-  await page.waitForFunction(() => true);
-  await page.waitForTimeout(200);
-  assert(alerted.includes('JSON'), `alert shown: ${alerted}`);
+  await eventually(() => alerted.includes('JSON'), 'an alert about the JSON');
   assertEqual(await count(page, NODES), 1, 'structure unchanged');
   assertEqual(await page.inputValue('#iam-json-upload'), '', 'picker cleared');
   await page.setInputFiles('#iam-json-upload', { name: 'two.json', mimeType: 'application/json', buffer: Buffer.from('{"[1]":{"label":"A"},"[2]":{"label":"B"}}') });
@@ -395,8 +393,7 @@ test('an IAM wheel turn zooms towards the pointer, and not in edit mode', async 
   await page.setViewportSize({ width: 1280, height: 800 });
   await openWithMock(page, `${baseUrl}?kit-harness=iam&fixture=local&structure=IAM-BIG`, scenario());
   await waitCount(page, NODES, 1);
-  await page.waitForTimeout(1600);
-  const before = await page.evaluate(() => window.__kitIam.api.debugState().transform.k);
+  const before = await atRest(page, () => window.__kitIam.api.debugState().transform.k);
   const canvas = await page.locator('.iam-canvas').boundingBox();
   await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2);
   await page.mouse.wheel(0, 100);
