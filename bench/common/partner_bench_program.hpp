@@ -27,7 +27,7 @@
 #include "security/local_login.hpp"
 #include "security/security_state.hpp"
 #include "services/api_layer/journal_http_state.hpp"
-#include "services/orlendel_wordpress_service/member_credentials.hpp"
+#include "security/member_credentials.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 #include "storage/storage_state.hpp"
 #include "support/configured_partner_http.hpp"

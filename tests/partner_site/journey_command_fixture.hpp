@@ -23,7 +23,7 @@
 #include "partner_site.hpp"
 #include "security/security_state.hpp"
 #include "services/api_layer/journal_http_state.hpp"
-#include "services/orlendel_wordpress_service/member_credentials.hpp"
+#include "security/member_credentials.hpp"
 #include "storage/storage_state.hpp"
 #include "support/configured_partner_http.hpp"
 #include "support/signed_in_store.hpp"

@@ -4,7 +4,7 @@
 #include "commands/partner_calls.hpp"
 #include "config/app_config.hpp"
 #include "security/cloud_credentials.hpp"
-#include "services/orlendel_wordpress_service/member_credentials.hpp"
+#include "security/member_credentials.hpp"
 #include "services/orlendel_wordpress_service/member_login.hpp"
 #include "services/orlendel_wordpress_service/partner_authorization.hpp"
 #include "storage/storage_state.hpp"

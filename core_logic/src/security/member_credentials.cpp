@@ -1,4 +1,4 @@
-#include "services/orlendel_wordpress_service/member_credentials.hpp"
+#include "security/member_credentials.hpp"
 
 #include "security/cloud_credentials.hpp"
 #include "services/orlendel_wordpress_service/member_login.hpp"
