@@ -12,6 +12,7 @@ import {
   BOOT_LIMIT,
   DEMO_LOGIN,
   DEMO_PASSWORD,
+  cameTrue,
   checkList,
   commandLine,
   landing,
@@ -132,8 +133,7 @@ try {
   await page.waitForSelector('.feed-reader-head .feed-item-actions');
   await page.click('.feed-item-actions');
   await page.click('.element-action-menu__button:has-text("Report")');
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  check('a discussion in the feed reader is reported for review', await answered('orlendel-journey-report'));
+  check('a discussion in the feed reader is reported for review', await cameTrue(() => answered('orlendel-journey-report')));
 
   // Any member writes to the feed: without a title the post is the member's share.
   const postsBefore = await requestCount('orlendel-feed-post-save');

@@ -20,6 +20,17 @@ export const limit = (ms) => ms * SLOWNESS;
 export const BOOT_LIMIT = limit(120000);
 export const STEP_LIMIT = limit(30000);
 
+// Whether `condition` (which may be async) comes to hold within the step limit, polled; for what
+// a walk can only see from outside, such as the partner site's record of requests.
+export async function cameTrue(condition) {
+  const end = Date.now() + STEP_LIMIT;
+  for (;;) {
+    if (await condition()) return true;
+    if (Date.now() > end) return false;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
 // `binary args` as a child that ends when this process ends, however it ends (a test stopped by its
 // time limit is killed, and would otherwise leave the program running on its own).
 export function spawnTied(binary, args, options) {

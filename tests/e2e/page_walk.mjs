@@ -17,6 +17,7 @@ import {
   DEMO_LOGIN,
   DEMO_PASSWORD,
   STEP_LIMIT,
+  cameTrue,
   checkList,
   commandLine,
   hostCall,
@@ -410,12 +411,7 @@ async function walkLanguage(role, host, address, language) {
 
 // Polls a condition (the host's output, a changed attribute) for up to the step limit.
 async function waitFor(condition, what) {
-  const end = Date.now() + STEP_LIMIT;
-  while (Date.now() < end) {
-    if (await condition()) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new StepFault(what);
+  if (!(await cameTrue(condition))) throw new StepFault(what);
 }
 
 async function walkRole(role, { host, address }) {

@@ -8,6 +8,7 @@ import {
   BOOT_LIMIT,
   DEMO_LOGIN,
   DEMO_PASSWORD,
+  cameTrue,
   checkList,
   commandLine,
   landing,
@@ -101,8 +102,8 @@ try {
   await page.waitForSelector('.journey-week:not([hidden])');
   await page.click('.weekly-support-tabs button[aria-label="Resources"]');
   await page.click('.connection-card-main >> nth=0');
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  check('a resource of week one opens in the browser', /open-url: https:\/\/example\.org\/notes\//.test(host.output.text), host.output.text.slice(-300));
+  const opened = () => /open-url: https:\/\/example\.org\/notes\//.test(host.output.text);
+  check('a resource of week one opens in the browser', await cameTrue(opened), host.output.text.slice(-300));
 
   check('the host ends with exit code 0', (await stopHost(page, host, address)) === 0);
 } catch (err) {

@@ -1,5 +1,5 @@
 import fs from 'node:fs';
-import { test, assert, assertEqual, limit } from '../harness.js';
+import { test, assert, assertEqual } from '../harness.js';
 import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
 import { COHORT_ID, communityFeed, communityReplies, feedItem, reply, studyGroups } from '../journeyFixture.js';
 
@@ -206,7 +206,7 @@ test('an error toast while the post editor is open leaves its close button, Canc
       const t = seen.toast;
       assert(!(t.left < b.right && b.left < t.right && t.top < b.bottom && b.top < t.bottom), `${width}x${height}: the toast ${JSON.stringify(t)} covers ${name} ${JSON.stringify(b)}`);
     }
-    await page.click('.feed-post-editor .modal-footer .btn:has-text("Cancel")', { timeout: limit(1500) });
+    await page.click('.feed-post-editor .modal-footer .btn:has-text("Cancel")');
     await page.waitForSelector('.feed-post-editor', { state: 'detached' });
     assertEqual(await page.locator('.toast.kind-error').count(), 1, 'the toast was still showing');
     await page.clock.resume();

@@ -375,8 +375,11 @@ TEST_F(Accounts, TheRegisteredReaderCommandsUseTheConfiguredPin) {
   ASSERT_TRUE(renewed.ok) << renewed.body;
   EXPECT_EQ(active_token(), json::parse(renewed.body).get<std::string>());
   expect_timing_line(before, "Renew Solvenar App ACIM local session");
+  // A timing line's figure ("... completed in 2468.394 ms") may hold the PIN's digits by chance.
+  const std::regex figure(R"( in [0-9]+\.[0-9]+ ms)");
   for (const auto& line : log->snapshot()) {
-    EXPECT_EQ(line.message.find(config.reader_account_pin), std::string::npos) << line.message;
+    const std::string text = std::regex_replace(line.message, figure, " in _ ms");
+    EXPECT_EQ(text.find(config.reader_account_pin), std::string::npos) << line.message;
   }
 }
 
