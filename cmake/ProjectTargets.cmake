@@ -7,6 +7,13 @@ if(SOLVENAR_SANITIZE)
                          -fno-sanitize-recover=undefined)
   target_link_options(project_options INTERFACE -fsanitize=address,undefined)
 endif()
+# LLVM's linker links the large test programs with a third of the default linker's processor time
+# (the sanitizer build's dozens of programs were a third of a two-core build); without it the
+# default linker serves.
+find_program(SOLVENAR_LLD ld.lld)
+if(SOLVENAR_LLD)
+  target_link_options(project_options INTERFACE -fuse-ld=lld)
+endif()
 
 # Collects the sources of a folder tree: every .cpp that is not a test.
 function(project_sources out_var root)
