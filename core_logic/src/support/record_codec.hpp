@@ -51,6 +51,7 @@
 #include "support/json_append.hpp"
 #include "support/json_integer.hpp"
 #include "support/json_text.hpp"
+#include "support/member_pointer.hpp"
 #include "support/reading_errors.hpp"
 
 namespace fellgrove::records {
@@ -116,18 +117,8 @@ struct FieldSpec {
 
 namespace detail {
 
-template <class>
-struct MemberTraits;
-template <class C, class T>
-struct MemberTraits<T C::*> {
-  using Owner = C;
-  using Value = T;
-};
-
-template <auto Member>
-using OwnerOf = typename MemberTraits<decltype(Member)>::Owner;
-template <auto Member>
-using ValueOf = typename MemberTraits<decltype(Member)>::Value;
+using member_pointer::OwnerOf;
+using member_pointer::ValueOf;
 
 template <class T>
 struct IsVector : std::false_type {};
