@@ -56,6 +56,13 @@
 
 namespace fellgrove::records {
 
+// The flags of a record that is only written (a command's reply): its schema may derive from
+// this instead of stating them.
+struct WrittenOnly {
+  static constexpr bool readable = false;
+  static constexpr bool writable = true;
+};
+
 // The schema of R, found through the `record_schema` hook of R's namespace.
 template <class R>
 using SchemaOf = decltype(record_schema(std::type_identity<R>{}));
