@@ -1,8 +1,9 @@
 #pragma once
-// The JSON forms in which the reader commands reply with the reader's views (catalogue, opened
-// section, section state, search hits, annotations, study catalogue), declared once on the
-// engine's record codec (support/record_codec.hpp): every key always written, in the declared
-// order of the rows below. The views are only written, never read back.
+// The JSON forms of the reader's records, declared once on the engine's record codec
+// (support/record_codec.hpp): the views that the reader commands reply with (catalogue, opened
+// section, section state, search hits, annotations, study catalogue), every key always written
+// in the declared order of their rows and never read back; and the annotation input that the
+// interface sends, only read (an object by its keys, or an array of its six texts in order).
 
 #include <array>
 #include <string_view>
@@ -22,6 +23,22 @@ struct RecordSchema;  // specialised once per view type
 // How the codec finds a view's schema.
 template <class R>
 RecordSchema<R> record_schema(std::type_identity<R>);
+
+template <>
+struct RecordSchema<AcimAnnotationInput> {
+  using R = AcimAnnotationInput;
+  static constexpr std::string_view name = "AcimAnnotationInput";
+  static constexpr bool readable = true;
+  static constexpr bool writable = false;
+  static constexpr std::array fields{
+      records::required<&R::section_id>("sectionId"),
+      records::required<&R::kind>("kind"),
+      records::required<&R::anchor>("anchor"),
+      records::required<&R::selected_text>("selectedText"),
+      records::required<&R::note>("note"),
+      records::required<&R::color>("color"),
+  };
+};
 
 template <>
 struct RecordSchema<AcimSectionView> : records::WrittenOnly {

@@ -2,7 +2,7 @@
 // The reader commands' replies are the reader's views written by their record forms
 // (book_reader/reader_view_records.hpp, through `record_reply`); here are the stored value of
 // the last opened section and the reader of the one record that comes from the interface,
-// `AcimAnnotationInput`, with the JSON reader's own error wording. Pure functions, any thread.
+// `AcimAnnotationInput`, read by its record form. Pure functions, any thread.
 
 #include <array>
 #include <cstdint>
