@@ -51,9 +51,17 @@
 #include "support/json_append.hpp"
 #include "support/json_integer.hpp"
 #include "support/json_text.hpp"
+#include "support/member_pointer.hpp"
 #include "support/reading_errors.hpp"
 
 namespace fellgrove::records {
+
+// The flags of a record that is only written (a command's reply): its schema may derive from
+// this instead of stating them.
+struct WrittenOnly {
+  static constexpr bool readable = false;
+  static constexpr bool writable = true;
+};
 
 // The schema of R, found through the `record_schema` hook of R's namespace.
 template <class R>
@@ -116,18 +124,8 @@ struct FieldSpec {
 
 namespace detail {
 
-template <class>
-struct MemberTraits;
-template <class C, class T>
-struct MemberTraits<T C::*> {
-  using Owner = C;
-  using Value = T;
-};
-
-template <auto Member>
-using OwnerOf = typename MemberTraits<decltype(Member)>::Owner;
-template <auto Member>
-using ValueOf = typename MemberTraits<decltype(Member)>::Value;
+using member_pointer::OwnerOf;
+using member_pointer::ValueOf;
 
 template <class T>
 struct IsVector : std::false_type {};

@@ -4,6 +4,8 @@
 #include "services/mediation_template_service/yaml_definition_reader.hpp"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -346,6 +348,33 @@ TEST(YamlQuestionRecords, ReportTheirFaults) {
        "question_groups[0].questions[0]: missing field `text_i18n_key` at line 10 column 55"},
   };
   for (const auto& c : cases) EXPECT_EQ(template_error(c.text), c.error) << c.text;
+}
+
+TEST(YamlFieldVisitors, EveryKeyStandsAtItsDeclaredPosition) {
+  using Visit = std::optional<std::size_t> (*)(std::string_view);
+  struct Case {
+    Visit visit;
+    std::vector<std::string_view> keys;  // in declared order
+  };
+  const Case cases[] = {
+      {visit_yaml_edition_def_field,
+       {"edition_key", "version", "name_i18n_key", "description_i18n_key", "order", "icon"}},
+      {visit_yaml_template_def_field,
+       {"template_key", "edition_key", "version", "name_i18n_key", "description_i18n_key", "order",
+        "path_name_i18n_key", "path_name", "creator_choice_i18n_key", "creator_choice", "outcome_type",
+        "communication_round_count", "default_roles", "tags", "suggested_steps", "questionnaires", "question_groups",
+        "questions"}},
+      {visit_yaml_template_step_field, {"kind", "round", "title_i18n_key", "description_i18n_key"}},
+      {visit_yaml_question_group_field, {"key", "title_i18n_key", "description_i18n_key", "order", "questions"}},
+      {visit_yaml_template_questionnaire_field, {"key", "title_i18n_key", "order", "wizard_mode", "questions"}},
+      {visit_yaml_statement_question_field,
+       {"key", "text_i18n_key", "help_i18n_key", "required", "parent_key", "sequence", "agreement_pair"}},
+      {visit_yaml_questionnaire_question_field,
+       {"key", "text_i18n_key", "help_i18n_key", "question_type", "required", "options", "agreement_pair"}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < c.keys.size(); ++i) EXPECT_EQ(c.visit(c.keys[i]), i) << c.keys[i];
+  }
 }
 
 TEST(YamlFieldVisitors, GiveEachKeysDeclaredPositionOrNothing) {

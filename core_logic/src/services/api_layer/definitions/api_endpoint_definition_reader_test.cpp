@@ -171,6 +171,40 @@ TEST(ApiEndpointDefinitionReader, MalformedTextsFailWithTheReadersText) {
   for (const FailureCase& c : cases) EXPECT_EQ(read_error(c.text), c.error) << c.name;
 }
 
+TEST(ApiEndpointDefinitionReader, EveryRecordNamesItsMissingAndDuplicateKeysAndSkipsUnknownOnes) {
+  const std::string mapping = with("response_mapping:\n  element_type: I\n");
+  const FailureCase cases[] = {
+      {"an input without its location", with("inputs:\n  - {name: a}\n"),
+       "inputs[0]: missing field `location` at line 8 column 5"},
+      {"an input's name twice", with("inputs:\n  - {name: a, location: query, name: b}\n"),
+       "inputs[0]: duplicate field `name` at line 8 column 32"},
+      {"a mapping without its element type", with("response_mapping:\n  iterate_over: x\n"),
+       "response_mapping: missing field `element_type` at line 8 column 3"},
+      {"a mapping's fields twice", mapping + "  fields: []\n  fields: []\n",
+       "response_mapping: duplicate field `fields` at line 10 column 3"},
+      {"a field mapping without its element field", mapping + "  fields:\n    - {source_path: a}\n",
+       "response_mapping.fields[0]: missing field `element_field` at line 10 column 7"},
+      {"a field mapping's required twice",
+       mapping + "  fields:\n    - {element_field: a, required: true, required: false}\n",
+       "response_mapping.fields[0]: duplicate field `required` at line 10 column 42"},
+      {"a meta mapping without its source path", mapping + "  meta_fields:\n    - {meta_key: a}\n",
+       "response_mapping.meta_fields[0]: missing field `source_path` at line 10 column 7"},
+      {"a meta mapping's key twice", mapping + "  meta_fields:\n    - {source_path: a, meta_key: b, meta_key: c}\n",
+       "response_mapping.meta_fields[0]: duplicate field `meta_key` at line 10 column 37"},
+  };
+  for (const FailureCase& c : cases) EXPECT_EQ(read_error(c.text), c.error) << c.name;
+
+  const ApiEndpointDefinition d = read_ok(
+      with("extra: {a: [1]}\ninputs:\n  - {name: a, location: path, what: 1}\n"
+           "response_mapping:\n  element_type: I\n  other: x\n  fields: [{element_field: f, more: 2}]\n"
+           "  meta_fields: [{source_path: s, meta_key: k, also: 3}]\n"));
+  ASSERT_EQ(d.inputs.size(), 1u);
+  EXPECT_EQ(d.inputs[0].location, InputLocation::Path);
+  ASSERT_TRUE(d.response_mapping.has_value());
+  EXPECT_EQ(d.response_mapping->fields.at(0).element_field, "f");
+  EXPECT_EQ(d.response_mapping->meta_fields.at(0).meta_key, "k");
+}
+
 TEST(ApiEndpointDefinitionReader, TextKeysTakeScalarsAsWritten) {
   const ApiEndpointDefinition d = read_ok("provider: ~\nname: null\ndescription: 12\nversion: 2\nmethod: GET\nurl:\n");
   EXPECT_EQ(d.key(), "~/null");

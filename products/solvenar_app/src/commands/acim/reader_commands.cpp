@@ -17,12 +17,12 @@ namespace solvenar {
 namespace {
 
 using fellgrove::CoreError;
-using nlohmann::ordered_json;
 
-template <class T, class F>
-CommandResult reply(fellgrove::Result<T> result, F write) {
+// The service's view as the reply, or its error.
+template <class T>
+CommandResult reply(fellgrove::Result<T> result) {
   if (!result) return command_error(result.error());
-  return write(*result);
+  return record_reply(std::move(*result));
 }
 
 fellgrove::Result<std::shared_ptr<fellgrove::StorageState>> storage_of(const CommandCall& call) {
@@ -50,8 +50,7 @@ std::string annotation_input_problem(const nlohmann::json& value) {
 CommandResult load_acim_catalog(CommandCall& call) {
   return with_seed_records(call, [&](fellgrove::StorageState& store, std::span<const fellgrove::SeedRecord> seeds) {
     const SessionCopy& s = call.session();
-    return reply(fellgrove::reader_load_catalog(store, seeds, s.user_id, s.master_key.span()),
-                 acim_catalog_view_json);
+    return reply(fellgrove::reader_load_catalog(store, seeds, s.user_id, s.master_key.span()));
   });
 }
 
@@ -71,7 +70,7 @@ CommandResult open_acim_section(CommandCall& call) {
       !written) {
     return command_error(written.error());
   }
-  return acim_opened_section_view_json(*opened);
+  return record_reply(std::move(*opened));
 }
 
 CommandResult set_acim_section_state(CommandCall& call) {
@@ -79,8 +78,7 @@ CommandResult set_acim_section_state(CommandCall& call) {
   if (!storage) return command_error(storage.error());
   const SessionCopy& s = call.session();
   return reply(fellgrove::reader_set_section_state(**storage, call.text("sectionId"), call.boolean("completed"),
-                                                   call.boolean("bookmarked"), s.user_id, s.master_key.span()),
-               acim_section_state_view_json);
+                                                   call.boolean("bookmarked"), s.user_id, s.master_key.span()));
 }
 
 CommandResult search_acim_sections(CommandCall& call) {
@@ -88,8 +86,7 @@ CommandResult search_acim_sections(CommandCall& call) {
     const SessionCopy& s = call.session();
     const auto books = call.value("books").get<std::vector<std::string>>();
     return reply(fellgrove::reader_search_sections(store, seeds, call.text("query"), books, s.user_id,
-                                                   s.master_key.span(), fellgrove::kSearchCommandLimit),
-                 [](const auto& hits) { return acim_search_hits_json(hits); });
+                                                   s.master_key.span(), fellgrove::kSearchCommandLimit));
   });
 }
 
@@ -100,8 +97,7 @@ CommandResult list_acim_annotations(CommandCall& call) {
   const std::optional<std::string> section_id = call.optional_text("sectionId");
   std::optional<std::string_view> filter;
   if (section_id) filter = *section_id;
-  return reply(fellgrove::reader_list_annotations(**storage, filter, s.user_id, s.master_key.span()),
-               [](const auto& views) { return acim_annotation_views_json(views); });
+  return reply(fellgrove::reader_list_annotations(**storage, filter, s.user_id, s.master_key.span()));
 }
 
 CommandResult save_acim_annotation(CommandCall& call) {
@@ -111,8 +107,7 @@ CommandResult save_acim_annotation(CommandCall& call) {
   auto input = visit_acim_annotation_input(call.value("input"));
   if (!input) return command_error(CoreError::internal(input.error()));
   const SessionCopy& s = call.session();
-  return reply(fellgrove::reader_save_annotation(**storage, std::move(*input), s.user_id, s.master_key.span()),
-               acim_annotation_view_json);
+  return reply(fellgrove::reader_save_annotation(**storage, std::move(*input), s.user_id, s.master_key.span()));
 }
 
 CommandResult delete_acim_annotation(CommandCall& call) {
@@ -125,7 +120,7 @@ CommandResult delete_acim_annotation(CommandCall& call) {
 
 CommandResult load_solvenar_app_catalog(CommandCall& call) {
   return with_seed_records(call, [](fellgrove::StorageState& store, std::span<const fellgrove::SeedRecord> seeds) {
-    return reply(fellgrove::load_study_catalog(store, seeds), study_catalog_json);
+    return reply(fellgrove::load_study_catalog(store, seeds));
   });
 }
 

@@ -225,10 +225,51 @@ TEST(ReaderReplies, CatalogueWritesEveryKeyWithEscapedTexts) {
   view.sections.push_back({"a\"b", "text", "Ti\\tle\n", 1, false, true, 0});
   view.total_sections = 1;
   view.bookmarked_sections = 1;
-  EXPECT_EQ(fellgrove::json::record_json(acim_catalog_view_json(view)),
+  EXPECT_EQ(record_reply(view).text,
             R"({"sections":[{"id":"a\"b","book":"text","title":"Ti\\tle\n","sortOrder":1,"completed":false,)"
             R"("bookmarked":true,"lastOpenedAt":0}],"totalSections":1,"completedSections":0,"bookmarkedSections":1,)"
             R"("lastOpenedSectionId":null})");
+}
+
+TEST(ReaderReplies, EachViewIsWrittenWithEveryKeyInItsDeclaredOrder) {
+  const fellgrove::AcimSectionView section{"text-1", "text", "Ti\u00e9\x01", -3, true, false, INT64_MIN};
+  fellgrove::AcimCatalogView catalog{{section}, UINT64_MAX, 2, 0, "text-1"};
+  EXPECT_EQ(record_reply(catalog).text,
+            R"({"sections":[{"id":"text-1","book":"text","title":"Tié\u0001","sortOrder":-3,"completed":true,)"
+            R"("bookmarked":false,"lastOpenedAt":-9223372036854775808}],"totalSections":18446744073709551615,)"
+            R"("completedSections":2,"bookmarkedSections":0,"lastOpenedSectionId":"text-1"})");
+  EXPECT_EQ(record_reply(fellgrove::AcimCatalogView{}).text,
+            R"({"sections":[],"totalSections":0,"completedSections":0,"bookmarkedSections":0,"lastOpenedSectionId":null})");
+  EXPECT_EQ(record_reply(fellgrove::AcimOpenedSectionView{"m-1", "manual", "T", "a\tb/\\", 1, false, true, 9}).text,
+            R"({"id":"m-1","book":"manual","title":"T","plainText":"a\tb/\\","sortOrder":1,"completed":false,)"
+            R"("bookmarked":true,"lastOpenedAt":9})");
+  EXPECT_EQ(record_reply(fellgrove::AcimSectionStateView{"s", "b", false, true, 0}).text,
+            R"({"sectionId":"s","book":"b","completed":false,"bookmarked":true,"lastOpenedAt":0})");
+  const std::vector<fellgrove::AcimSearchHitView> hits{{"s", "b", "t", "\"x\"", 4, true, true}};
+  EXPECT_EQ(record_reply(hits).text,
+            R"([{"sectionId":"s","book":"b","title":"t","snippet":"\"x\"","sortOrder":4,"completed":true,)"
+            R"("bookmarked":true}])");
+  const std::vector<fellgrove::AcimAnnotationView> notes{
+      {"n1", "s", "b", "highlight", "p1", "sel", "", "#ff0", 1, 2}, {"n2", "s2", "b", "note", "", "", "x\ny", "", 3, 4}};
+  EXPECT_EQ(record_reply(notes).text,
+            R"([{"id":"n1","sectionId":"s","book":"b","kind":"highlight","anchor":"p1","selectedText":"sel","note":"",)"
+            R"("color":"#ff0","createdAt":1,"updatedAt":2},{"id":"n2","sectionId":"s2","book":"b","kind":"note",)"
+            R"("anchor":"","selectedText":"","note":"x\ny","color":"","createdAt":3,"updatedAt":4}])");
+  EXPECT_EQ(record_reply(notes[0]).text,
+            R"({"id":"n1","sectionId":"s","book":"b","kind":"highlight","anchor":"p1","selectedText":"sel","note":"",)"
+            R"("color":"#ff0","createdAt":1,"updatedAt":2})");
+  EXPECT_EQ(record_reply(std::vector<fellgrove::AcimAnnotationView>{}).text, "[]");
+  fellgrove::StudyCatalog study;
+  study.paths.push_back({"p", "t.k", "s.k", "l.k", {"r1", "r2"}, true, 2});
+  study.resources.push_back({"r1", "t", "s", "te", "re", "pr", "audio", "to", {}, "lv", 15, {"c"}, false, -1});
+  EXPECT_EQ(record_reply(study).text,
+            R"({"paths":[{"id":"p","titleKey":"t.k","summaryKey":"s.k","levelKey":"l.k","resourceIds":["r1","r2"],)"
+            R"("featured":true,"sortOrder":2}],"resources":[{"id":"r1","titleKey":"t","summaryKey":"s",)"
+            R"("teachingKey":"te","reflectionKey":"re","practiceKey":"pr","format":"audio","topicKey":"to",)"
+            R"("emotionTags":[],"levelKey":"lv","estimatedMinutes":15,"collectionKeys":["c"],"featured":false,)"
+            R"("sortOrder":-1}]})");
+  EXPECT_EQ(last_acim_location_value({"m-1", "manual", "T\u00e9", "text", 1, false, true, 9}),
+            R"({"book":"manual","lastOpenedAt":9,"sectionId":"m-1","title":"Té"})");
 }
 
 }  // namespace

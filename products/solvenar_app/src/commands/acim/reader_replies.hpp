@@ -1,32 +1,43 @@
 #pragma once
-// The reader commands' reply records as JSON, every member always written, in declared order,
-// and the reader of the one record that comes from the interface, `AcimAnnotationInput`, with
-// the JSON reader's own error wording. Pure functions, any thread.
+// The reader commands' replies are the reader's views written by their record forms
+// (book_reader/reader_view_records.hpp, through `record_reply`); here are the stored value of
+// the last opened section and the reader of the one record that comes from the interface,
+// `AcimAnnotationInput`, read by its record form. Pure functions, any thread.
 
+#include <array>
+#include <cstdint>
 #include <expected>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "book_reader/annotations.hpp"
+#include "book_reader/reader_view_records.hpp"
 #include "book_reader/reading_progress.hpp"
-#include "book_reader/section_search.hpp"
-#include "book_reader/study_catalogue.hpp"
+#include "commands/reply_records.hpp"
 
 namespace solvenar {
 
-nlohmann::ordered_json acim_section_view_json(const fellgrove::AcimSectionView& view);
-nlohmann::ordered_json acim_opened_section_view_json(const fellgrove::AcimOpenedSectionView& view);
-nlohmann::ordered_json acim_catalog_view_json(const fellgrove::AcimCatalogView& view);
-nlohmann::ordered_json acim_section_state_view_json(const fellgrove::AcimSectionStateView& view);
-nlohmann::ordered_json acim_search_hits_json(std::span<const fellgrove::AcimSearchHitView> hits);
-nlohmann::ordered_json acim_annotation_view_json(const fellgrove::AcimAnnotationView& view);
-nlohmann::ordered_json acim_annotation_views_json(std::span<const fellgrove::AcimAnnotationView> views);
-nlohmann::ordered_json study_path_json(const fellgrove::StudyPath& path);
-nlohmann::ordered_json study_resource_json(const fellgrove::StudyResource& resource);
-nlohmann::ordered_json study_catalog_json(const fellgrove::StudyCatalog& catalog);
+// Where the reader was last: the user setting LastACIMLocation, its keys in byte order.
+struct AcimLastLocation {
+  std::string book;
+  std::int64_t last_opened_at = 0;
+  std::string section_id;
+  std::string title;
+};
+
+template <>
+struct RecordSchema<AcimLastLocation> : fellgrove::records::WrittenOnly {
+  using R = AcimLastLocation;
+  static constexpr std::string_view name = "AcimLastLocation";
+  static constexpr std::array fields{
+      fellgrove::records::written<&R::book>("book"),
+      fellgrove::records::written<&R::last_opened_at>("lastOpenedAt"),
+      fellgrove::records::written<&R::section_id>("sectionId"),
+      fellgrove::records::written<&R::title>("title"),
+  };
+};
 
 // The LastACIMLocation value of an opened section: {"book","lastOpenedAt","sectionId","title"}.
 std::string last_acim_location_value(const fellgrove::AcimOpenedSectionView& view);

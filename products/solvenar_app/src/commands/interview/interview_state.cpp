@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "support/json_append.hpp"
 #include "support/json_text.hpp"
 
 namespace solvenar::interview {
@@ -60,20 +59,11 @@ void ServerThreads::wait() {
 }
 
 std::string serialize_interview_room_info(const InterviewRoomInfo& info) {
-  std::string out = "{\"code\":";
-  fellgrove::json::append_json_string(out, info.code);
-  out += ",\"callId\":";
-  fellgrove::json::append_json_string(out, info.call_id);
-  out += ",\"joinUrl\":";
-  fellgrove::json::append_json_string(out, info.join_url);
-  out += ",\"recordingFolder\":";
-  fellgrove::json::append_json_string(out, info.recording_folder.string());
-  out += '}';
-  return out;
+  return fellgrove::records::to_record_text(info);
 }
 
 InterviewRoomInfo snapshot_interview_room(const InterviewRoom& room) {
-  return {room.code, room.call_id, room.join_url, room.recording_folder};
+  return {room.code, room.call_id, room.join_url, room.recording_folder.string()};
 }
 
 InterviewState::InterviewState(std::string lan_probe_address) : lan_probe_address_(std::move(lan_probe_address)) {}

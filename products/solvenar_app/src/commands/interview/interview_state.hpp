@@ -8,6 +8,7 @@
 // is released. Lock order: the state lock, then the
 // log's lock (a room writes its lines while holding the state lock), never the reverse.
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/interview/recording_appends.hpp"
+#include "commands/reply_records.hpp"
 #include "log/log_state.hpp"
 #include "support/guarded.hpp"
 
@@ -97,15 +99,19 @@ struct InterviewRoom {
   ServerThreads server;                     // declared last: ended first when the room is discarded
 };
 
-// The copy of a room's public fields that start_interview_room answers.
+// The copy of a room's public fields that start_interview_room answers; the folder as its
+// path's text.
 struct InterviewRoomInfo {
   std::string code;
   std::string call_id;
   std::string join_url;
-  std::filesystem::path recording_folder;
+  std::string recording_folder;
 
   friend bool operator==(const InterviewRoomInfo&, const InterviewRoomInfo&) = default;
 };
+
+// The reply's record form (commands/reply_records.hpp), found through this namespace.
+using solvenar::record_schema;
 
 // {"code","callId","joinUrl","recordingFolder"}, in this order, all strings; bytes of the
 // folder that are not UTF-8 are written as U+FFFD.
@@ -160,3 +166,19 @@ std::expected<std::filesystem::path, std::string> calls_root_dir();
 std::expected<std::filesystem::path, std::string> calls_root_dir(const char* home, const char* user_profile);
 
 }  // namespace solvenar::interview
+
+namespace solvenar {
+
+template <>
+struct RecordSchema<interview::InterviewRoomInfo> : fellgrove::records::WrittenOnly {
+  using R = interview::InterviewRoomInfo;
+  static constexpr std::string_view name = "InterviewRoomInfo";
+  static constexpr std::array fields{
+      fellgrove::records::written<&R::code>("code"),
+      fellgrove::records::written<&R::call_id>("callId"),
+      fellgrove::records::written<&R::join_url>("joinUrl"),
+      fellgrove::records::written<&R::recording_folder>("recordingFolder"),
+  };
+};
+
+}  // namespace solvenar

@@ -60,8 +60,8 @@ asio::awaitable<CommandResult> sign_in(CommandCall& call, std::string login, fel
   auto view = co_await wp::authenticate_member(std::move(opening->client), std::move(opening->context), login,
                                                std::move(password));
   if (!view) co_return command_error(view.error());
-  if (reply_with_saved_login) co_return saved_member_json(login, *view);
-  co_return membership_json(*view);
+  if (reply_with_saved_login) co_return record_reply(SavedMemberReply{std::move(login), std::move(*view)});
+  co_return record_reply(std::move(*view));
 }
 
 asio::awaitable<CommandResult> sign_in_with_saved(CommandCall& call) {
@@ -107,7 +107,7 @@ asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
   if (!outcome) co_return command_error(outcome.error());
   auto body = wp::partner_json_body(std::move(*outcome), "avatar");
   if (!body) co_return command_error(body.error());
-  co_return membership_json(wp::parse_member_login_reply(std::move(*body), wp::kAvatarSource, site_url));
+  co_return record_reply(wp::parse_member_login_reply(std::move(*body), wp::kAvatarSource, site_url));
 }
 
 }  // namespace
