@@ -100,6 +100,49 @@ test('a reply is reported for review; blocking its author removes their replies 
   assertEqual(await page.textContent('.feed-replies-head .badge'), '4 replies', 'count');
 });
 
+test('a member edits their own reply and deletes it; a failed try keeps the dialog with its text', async ({ page, baseUrl }) => {
+  const feed = communityFeed();
+  const mine = reply('r1', { authorId: 7, authorName: 'Ada', body: 'Mine' });
+  feed.items[0].replies[0] = mine;
+  await openFeed(page, baseUrl, {
+    load_seralune_feed: [{ value: feed }],
+    update_seralune_comment: [{ error: 'Internal error: offline' }, { value: { ...mine, body: 'Mine, edited' } }],
+    delete_seralune_comment: [{ error: 'Internal error: gone' }, { value: null }],
+  });
+  await page.click('.feed-open-first');
+  const openMenu = async (entry) => {
+    await page.click('.feed-reply[data-reply-id="r1"] .feed-reply-actions');
+    await page.click(`.element-action-menu__button:has-text("${entry}")`);
+  };
+  const dialogError = () => page.textContent('.modal .error-notice span');
+  await openMenu('Edit');
+  assertEqual(await page.inputValue('#feed-reply-edit'), 'Mine', 'editor filled');
+  await page.fill('#feed-reply-edit', '   ');
+  await page.click('.feed-reply-edit-save');
+  assertEqual(await dialogError(), 'Write something before posting.', 'blank refused');
+  assertEqual((await calls(page, 'update_seralune_comment')).length, 0, 'nothing sent');
+  await page.fill('#feed-reply-edit', 'Mine, edited');
+  await page.click('.feed-reply-edit-save');
+  await page.waitForFunction(() => document.querySelector('.modal .error-notice span')?.textContent.includes('offline'));
+  assertEqual(await dialogError(), 'Internal error: offline', 'the failure as the back end said it');
+  await page.click('.feed-reply-edit-save');
+  await page.waitForSelector('#feed-reply-edit', { state: 'detached' });
+  assertEqual(await page.textContent('.feed-reply[data-reply-id="r1"] .feed-reply-body'), 'Mine, edited', 'merged');
+  assertEqual(JSON.stringify((await calls(page, 'update_seralune_comment'))[1]), JSON.stringify({ commentId: 'r1', body: 'Mine, edited', sessionToken: 'token-1' }), 'update');
+  await openMenu('Edit');
+  assertEqual(await page.locator('.modal .error-notice').count(), 0, 'a new opening starts without the old error');
+  await page.click('.modal-footer button:has-text("Cancel")');
+  await openMenu('Delete');
+  await page.click('.feed-reply-delete-confirm');
+  await page.waitForFunction(() => document.querySelector('.modal .error-notice span')?.textContent.length > 0);
+  assertEqual(await dialogError(), 'The discussion reply could not be deleted.', 'the fixed text in the dialog');
+  await page.waitForFunction(() => window.__errorToasts.some((t) => t.textContent.includes('The discussion reply could not be deleted.')));
+  await page.click('.feed-reply-delete-confirm');
+  await page.waitForSelector('.feed-reply[data-reply-id="r1"]', { state: 'detached' });
+  assertEqual(await page.locator('.modal').count(), 0, 'dialog closed');
+  assertEqual(await page.textContent('.feed-replies-head .badge'), '4 replies', 'count');
+});
+
 test('a discussion row opens the week page; the journal filter shows journals only and clears the selection', async ({ page, baseUrl }) => {
   await openFeed(page, baseUrl);
   await page.click('.feed-open-first');

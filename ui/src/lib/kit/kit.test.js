@@ -10,6 +10,7 @@ import SliderField from './SliderField.svelte';
 import FieldMessage from './FieldMessage.svelte';
 import Badge from './Badge.svelte';
 import Spinner from './Spinner.svelte';
+import { sameData } from './sameData.js';
 import ToolbarButton from './ToolbarButton.svelte';
 import { ICON_NAMES } from './icons.js';
 import { characterCount, limitedEdit } from './textLimit.js';
@@ -114,5 +115,24 @@ describe('text limits in characters', () => {
 
   it('the caret ends after the kept insertion', () => {
     expect(limitedEdit('ab', `a${smile}${smile}b`, 3)).toEqual({ value: `a${smile}b`, caret: 3 });
+  });
+});
+
+describe('same data', () => {
+  it.each([
+    ['equal numbers', 0.5, 0.5, true],
+    ['NaN and NaN', NaN, NaN, true],
+    ['a number and its text', 4, '4', false],
+    ['null and undefined', null, undefined, false],
+    ['new arrays of the same items', ['a', ['b']], ['a', ['b']], true],
+    ['arrays in another order', ['a', 'b'], ['b', 'a'], false],
+    ['a shorter array', ['a'], ['a', 'b'], false],
+    ['objects with the same keys in another order', { a: 1, b: [2] }, { b: [2], a: 1 }, true],
+    ['an object with a key more', { a: 1 }, { a: 1, b: undefined }, false],
+    ['an object and an array', {}, [], false],
+    ['two dates', new Date(0), new Date(0), false],
+  ])('%s', (_name, a, b, same) => {
+    expect(sameData(a, b)).toBe(same);
+    expect(sameData(b, a)).toBe(same);
   });
 });

@@ -3,7 +3,7 @@ import { get } from 'svelte/store';
 import { buildRepresentations, sourceSummary, elementLabel } from './sources.js';
 import { parseAddress, normalizeAddress, addressAncestry, addressDepth, addressParent, compareAddresses, childAddressKeys, domainLetter } from './iamAddress.js';
 import { resolveColumns, cellText, normalizeColumn, DEFAULT_COLUMNS } from './columns.js';
-import { buildViewSettingsRecord, readViewSetting, viewSettingsValues, VIEW_SETTING_DEFAULTS } from './viewSettings.js';
+import { buildViewSettingsRecord, readViewSetting, sameViewSettings, viewSettingsValues, VIEW_SETTING_DEFAULTS } from './viewSettings.js';
 import { rowPresentation, presentationColor, responseTotals } from './rowPresentation.js';
 import { normalizeStructure, isTimelineStructure, normalizeListViewReply } from './structures.js';
 import { createStructureServices, structuresStoreFor, STRUCTURES_CHANGED_EVENT } from './structureServices.js';
@@ -196,6 +196,21 @@ describe('view settings', () => {
     const values = viewSettingsValues(record);
     for (const key of Object.keys(VIEW_SETTING_DEFAULTS)) if (key in values) expect(values[key], key).toEqual(VIEW_SETTING_DEFAULTS[key]);
     expect(values).toMatchObject({ sourceKind: 'elements', columns: [], visibleColumnIds: [], showStructureSelector: false });
+  });
+
+  it.each([
+    ['only the time stamp differs', {}, true],
+    ['a new but equal column list', { columns: [{ id: 'a', label: 'A' }] }, true],
+    ['the column order changed', { columnOrder: ['b', 'a'] }, false],
+    ['a column label changed', { columns: [{ id: 'a', label: 'Other' }] }, false],
+    ['the density changed', { density: 'compact' }, false],
+    ['the instance changed', { instanceKey: 'other' }, false],
+  ])('tells a changed record from the same settings: %s', (_name, change, same) => {
+    const inputs = { instanceKey: 'k', columns: [{ id: 'a', label: 'A' }, 'b'], columnOrder: ['a', 'b'], density: 'comfortable' };
+    const before = buildViewSettingsRecord(inputs, { now: new Date('2024-01-01T00:00:00Z') });
+    const after = buildViewSettingsRecord({ ...inputs, ...change, columns: [...(change.columns ?? [inputs.columns[0]]), 'b'] }, { now: new Date('2024-01-02T00:00:00Z') });
+    expect(sameViewSettings(before, after)).toBe(same);
+    expect(sameViewSettings(before, null)).toBe(false);
   });
 
   it('normalises the given values', () => {

@@ -1,6 +1,7 @@
 // The view-settings record the list reports (version 2) and the shapes of stored settings it reads.
 import { asText, isObject } from './values.js';
 import { columnsInput, normalizeColumn, uniqueIds } from './columns.js';
+import { sameData } from '../sameData.js';
 
 export const VIEW_SETTINGS_VERSION = 2;
 
@@ -106,7 +107,9 @@ export function viewSettingsValues(record) {
   return Object.fromEntries((record?.settings ?? []).map(({ key, value }) => [key, value]));
 }
 
-// The record's identity for change detection: everything but its time stamp.
-export function viewSettingsSignature(record) {
-  return JSON.stringify([record.version, record.instanceNumber, record.instanceKey, record.settings]);
+// Whether two records hold the same settings: everything but the time stamp, setting by setting.
+export function sameViewSettings(a, b) {
+  if (!a || !b) return a === b;
+  if (a.version !== b.version || a.instanceNumber !== b.instanceNumber || a.instanceKey !== b.instanceKey) return false;
+  return a.settings.length === b.settings.length && a.settings.every(({ key, value }, i) => b.settings[i].key === key && sameData(value, b.settings[i].value));
 }

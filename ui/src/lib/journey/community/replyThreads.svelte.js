@@ -1,0 +1,60 @@
+// The reply side of the feed's reader, kept for every post while the page lives: the text being
+// written and the error of the last try per post, how many replies each post shows, the post
+// whose reply is being sent (one at a time), the reply pictures that failed, and the dialogs that
+// edit and delete a reply.
+import { createDialog } from '../widgets/dialogState.svelte.js';
+import { rejectionText } from '../seraluneClient.js';
+import { REPLY_STEP, takesReplies, visibleAfterReply } from './feedView.js';
+
+export function createReplyThreads() {
+  const state = $state({ texts: {}, errors: {}, visible: {}, sendingTo: '', failedPictures: [] });
+
+  return {
+    edit: createDialog({ reply: null, text: '' }),
+    remove: createDialog({ reply: null }),
+    get sendingTo() {
+      return state.sendingTo;
+    },
+    textOf: (id) => state.texts[id] ?? '',
+    setText(id, text) {
+      state.texts[id] = text;
+    },
+    errorOf: (id) => state.errors[id] ?? '',
+    setError(id, text) {
+      state.errors[id] = text;
+    },
+    clearErrors() {
+      state.errors = {};
+    },
+    visibleOf: (id) => state.visible[id] ?? REPLY_STEP,
+    showMore(id) {
+      state.visible[id] = (state.visible[id] ?? REPLY_STEP) + REPLY_STEP;
+    },
+    pictureFailed: (key) => state.failedPictures.includes(key),
+    markPictureFailed(key) {
+      state.failedPictures = [...state.failedPictures, key];
+    },
+    // Sends the post's trimmed text once no other reply is on its way; `send` resolves the saved
+    // reply, which `saved` puts in the list. The new reply is always among the visible ones.
+    async send(item, { send, saved, translate }) {
+      if (!takesReplies(item) || state.sendingTo) return;
+      const text = String(state.texts[item.id] ?? '').trim();
+      if (!text) {
+        state.errors[item.id] = translate('orl_journey_comment_required');
+        return;
+      }
+      state.sendingTo = item.id;
+      state.errors[item.id] = '';
+      const former = Array.isArray(item.replies) ? item.replies.length : 0;
+      try {
+        saved(await send(text));
+        state.visible[item.id] = visibleAfterReply(state.visible[item.id], former);
+        state.texts[item.id] = '';
+      } catch (err) {
+        state.errors[item.id] = rejectionText(err) || translate('orl_journey_comment_error');
+      } finally {
+        state.sendingTo = '';
+      }
+    },
+  };
+}
