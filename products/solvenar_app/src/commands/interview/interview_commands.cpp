@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/interview/interview_room.hpp"
+#include "commands/interview/interview_server.hpp"
 #include "commands/interview/interview_state.hpp"
 #include "commands/interview/recording_chunks.hpp"
 #include "log/log_state.hpp"
@@ -33,15 +34,12 @@ CommandResult stop_room(CommandCall& call) {
 CommandResult poll_signals(CommandCall& call) {
   auto state = call.state<InterviewState>(state_key::interview);
   if (!state) return command_error(state.error());
-  std::vector<nlohmann::json> messages;
-  {
-    auto rooms = (*state)->lock();
-    if (!rooms) return command_error(std::move(rooms.error()));
-    auto mailbox = interview::peer_queue(**rooms, call.text("peer"));
-    if (!mailbox) return command_error(std::move(mailbox.error()));
-    messages = (*mailbox)->take_all();
+  auto messages = interview::take_peer_messages(**state, call.text("peer"), std::nullopt);
+  if (!messages) {
+    const bool poisoned = messages.error() == interview::PollRefusal::State;
+    return command_error(std::string(poisoned ? interview::kStatePoisonedText : interview::kUnknownPeerText));
   }
-  return JsonText{interview::messages_json(std::move(messages))};
+  return JsonText{interview::messages_json(std::move(*messages))};
 }
 
 CommandResult send_signal(CommandCall& call) {

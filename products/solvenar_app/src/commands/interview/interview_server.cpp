@@ -44,21 +44,23 @@ std::string signal_reply(InterviewState& state, std::string_view body) {
   return http_response(200, kOk);
 }
 
+std::string refused_poll_reply(PollRefusal refusal) {
+  switch (refusal) {
+    case PollRefusal::State: return error_reply(500, "state");
+    case PollRefusal::Code: return error_reply(403, "code");
+    case PollRefusal::Peer: break;
+  }
+  return error_reply(400, "peer");
+}
+
 std::string poll_reply(InterviewState& state, std::string_view path) {
   const std::size_t question = path.find('?');
   const std::string_view query = question == std::string_view::npos ? std::string_view() : path.substr(question + 1);
   const std::string code = query_param(query, "code").value_or("");
   const std::string peer = query_param(query, "peer").value_or("");
-  std::vector<nlohmann::json> messages;
-  {
-    auto rooms = state.lock();
-    if (!rooms) return error_reply(500, "state");
-    if (!room_code_matches(**rooms, code)) return error_reply(403, "code");
-    auto mailbox = peer_queue(**rooms, peer);
-    if (!mailbox) return error_reply(400, "peer");
-    messages = (*mailbox)->take_all();
-  }
-  return http_response(200, "{\"messages\":" + messages_json(std::move(messages)) + "}");
+  auto messages = take_peer_messages(state, peer, code);
+  if (!messages) return refused_poll_reply(messages.error());
+  return http_response(200, "{\"messages\":" + messages_json(std::move(*messages)) + "}");
 }
 
 std::string page_reply() {
@@ -67,6 +69,16 @@ std::string page_reply() {
 }
 
 }  // namespace
+
+std::expected<std::vector<nlohmann::json>, PollRefusal> take_peer_messages(InterviewState& state, std::string_view peer,
+                                                                           std::optional<std::string_view> room_code) {
+  auto rooms = state.lock();
+  if (!rooms) return std::unexpected(PollRefusal::State);
+  if (room_code && !room_code_matches(**rooms, *room_code)) return std::unexpected(PollRefusal::Code);
+  auto mailbox = peer_queue(**rooms, peer);
+  if (!mailbox) return std::unexpected(PollRefusal::Peer);
+  return (*mailbox)->take_all();
+}
 
 std::expected<RoomListener, std::string> open_room_listener() {
   SocketFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/interview/interview_http.hpp"
 #include "commands/interview/interview_state.hpp"
@@ -53,5 +55,15 @@ std::string answer_interview_request(InterviewState& state, const InterviewReque
 // (white space trimmed, ASCII case ignored, compared in constant time). A mismatch counts
 // towards the lock once per distinct typed code; reaching kWrongCodeLimit writes one log line.
 bool room_code_matches(Rooms& rooms, std::string_view code);
+
+// Why a peer's messages were not taken: the state lock was poisoned, the room code was refused,
+// or the peer is neither "host" nor "guest".
+enum class PollRefusal { State, Code, Peer };
+
+// Every message waiting for `peer`, oldest first, its mailbox left empty, under the state lock.
+// A guest's poll carries the room code, checked first (room_code_matches); the program's own
+// poll carries none.
+std::expected<std::vector<nlohmann::json>, PollRefusal> take_peer_messages(InterviewState& state, std::string_view peer,
+                                                                           std::optional<std::string_view> room_code);
 
 }  // namespace solvenar::interview

@@ -107,6 +107,41 @@ TEST_F(InterviewServer, SignalsReachTheMailboxesAndAPollTakesThemOldestFirst) {
   EXPECT_EQ((*rooms)->guest_queue.size(), 1u);
 }
 
+TEST_F(InterviewServer, APollTakesAPeersMessagesOnlyWithTheRoomCodeWhenItCarriesOne) {
+  struct Case {
+    std::string_view peer;
+    std::optional<std::string> code;
+    std::optional<PollRefusal> refusal;
+  };
+  const Case cases[] = {
+      {"host", info.code, std::nullopt},
+      {"guest", std::nullopt, std::nullopt},
+      {"host", std::string("000000") == info.code ? "111111" : "000000", PollRefusal::Code},
+      {"Host", info.code, PollRefusal::Peer},
+      {"nobody", std::nullopt, PollRefusal::Peer},
+  };
+  for (const Case& c : cases) {
+    {
+      auto rooms = state->lock();
+      ASSERT_TRUE(rooms.has_value());
+      ASSERT_TRUE((*rooms)->host_queue.push(nlohmann::json{{"n", 1}}));
+      ASSERT_TRUE((*rooms)->guest_queue.push(nlohmann::json{{"n", 2}}));
+    }
+    const auto taken = take_peer_messages(*state, c.peer, c.code);
+    if (c.refusal) {
+      ASSERT_FALSE(taken.has_value()) << c.peer;
+      EXPECT_EQ(taken.error(), *c.refusal) << c.peer;
+    } else {
+      ASSERT_TRUE(taken.has_value()) << c.peer;
+      EXPECT_EQ(taken->size(), 1u) << c.peer;
+    }
+    auto rooms = state->lock();
+    ASSERT_TRUE(rooms.has_value());
+    (*rooms)->host_queue.clear();
+    (*rooms)->guest_queue.clear();
+  }
+}
+
 TEST_F(InterviewServer, ContentLengthDecidesHowMuchBodyIsRead) {
   const std::string body = R"({"code":")" + info.code + R"(","target":"host","payload":1})";
   EXPECT_EQ(reply_body(ask("POST /signal HTTP/1.1\r\ncontent-length: " + std::to_string(body.size()) + "\r\n\r\n" + body)),
