@@ -56,14 +56,20 @@ std::string answer_interview_request(InterviewState& state, const InterviewReque
 // towards the lock once per distinct typed code; reaching kWrongCodeLimit writes one log line.
 bool room_code_matches(Rooms& rooms, std::string_view code);
 
-// Why a peer's messages were not taken: the state lock was poisoned, the room code was refused,
-// or the peer is neither "host" nor "guest".
-enum class PollRefusal { State, Code, Peer };
+// Why a mailbox was not reached: the state lock was poisoned, the room code was refused, the
+// peer is neither "host" nor "guest", or (queueing) the mailbox is full.
+enum class MailboxRefusal { State, Code, Peer, Full };
 
 // Every message waiting for `peer`, oldest first, its mailbox left empty, under the state lock.
-// A guest's poll carries the room code, checked first (room_code_matches); the program's own
-// poll carries none.
-std::expected<std::vector<nlohmann::json>, PollRefusal> take_peer_messages(InterviewState& state, std::string_view peer,
-                                                                           std::optional<std::string_view> room_code);
+// A guest's request carries the room code, checked first (room_code_matches); the program's own
+// carries none.
+std::expected<std::vector<nlohmann::json>, MailboxRefusal> take_peer_messages(
+    InterviewState& state, std::string_view peer, std::optional<std::string_view> room_code);
+
+// Queues `message` for `peer` under the state lock, the room code checked as above. `bytes` is
+// the size of the message's JSON text, or of a text it was read from.
+std::expected<void, MailboxRefusal> queue_peer_message(InterviewState& state, std::string_view peer,
+                                                       nlohmann::json message, std::size_t bytes,
+                                                       std::optional<std::string_view> room_code);
 
 }  // namespace solvenar::interview

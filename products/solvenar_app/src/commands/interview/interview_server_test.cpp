@@ -111,14 +111,14 @@ TEST_F(InterviewServer, APollTakesAPeersMessagesOnlyWithTheRoomCodeWhenItCarries
   struct Case {
     std::string_view peer;
     std::optional<std::string> code;
-    std::optional<PollRefusal> refusal;
+    std::optional<MailboxRefusal> refusal;
   };
   const Case cases[] = {
       {"host", info.code, std::nullopt},
       {"guest", std::nullopt, std::nullopt},
-      {"host", std::string("000000") == info.code ? "111111" : "000000", PollRefusal::Code},
-      {"Host", info.code, PollRefusal::Peer},
-      {"nobody", std::nullopt, PollRefusal::Peer},
+      {"host", info.code == "000000" ? "111111" : "000000", MailboxRefusal::Code},
+      {"Host", info.code, MailboxRefusal::Peer},
+      {"nobody", std::nullopt, MailboxRefusal::Peer},
   };
   for (const Case& c : cases) {
     {
@@ -140,6 +140,34 @@ TEST_F(InterviewServer, APollTakesAPeersMessagesOnlyWithTheRoomCodeWhenItCarries
     (*rooms)->host_queue.clear();
     (*rooms)->guest_queue.clear();
   }
+}
+
+TEST_F(InterviewServer, AMessageIsQueuedOnlyWithTheRoomCodeWhenItCarriesOneAndWithinTheLimit) {
+  const std::string wrong = info.code == "000000" ? "111111" : "000000";
+  struct Case {
+    std::string_view peer;
+    std::optional<std::string> code;
+    std::size_t bytes;
+    std::optional<MailboxRefusal> refusal;
+  };
+  const Case cases[] = {
+      {"guest", info.code, 2, std::nullopt},
+      {"host", std::nullopt, 2, std::nullopt},
+      {"guest", wrong, 2, MailboxRefusal::Code},
+      {"nobody", info.code, 2, MailboxRefusal::Peer},
+      {"host", std::nullopt, Mailbox::kByteLimit + 1, MailboxRefusal::Full},
+  };
+  for (const Case& c : cases) {
+    const auto queued = queue_peer_message(*state, c.peer, nlohmann::json::object(), c.bytes, c.code);
+    EXPECT_EQ(queued.has_value(), !c.refusal) << c.peer;
+    if (c.refusal && !queued) {
+      EXPECT_EQ(queued.error(), *c.refusal) << c.peer;
+    }
+  }
+  auto rooms = state->lock();
+  ASSERT_TRUE(rooms.has_value());
+  EXPECT_EQ((*rooms)->guest_queue.size(), 1u);
+  EXPECT_EQ((*rooms)->host_queue.size(), 1u);
 }
 
 TEST_F(InterviewServer, ContentLengthDecidesHowMuchBodyIsRead) {
