@@ -89,10 +89,8 @@ TEST(WeekRecord, ArrayFormNeedsItsFirstTwoLists) {
 
 TEST(MeetingVideoRecord, EveryFieldIsRequiredAndWrittenInDeclaredOrder) {
   EXPECT_EQ(round_trip<WordpressJourneyMeetingVideoDto>(with_key(kVideo, "embedCode", R"("<iframe>")")), kVideo);
-  for (std::string_view key : {"id", "cohortId", "weekNumber", "title", "videoUrl", "updatedAt"}) {
-    EXPECT_EQ(error_of<WordpressJourneyMeetingVideoDto>(with_key(kVideo, key, "")),
-              "missing field `" + std::string(key) + "`");
-  }
+  testing::expect_each_key_required<WordpressJourneyMeetingVideoDto>(
+      kVideo, {"id", "cohortId", "weekNumber", "title", "videoUrl", "updatedAt"});
   EXPECT_EQ(error_of<WordpressJourneyMeetingVideoDto>(with_key(with_key(kVideo, "title", ""), "updatedAt", "")),
             "missing field `title`");
   expect_errors<WordpressJourneyMeetingVideoDto>({
