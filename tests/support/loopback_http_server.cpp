@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "services/api_layer/http/status_reason.hpp"
+
 namespace fellgrove::testing {
 
 namespace {
@@ -31,25 +33,6 @@ bool iequals(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
-}
-
-std::string_view standard_reason(int status) {
-  switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
-  }
 }
 
 }  // namespace
@@ -196,10 +179,10 @@ struct LoopbackHttpServer::State {
   bool respond(const Connection& fd, const ScriptedResponse& response) const {
     sleep_for(response.delay_before_head);
     std::size_t body_size = response.generated_body_size.value_or(response.body.size());
-    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " +
-                       (response.reason.empty() ? std::string(standard_reason(response.status))
-                                                : response.reason) +
-                       "\r\n";
+    const std::string_view reason =
+        response.reason.empty() ? http::status_reason(static_cast<std::uint16_t>(response.status)).value_or("Status")
+                                : std::string_view(response.reason);
+    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + std::string(reason) + "\r\n";
     for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
     if (!response.omit_content_length) {
       head += "Content-Length: " + std::to_string(response.declared_length.value_or(body_size)) + "\r\n";

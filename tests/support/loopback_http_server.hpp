@@ -52,7 +52,7 @@ struct RecordedRequest {
 
 struct ScriptedResponse {
   int status = 200;
-  std::string reason;  // empty: a standard phrase for common codes, else "Status"
+  std::string reason;  // empty: the code's registered phrase, else "Status"
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   // A body of this many "x" bytes generated while sending, in place of `body`.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -15,6 +14,7 @@
 #include "element/attribute_envelope.hpp"
 #include "storage/iam_structures.hpp"
 #include "storage/protected_payload.hpp"
+#include "support/json_integer.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"
@@ -62,16 +62,7 @@ Result<std::string> required_text_attribute(const nlohmann::json& attributes, st
 }
 
 std::int64_t integer_attribute_or_zero(const nlohmann::json& attributes, std::string_view name) {
-  if (!attributes.is_object()) return 0;
-  auto it = attributes.find(name);
-  if (it == attributes.end()) return 0;
-  if (it->is_number_unsigned()) {
-    auto v = it->get<std::uint64_t>();
-    return v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(v)
-                                                                                     : 0;
-  }
-  if (it->is_number_integer()) return it->get<std::int64_t>();
-  return 0;
+  return json_integer_member<std::int64_t>(attributes, name).value_or(0);
 }
 
 Result<AcimSectionRecord> acim_section_from_element(const Element& element) {

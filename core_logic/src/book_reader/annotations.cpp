@@ -5,8 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "element/attribute_envelope.hpp"
-#include "storage/master_key_cipher.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
@@ -92,9 +90,7 @@ Result<AcimAnnotationView> reader_save_annotation(StorageState& store, AcimAnnot
   view.created_at = *now;
   view.updated_at = *now;
 
-  std::string envelope = wrap_attributes(kAcimAnnotationType, annotation_attributes(view));
-  auto sealed = encrypt_with_master_key(
-      master_key, std::span(reinterpret_cast<const std::uint8_t*>(envelope.data()), envelope.size()));
+  auto sealed = seal_attributes(kAcimAnnotationType, annotation_attributes(view), master_key);
   if (!sealed) return fail(sealed.error());
   auto revision = random::new_uuid_v4();
   if (!revision) return fail(revision.error());
@@ -115,10 +111,7 @@ Result<AcimAnnotationView> reader_save_annotation(StorageState& store, AcimAnnot
   element.element_revision = std::move(*revision);
   element.element_meta_data = json::record_json(meta);
 
-  auto existing = store.get_element(element.element_id, kAcimAnnotationType);
-  if (!existing) return fail(existing.error());
-  auto written = *existing ? store.update_element(element) : store.insert_element(element);
-  if (!written) return fail(written.error());
+  if (Status written = upsert_element(store, element); !written) return fail(written.error());
   return view;
 }
 

@@ -6,8 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "element/attribute_envelope.hpp"
-#include "storage/master_key_cipher.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
@@ -28,9 +26,7 @@ Result<Element> progress_element(std::string_view user_id, std::span<const std::
                                {"Completed", record.completed},
                                {"LastOpenedAt", record.last_opened_at},
                                {"SectionID", record.section_id}};
-  std::string envelope = wrap_attributes(kAcimProgressType, std::move(attributes));
-  auto sealed = encrypt_with_master_key(
-      master_key, std::span(reinterpret_cast<const std::uint8_t*>(envelope.data()), envelope.size()));
+  auto sealed = seal_attributes(kAcimProgressType, std::move(attributes), master_key);
   if (!sealed) return fail(sealed.error());
   auto revision = random::new_uuid_v4();
   if (!revision) return fail(revision.error());

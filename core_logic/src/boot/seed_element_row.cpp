@@ -1,6 +1,6 @@
 #include "boot/seed_element_row.hpp"
 
-#include <limits>
+#include "support/json_integer.hpp"
 
 namespace fellgrove {
 
@@ -8,19 +8,8 @@ namespace {
 
 using nlohmann::json;
 
-// The member as a signed 64-bit integer: none for a fraction, a larger unsigned number, any
-// other value, or attributes that are not an object.
 std::optional<std::int64_t> integer_member(const json& attributes, const char* name) {
-  if (!attributes.is_object()) return std::nullopt;
-  const auto found = attributes.find(name);
-  if (found == attributes.end()) return std::nullopt;
-  if (found->is_number_unsigned()) {
-    const auto value = found->get<std::uint64_t>();
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(value);
-  }
-  if (found->is_number_integer()) return found->get<std::int64_t>();
-  return std::nullopt;
+  return json_integer_member<std::int64_t>(attributes, name);
 }
 
 bool has_member(const json& attributes, const char* name) {

@@ -1,10 +1,11 @@
 #include "boot/world_timeline_seed.hpp"
 
-#include <limits>
 #include <map>
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "support/json_integer.hpp"
 
 namespace fellgrove {
 
@@ -181,17 +182,7 @@ std::string_view domain_letter(std::string_view kind) {
 }
 
 std::int64_t record_start(const json& attributes) {
-  if (!attributes.is_object()) return 0;
-  const auto found = attributes.find("Start");
-  if (found == attributes.end()) return 0;
-  if (found->is_number_unsigned()) {
-    const auto value = found->get<std::uint64_t>();
-    return value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
-               ? 0
-               : static_cast<std::int64_t>(value);
-  }
-  if (found->is_number_integer()) return found->get<std::int64_t>();
-  return 0;
+  return json_integer_member<std::int64_t>(attributes, "Start").value_or(0);
 }
 
 }  // namespace

@@ -22,17 +22,6 @@ constexpr std::string_view kDefaultAuthor = "Journey participant";
 
 CoreError refused(std::string message) { return CoreError::validation(std::move(message)); }
 
-// The time of a write as RFC 3339 in UTC, fraction digits only as far as needed.
-std::string write_time() {
-  const auto instant = timefmt::now();
-  const auto nanos = instant.time_since_epoch().count() % 1'000'000'000;
-  auto fraction = timefmt::Fraction::Nanos;
-  if (nanos == 0) fraction = timefmt::Fraction::None;
-  else if (nanos % 1'000'000 == 0) fraction = timefmt::Fraction::Millis;
-  else if (nanos % 1'000 == 0) fraction = timefmt::Fraction::Micros;
-  return timefmt::format_rfc3339_utc(instant, fraction);
-}
-
 }  // namespace
 
 std::string journal_element_id(std::string_view entry_id) { return "ORL-JOURNEY-JOURNAL-" + std::string(entry_id); }
@@ -79,7 +68,7 @@ Result<std::string> save_voice_note_audio(MirrorWrites& writes, std::string_view
       {"ProjectID", "Orlendel"},
       {"SessionID", std::string(entry_id)},
       {"ModuleID", "seralune"},
-      {"CreatedAt", write_time()},
+      {"CreatedAt", timefmt::format_rfc3339_utc_shortest(timefmt::now())},
   };
   const nlohmann::json meta = {{"category", "SeraluneVoiceNote"}, {"cohortId", std::string(cohort_id)},
                                {"weekNumber", week_number},       {"journalEntryId", std::string(entry_id)},

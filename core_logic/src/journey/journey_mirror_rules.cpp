@@ -13,12 +13,15 @@
 
 namespace fellgrove::journey {
 
-Result<std::string> partner_id(std::string_view id, std::string_view entity) {
+std::optional<std::string_view> trimmed_partner_id(std::string_view id) {
   const std::string_view trimmed = text::trim(id);
-  if (trimmed.empty() || trimmed.size() > kMaxPartnerIdBytes) {
-    return fail(CoreError::validation(fmt::format("Orlendel {} returned an invalid identifier", entity)));
-  }
-  return std::string(trimmed);
+  if (trimmed.empty() || trimmed.size() > kMaxPartnerIdBytes) return std::nullopt;
+  return trimmed;
+}
+
+Result<std::string> partner_id(std::string_view id, std::string_view entity) {
+  if (const auto trimmed = trimmed_partner_id(id)) return std::string(*trimmed);
+  return fail(CoreError::validation(fmt::format("Orlendel {} returned an invalid identifier", entity)));
 }
 
 Result<std::string> validate_journey_text(std::string_view text, std::string_view entity, std::size_t max_chars) {

@@ -27,6 +27,9 @@ inline constexpr std::size_t kMaxPartnerIdBytes = 128;
 // refused record is skipped instead of ending the mirror; a failing store still ends it.
 using MirrorRefusal = std::function<void(std::string_view kind, std::string_view id, const CoreError& why)>;
 
+// The trimmed id when it is neither blank nor longer than kMaxPartnerIdBytes, else none.
+std::optional<std::string_view> trimmed_partner_id(std::string_view id);
+
 // The trimmed id, or Validation "Orlendel {entity} returned an invalid identifier".
 Result<std::string> partner_id(std::string_view id, std::string_view entity);
 

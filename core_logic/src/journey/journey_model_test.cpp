@@ -13,6 +13,7 @@
 #include "journey/discussion_mirror.hpp"
 #include "journey/journal_mirror.hpp"
 #include "journey/journey_dates.hpp"
+#include "journey/journey_mirror_rules.hpp"
 #include "journey/journey_weeks.hpp"
 #include "journey/reference_seed.hpp"
 #include "storage/elements_by_ids.hpp"
@@ -66,6 +67,37 @@ class JourneyModel : public ::testing::Test {
   std::shared_ptr<StorageState> store;
   int serial = 0;
 };
+
+// Ids the partner sends and ids a report names are held to one rule: trimmed, not blank, at
+// most kMaxPartnerIdBytes bytes (not characters).
+TEST(PartnerIds, AreTrimmedAndHeldToTheirByteLimit) {
+  struct Case {
+    std::string id;
+    std::optional<std::string_view> trimmed;
+  };
+  const std::string at_limit(128, 'x');
+  std::string three_byte_chars;
+  for (int i = 0; i < 43; ++i) three_byte_chars += "\u20ac";
+  const Case cases[] = {
+      {"4711", "4711"},
+      {" \t 4711\n", "4711"},
+      {"", std::nullopt},
+      {"  \t", std::nullopt},
+      {at_limit, at_limit},
+      {" " + at_limit + " ", at_limit},
+      {at_limit + "x", std::nullopt},
+      {three_byte_chars, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trimmed_partner_id(c.id), c.trimmed) << c.id;
+    const auto checked = partner_id(c.id, "discussion");
+    if (c.trimmed) {
+      EXPECT_EQ(checked.value_or(""), *c.trimmed) << c.id;
+    } else {
+      EXPECT_EQ(fmt_core_error(checked.error()), "Validation error: Orlendel discussion returned an invalid identifier");
+    }
+  }
+}
 
 TEST(JourneyDates, ReadAndWriteWithThePatternsFaults) {
   struct Case {

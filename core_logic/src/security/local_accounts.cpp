@@ -7,6 +7,7 @@
 
 #include "element/attribute_envelope.hpp"
 #include "storage/master_key_cipher.hpp"
+#include "storage/protected_payload.hpp"
 #include "security/user_key_material.hpp"
 #include "security/user_profile.hpp"
 #include "services/settings_service/setting_definitions_catalogue.hpp"
@@ -22,10 +23,6 @@ namespace fellgrove {
 namespace {
 
 constexpr std::size_t kMinPasswordChars = 4;
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 std::size_t char_count(std::string_view text) {
   // Invalid UTF-8 counts byte by byte, as the decoder replaces each bad byte by one character.
@@ -93,8 +90,7 @@ Result<std::string> create_local_account(ElementStoreAccess& store, const LocalA
   SecretBytes master_key(kMasterKeySize);
   if (auto drawn = random::fill(master_key.span()); !drawn) return fail(drawn.error());
 
-  const std::string envelope = wrap_attributes("User", user_attributes(request, email));
-  auto blob = encrypt_with_master_key(master_key.span(), bytes_of(envelope));
+  auto blob = seal_attributes("User", user_attributes(request, email), master_key.span());
   if (!blob) return fail(wrap_error(ErrorKind::Internal, "Profile encryption error", blob.error()));
 
   std::array<std::uint8_t, kSaltSize> salt{};

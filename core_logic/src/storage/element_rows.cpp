@@ -2,13 +2,13 @@
 
 #include <charconv>
 #include <cstring>
-#include <limits>
 #include <map>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
 
 #include "storage/sql_identifiers.hpp"
+#include "support/json_integer.hpp"
 #include "support/json_text.hpp"
 #include "support/text.hpp"
 
@@ -136,13 +136,9 @@ SqlValue json_to_sql_value(const nlohmann::json& value) {
     case nlohmann::json::value_t::null: return SqlNull{};
     case nlohmann::json::value_t::boolean: return std::int64_t{value.get<bool>() ? 1 : 0};
     case nlohmann::json::value_t::number_integer: return value.get<std::int64_t>();
-    case nlohmann::json::value_t::number_unsigned: {
-      const auto u = value.get<std::uint64_t>();
-      if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-        return static_cast<std::int64_t>(u);
-      }
-      return static_cast<double>(u);
-    }
+    case nlohmann::json::value_t::number_unsigned:
+      if (const auto fitting = json_integer<std::int64_t>(value)) return *fitting;
+      return static_cast<double>(value.get<std::uint64_t>());
     case nlohmann::json::value_t::number_float: return value.get<double>();
     case nlohmann::json::value_t::string: return value.get<std::string>();
     default: return json::canonical_json(value);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "element/attribute_envelope.hpp"
 #include "storage/master_key_cipher.hpp"
 #include "storage/storage_state.hpp"
 #include "support/json_text.hpp"
@@ -11,6 +12,13 @@
 #include "support/utf8.hpp"
 
 namespace fellgrove {
+
+Result<std::vector<std::uint8_t>> seal_attributes(std::string_view element_type, nlohmann::json attributes,
+                                                  std::span<const std::uint8_t> master_key) {
+  const std::string envelope = wrap_attributes(element_type, std::move(attributes));
+  return encrypt_with_master_key(
+      master_key, std::span(reinterpret_cast<const std::uint8_t*>(envelope.data()), envelope.size()));
+}
 
 nlohmann::json decode_payload_bytes(std::span<const std::uint8_t> bytes) {
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -1,5 +1,6 @@
 #pragma once
-// Reading an element's attributes whatever form its data blob has: the plain envelope text, its
+// Sealing an element's attributes under the user's master key, and reading them back whatever
+// form its data blob has: the plain envelope text, its
 // sealed form under the user's master key, a record written before its type was protected,
 // plain text, or bytes that are not text (which read as the undecoded marker). Legacy category
 // names are rewritten on the way. Also `upsert_element`: insert when absent, else update.
@@ -10,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +31,11 @@ class StorageState;
 Result<nlohmann::json> read_element_payload(const Element& element,
                                             std::optional<std::span<const std::uint8_t>> master_key,
                                             const StoreTypes& types = StoreTypes());
+
+// The envelope of `attributes` as an element of `element_type` holds it (wrap_attributes),
+// encrypted under the master key: the sealed form read_element_payload opens with that key.
+Result<std::vector<std::uint8_t>> seal_attributes(std::string_view element_type, nlohmann::json attributes,
+                                                  std::span<const std::uint8_t> master_key);
 
 // Not UTF-8: {"_byte_length":n,"_reason":"non_utf8_binary","_undecoded":true}. Otherwise the
 // trimmed text parsed as one JSON document, or as a JSON string when it is no JSON ("" when blank).

@@ -7,6 +7,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,15 @@ std::optional<T> json_integer(const nlohmann::json& value) {
     if (std::in_range<T>(n)) return static_cast<T>(n);
   }
   return std::nullopt;
+}
+
+// json_integer of the member `name`; none when `object` is no object or lacks the member.
+template <std::integral T>
+std::optional<T> json_integer_member(const nlohmann::json& object, std::string_view name) {
+  if (!object.is_object()) return std::nullopt;
+  const auto found = object.find(name);
+  if (found == object.end()) return std::nullopt;
+  return json_integer<T>(*found);
 }
 
 }  // namespace fellgrove

@@ -35,5 +35,28 @@ TEST(JsonInteger, FitsByTheExactNumberTypeAndRefusesWhatIsNoInteger) {
   }
 }
 
+// A stored element's attributes, read for one integer member: what is absent or no integer is none.
+TEST(JsonInteger, MemberIsNoneWhenTheObjectOrTheMemberIsMissing) {
+  struct Case {
+    const char* json;
+    std::optional<std::int64_t> start;
+  };
+  const Case cases[] = {
+      {R"({"Start":-5})", -5},
+      {R"({"Start":9223372036854775807})", INT64_MAX},
+      {R"({"Start":9223372036854775808})", std::nullopt},
+      {R"({"Start":1.5})", std::nullopt},
+      {R"({"Start":null})", std::nullopt},
+      {R"({"start":1})", std::nullopt},
+      {R"({})", std::nullopt},
+      {R"([1])", std::nullopt},
+      {R"("Start")", std::nullopt},
+      {"null", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(json_integer_member<std::int64_t>(nlohmann::json::parse(c.json), "Start"), c.start) << c.json;
+  }
+}
+
 }  // namespace
 }  // namespace fellgrove

@@ -44,9 +44,8 @@ TEST(CommentRecord, AbsentOptionalKeysTakeDefaultsAndAreWrittenBack) {
 }
 
 TEST(CommentRecord, NamesEachMissingRequiredKey) {
-  for (std::string_view key : {"id", "cohortId", "weekNumber", "authorName", "body", "createdAt"}) {
-    EXPECT_EQ(error_of<SeraluneCommentDto>(comment_with(key, "")), "missing field `" + std::string(key) + "`");
-  }
+  testing::expect_each_key_required<SeraluneCommentDto>(
+      kComment, {"id", "cohortId", "weekNumber", "authorName", "body", "createdAt"});
   // The first missing key in declared order wins.
   auto object = nlohmann::json::parse(kComment);
   object.erase("cohortId");
@@ -124,10 +123,9 @@ TEST(JournalEntryRecord, DefaultsLessonAndCanEditOnly) {
   EXPECT_FALSE(entry.can_edit);
   entry = must_read<SeraluneJournalEntryDto>(journal_with("lessonNumber", ""));
   EXPECT_EQ(entry.lesson_number, 0);
-  for (std::string_view key : {"id", "cohortId", "weekNumber", "authorName", "body", "emotion", "audioDataUrl",
-                               "audioFileId", "isPublic", "createdAt", "updatedAt"}) {
-    EXPECT_EQ(error_of<SeraluneJournalEntryDto>(journal_with(key, "")), "missing field `" + std::string(key) + "`");
-  }
+  testing::expect_each_key_required<SeraluneJournalEntryDto>(
+      kJournal, {"id", "cohortId", "weekNumber", "authorName", "body", "emotion", "audioDataUrl", "audioFileId",
+                 "isPublic", "createdAt", "updatedAt"});
 }
 
 TEST(JournalEntryRecord, RefusesWrongTypes) {

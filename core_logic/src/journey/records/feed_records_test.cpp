@@ -51,11 +51,8 @@ TEST(FeedItemRecord, LenientTextsTurnAnyOtherValueIntoEmptyText) {
 }
 
 TEST(FeedItemRecord, NamesEachMissingRequiredKeyInDeclaredOrder) {
-  for (std::string_view key :
-       {"id", "kind", "title", "authorName", "body", "cohortId", "weekNumber", "createdAt", "permalink"}) {
-    EXPECT_EQ(error_of<WordpressJourneyFeedItemDto>(with_key(kBareItem, key, "")),
-              "missing field `" + std::string(key) + "`");
-  }
+  testing::expect_each_key_required<WordpressJourneyFeedItemDto>(
+      kBareItem, {"id", "kind", "title", "authorName", "body", "cohortId", "weekNumber", "createdAt", "permalink"});
   EXPECT_EQ(error_of<WordpressJourneyFeedItemDto>(with_key(with_key(kBareItem, "permalink", ""), "kind", "")),
             "missing field `kind`");
 }

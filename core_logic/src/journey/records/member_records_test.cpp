@@ -31,9 +31,7 @@ TEST(MemberRecord, OnlyIdNameAndAdminFlagAreRequired) {
   EXPECT_EQ(round_trip<WordpressJourneyMemberDto>(R"({"isAdmin":true,"displayName":"N","id":-5})"),
             R"({"id":-5,"displayName":"N","searchAliases":[],"avatarUrl":"","isAdmin":true,"bio":"","bioLines":[],)"
             R"("isBlocked":false,"isMuted":false})");
-  for (std::string_view key : {"id", "displayName", "isAdmin"}) {
-    EXPECT_EQ(error_of<WordpressJourneyMemberDto>(with_key(kMember, key, "")), "missing field `" + std::string(key) + "`");
-  }
+  testing::expect_each_key_required<WordpressJourneyMemberDto>(kMember, {"id", "displayName", "isAdmin"});
 }
 
 TEST(MemberRecord, LenientTextsAndStrictEverythingElse) {
@@ -91,10 +89,7 @@ TEST(StudyGroupRecord, DefaultsAndErrors) {
   EXPECT_EQ(round_trip<WordpressJourneyStudyGroupDto>(R"({"id":"g","cohortId":"k","number":1,"name":"N"})"),
             R"({"id":"g","cohortId":"k","number":1,"name":"N","customName":"","studentIds":[],"leaderIds":[],)"
             R"("students":[],"leaders":[],"studentCount":0})");
-  for (std::string_view key : {"id", "cohortId", "number", "name"}) {
-    EXPECT_EQ(error_of<WordpressJourneyStudyGroupDto>(with_key(kGroup, key, "")),
-              "missing field `" + std::string(key) + "`");
-  }
+  testing::expect_each_key_required<WordpressJourneyStudyGroupDto>(kGroup, {"id", "cohortId", "number", "name"});
   testing::expect_key_errors<WordpressJourneyStudyGroupDto>(kGroup, {
       {"studentIds", R"([42,"43"])", R"(invalid type: string "43", expected i64)"},
       {"leaderIds", "null", "invalid type: null, expected a sequence"},

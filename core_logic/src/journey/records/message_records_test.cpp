@@ -41,11 +41,9 @@ TEST(MessageRecord, RecipientTypeDefaultsToDirectAndGroupTextsToEmpty) {
 }
 
 TEST(MessageRecord, RequiresEveryOtherKey) {
-  for (std::string_view key : {"id", "cohortId", "senderId", "senderName", "recipientId", "recipientName", "body",
-                               "createdAt", "readAt"}) {
-    EXPECT_EQ(error_of<WordpressJourneyMessageDto>(with_key(kMessage, key, "")),
-              "missing field `" + std::string(key) + "`");
-  }
+  testing::expect_each_key_required<WordpressJourneyMessageDto>(
+      kMessage, {"id", "cohortId", "senderId", "senderName", "recipientId", "recipientName", "body", "createdAt",
+                 "readAt"});
   testing::expect_key_errors<WordpressJourneyMessageDto>(kMessage, {
       {"recipientType", "null", "invalid type: null, expected a string"},
       {"readAt", "null", "invalid type: null, expected i64"},
@@ -99,9 +97,8 @@ TEST(ReportRecord, AllSixFieldsAreRequired) {
   constexpr std::string_view report =
       R"({"id":"rep1","targetKind":"whisper","targetId":"m1","cohortId":"k1","weekNumber":0,"createdAt":12})";
   EXPECT_EQ(round_trip<WordpressJourneyReportDto>(with_key(report, "reason", R"("spam")")), report);
-  for (std::string_view key : {"id", "targetKind", "targetId", "cohortId", "weekNumber", "createdAt"}) {
-    EXPECT_EQ(error_of<WordpressJourneyReportDto>(with_key(report, key, "")), "missing field `" + std::string(key) + "`");
-  }
+  testing::expect_each_key_required<WordpressJourneyReportDto>(
+      report, {"id", "targetKind", "targetId", "cohortId", "weekNumber", "createdAt"});
   expect_errors<WordpressJourneyReportDto>({
       {with_key(report, "targetId", "5").c_str(), "invalid type: integer `5`, expected a string"},
       {R"(["rep1","discussion","d1","k1",2])", "invalid length 5, expected struct WordpressJourneyReportDto with 6 elements"},

@@ -70,4 +70,12 @@ void expect_key_errors(std::string_view base, std::initializer_list<KeyErrorCase
   for (const auto& c : cases) EXPECT_EQ(error_of<R>(with_key(base, c.key, c.value)), c.error) << c.key;
 }
 
+// Each key of `base` (a JSON object text) is required: without it the record names it missing.
+template <class R>
+void expect_each_key_required(std::string_view base, std::initializer_list<std::string_view> keys) {
+  for (std::string_view key : keys) {
+    EXPECT_EQ(error_of<R>(with_key(base, key, "")), "missing field `" + std::string(key) + "`") << key;
+  }
+}
+
 }  // namespace fellgrove::journey::testing

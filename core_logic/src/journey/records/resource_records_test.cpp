@@ -33,11 +33,9 @@ TEST(ResourceRecord, ReadsAndWritesEveryFieldInDeclaredOrder) {
 }
 
 TEST(ResourceRecord, EveryFieldIsRequired) {
-  for (std::string_view key : {"id", "cohortId", "weekNumber", "lessonNumber", "title", "description", "url",
-                               "resourceType", "sortOrder", "updatedAt"}) {
-    EXPECT_EQ(error_of<WordpressJourneyResourceDto>(with_key(kResource, key, "")),
-              "missing field `" + std::string(key) + "`");
-  }
+  testing::expect_each_key_required<WordpressJourneyResourceDto>(
+      kResource, {"id", "cohortId", "weekNumber", "lessonNumber", "title", "description", "url", "resourceType",
+                  "sortOrder", "updatedAt"});
   EXPECT_EQ(error_of<WordpressJourneyResourceDto>(
                 with_key(with_key(kResource, "title", ""), "url", "")),
             "missing field `title`");
@@ -102,10 +100,8 @@ TEST(RecentUploadRecord, DefaultsDescriptionAndLastThreeIntegers) {
     EXPECT_EQ(must_read<WordpressJourneyRecentUploadDto>(with_key(kUpload, "description", value)).description, "")
         << value;
   }
-  for (std::string_view key : {"id", "kind", "label", "url", "resourceType", "weekNumber"}) {
-    EXPECT_EQ(error_of<WordpressJourneyRecentUploadDto>(with_key(kUpload, key, "")),
-              "missing field `" + std::string(key) + "`");
-  }
+  testing::expect_each_key_required<WordpressJourneyRecentUploadDto>(
+      kUpload, {"id", "kind", "label", "url", "resourceType", "weekNumber"});
   EXPECT_EQ(error_of<WordpressJourneyRecentUploadDto>(with_key(with_key(kUpload, "weekNumber", ""), "label", "")),
             "missing field `label`");
   EXPECT_EQ(error_of<WordpressJourneyRecentUploadDto>(with_key(kUpload, "lessonNumber", "null")),

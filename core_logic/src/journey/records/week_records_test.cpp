@@ -11,6 +11,7 @@ namespace {
 
 using testing::error_of;
 using testing::expect_errors;
+using testing::expect_key_errors;
 using testing::must_read;
 using testing::round_trip;
 using testing::with_key;
@@ -63,19 +64,15 @@ TEST(WeekRecord, MeetingVideoIsOptionalButNeverLoose) {
   EXPECT_FALSE(absent.meeting_video.has_value());
   auto null_video = must_read<WordpressJourneyWeekDto>(with_key(kMinimalWeek, "meetingVideo", "null"));
   EXPECT_FALSE(null_video.meeting_video.has_value());
-  struct Case {
-    std::string_view video, error;
-  };
-  const Case cases[] = {
-      {"{}", "missing field `id`"},
-      {"[]", "invalid length 0, expected struct WordpressJourneyMeetingVideoDto with 6 elements"},
-      {"5", "invalid type: integer `5`, expected struct WordpressJourneyMeetingVideoDto"},
-      {"true", "invalid type: boolean `true`, expected struct WordpressJourneyMeetingVideoDto"},
-      {R"("v")", R"(invalid type: string "v", expected struct WordpressJourneyMeetingVideoDto)"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(error_of<WordpressJourneyWeekDto>(with_key(kMinimalWeek, "meetingVideo", c.video)), c.error) << c.video;
-  }
+  expect_key_errors<WordpressJourneyWeekDto>(
+      kMinimalWeek,
+      {
+          {"meetingVideo", "{}", "missing field `id`"},
+          {"meetingVideo", "[]", "invalid length 0, expected struct WordpressJourneyMeetingVideoDto with 6 elements"},
+          {"meetingVideo", "5", "invalid type: integer `5`, expected struct WordpressJourneyMeetingVideoDto"},
+          {"meetingVideo", "true", "invalid type: boolean `true`, expected struct WordpressJourneyMeetingVideoDto"},
+          {"meetingVideo", R"("v")", R"(invalid type: string "v", expected struct WordpressJourneyMeetingVideoDto)"},
+      });
 }
 
 TEST(WeekRecord, ArrayFormNeedsItsFirstTwoLists) {
@@ -92,10 +89,8 @@ TEST(WeekRecord, ArrayFormNeedsItsFirstTwoLists) {
 
 TEST(MeetingVideoRecord, EveryFieldIsRequiredAndWrittenInDeclaredOrder) {
   EXPECT_EQ(round_trip<WordpressJourneyMeetingVideoDto>(with_key(kVideo, "embedCode", R"("<iframe>")")), kVideo);
-  for (std::string_view key : {"id", "cohortId", "weekNumber", "title", "videoUrl", "updatedAt"}) {
-    EXPECT_EQ(error_of<WordpressJourneyMeetingVideoDto>(with_key(kVideo, key, "")),
-              "missing field `" + std::string(key) + "`");
-  }
+  testing::expect_each_key_required<WordpressJourneyMeetingVideoDto>(
+      kVideo, {"id", "cohortId", "weekNumber", "title", "videoUrl", "updatedAt"});
   EXPECT_EQ(error_of<WordpressJourneyMeetingVideoDto>(with_key(with_key(kVideo, "title", ""), "updatedAt", "")),
             "missing field `title`");
   expect_errors<WordpressJourneyMeetingVideoDto>({

@@ -1,7 +1,6 @@
 #include "services/orlendel_journal_service/journal_posts.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -10,6 +9,7 @@
 #include "services/orlendel_journal_service/featured_image_cache.hpp"
 #include "services/orlendel_journal_service/html_text.hpp"
 #include "storage/protected_payload.hpp"
+#include "support/json_integer.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"
@@ -74,15 +74,8 @@ std::pair<std::string, std::string> featured_image_of(const nlohmann::json& post
 }
 
 std::optional<std::int64_t> post_id_of(const nlohmann::json& post) {
-  if (!post.is_object()) return std::nullopt;
-  auto id = post.find("id");
-  if (id == post.end()) return std::nullopt;
-  if (id->is_number_unsigned()) {
-    auto n = id->get<std::uint64_t>();
-    if (n < 1 || n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return static_cast<std::int64_t>(n);
-  }
-  if (id->is_number_integer() && id->get<std::int64_t>() >= 1) return id->get<std::int64_t>();
+  const auto id = json_integer_member<std::int64_t>(post, "id");
+  if (id && *id >= 1) return id;
   return std::nullopt;
 }
 
@@ -226,13 +219,8 @@ Result<JournalPostView> journal_entry_from_element(StorageState& storage, const 
     *target = std::move(*value);
   }
   view.estimated_minutes = 1;
-  if (it.is_object()) {
-    auto minutes = it.find("EstimatedMinutes");
-    if (minutes != it.end() && minutes->is_number_integer() &&
-        !(minutes->is_number_unsigned() &&
-          minutes->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))) {
-      view.estimated_minutes = std::max<std::int64_t>(1, minutes->get<std::int64_t>());
-    }
+  if (const auto minutes = json_integer_member<std::int64_t>(it, "EstimatedMinutes")) {
+    view.estimated_minutes = std::max<std::int64_t>(1, *minutes);
   }
   return view;
 }

@@ -2,7 +2,7 @@
 
 #include "element/attribute_envelope.hpp"
 #include "element/element_type_registry.hpp"
-#include "storage/master_key_cipher.hpp"
+#include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"
@@ -59,9 +59,7 @@ Result<Element> new_user_setting_element(std::string_view user_id, std::string_v
 }
 
 Result<Bytes> seal_user_setting(const nlohmann::json& attributes, std::span<const std::uint8_t> master_key) {
-  const std::string envelope = wrap_attributes(kUserSettingType, attributes);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(envelope.data());
-  return encrypt_with_master_key(master_key, std::span(bytes, envelope.size()));
+  return seal_attributes(kUserSettingType, attributes, master_key);
 }
 
 }  // namespace fellgrove

@@ -5,7 +5,7 @@
 
 #include "element/attribute_envelope.hpp"
 #include "element/element_type_registry.hpp"
-#include "storage/master_key_cipher.hpp"
+#include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"
@@ -163,9 +163,7 @@ Status seed_user_settings_structure(ElementStoreAccess& store, std::string_view 
   }
 
   const nlohmann::json nodes = build_user_settings_structure(user_id, records, group_ids);
-  const std::string envelope = wrap_attributes(kStructureType, nodes);
-  auto sealed = encrypt_with_master_key(
-      master_key, std::span(reinterpret_cast<const std::uint8_t*>(envelope.data()), envelope.size()));
+  auto sealed = seal_attributes(kStructureType, nodes, master_key);
   if (!sealed) return fail(sealed.error());
   auto revision = random::new_uuid_v4();
   if (!revision) return fail(revision.error());

@@ -85,6 +85,23 @@ TEST(ReadElementPayload, SealedPayloadsOpenOnlyWithTheirKey) {
   EXPECT_EQ(read_element_payload(with_blob("Secret", bytes_of(R"({"it":[1]})")), kKey, types()), json::parse("[1]"));
 }
 
+TEST(SealAttributes, WhatIsSealedOpensUnderItsKeyAsTheAttributes) {
+  const json cases[] = {
+      json::parse(R"({"pin":"1234","n":[1,2]})"),
+      json::parse("[]"),
+      json::object(),
+  };
+  for (const json& attributes : cases) {
+    auto blob = seal_attributes("Secret", attributes, kKey);
+    ASSERT_TRUE(blob) << attributes.dump();
+    const Element secret = with_blob("Secret", *blob);
+    EXPECT_EQ(read_element_payload(secret, kKey, types()), attributes);
+    EXPECT_TRUE(read_element_payload(secret, kOtherKey, types())->contains("_undecoded")) << attributes.dump();
+  }
+  EXPECT_EQ(fmt_core_error(seal_attributes("Secret", json::object(), std::vector<std::uint8_t>(16, 7)).error()),
+            "Validation error: Invalid master key length");
+}
+
 TEST(ReadElementPayload, ProtectedTextThatIsNoJsonStructureFails) {
   Element secret = with_blob("Secret", bytes_of("abc"));
   secret.element_id = "s-1";

@@ -35,6 +35,8 @@ bool in_encode_set(unsigned char c, EncodeSet set) {
              c == '@' || (c >= '[' && c <= '^') || c == '|';
     case EncodeSet::Component:
       return in_encode_set(c, EncodeSet::Userinfo) || (c >= '$' && c <= '&') || c == '+' || c == ',';
+    case EncodeSet::Unreserved:
+      return in_encode_set(c, EncodeSet::Component) || c == '!' || (c >= '\'' && c <= '*');
   }
   return true;
 }

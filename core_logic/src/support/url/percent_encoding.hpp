@@ -17,6 +17,7 @@ enum class EncodeSet {
   Path,          // Query + ? ^ ` { }
   Userinfo,      // Path + / : ; = @ [ \ ] |
   Component,     // Userinfo + $ % & + ,
+  Unreserved,    // Component + ! ' ( ) *: all but the letters, digits and "-._~" that mean themselves anywhere
 };
 
 // True when the ASCII byte `c` (0x00..0x7F) is in the set; every byte above 0x7F always is.

@@ -88,6 +88,16 @@ TEST(FormUrlencoded, KeepsOnlyTheUnreservedBytes) {
   }
 }
 
+TEST(PercentEncoding, UnreservedSetKeepsOnlyLettersDigitsAndHyphenDotUnderscoreTilde) {
+  struct Case { std::string_view in, out; };
+  for (auto [in, out] : {Case{"aZ09-._~", "aZ09-._~"}, Case{"!'()*", "%21%27%28%29%2A"},
+                         Case{"a b/c?d#e", "a%20b%2Fc%3Fd%23e"}, Case{"$%&+,;=:@", "%24%25%26%2B%2C%3B%3D%3A%40"},
+                         Case{"[\\]^`{|}\"<>", "%5B%5C%5D%5E%60%7B%7C%7D%22%3C%3E"}, Case{"é", "%C3%A9"},
+                         Case{"\x01\x7f\xff", "%01%7F%FF"}}) {
+    EXPECT_EQ(percent_encode(in, EncodeSet::Unreserved), out) << in;
+  }
+}
+
 TEST(PercentEncoding, ComponentSetEncodesEveryReservedByte) {
   EXPECT_EQ(percent_encode("a/b c?d#e&f+g", EncodeSet::Component), "a%2Fb%20c%3Fd%23e%26f%2Bg");
   EXPECT_EQ(percent_decode("%41%zz%4"), "A%zz%4");

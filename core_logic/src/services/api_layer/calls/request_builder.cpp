@@ -5,6 +5,7 @@
 #include "services/api_layer/calls/json_text.hpp"
 #include "support/secret.hpp"
 #include "support/text.hpp"
+#include "support/url/percent_encoding.hpp"
 
 namespace fellgrove::api {
 
@@ -69,22 +70,7 @@ Result<std::string> api_input_value_to_text(const ApiInputValue& value) {
 }
 
 std::string encode_path_segment(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(value.size());
-  for (char ch : value) {
-    auto c = static_cast<unsigned char>(ch);
-    bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += ch;
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
-    }
-  }
-  return out;
+  return url::percent_encode(value, url::EncodeSet::Unreserved);
 }
 
 CoreError invalid_multipart_content_type_error(const ApiInput& input, const CoreError& client_failure) {

@@ -64,6 +64,25 @@ TEST(InputToText, StringsBareOtherJsonCompactFilesRefused) {
             "File input values can only be used with multipart inputs");
 }
 
+// The bytes partner sites receive for a path value: every byte but letters, digits and "-._~"
+// escaped, sub-delimiters and bytes that are no UTF-8 included.
+TEST(PathValues, SegmentBytesStayAsPartnerSitesReceiveThem) {
+  struct Case {
+    std::string_view value;
+    std::string_view segment;
+  };
+  const Case cases[] = {
+      {"post-42_a.b~c", "post-42_a.b~c"},
+      {"it's (1)*!", "it%27s%20%281%29%2A%21"},
+      {"a/b?c#d&e=f+g", "a%2Fb%3Fc%23d%26e%3Df%2Bg"},
+      {"100%", "100%25"},
+      {"ü", "%C3%BC"},
+      {std::string_view("\xff\x00", 2), "%FF%00"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(encode_path_segment(c.value), c.segment) << c.value;
+}
+
 TEST(PathValues, AreEncodedAsOneSegmentExceptALeadingBaseAddress) {
   auto def = definition("GET", "{base_url}/files/{id}/{name}",
                         {input("base_url", L::Path), input("id", L::Path), input("name", L::Path)});

@@ -13,6 +13,9 @@
 #include "support/resident_memory.hpp"
 #include "support/test_certificates.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <thread>
@@ -407,6 +410,55 @@ TEST(StatusReason, NamesRegisteredCodesOnly) {
   EXPECT_EQ(status_line_text(429), "429 Too Many Requests");
   EXPECT_EQ(status_line_text(418), "418 <unknown status code>");
   EXPECT_EQ(status_line_text(599), "599 <unknown status code>");
+}
+
+// The status line the stand-in server sends for one GET, read off a plain socket so that no
+// client's own reading of it stands between.
+std::string status_line_from(const LoopbackHttpServer& server) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  EXPECT_GE(fd, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server.port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    const std::string_view request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    EXPECT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    char chunk[512];
+    while (reply.find("\r\n") == std::string::npos) {
+      const auto got = ::recv(fd, chunk, sizeof chunk, 0);
+      if (got <= 0) break;
+      reply.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  return reply.substr(0, reply.find("\r\n"));
+}
+
+TEST(StatusReason, TheStandInServerNamesEveryRegisteredCode) {
+  struct Case {
+    int status;
+    std::string_view reason;
+    std::string_view line;
+  };
+  const Case cases[] = {
+      {200, "", "HTTP/1.1 200 OK"},
+      {403, "", "HTTP/1.1 403 Forbidden"},
+      {429, "", "HTTP/1.1 429 Too Many Requests"},
+      {502, "", "HTTP/1.1 502 Bad Gateway"},
+      {599, "", "HTTP/1.1 599 Status"},
+      {404, "Gone Away", "HTTP/1.1 404 Gone Away"},
+  };
+  for (const Case& c : cases) {
+    LoopbackHttpServer server([&](const RecordedRequest&) {
+      ScriptedResponse response;
+      response.status = c.status;
+      response.reason = std::string(c.reason);
+      return response;
+    });
+    EXPECT_EQ(status_line_from(server), c.line) << c.status;
+  }
 }
 
 TEST(MediaType, AcceptsTypeSlashSubtypeWithParameters) {

@@ -4,14 +4,27 @@
 #include <vector>
 
 #include "commands/interview/interview_room.hpp"
+#include "commands/interview/interview_server.hpp"
 #include "commands/interview/interview_state.hpp"
 #include "commands/interview/recording_chunks.hpp"
 #include "log/log_state.hpp"
+#include "support/json_text.hpp"
 
 namespace solvenar {
 namespace {
 
 using interview::InterviewState;
+
+// The program's own requests carry no room code, so only these refusals reach it.
+std::string refusal_text(interview::MailboxRefusal refusal) {
+  switch (refusal) {
+    case interview::MailboxRefusal::State: return std::string(interview::kStatePoisonedText);
+    case interview::MailboxRefusal::Full: return std::string(interview::kMailboxFullText);
+    case interview::MailboxRefusal::Code:
+    case interview::MailboxRefusal::Peer: break;
+  }
+  return std::string(interview::kUnknownPeerText);
+}
 
 CommandResult start_room(CommandCall& call) {
   auto state = call.state<InterviewState>(state_key::interview);
@@ -33,25 +46,18 @@ CommandResult stop_room(CommandCall& call) {
 CommandResult poll_signals(CommandCall& call) {
   auto state = call.state<InterviewState>(state_key::interview);
   if (!state) return command_error(state.error());
-  std::vector<nlohmann::json> messages;
-  {
-    auto rooms = (*state)->lock();
-    if (!rooms) return command_error(std::move(rooms.error()));
-    auto mailbox = interview::peer_queue(**rooms, call.text("peer"));
-    if (!mailbox) return command_error(std::move(mailbox.error()));
-    messages = (*mailbox)->take_all();
-  }
-  return JsonText{interview::messages_json(std::move(messages))};
+  auto messages = interview::take_peer_messages(**state, call.text("peer"), std::nullopt);
+  if (!messages) return command_error(refusal_text(messages.error()));
+  return JsonText{interview::messages_json(std::move(*messages))};
 }
 
 CommandResult send_signal(CommandCall& call) {
   auto state = call.state<InterviewState>(state_key::interview);
   if (!state) return command_error(state.error());
-  auto rooms = (*state)->lock();
-  if (!rooms) return command_error(std::move(rooms.error()));
-  auto mailbox = interview::peer_queue(**rooms, call.text("target"));
-  if (!mailbox) return command_error(std::move(mailbox.error()));
-  if (!(*mailbox)->push(call.value("payload"))) return command_error(std::string(interview::kMailboxFullText));
+  const nlohmann::json& payload = call.value("payload");
+  const std::size_t bytes = fellgrove::json::canonical_json(payload).size();
+  auto queued = interview::queue_peer_message(**state, call.text("target"), payload, bytes, std::nullopt);
+  if (!queued) return command_error(refusal_text(queued.error()));
   return nullptr;
 }
 

@@ -117,7 +117,8 @@ std::string http_reply(int status, std::string_view content_type, std::string_vi
       "HTTP/1.1 {} {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nAccess-Control-Allow-Origin: *\r\n"
       "Access-Control-Allow-Headers: content-type\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\n"
       "Connection: close\r\n{}\r\n{}",
-      status, fellgrove::http::status_reason(static_cast<std::uint16_t>(status)).value_or("OK"), content_type, body.size(), extra_headers, body);
+      status, fellgrove::http::status_reason(static_cast<std::uint16_t>(status)).value_or("OK"), content_type,
+      body.size(), extra_headers, body);
 }
 
 std::string http_response(int status, std::string_view body) { return http_reply(status, kJsonType, body); }

@@ -24,6 +24,17 @@ std::string error_reply(int status, std::string_view what) {
   return http_response(status, std::string(R"({"error":")") + std::string(what) + "\"}");
 }
 
+// `peer_field`: the request's name for the peer ("target" or "peer").
+std::string refused_reply(MailboxRefusal refusal, std::string_view peer_field) {
+  switch (refusal) {
+    case MailboxRefusal::State: return error_reply(500, "state");
+    case MailboxRefusal::Code: return error_reply(403, "code");
+    case MailboxRefusal::Full: return error_reply(503, "full");
+    case MailboxRefusal::Peer: break;
+  }
+  return error_reply(400, peer_field);
+}
+
 std::string signal_reply(InterviewState& state, std::string_view body) {
   auto parsed = fellgrove::json::parse_json(body);
   if (!parsed) return error_reply(400, "json");
@@ -35,12 +46,8 @@ std::string signal_reply(InterviewState& state, std::string_view body) {
     if (auto it = parsed->find("target"); it != parsed->end() && it->is_string()) target = it->get<std::string>();
     if (auto it = parsed->find("payload"); it != parsed->end()) payload = std::move(*it);
   }
-  auto rooms = state.lock();
-  if (!rooms) return error_reply(500, "state");
-  if (!room_code_matches(**rooms, code)) return error_reply(403, "code");
-  auto mailbox = peer_queue(**rooms, target);
-  if (!mailbox) return error_reply(400, "target");
-  if (!(*mailbox)->push(std::move(payload), body.size())) return error_reply(503, "full");
+  auto queued = queue_peer_message(state, target, std::move(payload), body.size(), code);
+  if (!queued) return refused_reply(queued.error(), "target");
   return http_response(200, kOk);
 }
 
@@ -49,16 +56,9 @@ std::string poll_reply(InterviewState& state, std::string_view path) {
   const std::string_view query = question == std::string_view::npos ? std::string_view() : path.substr(question + 1);
   const std::string code = query_param(query, "code").value_or("");
   const std::string peer = query_param(query, "peer").value_or("");
-  std::vector<nlohmann::json> messages;
-  {
-    auto rooms = state.lock();
-    if (!rooms) return error_reply(500, "state");
-    if (!room_code_matches(**rooms, code)) return error_reply(403, "code");
-    auto mailbox = peer_queue(**rooms, peer);
-    if (!mailbox) return error_reply(400, "peer");
-    messages = (*mailbox)->take_all();
-  }
-  return http_response(200, "{\"messages\":" + messages_json(std::move(messages)) + "}");
+  auto messages = take_peer_messages(state, peer, code);
+  if (!messages) return refused_reply(messages.error(), "peer");
+  return http_response(200, "{\"messages\":" + messages_json(std::move(*messages)) + "}");
 }
 
 std::string page_reply() {
@@ -67,6 +67,38 @@ std::string page_reply() {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `use` on the mailbox of `peer` under the state lock, after the room code when one is given.
+template <class Use>
+auto with_peer_mailbox(InterviewState& state, std::string_view peer, std::optional<std::string_view> room_code,
+                       Use use) -> std::expected<decltype(use(std::declval<Mailbox&>())), MailboxRefusal> {
+  auto rooms = state.lock();
+  if (!rooms) return std::unexpected(MailboxRefusal::State);
+  if (room_code && !room_code_matches(**rooms, *room_code)) return std::unexpected(MailboxRefusal::Code);
+  auto mailbox = peer_queue(**rooms, peer);
+  if (!mailbox) return std::unexpected(MailboxRefusal::Peer);
+  return use(**mailbox);
+}
+
+}  // namespace
+
+std::expected<std::vector<nlohmann::json>, MailboxRefusal> take_peer_messages(
+    InterviewState& state, std::string_view peer, std::optional<std::string_view> room_code) {
+  return with_peer_mailbox(state, peer, room_code, [](Mailbox& mailbox) { return mailbox.take_all(); });
+}
+
+std::expected<void, MailboxRefusal> queue_peer_message(InterviewState& state, std::string_view peer,
+                                                       nlohmann::json message, std::size_t bytes,
+                                                       std::optional<std::string_view> room_code) {
+  auto queued = with_peer_mailbox(state, peer, room_code, [&](Mailbox& mailbox) {
+    return mailbox.push(std::move(message), bytes);
+  });
+  if (!queued) return std::unexpected(queued.error());
+  if (!*queued) return std::unexpected(MailboxRefusal::Full);
+  return {};
+}
 
 std::expected<RoomListener, std::string> open_room_listener() {
   SocketFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

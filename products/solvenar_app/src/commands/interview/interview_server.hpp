@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/interview/interview_http.hpp"
 #include "commands/interview/interview_state.hpp"
@@ -53,5 +55,21 @@ std::string answer_interview_request(InterviewState& state, const InterviewReque
 // (white space trimmed, ASCII case ignored, compared in constant time). A mismatch counts
 // towards the lock once per distinct typed code; reaching kWrongCodeLimit writes one log line.
 bool room_code_matches(Rooms& rooms, std::string_view code);
+
+// Why a mailbox was not reached: the state lock was poisoned, the room code was refused, the
+// peer is neither "host" nor "guest", or (queueing) the mailbox is full.
+enum class MailboxRefusal { State, Code, Peer, Full };
+
+// Every message waiting for `peer`, oldest first, its mailbox left empty, under the state lock.
+// A guest's request carries the room code, checked first (room_code_matches); the program's own
+// carries none.
+std::expected<std::vector<nlohmann::json>, MailboxRefusal> take_peer_messages(
+    InterviewState& state, std::string_view peer, std::optional<std::string_view> room_code);
+
+// Queues `message` for `peer` under the state lock, the room code checked as above. `bytes` is
+// the size of the message's JSON text, or of a text it was read from.
+std::expected<void, MailboxRefusal> queue_peer_message(InterviewState& state, std::string_view peer,
+                                                       nlohmann::json message, std::size_t bytes,
+                                                       std::optional<std::string_view> room_code);
 
 }  // namespace solvenar::interview

@@ -107,6 +107,69 @@ TEST_F(InterviewServer, SignalsReachTheMailboxesAndAPollTakesThemOldestFirst) {
   EXPECT_EQ((*rooms)->guest_queue.size(), 1u);
 }
 
+TEST_F(InterviewServer, APollTakesAPeersMessagesOnlyWithTheRoomCodeWhenItCarriesOne) {
+  struct Case {
+    std::string_view peer;
+    std::optional<std::string> code;
+    std::optional<MailboxRefusal> refusal;
+  };
+  const Case cases[] = {
+      {"host", info.code, std::nullopt},
+      {"guest", std::nullopt, std::nullopt},
+      {"host", info.code == "000000" ? "111111" : "000000", MailboxRefusal::Code},
+      {"Host", info.code, MailboxRefusal::Peer},
+      {"nobody", std::nullopt, MailboxRefusal::Peer},
+  };
+  for (const Case& c : cases) {
+    {
+      auto rooms = state->lock();
+      ASSERT_TRUE(rooms.has_value());
+      ASSERT_TRUE((*rooms)->host_queue.push(nlohmann::json{{"n", 1}}));
+      ASSERT_TRUE((*rooms)->guest_queue.push(nlohmann::json{{"n", 2}}));
+    }
+    const auto taken = take_peer_messages(*state, c.peer, c.code);
+    if (c.refusal) {
+      ASSERT_FALSE(taken.has_value()) << c.peer;
+      EXPECT_EQ(taken.error(), *c.refusal) << c.peer;
+    } else {
+      ASSERT_TRUE(taken.has_value()) << c.peer;
+      EXPECT_EQ(taken->size(), 1u) << c.peer;
+    }
+    auto rooms = state->lock();
+    ASSERT_TRUE(rooms.has_value());
+    (*rooms)->host_queue.clear();
+    (*rooms)->guest_queue.clear();
+  }
+}
+
+TEST_F(InterviewServer, AMessageIsQueuedOnlyWithTheRoomCodeWhenItCarriesOneAndWithinTheLimit) {
+  const std::string wrong = info.code == "000000" ? "111111" : "000000";
+  struct Case {
+    std::string_view peer;
+    std::optional<std::string> code;
+    std::size_t bytes;
+    std::optional<MailboxRefusal> refusal;
+  };
+  const Case cases[] = {
+      {"guest", info.code, 2, std::nullopt},
+      {"host", std::nullopt, 2, std::nullopt},
+      {"guest", wrong, 2, MailboxRefusal::Code},
+      {"nobody", info.code, 2, MailboxRefusal::Peer},
+      {"host", std::nullopt, Mailbox::kByteLimit + 1, MailboxRefusal::Full},
+  };
+  for (const Case& c : cases) {
+    const auto queued = queue_peer_message(*state, c.peer, nlohmann::json::object(), c.bytes, c.code);
+    EXPECT_EQ(queued.has_value(), !c.refusal) << c.peer;
+    if (c.refusal && !queued) {
+      EXPECT_EQ(queued.error(), *c.refusal) << c.peer;
+    }
+  }
+  auto rooms = state->lock();
+  ASSERT_TRUE(rooms.has_value());
+  EXPECT_EQ((*rooms)->guest_queue.size(), 1u);
+  EXPECT_EQ((*rooms)->host_queue.size(), 1u);
+}
+
 TEST_F(InterviewServer, ContentLengthDecidesHowMuchBodyIsRead) {
   const std::string body = R"({"code":")" + info.code + R"(","target":"host","payload":1})";
   EXPECT_EQ(reply_body(ask("POST /signal HTTP/1.1\r\ncontent-length: " + std::to_string(body.size()) + "\r\n\r\n" + body)),

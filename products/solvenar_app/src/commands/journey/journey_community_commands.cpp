@@ -191,9 +191,8 @@ Status feed_post_id_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 // ---- content reports ---------------------------------------------------------------------------
 
 Result<std::string> report_identifier(CommandCall& call, std::string_view key, std::string_view message) {
-  std::string id = trimmed(call, key);
-  if (id.empty() || id.size() > jr::kMaxPartnerIdBytes) return fellgrove::fail(CoreError::validation(std::string(message)));
-  return id;
+  if (const auto id = jr::trimmed_partner_id(call.text(key))) return std::string(*id);
+  return fellgrove::fail(CoreError::validation(std::string(message)));
 }
 
 Status report_inputs(CommandCall& call, api::ApiInputValues& inputs) {
