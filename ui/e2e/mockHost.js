@@ -6,7 +6,9 @@ import path from 'node:path';
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png', '.webp': 'image/webp', '.jpg': 'image/jpeg' };
 
-export async function startMockHost(root, handlers, { streamDelayMs = 0 } = {}) {
+// `streamDelayMs` delays each event stream's answer; `streamHeldUntil` (a promise) holds it until
+// an event of the test as well, such as a command having come.
+export async function startMockHost(root, handlers, { streamDelayMs = 0, streamHeldUntil = null } = {}) {
   const token = 'host-token-1';
   const streams = new Set();
   const calls = [];
@@ -29,6 +31,7 @@ export async function startMockHost(root, handlers, { streamDelayMs = 0 } = {}) 
     if (url.pathname === '/events') {
       if (url.searchParams.get('ipc') !== token) return res.writeHead(403).end();
       if (streamDelayMs) await new Promise((resolve) => setTimeout(resolve, streamDelayMs));
+      if (streamHeldUntil) await streamHeldUntil;
       res.writeHead(200, { 'content-type': 'text/event-stream', 'cache-control': 'no-store' });
       res.write(': open\n\n');
       streams.add(res);

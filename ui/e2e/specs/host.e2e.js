@@ -44,11 +44,16 @@ test('opened by the headless host with ?ipc=, the page boots over /ipc and the e
 test('boot listeners slower than 800 ms do not hold the boot, and their late events still move the steps', async ({ page }) => {
   let release;
   const held = new Promise((resolve) => (release = resolve));
+  // The stream opens only once the boot was asked for, however late a busy machine asks: a page
+  // that waited for it would never ask.
+  let bootAsked;
+  const asked = new Promise((resolve) => (bootAsked = resolve));
   let host;
   host = await startMockHost(
     dist,
     {
       start_boot_sequence: async (args, emit) => {
+        bootAsked();
         while (host.streamCount() === 0) await new Promise((resolve) => setTimeout(resolve, 20));
         emit('engine_init_step', { step_id: 'core', status: 'started' });
         emit('engine_init_step', { step_id: 'core', status: 'completed' });
@@ -58,7 +63,7 @@ test('boot listeners slower than 800 ms do not hold the boot, and their late eve
       },
       frontend_log: async () => ({ ok: true, value: null }),
     },
-    { streamDelayMs: 1200 },
+    { streamDelayMs: 1200, streamHeldUntil: asked },
   );
   try {
     await page.goto(host.url);

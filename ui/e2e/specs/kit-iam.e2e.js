@@ -393,6 +393,9 @@ test('an IAM wheel turn zooms towards the pointer, and not in edit mode', async 
   await page.setViewportSize({ width: 1280, height: 800 });
   await openWithMock(page, `${baseUrl}?kit-harness=iam&fixture=local&structure=IAM-BIG`, scenario());
   await waitCount(page, NODES, 1);
+  // The opening fits settle over timers that leave still frames between them: the turn starts
+  // after they have had their time, with the camera at rest.
+  await page.waitForTimeout(limit(1600));
   const before = await atRest(page, () => window.__kitIam.api.debugState().transform.k);
   const canvas = await page.locator('.iam-canvas').boundingBox();
   await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2);
