@@ -45,8 +45,16 @@ test('boot progress follows the step and element events', async ({ page, baseUrl
 });
 
 test('a failed boot shows the error with Try Again, then the sign-in page with the setup message', async ({ page, baseUrl }) => {
+  // The error shows only while the credit step runs (under a second): what the page showed is
+  // recorded as it happens, so a test that looks late still knows.
+  await page.addInitScript(() => {
+    new MutationObserver(() => {
+      const error = document.querySelector('.boot-error');
+      if (error && [...error.querySelectorAll('button')].some((b) => b.textContent.includes('Try Again'))) window.__sawTryAgain = true;
+    }).observe(document, { childList: true, subtree: true, characterData: true });
+  });
   await openWithMock(page, baseUrl, scenario({ start_boot_sequence: [{ error: 'Storage error: database is locked' }] }));
-  await page.waitForSelector('.boot-error >> text=Try Again');
+  await page.waitForFunction(() => window.__sawTryAgain === true);
   const note = await page.waitForSelector('.member-login-note');
   assertEqual(
     await note.textContent(),
