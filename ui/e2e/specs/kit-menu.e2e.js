@@ -1,12 +1,11 @@
-import { test, assert, assertEqual, atRest } from '../harness.js';
+import { test, assert, assertEqual } from '../harness.js';
 import { openHarness } from '../kitHarness.js';
 
 const MENU = '.element-action-menu';
-const edgesOf = (sel) => {
+const box = (page) => page.evaluate((sel) => {
   const r = document.querySelector(sel).getBoundingClientRect();
   return { left: r.left, top: r.top, right: window.innerWidth - r.right, bottom: window.innerHeight - r.bottom };
-};
-const box = (page) => page.evaluate(edgesOf, MENU);
+}, MENU);
 const focused = (page) => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? '');
 
 test('the action menu stays inside the window at every edge, above the page', async ({ page, baseUrl }) => {
@@ -15,7 +14,8 @@ test('the action menu stays inside the window at every edge, above the page', as
   for (const [x, y] of [[895, 635], [0, 0], [895, 4], [3, 630]]) {
     await page.evaluate(([mx, my]) => window.__kitMenu.open({ x: mx, y: my }), [x, y]);
     await page.waitForSelector(MENU);
-    const edges = await atRest(page, edgesOf, MENU); // once the spring entry has settled
+    await page.waitForTimeout(300); // the spring entry settles
+    const edges = await box(page);
     for (const side of ['left', 'top', 'right', 'bottom']) assert(edges[side] >= 7.5, `${side} edge ${edges[side]} at ${x},${y}`);
     assertEqual(await page.evaluate((sel) => document.body.lastElementChild.matches(sel), MENU), true, 'menu is the body\'s last child');
     await page.keyboard.press('Escape');

@@ -1,4 +1,4 @@
-import { test, assert, assertEqual, atRest } from '../harness.js';
+import { test, assert, assertEqual, atRest, limit } from '../harness.js';
 import { openSignedIn, MEMBER } from '../mockBridge.js';
 import { COHORT_ID, communityReplies, messages, studyGroups } from '../journeyFixture.js';
 import { openJourneyPage } from './feed.e2e.js';
@@ -168,26 +168,39 @@ test('at 1280x800 and 800x600 error toasts on the messages page leave the compos
     'Load Seralune messages failed in 88.0 ms: Internal error: the connection was reset',
   ];
   const emit = (list) => page.evaluate((messages) => { for (const message of messages) window.__mockEmit('system_log', { level: 'error', message }); }, list);
-  const toastMeasure = () => [...document.querySelectorAll('.toast')].map((el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
+  // The toasts' boxes once none of them moves (they slide in); read in the frame where that holds.
+  const toastsAtRest = async (n) => (await page.waitForFunction((count) => {
+    const list = [...document.querySelectorAll('.toast')];
+    if (list.length !== count || list.some((el) => el.getAnimations({ subtree: true }).length)) return null;
+    return list.map((el) => { const r = el.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
+  }, n, { polling: 'raf', timeout: limit(10000) })).jsonValue();
+  // An error toast goes after five seconds: the page's timers stand still while the toasts are
+  // looked at, however slow the machine is.
+  await page.clock.install();
   for (const [width, height] of [[1280, 800], [800, 600]]) {
     await page.setViewportSize({ width, height });
     await openSignedIn(page, baseUrl, { ...communityReplies({ mark_seralune_messages_read: [{ value: { readAt: 5 } }] }), authenticate_saved_wordpress_member: [{ value: MEMBER }] });
     await page.waitForSelector('.home-page');
+    await page.clock.pauseAt(Date.now() + 1000);
     await emit([failures[1]]);
     await page.waitForSelector('.toast.kind-error');
-    const [home] = await atRest(page, toastMeasure);
+    const [home] = await toastsAtRest(1);
     assert(width - home.right <= 25 && height - home.bottom <= 25 && home.left > width / 2, `${width}x${height}: a toast on the home page ${JSON.stringify(home)} stays at the lower right`);
+    await page.clock.resume();
     await page.goto('about:blank');
 
     await openMessages(page, baseUrl, { mark_seralune_messages_read: [{ value: { readAt: 5 } }] });
     await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
     await page.fill('#message-composer', 'Lesson 12 was lovely');
+    await page.clock.pauseAt(Date.now() + 1000);
     await emit(failures);
     await page.waitForFunction(() => document.querySelectorAll('.toast.kind-error').length === 2);
-    const toasts = await atRest(page, toastMeasure);
-    const { controls, sendTakesPress, sendInView } = await composerLayout(page);
+    const toasts = await toastsAtRest(2);
+    // The composer was laid out before the toasts came; its boxes are read as they stand.
+    const { controls, sendTakesPress, sendInView } = await page.evaluate(composerMeasure);
     for (const t of toasts) for (const [sel, b] of controls) assert(!overlaps(t, b), `${width}x${height}: the toast ${JSON.stringify(t)} covers ${sel} ${JSON.stringify(b)}`);
     assert(sendInView && sendTakesPress, `${width}x${height}: Send takes the press under the toasts`);
+    await page.clock.resume();
     await page.goto('about:blank');
   }
 });
