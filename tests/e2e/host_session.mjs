@@ -7,29 +7,18 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { chromiumLaunchOptions } from '../../ui/e2e/chromiumLaunch.js';
+import { cameTrueWithin, limit } from '../../ui/e2e/waiting.js';
 
 export const DEMO_LOGIN = 'demo';
 export const DEMO_PASSWORD = 'demo-pass-2026';
 
-// Waits are for events, so their limits only say how long an event may be late before it counts
-// as missing. A machine busy with other work, or with fewer cores than it has work, is slower by
-// about its load per core: the limits grow with it (SOLVENAR_TEST_SLOWNESS sets the factor).
-export const SLOWNESS = Math.min(8, Math.max(1, Number(process.env.SOLVENAR_TEST_SLOWNESS) ||
-                                                Math.ceil(os.loadavg()[0] / Math.max(1, os.cpus().length))));
-export const limit = (ms) => ms * SLOWNESS;
+export { limit };
 export const BOOT_LIMIT = limit(120000);
 export const STEP_LIMIT = limit(30000);
 
 // Whether `condition` (which may be async) comes to hold within the step limit, polled; for what
 // a walk can only see from outside, such as the partner site's record of requests.
-export async function cameTrue(condition) {
-  const end = Date.now() + STEP_LIMIT;
-  for (;;) {
-    if (await condition()) return true;
-    if (Date.now() > end) return false;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
+export const cameTrue = (condition) => cameTrueWithin(condition, STEP_LIMIT, 100);
 
 // `binary args` as a child that ends when this process ends, however it ends (a test stopped by its
 // time limit is killed, and would otherwise leave the program running on its own).

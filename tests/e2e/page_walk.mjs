@@ -75,6 +75,14 @@ function visibleTexts() {
   return [...seen].map((text) => text.replace(/\s+/g, ' ').trim()).filter(Boolean);
 }
 
+// A failed wait's first line, with the last two lines of Playwright's call log: what the wait last
+// saw (an element covered by another, one still moving), which tells a slow page from a stuck one.
+function whyFailed(err) {
+  const lines = String(err?.message ?? err).split('\n').map((line) => line.trim()).filter(Boolean);
+  const log = lines.indexOf('Call log:');
+  return [lines[0], ...(log >= 0 ? lines.slice(log + 1).slice(-2) : [])].join(' / ');
+}
+
 // How many times the host handed a URL to the default browser so far.
 const openedUrls = (host) => (host.output.text.match(/^open-url: /gm) ?? []).length;
 
@@ -124,7 +132,7 @@ async function walkLanguage(role, host, address, language) {
       if (auditAtEnd) await audit();
     } catch (err) {
       broke = true;
-      problems.add(err instanceof StepFault ? err.message : `failed: ${String(err?.message ?? err).split('\n')[0]}`);
+      problems.add(err instanceof StepFault ? err.message : `failed: ${whyFailed(err)}`);
       // PAGE_WALK_SHOTS=DIR keeps a picture and the markup of the page where a step failed.
       const shots = process.env.PAGE_WALK_SHOTS;
       if (shots) {

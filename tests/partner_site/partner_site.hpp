@@ -59,7 +59,7 @@ struct PartnerSiteOptions {
   bool inline_pictures = false;  // member pictures as data addresses (Community::inline_pictures)
   // Called with each request once it is journalled, on the server's threads (possibly several
   // at once).
-  std::function<void(const SiteRequest&)> on_request;
+  std::function<void(const SiteRequest&)> on_request{};
 };
 
 class PartnerSite {

@@ -1,15 +1,9 @@
 // A minimal test registry for the browser tests: each test gets a fresh page in a fresh context.
-import os from 'node:os';
+import { cameTrueWithin, limit, slowness } from './waiting.js';
 
 const tests = [];
 
-// Waits are for events; their limits say how late an event may come before it counts as missing.
-// A machine busy with other work is slower by about its load per core, and the limits grow with it
-// (SOLVENAR_TEST_SLOWNESS sets the factor).
-const cores = os.cpus().length;
-export const slowness = Math.min(8, Math.max(1, Number(process.env.SOLVENAR_TEST_SLOWNESS) ||
-                                                Math.ceil(os.loadavg()[0] / cores)));
-export const limit = (ms) => ms * slowness;
+export { limit, slowness };
 
 export function test(name, fn) {
   tests.push({ name, fn });
@@ -49,9 +43,5 @@ export async function atRest(page, measure, arg) {
 // Waits until `check` (run here, in the test) holds, as for a dialog the page raised; fails with
 // `what` once the scaled limit has passed.
 export async function eventually(check, what) {
-  const deadline = Date.now() + limit(10000);
-  while (!check()) {
-    if (Date.now() > deadline) throw new Error(`never came: ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
+  if (!(await cameTrueWithin(check, limit(10000), 20))) throw new Error(`never came: ${what}`);
 }

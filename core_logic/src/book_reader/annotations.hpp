@@ -37,14 +37,14 @@ struct AcimAnnotationInput {
 };
 
 struct AcimAnnotationView {
-  std::string id;
-  std::string section_id;
-  std::string book;
-  std::string kind;
-  std::string anchor;
-  std::string selected_text;
-  std::string note;
-  std::string color;
+  std::string id{};
+  std::string section_id{};
+  std::string book{};
+  std::string kind{};
+  std::string anchor{};
+  std::string selected_text{};
+  std::string note{};
+  std::string color{};
   std::int64_t created_at = 0;
   std::int64_t updated_at = 0;
   friend bool operator==(const AcimAnnotationView&, const AcimAnnotationView&) = default;

@@ -102,7 +102,9 @@ TEST(ParseOutsideJson, TextsWhoseValuesWouldCostFarMoreThanTheirSizeAreRefused) 
     const std::string text = array_of(c.item, (6u << 20) / (c.item.size() + 1));
     auto parsed = parse_outside_json(text);
     EXPECT_EQ(!parsed.has_value(), c.refused) << c.item;
-    if (c.refused) EXPECT_EQ(parsed.error(), json_cost_error(text.size())) << c.item;
+    if (c.refused) {
+      EXPECT_EQ(parsed.error(), json_cost_error(text.size())) << c.item;
+    }
   }
   // Small texts of any shape pass within the fixed allowance, and other errors keep their texts.
   EXPECT_TRUE(parse_outside_json(array_of("{}", 1000)).has_value());

@@ -19,15 +19,15 @@ struct Part {
 
 // A record with a member of every kind a form reads.
 struct Sample {
-  std::string label;
+  std::string label{};
   std::uint32_t count = 0;
   bool flag = false;
-  std::optional<std::string> note;
-  std::optional<std::uint32_t> limit;
-  std::vector<std::string> tags;
+  std::optional<std::string> note{};
+  std::optional<std::uint32_t> limit{};
+  std::vector<std::string> tags{};
   Speed speed = Speed::Fast;
-  std::vector<Part> parts;
-  std::optional<Part> main_part;
+  std::vector<Part> parts{};
+  std::optional<Part> main_part{};
   bool operator==(const Sample&) const = default;
 };
 

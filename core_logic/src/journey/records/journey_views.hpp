@@ -54,11 +54,11 @@ struct SeraluneLessonView {
 };
 
 struct SeraluneConnectionView {
-  std::string id;
-  std::string label;
-  std::string description;
-  std::string url;
-  std::string resource_type;
+  std::string id{};
+  std::string label{};
+  std::string description{};
+  std::string url{};
+  std::string resource_type{};
   std::int64_t lesson_number = 0;
   std::int64_t sort_order = 0;
   std::int64_t updated_at = 0;

@@ -114,21 +114,21 @@ struct JsonProgressDef {
 };
 
 struct JsonTemplateDef {
-  std::string template_key;
-  std::string version;
+  std::string template_key{};
+  std::string version{};
   std::uint32_t order = 0;
-  std::string name_key;
-  std::string description_key;
-  std::optional<std::string> path_name_key;
-  std::optional<std::string> path_name;
-  std::optional<std::string> creator_choice_key;
-  std::optional<std::string> creator_choice;
-  std::optional<std::string> outcome_type;
-  std::vector<std::string> default_roles;
-  std::vector<std::string> tags;
-  JsonProgressDef progress;
-  std::vector<JsonQuestionnaireDef> questionnaires;
-  JsonStartingIamDef starting_iam_structure;
+  std::string name_key{};
+  std::string description_key{};
+  std::optional<std::string> path_name_key{};
+  std::optional<std::string> path_name{};
+  std::optional<std::string> creator_choice_key{};
+  std::optional<std::string> creator_choice{};
+  std::optional<std::string> outcome_type{};
+  std::vector<std::string> default_roles{};
+  std::vector<std::string> tags{};
+  JsonProgressDef progress{};
+  std::vector<JsonQuestionnaireDef> questionnaires{};
+  JsonStartingIamDef starting_iam_structure{};
 
   friend bool operator==(const JsonTemplateDef&, const JsonTemplateDef&) = default;
 };

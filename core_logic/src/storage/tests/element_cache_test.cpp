@@ -84,7 +84,9 @@ TEST(ElementCache, ManyEntriesStayFindableThroughGrowthAndErases) {
   for (int i = 0; i < 5000; ++i) {
     auto found = cache.find({"User", id(i)});
     ASSERT_EQ(found.has_value(), i % 3 != 0) << i;
-    if (found) EXPECT_EQ(found->element_id, id(i));
+    if (found) {
+      EXPECT_EQ(found->element_id, id(i));
+    }
   }
 }
 

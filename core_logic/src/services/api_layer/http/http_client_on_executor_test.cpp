@@ -84,7 +84,8 @@ HttpClient client_on(const asio::any_io_executor& executor, std::chrono::millise
 }
 
 // The status and body of one GET, or the error text. `keep` lives as long as the call.
-asio::awaitable<std::string> fetch(HttpClient client, std::string url, std::shared_ptr<void> keep = nullptr) {
+asio::awaitable<std::string> fetch(HttpClient client, std::string url,
+                                    [[maybe_unused]] std::shared_ptr<void> keep = nullptr) {
   auto response = co_await client.async_send(Request(Method::Get, std::move(url)), SendOptions{}, asio::use_awaitable);
   if (!response) co_return "error: " + response.error().message;
   co_return std::to_string(response->status) + " " + response->body;
