@@ -1,13 +1,15 @@
 // A large argument through the page's bridge: a command call whose arguments carry an unused
 // text of N MiB (as a recorded voice note's save does), posted to the host, beside the same bytes
-// posted to the floor server, in the same run. The peak resident size of the process after each
-// is a counter: the client's copy of the request is in it too.
+// posted to the floor server, in the same run, and the host's reading of such a body on its own.
+// The peak resident size of the process after each is a counter: the client's copy of the
+// request is in it too.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include "loopback_peers.hpp"
+#include "shell/host/call_body.hpp"
 
 namespace solvenar {
 namespace {
@@ -37,6 +39,21 @@ void BM_HostLargeArgument(benchmark::State& state) {
   state.counters["peak_rss_mib"] = peak_resident_mib();
 }
 BENCHMARK(BM_HostLargeArgument)->Arg(1)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The body as the host has it once read (the copy that the reader takes over is not timed).
+void BM_CallBodyLargeText(benchmark::State& state) {
+  const std::string body = large_call(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string taken = body;
+    state.ResumeTiming();
+    auto call = parse_call_body(std::move(taken));
+    if (!call) state.SkipWithError(call.error().c_str());
+    benchmark::DoNotOptimize(call);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_CallBodyLargeText)->Arg(16)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_FloorServerLargePost(benchmark::State& state) {
   bench::FloorServer server(

@@ -1,6 +1,7 @@
 #include "shell/host/call_body.hpp"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "support/json_text.hpp"
@@ -26,27 +27,50 @@ bool plain(std::string_view s) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Puts each lifted text back where its placeholder stands.
-void restore(nlohmann::json& value, std::vector<std::string>& lifted) {
+// A lifted text's place in the body, and the value that stands for it once read.
+struct Lifted {
+  std::size_t start = 0;
+  std::size_t size = 0;
+  std::string* value = nullptr;  // none when a later duplicate key replaced it
+};
+
+// Finds the placeholders in what the reader made of the reduced text.
+void find_places(nlohmann::json& value, std::vector<Lifted>& lifted) {
   if (value.is_string()) {
     auto& text = value.get_ref<std::string&>();
     if (!text.empty() && text.front() == '\0') {
       const std::size_t index = std::stoul(text.substr(1));
-      if (index < lifted.size()) text = std::move(lifted[index]);
+      if (index < lifted.size()) lifted[index].value = &text;
     }
   } else if (value.is_structured()) {
-    for (auto& item : value) restore(item, lifted);
+    for (auto& item : value) find_places(item, lifted);
   }
+}
+
+// Puts each lifted text where its placeholder stands: the longest takes `text`'s buffer, cut to it
+// in place, after the others were copied out of it.
+void restore(std::string& text, std::vector<Lifted>& lifted) {
+  Lifted* longest = nullptr;
+  for (auto& l : lifted) {
+    if (l.value != nullptr && (longest == nullptr || l.size > longest->size)) longest = &l;
+  }
+  if (longest == nullptr) return;
+  for (auto& l : lifted) {
+    if (l.value != nullptr && &l != longest) l.value->assign(text, l.start, l.size);
+  }
+  text.resize(longest->start + longest->size);
+  text.erase(0, longest->start);
+  *longest->value = std::move(text);
 }
 
 }  // namespace
 
-std::expected<nlohmann::json, std::string> parse_call_body(std::string_view text) {
+std::expected<nlohmann::json, std::string> parse_call_body(std::string text) {
   // The mark already in the text would be taken for a placeholder: then the reader reads it all.
-  if (text.size() < kLiftedLength || text.find(kMark) != std::string_view::npos) return fellgrove::json::parse_json(text);
+  if (text.size() < kLiftedLength || text.find(kMark) != std::string::npos) return fellgrove::json::parse_json(text);
 
   std::string reduced;
-  std::vector<std::string> lifted;
+  std::vector<Lifted> lifted;
   std::size_t copied = 0;  // text before this is in `reduced`
   std::size_t at = 0;
   while (at < text.size()) {
@@ -58,7 +82,7 @@ std::expected<nlohmann::json, std::string> parse_call_body(std::string_view text
     const void* quote = std::memchr(text.data() + start, '"', text.size() - start);
     if (quote == nullptr) break;  // unterminated: the reader says so
     const std::size_t end = static_cast<const char*>(quote) - text.data();
-    const std::string_view body = text.substr(start, end - start);
+    const std::string_view body = std::string_view(text).substr(start, end - start);
     if (!plain(body)) {
       // An escape (perhaps of a quote) or other bytes: step over the string a character at a time.
       std::size_t i = start;
@@ -73,13 +97,14 @@ std::expected<nlohmann::json, std::string> parse_call_body(std::string_view text
     if (key || body.size() < kLiftedLength) continue;
     reduced.append(text, copied, start - copied).append(kMark).append(std::to_string(lifted.size())).push_back('"');
     copied = at;
-    lifted.emplace_back(body);
+    lifted.push_back({start, body.size()});
   }
   if (lifted.empty()) return fellgrove::json::parse_json(text);
   reduced.append(text, copied);
   auto parsed = fellgrove::json::parse_json(reduced);
   if (!parsed) return fellgrove::json::parse_json(text);  // the reader's own words, about the text as sent
-  restore(*parsed, lifted);
+  find_places(*parsed, lifted);
+  restore(text, lifted);
   return parsed;
 }
 

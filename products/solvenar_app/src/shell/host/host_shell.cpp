@@ -140,8 +140,8 @@ std::optional<HttpResponse> HostShell::screen(const HttpRequest& request) const 
 // Only requests the screen admitted arrive here, on the connection's thread in its strand.
 void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest request) {
   if (request.path == "/ipc") {
-    auto parsed = parse_call_body(request.body);
-    std::string().swap(request.body);  // the command may run a while: its arguments are enough
+    // Taken by the reader: the command may run a while, and its arguments are all it keeps.
+    auto parsed = parse_call_body(std::move(request.body));
     nlohmann::json call = parsed ? std::move(*parsed) : nlohmann::json();
     if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
       connection->respond(json_response(400, Reply{false, "the body must be {\"cmd\": NAME, \"args\": {...}}"}.envelope()));

@@ -17,7 +17,7 @@ struct HttpRequest {
   std::string path;
   std::string query;
   std::map<std::string, std::string> headers;  // names lower-cased
-  std::size_t content_length = 0;              // as declared; nothing is allocated for it
+  std::size_t content_length = 0;              // as declared
   bool keep_alive = true;
   std::string body;
 

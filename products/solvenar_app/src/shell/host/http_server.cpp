@@ -5,7 +5,10 @@
 #include <asio/post.hpp>
 #include <asio/write.hpp>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <thread>
 
 #include "services/api_layer/http/status_reason.hpp"
@@ -16,9 +19,16 @@ namespace {
 // Bytes read and dropped after a refusal, so the client sees the answer rather than a reset.
 constexpr std::size_t kMaxDrainedBytes = 1024 * 1024;
 
-// How far ahead of the bytes come a large body's buffer grows: about one read, so the bytes made
-// ready for it are few more than those it takes.
-constexpr std::size_t kBodyStep = 256 * 1024;
+// Asks for huge pages where `text`'s capacity covers whole ones. Most of a large body's time went
+// to taking fresh pages (each one faulted in and cleared as the bytes land on it); huge pages come
+// 512 at a time. Only a hint: without them the buffer works as before.
+void advise_huge_pages(std::string& text) {
+  constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
+  const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t last = (begin + text.capacity()) & ~(kHuge - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 std::string serialize(const HttpResponse& r, bool keep_alive) {
   std::string out;
@@ -66,11 +76,11 @@ void HttpConnection::read_more() {
   auto self = shared_from_this();
   const std::size_t body_left = phase_ == Phase::Body ? request_.content_length - in_.size() : 0;
   if (body_left > chunk_.size()) {
-    // A large body is read straight into its place, a bounded step ahead of what has come.
+    // A large body is read straight into its place in the buffer reserved for it, which is neither
+    // filled nor moved ahead of the bytes: only the pages the bytes land on are taken.
     const std::size_t had = in_.size();
-    in_.resize(had + std::min(body_left, kBodyStep));
-    socket_.async_read_some(asio::buffer(in_.data() + had, in_.size() - had), [self, had](std::error_code ec,
-                                                                                         std::size_t n) {
+    in_.resize_and_overwrite(had + body_left, [](char*, std::size_t size) { return size; });
+    socket_.async_read_some(asio::buffer(in_.data() + had, body_left), [self, had](std::error_code ec, std::size_t n) {
       self->in_.resize(had + n);
       self->took(ec);
     });
@@ -114,6 +124,12 @@ void HttpConnection::take_bytes() {
       if (auto refusal = shared_->screen(request_)) return refuse(std::move(*refusal));
     }
     if (request_.content_length > limits.max_body_bytes) return refuse({413, {}, {}});
+    // Reserved once, within the limit: growing by doubling moved the bytes already read each time
+    // and took fresh pages for them again, and fresh pages are what a large body costs.
+    if (request_.content_length > chunk_.size()) {
+      in_.reserve(request_.content_length);
+      advise_huge_pages(in_);
+    }
     phase_ = Phase::Body;
   }
   if (phase_ == Phase::Body) {

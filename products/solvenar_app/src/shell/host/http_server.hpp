@@ -9,12 +9,12 @@
 // the handler, in the connection's strand, which answers then or later, from any thread,
 // through the connection's `respond`, or turns it into an event stream.
 //
-// Bounds: the head and the body have size limits (431 and 413), a body grows only as its bytes
-// arrive, connections beyond the cap are answered 503 and closed, a connection that waits for a
-// request without a byte for the idle time is closed, a head that is still incomplete the head
-// time after its first byte is answered 408 and closed (so clients that trickle a byte at a
-// time cannot hold the cap), and accept errors that can pass (out of descriptors or memory) wait
-// before the next accept.
+// Bounds: the head and the body have size limits (431 and 413), a body's buffer is reserved once
+// for its declared length but takes memory only as its bytes arrive, connections beyond the cap
+// are answered 503 and closed, a connection that waits for a request without a byte for the idle
+// time is closed, a head that is still incomplete the head time after its first byte is answered
+// 408 and closed (so clients that trickle a byte at a time cannot hold the cap), and accept
+// errors that can pass (out of descriptors or memory) wait before the next accept.
 
 #include <array>
 #include <atomic>

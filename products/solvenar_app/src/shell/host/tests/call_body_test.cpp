@@ -23,6 +23,8 @@ TEST(CallBody, ReadsEveryBodyAsTheJsonReaderDoes) {
       R"({"cmd":"save","args":{"l":"\\u0000 0)" + longer + R"("}})",
       R"(  {"cmd" :"save",	"args":	{ "m" :
 ")" + longer + R"("  } } )",
+      R"({"cmd":"save","args":{"s":")" + std::string(900, 's') + R"(","t":[")" + note + R"("],"u":")" + longer + R"("}})",
+      R"({"cmd":"save","args":{"v":")" + note + R"(","w":")" + longer + R"(","v":")" + std::string(600, 'y') + R"("}})",
       R"({"cmd":"short"})",
       // refused
       R"({"cmd":"save","args":{"n":")" + longer + R"(",}})",

@@ -201,6 +201,33 @@ TEST(HttpServerBounds, BodiesInPiecesAndPipelinedRequestsArriveWhole) {
   EXPECT_TRUE(bad.read_to_end().starts_with("HTTP/1.1 505 "));
 }
 
+TEST(HttpServerBounds, ALargeBodyArrivesByteForByteInWhateverPiecesItComes) {
+  asio::io_context io;
+  HttpServer server(io, "127.0.0.1", 0,
+                    [](std::shared_ptr<HttpConnection> c, HttpRequest r) { c->respond({200, {}, std::move(r.body)}); });
+  server.start_accepting();
+  std::thread loop([&] { io.run(); });
+  {
+    std::string body(3 << 20, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>((i * 7 + i / 4093) & 0xFF);
+    const std::string request = post("/big", body);
+    const std::size_t pieces[] = {request.size() - body.size() + 100, 70000, 1, 1 << 20, 3};
+    Client c(server.port());
+    std::size_t sent = 0;
+    for (const std::size_t piece : pieces) {
+      c.send(std::string_view(request).substr(sent, piece));
+      sent += piece;
+      std::this_thread::sleep_for(5ms);
+    }
+    c.send(request.substr(sent) + post("/next", "xyz"));
+    const std::string answer = c.read_answer();
+    EXPECT_TRUE(answer.substr(answer.find("\r\n\r\n") + 4) == body) << "the body came back changed";
+    EXPECT_TRUE(c.read_answer().ends_with("\r\n\r\nxyz"));
+  }
+  io.stop();
+  loop.join();
+}
+
 TEST(HttpServerBounds, ALargeAnswerToAClientThatDoesNotReadHoldsUpNoOtherClient) {
   asio::io_context io;
   HttpServer server(io, "127.0.0.1", 0, [](std::shared_ptr<HttpConnection> c, HttpRequest r) {
