@@ -1,5 +1,6 @@
 #include "support/json_text.hpp"
 
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -60,25 +61,37 @@ std::size_t text_heap_bytes(std::size_t length) {
   return length <= kShortStringBytes ? 0 : (length + 1 + 8 + 15) / 16 * 16;
 }
 
-// Adds up the estimate while nlohmann's reader walks the text; a false return stops it.
-class CostCounter : public nlohmann::json_sax<nlohmann::json> {
+// Adds up the estimate while nlohmann's reader walks the text, handing every event on to `Next`
+// (a sink that builds nothing, or the builder of the value); a false return stops the reading.
+// Counting first means a builder behind it never grows past the budget.
+template <class Next>
+class CostCounter {
  public:
-  explicit CostCounter(std::size_t limit) : limit_(limit) {}
-  std::size_t cost() const { return cost_; }
+  using number_integer_t = nlohmann::json::number_integer_t;
+  using number_unsigned_t = nlohmann::json::number_unsigned_t;
+  using number_float_t = nlohmann::json::number_float_t;
+  using string_t = nlohmann::json::string_t;
+  using binary_t = nlohmann::json::binary_t;
 
-  bool null() override { return value(0); }
-  bool boolean(bool) override { return value(0); }
-  bool number_integer(number_integer_t) override { return value(0); }
-  bool number_unsigned(number_unsigned_t) override { return value(0); }
-  bool number_float(number_float_t, const string_t&) override { return value(0); }
-  bool string(string_t& text) override { return value(kStringBytes + text_heap_bytes(text.size())); }
-  bool binary(binary_t& bytes) override { return value(kStringBytes + bytes.size()); }
-  bool start_object(std::size_t) override { return open(kObjectBytes, false); }
-  bool key(string_t& name) override { return add(kMemberNodeBytes + text_heap_bytes(name.size())); }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(kArrayBytes, true); }
-  bool end_array() override { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+  CostCounter(std::size_t limit, Next& next) : limit_(limit), next_(next) {}
+  std::size_t cost() const { return cost_; }
+  bool over_limit() const { return cost_ > limit_; }
+
+  bool null() { return value(0) && next_.null(); }
+  bool boolean(bool flag) { return value(0) && next_.boolean(flag); }
+  bool number_integer(number_integer_t n) { return value(0) && next_.number_integer(n); }
+  bool number_unsigned(number_unsigned_t n) { return value(0) && next_.number_unsigned(n); }
+  bool number_float(number_float_t n, const string_t& text) { return value(0) && next_.number_float(n, text); }
+  bool string(string_t& text) { return value(kStringBytes + text_heap_bytes(text.size())) && next_.string(text); }
+  bool binary(binary_t& bytes) { return value(kStringBytes + bytes.size()) && next_.binary(bytes); }
+  bool start_object(std::size_t n) { return open(kObjectBytes, false) && next_.start_object(n); }
+  bool key(string_t& name) { return add(kMemberNodeBytes + text_heap_bytes(name.size())) && next_.key(name); }
+  bool end_object() { return close() && next_.end_object(); }
+  bool start_array(std::size_t n) { return open(kArrayBytes, true) && next_.start_array(n); }
+  bool end_array() { return close() && next_.end_array(); }
+  bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& e) {
+    return next_.parse_error(at, token, e);
+  }
 
  private:
   bool add(std::size_t bytes) {
@@ -100,7 +113,47 @@ class CostCounter : public nlohmann::json_sax<nlohmann::json> {
   std::size_t limit_;
   std::size_t cost_ = 0;
   std::vector<bool> in_array_;
+  Next& next_;
 };
+
+// Takes every event and builds nothing: the counting pass alone.
+struct NoValue {
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(nlohmann::json::number_integer_t) { return true; }
+  bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
+  bool number_float(nlohmann::json::number_float_t, const nlohmann::json::string_t&) { return true; }
+  bool string(nlohmann::json::string_t&) { return true; }
+  bool binary(nlohmann::json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return true; }
+  bool key(nlohmann::json::string_t&) { return true; }
+  bool end_object() { return true; }
+  bool start_array(std::size_t) { return true; }
+  bool end_array() { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+// nlohmann's own builder of the value (the one its parse uses), keeping the reader's error text
+// instead of throwing it.
+class ValueBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+ public:
+  explicit ValueBuilder(nlohmann::json& value) : json_sax_dom_parser(value, false) {}
+  const std::string& error() const { return error_; }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error_ = e.what();
+    return false;
+  }
+
+ private:
+  std::string error_;
+};
+
+template <class Next>
+bool read_counted(std::string_view text, CostCounter<Next>& counter) {
+  return nlohmann::json::sax_parse(text.begin(), text.end(), &counter, nlohmann::json::input_format_t::json, true,
+                                   false);
+}
 
 }  // namespace
 
@@ -113,20 +166,29 @@ std::string json_cost_error(std::size_t text_bytes) {
 }
 
 std::size_t json_decoded_cost(std::string_view text, std::size_t limit) {
-  CostCounter counter(limit);
-  nlohmann::json::sax_parse(text.begin(), text.end(), &counter, nlohmann::json::input_format_t::json, true, false);
+  NoValue nothing;
+  CostCounter counter(limit, nothing);
+  read_counted(text, counter);
   return counter.cost();
 }
 
 std::string nul_byte_error(std::size_t at) { return fmt::format("syntax error: a NUL byte at offset {}", at); }
 
-std::expected<nlohmann::json, std::string> parse_json(std::string_view text, std::size_t max_depth) {
+namespace {
+
+// The refusals that come before reading: a NUL byte anywhere, then nesting past the limit.
+std::optional<std::string> refused_before_reading(std::string_view text, std::size_t max_depth) {
   // nlohmann's reader takes a NUL byte for the end of the input and would accept the text before
   // it; JSON allows none anywhere (inside a string it must be escaped).
-  if (const auto at = text.find('\0'); at != std::string_view::npos) return std::unexpected(nul_byte_error(at));
-  if (nesting_depth(text, max_depth) > max_depth) {
-    return std::unexpected(fmt::format("nesting deeper than {} levels", max_depth));
-  }
+  if (const auto at = text.find('\0'); at != std::string_view::npos) return nul_byte_error(at);
+  if (nesting_depth(text, max_depth) > max_depth) return fmt::format("nesting deeper than {} levels", max_depth);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::expected<nlohmann::json, std::string> parse_json(std::string_view text, std::size_t max_depth) {
+  if (auto refused = refused_before_reading(text, max_depth)) return std::unexpected(std::move(*refused));
   try {
     return nlohmann::json::parse(text.begin(), text.end());
   } catch (const nlohmann::json::exception& e) {
@@ -135,12 +197,17 @@ std::expected<nlohmann::json, std::string> parse_json(std::string_view text, std
 }
 
 std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view text, std::size_t max_depth) {
-  // The nesting is checked first, so the counting pass never meets a deep text.
-  if (nesting_depth(text, max_depth) <= max_depth && text.find('\0') == std::string_view::npos) {
-    const std::size_t budget = kOutsideJsonCostAllowance + kOutsideJsonCostPerByte * text.size();
-    if (json_decoded_cost(text, budget) > budget) return std::unexpected(json_cost_error(text.size()));
-  }
-  return parse_json(text, max_depth);
+  if (auto refused = refused_before_reading(text, max_depth)) return std::unexpected(std::move(*refused));
+  // One reading both counts and builds: the count runs ahead of the value, so the value stops
+  // growing as soon as the estimate passes the budget, and a reading error met before that is
+  // the reader's own.
+  const std::size_t budget = kOutsideJsonCostAllowance + kOutsideJsonCostPerByte * text.size();
+  nlohmann::json value;
+  ValueBuilder builder(value);
+  CostCounter counter(budget, builder);
+  if (read_counted(text, counter)) return value;
+  if (counter.over_limit()) return std::unexpected(json_cost_error(text.size()));
+  return std::unexpected(without_exception_prefix(builder.error()));
 }
 
 }  // namespace fellgrove::json

@@ -53,7 +53,8 @@ std::expected<nlohmann::json, std::string> parse_json(std::string_view text,
 
 // The same for a text from outside the program, which is also refused (`json_cost_error`) when
 // its values would cost more than kOutsideJsonCostAllowance plus kOutsideJsonCostPerByte per byte
-// of the text; the check is one more pass over the text and builds nothing.
+// of the text; the estimate is added up in the same reading that builds the value, which stops
+// as soon as the estimate passes the budget.
 std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view text,
                                                               std::size_t max_depth = kOutsideJsonMaxDepth);
 
