@@ -27,24 +27,36 @@ void append_escape(std::string& out, unsigned char byte) {
   out.append(unicode, sizeof unicode);
 }
 
-}  // namespace
-
-void append_json_string(std::string& out, std::string_view text) {
-  std::string repaired;
-  if (!utf8::is_valid(text)) {
-    for (std::size_t pos = 0; pos < text.size();) utf8::append(repaired, utf8::next(text, pos));
-    text = repaired;
-  }
-  out += '"';
+// Writes `text` escaped, invalid UTF-8 repaired. The UTF-8 check starts at the first byte past
+// ASCII (what comes before it is valid whatever it is), so a plain ASCII text is read once.
+void append_escaped(std::string& out, std::string_view text) {
   std::size_t run_start = 0;
+  bool checked = false;  // the text is valid UTF-8
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x80 && !checked) {
+      if (!utf8::is_valid(text.substr(i))) {
+        out.append(text.data() + run_start, i - run_start);
+        std::string repaired;
+        for (std::size_t pos = i; pos < text.size();) utf8::append(repaired, utf8::next(text, pos));
+        append_escaped(out, repaired);
+        return;
+      }
+      checked = true;
+    }
     if (!needs_escape(byte)) continue;
     out.append(text.data() + run_start, i - run_start);
     append_escape(out, byte);
     run_start = i + 1;
   }
   out.append(text.data() + run_start, text.size() - run_start);
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  out += '"';
+  append_escaped(out, text);
   out += '"';
 }
 

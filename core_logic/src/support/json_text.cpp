@@ -1,5 +1,6 @@
 #include "support/json_text.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -73,9 +74,11 @@ class CostCounter {
   using string_t = nlohmann::json::string_t;
   using binary_t = nlohmann::json::binary_t;
 
-  CostCounter(std::size_t limit, Next& next) : limit_(limit), next_(next) {}
+  // `max_depth` stops the reading at an array or object that opens deeper than that.
+  CostCounter(std::size_t limit, std::size_t max_depth, Next& next) : limit_(limit), max_depth_(max_depth), next_(next) {}
   std::size_t cost() const { return cost_; }
   bool over_limit() const { return cost_ > limit_; }
+  bool too_deep() const { return in_array_.size() > max_depth_; }
 
   bool null() { return value(0) && next_.null(); }
   bool boolean(bool flag) { return value(0) && next_.boolean(flag); }
@@ -103,7 +106,7 @@ class CostCounter {
   bool open(std::size_t bytes, bool array) {
     const bool ok = value(bytes);
     in_array_.push_back(array);
-    return ok;
+    return ok && in_array_.size() <= max_depth_;
   }
   bool close() {
     if (!in_array_.empty()) in_array_.pop_back();
@@ -111,6 +114,7 @@ class CostCounter {
   }
 
   std::size_t limit_;
+  std::size_t max_depth_;
   std::size_t cost_ = 0;
   std::vector<bool> in_array_;
   Next& next_;
@@ -167,7 +171,7 @@ std::string json_cost_error(std::size_t text_bytes) {
 
 std::size_t json_decoded_cost(std::string_view text, std::size_t limit) {
   NoValue nothing;
-  CostCounter counter(limit, nothing);
+  CostCounter counter(limit, SIZE_MAX, nothing);
   read_counted(text, counter);
   return counter.cost();
 }
@@ -176,12 +180,14 @@ std::string nul_byte_error(std::size_t at) { return fmt::format("syntax error: a
 
 namespace {
 
+std::string nesting_error(std::size_t max_depth) { return fmt::format("nesting deeper than {} levels", max_depth); }
+
 // The refusals that come before reading: a NUL byte anywhere, then nesting past the limit.
 std::optional<std::string> refused_before_reading(std::string_view text, std::size_t max_depth) {
   // nlohmann's reader takes a NUL byte for the end of the input and would accept the text before
   // it; JSON allows none anywhere (inside a string it must be escaped).
   if (const auto at = text.find('\0'); at != std::string_view::npos) return nul_byte_error(at);
-  if (nesting_depth(text, max_depth) > max_depth) return fmt::format("nesting deeper than {} levels", max_depth);
+  if (nesting_depth(text, max_depth) > max_depth) return nesting_error(max_depth);
   return std::nullopt;
 }
 
@@ -197,15 +203,19 @@ std::expected<nlohmann::json, std::string> parse_json(std::string_view text, std
 }
 
 std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view text, std::size_t max_depth) {
-  if (auto refused = refused_before_reading(text, max_depth)) return std::unexpected(std::move(*refused));
-  // One reading both counts and builds: the count runs ahead of the value, so the value stops
-  // growing as soon as the estimate passes the budget, and a reading error met before that is
-  // the reader's own.
+  if (const auto at = text.find('\0'); at != std::string_view::npos) return std::unexpected(nul_byte_error(at));
+  // One reading counts, keeps to the nesting limit and builds: the count runs ahead of the value,
+  // so the value stops growing as soon as the estimate passes the budget. A text that reads
+  // whole nests no deeper than the reading allowed, so the scan for nesting runs only after a
+  // failed reading, to give the refusals in the same order as parse_json: nesting, then cost,
+  // then the reader's own error.
   const std::size_t budget = kOutsideJsonCostAllowance + kOutsideJsonCostPerByte * text.size();
   nlohmann::json value;
   ValueBuilder builder(value);
-  CostCounter counter(budget, builder);
+  CostCounter counter(budget, max_depth, builder);
   if (read_counted(text, counter)) return value;
+  if (auto refused = refused_before_reading(text, max_depth)) return std::unexpected(std::move(*refused));
+  if (counter.too_deep()) return std::unexpected(nesting_error(max_depth));
   if (counter.over_limit()) return std::unexpected(json_cost_error(text.size()));
   return std::unexpected(without_exception_prefix(builder.error()));
 }
