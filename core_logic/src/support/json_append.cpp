@@ -1,5 +1,6 @@
 #include "support/json_append.hpp"
 
+#include <array>
 #include <charconv>
 #include <string>
 
@@ -9,7 +10,17 @@ namespace fellgrove::json {
 
 namespace {
 
-constexpr bool needs_escape(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; }
+// What the writer does at each byte: copy it, escape it, or (past ASCII) check the UTF-8 first.
+enum class ByteKind : unsigned char { Copied, Escaped, PastAscii };
+
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+  std::array<ByteKind, 256> kinds{};
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte < 0x20 || byte == '"' || byte == '\\') kinds[byte] = ByteKind::Escaped;
+    if (byte >= 0x80) kinds[byte] = ByteKind::PastAscii;
+  }
+  return kinds;
+}();
 
 void append_escape(std::string& out, unsigned char byte) {
   switch (byte) {
@@ -34,7 +45,10 @@ void append_escaped(std::string& out, std::string_view text) {
   bool checked = false;  // the text is valid UTF-8
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x80 && !checked) {
+    const ByteKind kind = kByteKinds[byte];
+    if (kind == ByteKind::Copied) continue;
+    if (kind == ByteKind::PastAscii) {
+      if (checked) continue;
       if (!utf8::is_valid(text.substr(i))) {
         out.append(text.data() + run_start, i - run_start);
         std::string repaired;
@@ -43,8 +57,8 @@ void append_escaped(std::string& out, std::string_view text) {
         return;
       }
       checked = true;
+      continue;
     }
-    if (!needs_escape(byte)) continue;
     out.append(text.data() + run_start, i - run_start);
     append_escape(out, byte);
     run_start = i + 1;

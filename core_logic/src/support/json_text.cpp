@@ -62,39 +62,25 @@ std::size_t text_heap_bytes(std::size_t length) {
   return length <= kShortStringBytes ? 0 : (length + 1 + 8 + 15) / 16 * 16;
 }
 
-// Adds up the estimate while nlohmann's reader walks the text, handing every event on to `Next`
-// (a sink that builds nothing, or the builder of the value); a false return stops the reading.
-// Counting first means a builder behind it never grows past the budget.
-template <class Next>
-class CostCounter {
+// Adds up the estimate while nlohmann's reader walks the text; a false return stops it.
+class CostCounter : public nlohmann::json_sax<nlohmann::json> {
  public:
-  using number_integer_t = nlohmann::json::number_integer_t;
-  using number_unsigned_t = nlohmann::json::number_unsigned_t;
-  using number_float_t = nlohmann::json::number_float_t;
-  using string_t = nlohmann::json::string_t;
-  using binary_t = nlohmann::json::binary_t;
-
-  // `max_depth` stops the reading at an array or object that opens deeper than that.
-  CostCounter(std::size_t limit, std::size_t max_depth, Next& next) : limit_(limit), max_depth_(max_depth), next_(next) {}
+  explicit CostCounter(std::size_t limit) : limit_(limit) {}
   std::size_t cost() const { return cost_; }
-  bool over_limit() const { return cost_ > limit_; }
-  bool too_deep() const { return in_array_.size() > max_depth_; }
 
-  bool null() { return value(0) && next_.null(); }
-  bool boolean(bool flag) { return value(0) && next_.boolean(flag); }
-  bool number_integer(number_integer_t n) { return value(0) && next_.number_integer(n); }
-  bool number_unsigned(number_unsigned_t n) { return value(0) && next_.number_unsigned(n); }
-  bool number_float(number_float_t n, const string_t& text) { return value(0) && next_.number_float(n, text); }
-  bool string(string_t& text) { return value(kStringBytes + text_heap_bytes(text.size())) && next_.string(text); }
-  bool binary(binary_t& bytes) { return value(kStringBytes + bytes.size()) && next_.binary(bytes); }
-  bool start_object(std::size_t n) { return open(kObjectBytes, false) && next_.start_object(n); }
-  bool key(string_t& name) { return add(kMemberNodeBytes + text_heap_bytes(name.size())) && next_.key(name); }
-  bool end_object() { return close() && next_.end_object(); }
-  bool start_array(std::size_t n) { return open(kArrayBytes, true) && next_.start_array(n); }
-  bool end_array() { return close() && next_.end_array(); }
-  bool parse_error(std::size_t at, const std::string& token, const nlohmann::detail::exception& e) {
-    return next_.parse_error(at, token, e);
-  }
+  bool null() override { return value(0); }
+  bool boolean(bool) override { return value(0); }
+  bool number_integer(number_integer_t) override { return value(0); }
+  bool number_unsigned(number_unsigned_t) override { return value(0); }
+  bool number_float(number_float_t, const string_t&) override { return value(0); }
+  bool string(string_t& text) override { return value(kStringBytes + text_heap_bytes(text.size())); }
+  bool binary(binary_t& bytes) override { return value(kStringBytes + bytes.size()); }
+  bool start_object(std::size_t) override { return open(kObjectBytes, false); }
+  bool key(string_t& name) override { return add(kMemberNodeBytes + text_heap_bytes(name.size())); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(kArrayBytes, true); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
   bool add(std::size_t bytes) {
@@ -106,7 +92,7 @@ class CostCounter {
   bool open(std::size_t bytes, bool array) {
     const bool ok = value(bytes);
     in_array_.push_back(array);
-    return ok && in_array_.size() <= max_depth_;
+    return ok;
   }
   bool close() {
     if (!in_array_.empty()) in_array_.pop_back();
@@ -114,50 +100,48 @@ class CostCounter {
   }
 
   std::size_t limit_;
-  std::size_t max_depth_;
   std::size_t cost_ = 0;
   std::vector<bool> in_array_;
-  Next& next_;
 };
 
-// Takes every event and builds nothing: the counting pass alone.
-struct NoValue {
-  bool null() { return true; }
-  bool boolean(bool) { return true; }
-  bool number_integer(nlohmann::json::number_integer_t) { return true; }
-  bool number_unsigned(nlohmann::json::number_unsigned_t) { return true; }
-  bool number_float(nlohmann::json::number_float_t, const nlohmann::json::string_t&) { return true; }
-  bool string(nlohmann::json::string_t&) { return true; }
-  bool binary(nlohmann::json::binary_t&) { return true; }
-  bool start_object(std::size_t) { return true; }
-  bool key(nlohmann::json::string_t&) { return true; }
-  bool end_object() { return true; }
-  bool start_array(std::size_t) { return true; }
-  bool end_array() { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-};
+// The most that a byte of text adds to the estimate: an empty object in an array, "{},", takes a
+// slot and an object for its three bytes; the outermost values may add a little more once.
+constexpr std::size_t kMostCostPerByte = (kArraySlotBytes + kObjectBytes) / 3;
+constexpr std::size_t kMostCostOnce = 1024;
 
-// nlohmann's own builder of the value (the one its parse uses), keeping the reader's error text
-// instead of throwing it.
+// Whether the values of a text of `size` bytes could cost more than `budget` at all.
+constexpr bool may_cost_more(std::size_t size, std::size_t budget) {
+  return kMostCostPerByte * size + kMostCostOnce > budget;
+}
+
+// nlohmann's own builder of the value (the one its parse uses), stopping at an array or object
+// that opens deeper than `max_depth` and keeping the reader's error text instead of throwing it.
 class ValueBuilder : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
  public:
-  explicit ValueBuilder(nlohmann::json& value) : json_sax_dom_parser(value, false) {}
+  ValueBuilder(nlohmann::json& value, std::size_t max_depth) : json_sax_dom_parser(value, false), max_depth_(max_depth) {}
   const std::string& error() const { return error_; }
+  bool too_deep() const { return depth_ > max_depth_; }
 
+  bool start_object(std::size_t n) { return ++depth_ <= max_depth_ && json_sax_dom_parser::start_object(n); }
+  bool start_array(std::size_t n) { return ++depth_ <= max_depth_ && json_sax_dom_parser::start_array(n); }
+  bool end_object() {
+    --depth_;
+    return json_sax_dom_parser::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return json_sax_dom_parser::end_array();
+  }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
     error_ = e.what();
     return false;
   }
 
  private:
+  std::size_t max_depth_;
+  std::size_t depth_ = 0;
   std::string error_;
 };
-
-template <class Next>
-bool read_counted(std::string_view text, CostCounter<Next>& counter) {
-  return nlohmann::json::sax_parse(text.begin(), text.end(), &counter, nlohmann::json::input_format_t::json, true,
-                                   false);
-}
 
 }  // namespace
 
@@ -170,9 +154,8 @@ std::string json_cost_error(std::size_t text_bytes) {
 }
 
 std::size_t json_decoded_cost(std::string_view text, std::size_t limit) {
-  NoValue nothing;
-  CostCounter counter(limit, SIZE_MAX, nothing);
-  read_counted(text, counter);
+  CostCounter counter(limit);
+  nlohmann::json::sax_parse(text.begin(), text.end(), &counter, nlohmann::json::input_format_t::json, true, false);
   return counter.cost();
 }
 
@@ -204,19 +187,26 @@ std::expected<nlohmann::json, std::string> parse_json(std::string_view text, std
 
 std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view text, std::size_t max_depth) {
   if (const auto at = text.find('\0'); at != std::string_view::npos) return std::unexpected(nul_byte_error(at));
-  // One reading counts, keeps to the nesting limit and builds: the count runs ahead of the value,
-  // so the value stops growing as soon as the estimate passes the budget. A text that reads
-  // whole nests no deeper than the reading allowed, so the scan for nesting runs only after a
-  // failed reading, to give the refusals in the same order as parse_json: nesting, then cost,
-  // then the reader's own error.
+  // Only a text whose values could cost more than its budget is counted first, building nothing;
+  // the values of a smaller one cannot.
   const std::size_t budget = kOutsideJsonCostAllowance + kOutsideJsonCostPerByte * text.size();
+  if (may_cost_more(text.size(), budget)) {
+    // The nesting is checked first, so the counting pass never meets a deep text.
+    if (nesting_depth(text, max_depth) > max_depth) return std::unexpected(nesting_error(max_depth));
+    if (json_decoded_cost(text, budget) > budget) return std::unexpected(json_cost_error(text.size()));
+  }
+  // The reading keeps to the nesting limit, so a text that reads whole nests no deeper; the scan
+  // for nesting runs only after a failed reading, whose refusal it then gives before the
+  // reader's own error, as parse_json does.
   nlohmann::json value;
-  ValueBuilder builder(value);
-  CostCounter counter(budget, max_depth, builder);
-  if (read_counted(text, counter)) return value;
-  if (auto refused = refused_before_reading(text, max_depth)) return std::unexpected(std::move(*refused));
-  if (counter.too_deep()) return std::unexpected(nesting_error(max_depth));
-  if (counter.over_limit()) return std::unexpected(json_cost_error(text.size()));
+  ValueBuilder builder(value, max_depth);
+  if (nlohmann::json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true,
+                                false)) {
+    return value;
+  }
+  if (builder.too_deep() || nesting_depth(text, max_depth) > max_depth) {
+    return std::unexpected(nesting_error(max_depth));
+  }
   return std::unexpected(without_exception_prefix(builder.error()));
 }
 

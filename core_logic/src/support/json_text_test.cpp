@@ -134,6 +134,21 @@ TEST(ParseOutsideJson, GivesTheFirstRefusalOfNulNestingCostThenTheReadersOwnWher
   EXPECT_TRUE(parse_outside_json(std::string(128, '[') + std::string(128, ']')).has_value()) << "nesting at the limit";
 }
 
+// A text is read without a counting pass first when its values cannot pass the budget: no byte of
+// any shape adds more than 32 to the estimate (an empty object in an array: "{},"), beyond a
+// little for the outermost values.
+TEST(JsonDecodedCost, NoShapeCostsMoreThanThirtyTwoPerByte) {
+  const std::string_view items[] = {"{}", "[]", "\"\"", "0", "[{}]", "{\"\":{}}", "{\"\":\"\"}", "[[[]]]", "true"};
+  for (std::string_view item : items) {
+    for (std::size_t count : {1u, 7u, 100000u}) {
+      const std::string text = array_of(item, count);
+      EXPECT_LE(json_decoded_cost(text, SIZE_MAX), 32 * text.size() + 1024) << item << " x" << count;
+    }
+  }
+  const std::string deep = std::string(128, '[') + std::string(128, ']');
+  EXPECT_LE(json_decoded_cost(deep, SIZE_MAX), 32 * deep.size() + 1024);
+}
+
 TEST(JsonDecodedCost, StopsCountingOnceTheLimitIsPassed) {
   const std::string text = array_of("{}", 100000);
   const std::size_t whole = json_decoded_cost(text, SIZE_MAX);
