@@ -1,5 +1,6 @@
 #include "support/json_text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -13,29 +14,6 @@ namespace fellgrove::json {
 namespace {
 
 constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
-
-// The deepest nesting of arrays and objects, counted outside strings; stops early once the
-// limit is passed so a hostile text costs one pass at most.
-std::size_t nesting_depth(std::string_view text, std::size_t limit) {
-  std::size_t depth = 0, deepest = 0;
-  bool in_string = false, escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    if (c == '"') in_string = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > deepest) deepest = depth;
-      if (deepest > limit) return deepest;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
-}
 
 std::string without_exception_prefix(std::string_view what) {
   // nlohmann's texts read "[json.exception.parse_error.101] parse error at line 1, column 2: ...".
@@ -60,6 +38,48 @@ constexpr std::size_t kShortStringBytes = 15;  // kept inside the string itself
 
 std::size_t text_heap_bytes(std::size_t length) {
   return length <= kShortStringBytes ? 0 : (length + 1 + 8 + 15) / 16 * 16;
+}
+
+// What one pass over a text tells, outside its strings: how deep its arrays and objects nest
+// (the pass stops early once past `depth_limit`, so a hostile text costs one pass at most), and
+// a bound on its values' estimate that no reading of it, whole or cut short by an error, passes.
+// Every value and member name comes at the start or after "[", "{", "," or ":", and costs at
+// most an object in an array or a member's node besides the heap block of its text, which the
+// text's raw length bounds.
+struct TextShape {
+  std::size_t depth = 0;
+  std::size_t most_cost = 0;
+};
+
+TextShape text_shape(std::string_view text, std::size_t depth_limit) {
+  constexpr std::size_t kMostPerValue = std::max(kArraySlotBytes + kObjectBytes, kMemberNodeBytes);
+  std::size_t depth = 0, deepest = 0, openings = 1, text_bytes = 0, string_start = 0;
+  bool in_string = false, escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') {
+        in_string = false;
+        text_bytes += text_heap_bytes(i - string_start);
+      }
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+      string_start = i + 1;
+    } else if (c == '[' || c == '{') {
+      ++openings;
+      if (++depth > deepest) deepest = depth;
+      if (deepest > depth_limit) return {deepest, SIZE_MAX};
+    } else if (c == ',' || c == ':') {
+      ++openings;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return {deepest, openings * kMostPerValue + text_bytes};
 }
 
 // Adds up the estimate while nlohmann's reader walks the text; a false return stops it.
@@ -170,7 +190,7 @@ std::optional<std::string> refused_before_reading(std::string_view text, std::si
   // nlohmann's reader takes a NUL byte for the end of the input and would accept the text before
   // it; JSON allows none anywhere (inside a string it must be escaped).
   if (const auto at = text.find('\0'); at != std::string_view::npos) return nul_byte_error(at);
-  if (nesting_depth(text, max_depth) > max_depth) return nesting_error(max_depth);
+  if (text_shape(text, max_depth).depth > max_depth) return nesting_error(max_depth);
   return std::nullopt;
 }
 
@@ -191,9 +211,13 @@ std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view t
   // the values of a smaller one cannot.
   const std::size_t budget = kOutsideJsonCostAllowance + kOutsideJsonCostPerByte * text.size();
   if (may_cost_more(text.size(), budget)) {
-    // The nesting is checked first, so the counting pass never meets a deep text.
-    if (nesting_depth(text, max_depth) > max_depth) return std::unexpected(nesting_error(max_depth));
-    if (json_decoded_cost(text, budget) > budget) return std::unexpected(json_cost_error(text.size()));
+    // The nesting is checked first, so the counting pass never meets a deep text; the pass runs
+    // only when the bound of one scan leaves it in doubt.
+    const TextShape shape = text_shape(text, max_depth);
+    if (shape.depth > max_depth) return std::unexpected(nesting_error(max_depth));
+    if (shape.most_cost > budget && json_decoded_cost(text, budget) > budget) {
+      return std::unexpected(json_cost_error(text.size()));
+    }
   }
   // The reading keeps to the nesting limit, so a text that reads whole nests no deeper; the scan
   // for nesting runs only after a failed reading, whose refusal it then gives before the
@@ -204,7 +228,7 @@ std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view t
                                 false)) {
     return value;
   }
-  if (builder.too_deep() || nesting_depth(text, max_depth) > max_depth) {
+  if (builder.too_deep() || text_shape(text, max_depth).depth > max_depth) {
     return std::unexpected(nesting_error(max_depth));
   }
   return std::unexpected(without_exception_prefix(builder.error()));
