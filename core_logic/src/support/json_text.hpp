@@ -53,7 +53,9 @@ std::expected<nlohmann::json, std::string> parse_json(std::string_view text,
 
 // The same for a text from outside the program, which is also refused (`json_cost_error`) when
 // its values would cost more than kOutsideJsonCostAllowance plus kOutsideJsonCostPerByte per byte
-// of the text; the check is one more pass over the text and builds nothing.
+// of the text, before anything is built. The text is read once when its size alone, or else one
+// scan of it, shows that its values cannot pass that budget; otherwise a counting pass that
+// builds nothing comes first.
 std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view text,
                                                               std::size_t max_depth = kOutsideJsonMaxDepth);
 

@@ -112,6 +112,45 @@ TEST(ParseOutsideJson, TextsWhoseValuesWouldCostFarMoreThanTheirSizeAreRefused) 
   EXPECT_TRUE(parse_outside_json("{\"a\":}").error().starts_with("parse error at line 1, column 6"));
 }
 
+TEST(ParseOutsideJson, GivesTheFirstRefusalOfNulNestingCostThenTheReadersOwnWhereverEachStands) {
+  const std::string deep = std::string(129, '[') + std::string(129, ']');
+  const std::string costly = array_of("{}", (6u << 20) / 3);
+  struct Case {
+    std::string item;
+    std::string text;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a NUL after deep nesting", deep + std::string(1, '\0'), nul_byte_error(deep.size())},
+      {"deep nesting after a syntax error", "[1,," + deep, "nesting deeper than 128 levels"},
+      {"deep nesting after too many values", "[" + costly + "," + deep + "]", "nesting deeper than 128 levels"},
+      {"a syntax error after too many values", "[" + costly + ",,]", json_cost_error(costly.size() + 4)},
+      {"deep nesting alone", "[" + deep + "]", "nesting deeper than 128 levels"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_outside_json(c.text);
+    ASSERT_FALSE(parsed.has_value()) << c.item;
+    EXPECT_EQ(parsed.error(), c.error) << c.item;
+  }
+  EXPECT_TRUE(parse_outside_json("[1,,2]").error().starts_with("parse error at line 1, column 4")) << "a syntax error";
+  EXPECT_TRUE(parse_outside_json(std::string(128, '[') + std::string(128, ']')).has_value()) << "nesting at the limit";
+}
+
+// A text is read without a counting pass first when its values cannot pass the budget: no byte of
+// any shape adds more than 32 to the estimate (an empty object in an array: "{},"), beyond a
+// little for the outermost values.
+TEST(JsonDecodedCost, NoShapeCostsMoreThanThirtyTwoPerByte) {
+  const std::string_view items[] = {"{}", "[]", "\"\"", "0", "[{}]", "{\"\":{}}", "{\"\":\"\"}", "[[[]]]", "true"};
+  for (std::string_view item : items) {
+    for (std::size_t count : {1u, 7u, 100000u}) {
+      const std::string text = array_of(item, count);
+      EXPECT_LE(json_decoded_cost(text, SIZE_MAX), 32 * text.size() + 1024) << item << " x" << count;
+    }
+  }
+  const std::string deep = std::string(128, '[') + std::string(128, ']');
+  EXPECT_LE(json_decoded_cost(deep, SIZE_MAX), 32 * deep.size() + 1024);
+}
+
 TEST(JsonDecodedCost, StopsCountingOnceTheLimitIsPassed) {
   const std::string text = array_of("{}", 100000);
   const std::size_t whole = json_decoded_cost(text, SIZE_MAX);
