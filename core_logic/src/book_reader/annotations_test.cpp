@@ -14,7 +14,6 @@ using testing::random_key;
 using testing::small_library;
 using testing::TempStore;
 
-
 AcimAnnotationInput input(std::string section = "text-0001", std::string kind = "highlight",
                           std::string color = "blue") {
   return {std::move(section), std::move(kind), "p1:0-5", "First words", "", std::move(color)};
