@@ -49,5 +49,7 @@ function(embed_files target)
   file(CONFIGURE OUTPUT "${out}/${EF_NAME}.S" CONTENT "${asm}" @ONLY)
   file(CONFIGURE OUTPUT "${out}/${EF_NAME}.cpp" CONTENT "${cpp}" @ONLY)
   set_source_files_properties("${out}/${EF_NAME}.S" PROPERTIES OBJECT_DEPENDS "${deps}")
+  # Compiled on its own in a unity build: a changed file list then rebuilds only this table.
+  set_source_files_properties("${out}/${EF_NAME}.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${target} PRIVATE "${out}/${EF_NAME}.S" "${out}/${EF_NAME}.cpp")
 endfunction()

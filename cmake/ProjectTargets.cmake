@@ -2,6 +2,12 @@
 
 add_library(project_options INTERFACE)
 target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic)
+# In a unity build each source is an included file, and GCC takes a type of an included file that
+# holds a member of an anonymous-namespace type (a coroutine's frame, say) for a header's type
+# that could be used elsewhere: the warning says nothing true there.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(project_options INTERFACE -Wno-subobject-linkage)
+endif()
 if(SOLVENAR_SANITIZE)
   target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)

@@ -11,7 +11,7 @@ namespace solvenar::partner_site {
 
 namespace {
 
-std::int64_t checked_week(std::int64_t week, bool whole_programme_allowed) {
+std::int64_t checked_programme_week(std::int64_t week, bool whole_programme_allowed) {
   if (week < (whole_programme_allowed ? 0 : 1) || week > 75) {
     refuse(400, "rest_invalid_param", "Invalid parameter(s): weekNumber");
   }
@@ -95,7 +95,7 @@ Reply study_group_delete(RouteContext& ctx) {
 Reply meeting_video_save(RouteContext& ctx) {
   MeetingVideo video{.id = ctx.body_text("id"),
                      .cohort_id = ctx.cohort(ctx.body_text("cohortId")),
-                     .week_number = checked_week(ctx.body_int("weekNumber"), false),
+                     .week_number = checked_programme_week(ctx.body_int("weekNumber"), false),
                      .title = ctx.body_text("title"),
                      .video_url = ctx.body_text("videoUrl"),
                      .updated_at = ctx.now};
@@ -115,7 +115,7 @@ Reply meeting_video_delete(RouteContext& ctx) { return ctx.delete_entry(ctx.comm
 Reply resource_save(RouteContext& ctx) {
   Resource r{.id = ctx.body_text("id"),
              .cohort_id = ctx.cohort(ctx.body_text("cohortId")),
-             .week_number = checked_week(ctx.body_int("weekNumber"), true),
+             .week_number = checked_programme_week(ctx.body_int("weekNumber"), true),
              .lesson_number = ctx.body_int("lessonNumber"),
              .title = ctx.body_text("title"),
              .description = ctx.body_text("description"),

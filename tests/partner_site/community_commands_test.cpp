@@ -23,10 +23,6 @@ using nlohmann::json;
 
 const std::string kCohortText = kCurrentCohort;
 
-json attributes_of(const fellgrove::Element& element) {
-  return *fellgrove::read_element_payload(element, std::nullopt);
-}
-
 bool is_uuid_v4(const std::string& text) {
   static const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   return std::regex_match(text, form);

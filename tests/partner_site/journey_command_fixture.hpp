@@ -24,6 +24,7 @@
 #include "security/security_state.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "security/member_credentials.hpp"
+#include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"
 #include "support/configured_partner_http.hpp"
 #include "support/signed_in_store.hpp"
@@ -113,5 +114,10 @@ class JourneyCommandTest : public ::testing::Test {
   std::string user_id;
   std::vector<std::uint8_t> master_key;
 };
+
+// The attributes an element keeps, read as they were stored.
+inline nlohmann::json attributes_of(const fellgrove::Element& element) {
+  return *fellgrove::read_element_payload(element, std::nullopt);
+}
 
 }  // namespace solvenar::partner_site::testing

@@ -19,10 +19,6 @@ namespace {
 
 using nlohmann::json;
 
-json attributes_of(const fellgrove::Element& element) {
-  return *fellgrove::read_element_payload(element, std::nullopt);
-}
-
 std::vector<std::string> part_names(const SiteRequest& request) {
   std::vector<std::string> names;
   for (const auto& part : request.parts) names.push_back(part.name);

@@ -11,22 +11,14 @@
 namespace fellgrove {
 namespace {
 
+using testing::record_by_id;
 using testing::small_library;
 using testing::TempStore;
-
-std::string error_text(const CoreError& e) { return fmt_core_error(e); }
 
 Status store_records(StorageState& store, const std::vector<SeedRecord>& records) {
   std::vector<Element> elements;
   for (const auto& r : records) elements.push_back(*seed_record_element(r));
   return store.save_elements_batch(elements);
-}
-
-SeedRecord& record_by_id(std::vector<SeedRecord>& records, std::string_view id) {
-  for (auto& r : records) {
-    if (r.id == id) return r;
-  }
-  throw std::runtime_error("no record " + std::string(id));
 }
 
 TEST(AcimSections, ElementIdUpperCasesAsciiOnly) {
@@ -40,7 +32,7 @@ TEST(AcimSections, RequiredTextAttributeTrimsAndRefusesBlankOrNonText) {
   for (const char* name : {"Blank", "Number", "Absent"}) {
     auto r = required_text_attribute(a, name, "section");
     ASSERT_FALSE(r);
-    EXPECT_EQ(error_text(r.error()), fmt::format("Validation error: Veyrith section element is missing {}", name));
+    EXPECT_EQ(fmt_core_error(r.error()), fmt::format("Validation error: Veyrith section element is missing {}", name));
   }
   EXPECT_FALSE(required_text_attribute(nlohmann::json::array(), "Title", "progress"));
 }
@@ -103,7 +95,7 @@ TEST(AcimSections, LoadsInBookOrderAndFindsByKeyInAnyAsciiCase) {
   TempStore t;
   ASSERT_TRUE(ensure_acim_catalog_seed(t.storage(), small_library()));
   auto sections = load_acim_sections(t.storage(), "u1");
-  ASSERT_TRUE(sections) << error_text(sections.error());
+  ASSERT_TRUE(sections) << fmt_core_error(sections.error());
   std::vector<std::string> ids;
   for (const auto& s : *sections) ids.push_back(s.section_id);
   EXPECT_EQ(ids, (std::vector<std::string>{"text-0001", "text-0002", "workbook-0001", "workbook-0002", "manual-0001",
@@ -114,7 +106,7 @@ TEST(AcimSections, LoadsInBookOrderAndFindsByKeyInAnyAsciiCase) {
   EXPECT_EQ(found->title, "Second");
   EXPECT_EQ(found->sort_order, 2);
   auto missing = find_acim_section(t.storage(), " text-0002");
-  EXPECT_EQ(error_text(missing.error()), "Storage error: ACIM section ' text-0002' not found");
+  EXPECT_EQ(fmt_core_error(missing.error()), "Storage error: ACIM section ' text-0002' not found");
 }
 
 struct LoadCase {
@@ -180,10 +172,10 @@ TEST(AcimSections, LoadChecksBookStructuresAgainstSections) {
     ASSERT_TRUE(store_records(t.storage(), records));
     auto loaded = load_acim_sections(t.storage(), "u1");
     if (std::string_view(c.error).empty()) {
-      EXPECT_TRUE(loaded) << error_text(loaded.error());
+      EXPECT_TRUE(loaded) << fmt_core_error(loaded.error());
     } else {
       ASSERT_FALSE(loaded);
-      EXPECT_EQ(error_text(loaded.error()), c.error);
+      EXPECT_EQ(fmt_core_error(loaded.error()), c.error);
     }
   }
 }
@@ -203,7 +195,7 @@ TEST(AcimSections, MissingStructuresFailWithTheFirstBook) {
   auto records = small_library();
   records.resize(records.size() - 3);
   ASSERT_TRUE(store_records(t.storage(), records));
-  EXPECT_EQ(error_text(load_acim_sections(t.storage(), "u1").error()), "Storage error: ACIM text IAM sequence not found");
+  EXPECT_EQ(fmt_core_error(load_acim_sections(t.storage(), "u1").error()), "Storage error: ACIM text IAM sequence not found");
 }
 
 }  // namespace

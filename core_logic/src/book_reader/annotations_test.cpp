@@ -9,12 +9,10 @@
 namespace fellgrove {
 namespace {
 
+using testing::clock_at_100;
 using testing::random_key;
 using testing::small_library;
 using testing::TempStore;
-
-std::string error_text(const CoreError& e) { return fmt_core_error(e); }
-Result<std::int64_t> clock_at_100() { return 100; }
 
 AcimAnnotationInput input(std::string section = "text-0001", std::string kind = "highlight",
                           std::string color = "blue") {
@@ -49,7 +47,7 @@ TEST_F(Annotations, SaveNormalisesKindColourAndCutsLongTextsByCharacters) {
   AcimAnnotationInput in{"TEXT-0001", " \n HighLight\t", std::string(3000, 'a'), "  é" + std::string(5000, 'b'),
                          "  my note  ", " ROSE "};
   auto saved = save(in);
-  ASSERT_TRUE(saved) << error_text(saved.error());
+  ASSERT_TRUE(saved) << fmt_core_error(saved.error());
   EXPECT_EQ(saved->section_id, "text-0001");
   EXPECT_EQ(saved->book, "text");
   EXPECT_EQ(saved->kind, "highlight");
@@ -98,11 +96,11 @@ TEST_F(Annotations, SaveRefusalsInTheirOrder) {
   for (const auto& c : cases) {
     auto r = save(c.in);
     ASSERT_FALSE(r) << c.error;
-    EXPECT_EQ(error_text(r.error()), c.error);
+    EXPECT_EQ(fmt_core_error(r.error()), c.error);
   }
   SecretBytes short_key(5);
   auto cipher = reader_save_annotation(store(), input(), "alice", short_key.span(), clock_at_100);
-  EXPECT_EQ(error_text(cipher.error()), "Validation error: Invalid master key length");
+  EXPECT_EQ(fmt_core_error(cipher.error()), "Validation error: Invalid master key length");
   EXPECT_TRUE(store().list_elements_by_type("ACIMAnnotation")->empty());
 }
 
@@ -111,7 +109,7 @@ TEST_F(Annotations, ListingKeepsUsersApartOrdersByTimeThenIdAndFiltersExactly) {
   auto a2 = *save(input("workbook-0002"));
   auto b1 = *save(input("text-0001"), "bob");
   auto all = reader_list_annotations(store(), std::nullopt, "alice", alice.span());
-  ASSERT_TRUE(all) << error_text(all.error());
+  ASSERT_TRUE(all) << fmt_core_error(all.error());
   ASSERT_EQ(all->size(), 2u);
   EXPECT_TRUE((*all)[0].id < (*all)[1].id);
   auto of_text = reader_list_annotations(store(), "text-0001", "alice", alice.span());
@@ -142,7 +140,7 @@ TEST_F(Annotations, StoredValuesAreReadLeniently) {
   store_raw("ACIM-ANNOTATION-alice-2", {{"Anchor", "a"}, {"Book", "text"}, {"CreatedAt", 7}, {"Kind", "comment"},
                                         {"SectionID", "text-0002"}, {"SelectedText", "s"}, {"UpdatedAt", "7"}});
   auto all = reader_list_annotations(store(), std::nullopt, "alice", alice.span());
-  ASSERT_TRUE(all) << error_text(all.error());
+  ASSERT_TRUE(all) << fmt_core_error(all.error());
   ASSERT_EQ(all->size(), 2u);
   EXPECT_EQ((*all)[0].section_id, "text-0001");
   EXPECT_EQ((*all)[0].color, "");
@@ -161,7 +159,7 @@ TEST_F(Annotations, OneBrokenAnnotationFailsEveryListingOfItsOwner) {
   for (auto section : {std::optional<std::string_view>(), std::optional<std::string_view>("text-0001")}) {
     auto r = reader_list_annotations(store(), section, "alice", alice.span());
     ASSERT_FALSE(r);
-    EXPECT_EQ(error_text(r.error()), "Validation error: Veyrith annotation element is missing Kind");
+    EXPECT_EQ(fmt_core_error(r.error()), "Validation error: Veyrith annotation element is missing Kind");
   }
   EXPECT_TRUE(reader_list_annotations(store(), std::nullopt, "bob", bob.span())->empty());
 }
@@ -170,13 +168,13 @@ TEST_F(Annotations, DeleteChecksTheOwnerAndLeavesOtherUsersAnnotations) {
   auto mine = *save(input());
   auto theirs = *save(input(), "bob");
   auto missing = reader_delete_annotation(store(), "ACIM-ANNOTATION-none", "alice");
-  EXPECT_EQ(error_text(missing.error()), "Storage error: ACIM annotation 'ACIM-ANNOTATION-none' not found");
+  EXPECT_EQ(fmt_core_error(missing.error()), "Storage error: ACIM annotation 'ACIM-ANNOTATION-none' not found");
   auto foreign = reader_delete_annotation(store(), theirs.id, "alice");
-  EXPECT_EQ(error_text(foreign.error()), "Security error: ACIM annotation belongs to another user");
+  EXPECT_EQ(fmt_core_error(foreign.error()), "Security error: ACIM annotation belongs to another user");
   EXPECT_EQ(reader_list_annotations(store(), std::nullopt, "bob", bob.span())->size(), 1u);
   EXPECT_TRUE(reader_delete_annotation(store(), mine.id, "alice"));
   EXPECT_TRUE(reader_list_annotations(store(), std::nullopt, "alice", alice.span())->empty());
-  EXPECT_EQ(error_text(reader_delete_annotation(store(), " " + theirs.id, "bob").error()),
+  EXPECT_EQ(fmt_core_error(reader_delete_annotation(store(), " " + theirs.id, "bob").error()),
             "Storage error: ACIM annotation ' " + theirs.id + "' not found");
 }
 

@@ -10,13 +10,11 @@
 namespace fellgrove {
 namespace {
 
+using testing::clock_at_100;
 using testing::random_key;
 using testing::small_library;
 using testing::TempStore;
 
-std::string error_text(const CoreError& e) { return fmt_core_error(e); }
-
-Result<std::int64_t> clock_at_100() { return 100; }
 Result<std::int64_t> clock_before_epoch() {
   return unix_time_at(timefmt::Clock::time_point{} - std::chrono::seconds(5));
 }
@@ -34,7 +32,7 @@ class ReadingProgress : public ::testing::Test {
 
 TEST(ReaderClock, CountsWholeSecondsAndRefusesTimesBeforeTheEpoch) {
   EXPECT_EQ(*unix_time_at(timefmt::Clock::time_point{} + std::chrono::milliseconds(2999)), 2);
-  EXPECT_EQ(error_text(clock_before_epoch().error()),
+  EXPECT_EQ(fmt_core_error(clock_before_epoch().error()),
             "Internal error: System clock error: second time provided was later than self");
   auto now = unix_time_now();
   ASSERT_TRUE(now);
@@ -43,7 +41,7 @@ TEST(ReaderClock, CountsWholeSecondsAndRefusesTimesBeforeTheEpoch) {
 
 TEST_F(ReadingProgress, CatalogueWithoutProgressHasNoMarksAndNoLastOpened) {
   auto catalog = reader_load_catalog(store(), seeds, "alice", alice_key.span());
-  ASSERT_TRUE(catalog) << error_text(catalog.error());
+  ASSERT_TRUE(catalog) << fmt_core_error(catalog.error());
   EXPECT_EQ(catalog->total_sections, 6u);
   EXPECT_EQ(catalog->completed_sections, 0u);
   EXPECT_EQ(catalog->bookmarked_sections, 0u);
@@ -54,7 +52,7 @@ TEST_F(ReadingProgress, CatalogueWithoutProgressHasNoMarksAndNoLastOpened) {
 TEST_F(ReadingProgress, OpeningStoresTheTimeSealedForItsOwnerAndKeepsTheFlags) {
   ASSERT_TRUE(reader_set_section_state(store(), "workbook-0001", true, true, "alice", alice_key.span()));
   auto opened = reader_open_section(store(), "WORKBOOK-0001", "alice", alice_key.span(), clock_at_100);
-  ASSERT_TRUE(opened) << error_text(opened.error());
+  ASSERT_TRUE(opened) << fmt_core_error(opened.error());
   EXPECT_EQ(opened->id, "workbook-0001");
   EXPECT_EQ(opened->plain_text, "Nothing I see means anything.");
   EXPECT_TRUE(opened->completed);
@@ -100,7 +98,7 @@ TEST_F(ReadingProgress, AnotherUsersProgressIsNeitherCountedNorDecrypted) {
   ASSERT_TRUE(reader_open_section(store(), "text-0001", "bob", bob_key.span(), clock_at_100));
   // Alice's key cannot open Bob's element; a listing that tried would fail.
   auto progress = load_reading_progress(store(), "alice", alice_key.span());
-  ASSERT_TRUE(progress) << error_text(progress.error());
+  ASSERT_TRUE(progress) << fmt_core_error(progress.error());
   EXPECT_TRUE(progress->empty());
   auto catalog = reader_load_catalog(store(), seeds, "alice", alice_key.span());
   EXPECT_EQ(catalog->completed_sections, 0u);
@@ -114,7 +112,7 @@ TEST_F(ReadingProgress, UnreadableOwnProgressFailsTheCatalogue) {
   ASSERT_FALSE(catalog);
   // The store reads a sealed blob that the key cannot open as its "undecoded" marker object,
   // so the failure names the first attribute the marker lacks.
-  EXPECT_EQ(error_text(catalog.error()), "Validation error: Veyrith progress element is missing SectionID");
+  EXPECT_EQ(fmt_core_error(catalog.error()), "Validation error: Veyrith progress element is missing SectionID");
 }
 
 TEST_F(ReadingProgress, StoredFlagsOfTheWrongTypeReadAsFalse) {
@@ -139,12 +137,12 @@ TEST_F(ReadingProgress, StoredFlagsOfTheWrongTypeReadAsFalse) {
 
 TEST_F(ReadingProgress, FailedOpeningsWriteNothing) {
   auto missing = reader_open_section(store(), "text-0099", "alice", alice_key.span(), clock_at_100);
-  EXPECT_EQ(error_text(missing.error()), "Storage error: ACIM section 'text-0099' not found");
+  EXPECT_EQ(fmt_core_error(missing.error()), "Storage error: ACIM section 'text-0099' not found");
   auto clock = reader_open_section(store(), "text-0001", "alice", alice_key.span(), clock_before_epoch);
-  EXPECT_EQ(error_text(clock.error()), "Internal error: System clock error: second time provided was later than self");
+  EXPECT_EQ(fmt_core_error(clock.error()), "Internal error: System clock error: second time provided was later than self");
   SecretBytes short_key(16);
   auto cipher = reader_open_section(store(), "text-0001", "alice", short_key.span(), clock_at_100);
-  EXPECT_EQ(error_text(cipher.error()), "Validation error: Invalid master key length");
+  EXPECT_EQ(fmt_core_error(cipher.error()), "Validation error: Invalid master key length");
   EXPECT_TRUE(load_reading_progress(store(), "alice", alice_key.span())->empty());
 }
 

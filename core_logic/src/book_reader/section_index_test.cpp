@@ -13,6 +13,7 @@ namespace fellgrove {
 namespace {
 
 using testing::book_seed_records;
+using testing::record_by_id;
 using testing::random_key;
 using testing::SectionText;
 using testing::TempStore;
@@ -20,13 +21,6 @@ using testing::TempStore;
 std::vector<SeedRecord> library() {
   return book_seed_records({{"Opening", "A lantern by the river."}, {"Second", "Stones and water."}},
                            {{"Lesson 1", "Nothing I see means anything."}}, {{"Trust", "Quiet lantern trust."}});
-}
-
-SeedRecord& record_by_id(std::vector<SeedRecord>& records, std::string_view id) {
-  for (auto& r : records) {
-    if (r.id == id) return r;
-  }
-  throw std::runtime_error("no record " + std::string(id));
 }
 
 // The stored element of `record` replaced by one with its attributes (and a new revision).

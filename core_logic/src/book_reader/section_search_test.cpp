@@ -14,8 +14,6 @@ using testing::book_seed_records;
 using testing::random_key;
 using testing::TempStore;
 
-std::string error_text(const CoreError& e) { return fmt_core_error(e); }
-
 const std::string k279 = std::string(279, 'a');
 
 std::vector<SeedRecord> search_library() {
@@ -42,7 +40,7 @@ class SectionSearch : public ::testing::Test {
   }
   std::vector<std::string> ids(std::string_view query, std::vector<std::string> books = {}) {
     auto hits = search(query, std::move(books));
-    EXPECT_TRUE(hits) << error_text(hits.error());
+    EXPECT_TRUE(hits) << fmt_core_error(hits.error());
     std::vector<std::string> out;
     if (hits) {
       for (const auto& h : *hits) out.push_back(h.section_id);
@@ -64,7 +62,7 @@ TEST_F(SectionSearch, QueriesShorterThanTwoCharactersAreRefusedBeforeAnythingIsR
   for (std::string_view q : {"", "a", "  a \n", "\u00e9", " \u3000 "}) {
     auto r = search(q);
     ASSERT_FALSE(r) << q;
-    EXPECT_EQ(error_text(r.error()), "Validation error: ACIM search requires at least two characters");
+    EXPECT_EQ(fmt_core_error(r.error()), "Validation error: ACIM search requires at least two characters");
   }
   EXPECT_FALSE(t.storage().get_engine_metadata("acim_catalog_reference_seed_version")->has_value());
   EXPECT_TRUE(search("ab"));
@@ -137,7 +135,7 @@ TEST(SectionSearchLimit, LimitIsClampedAndHitsFollowReadingOrder) {
   const std::pair<std::size_t, std::size_t> cases[] = {{0, 1}, {1, 1}, {120, 120}, {250, 250}, {251, 250}, {1000, 250}};
   for (auto [limit, expected] : cases) {
     auto hits = reader_search_sections(t.storage(), seeds, "common", {}, "alice", key.span(), limit);
-    ASSERT_TRUE(hits) << error_text(hits.error());
+    ASSERT_TRUE(hits) << fmt_core_error(hits.error());
     ASSERT_EQ(hits->size(), expected) << limit;
     EXPECT_EQ(hits->front().section_id, "text-0001");
     EXPECT_EQ(hits->back().section_id, fmt::format("text-{:04}", expected));

@@ -10,8 +10,6 @@ namespace {
 
 using testing::TempStore;
 
-std::string error_text(const CoreError& e) { return fmt_core_error(e); }
-
 SeedRecord path_record(std::string id, nlohmann::json resources, nlohmann::json sort_order, std::string title) {
   return seed_element(id, "ORLStudyPath", "Orlendel/StudyPaths/" + id, "StudyPath",
                       {{"Featured", true},
@@ -35,7 +33,7 @@ TEST(StudyCatalogue, BuiltInCatalogueSeedsOnceAndLoads) {
   TempStore t;
   auto records = study_catalogue_records();
   auto catalog = load_study_catalog(t.storage(), records);
-  ASSERT_TRUE(catalog) << error_text(catalog.error());
+  ASSERT_TRUE(catalog) << fmt_core_error(catalog.error());
   EXPECT_EQ(catalog->paths.size(), 3u);
   EXPECT_EQ(catalog->resources.size(), 10u);
   EXPECT_EQ(**t.storage().get_engine_metadata("orl_catalog_reference_seed_version"), "2026-09-07-v1");
@@ -68,7 +66,7 @@ TEST(StudyCatalogue, ReadsListsFlagsAndNumbersLenientlyAndSortsStably) {
       path_record("P-Z", {"r-2"}, 2.5, "z"), resource_record("ORL-RESOURCE-R-1", "r-1"),
       resource_record("ORL-RESOURCE-R-2", "r-2")};
   auto catalog = load_study_catalog(t.storage(), records);
-  ASSERT_TRUE(catalog) << error_text(catalog.error());
+  ASSERT_TRUE(catalog) << fmt_core_error(catalog.error());
   std::vector<std::string> order;
   for (const auto& p : catalog->paths) order.push_back(p.id);
   EXPECT_EQ(order, (std::vector<std::string>{"P-Z", "P-A", "P-B"}));
@@ -96,7 +94,7 @@ TEST(StudyCatalogue, InconsistentCataloguesFail) {
     TempStore t;
     auto r = load_study_catalog(t.storage(), c.records);
     ASSERT_FALSE(r) << c.error;
-    EXPECT_EQ(error_text(r.error()), c.error);
+    EXPECT_EQ(fmt_core_error(r.error()), c.error);
   }
   TempStore t;
   auto only_resources = load_study_catalog(t.storage(), std::vector{resource_record("ORL-RESOURCE-R-1", "r-1")});

@@ -18,8 +18,6 @@ namespace fellgrove {
 
 namespace {
 
-using nlohmann::json;
-
 std::unexpected<CoreError> fault(std::string message) {
   return fail(CoreError::internal(std::move(message)));
 }
@@ -39,11 +37,11 @@ std::string book_section_id(std::string_view book_id, std::int64_t number) {
   return fmt::format("{}-{:04}", book_id, number);
 }
 
-Result<json> parse_embedded_json(std::string_view text, std::string_view file_name) {
-  json value;
+Result<nlohmann::json> parse_embedded_json(std::string_view text, std::string_view file_name) {
+  nlohmann::json value;
   try {
-    value = json::parse(text.begin(), text.end());
-  } catch (const json::exception& e) {
+    value = nlohmann::json::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::exception& e) {
     return fault(fmt::format("Solvenar App {} is invalid JSON: {}", file_name, e.what()));
   }
   if (!value.is_object()) return fault(fmt::format("Solvenar App {} must contain a JSON object", file_name));
@@ -79,7 +77,7 @@ Result<std::int64_t> parse_index_order_part(std::string_view book_id, std::strin
   return value;
 }
 
-Result<std::vector<NumberedEntry>> index_order_numbers(std::string_view book_id, const json& index) {
+Result<std::vector<NumberedEntry>> index_order_numbers(std::string_view book_id, const nlohmann::json& index) {
   std::vector<NumberedEntry> entries;
   entries.reserve(index.size());
   for (const auto& [key, entry] : index.items()) {
@@ -90,13 +88,13 @@ Result<std::vector<NumberedEntry>> index_order_numbers(std::string_view book_id,
   return entries;
 }
 
-Result<std::vector<SeedRecord>> book_section_elements(std::string_view book_id, const json& book,
+Result<std::vector<SeedRecord>> book_section_elements(std::string_view book_id, const nlohmann::json& book,
                                                       const std::vector<NumberedEntry>& entries) {
   const std::string upper = upper_book_id(book_id);
   std::vector<SeedRecord> records;
   records.reserve(entries.size());
   for (const NumberedEntry& numbered : entries) {
-    const json* section_key = nullptr;
+    const nlohmann::json* section_key = nullptr;
     if (numbered.entry.is_object()) {
       const auto found = numbered.entry.find("book_section");
       if (found != numbered.entry.end() && found->is_string()) section_key = &*found;
@@ -130,7 +128,7 @@ Result<std::vector<SeedRecord>> book_section_elements(std::string_view book_id, 
     record.kind = "CourseSection";
     record.icon = "book-open";
     record.key = title;
-    record.attributes = json::object({{"SectionID", section_id},
+    record.attributes = nlohmann::json::object({{"SectionID", section_id},
                                       {"Book", book_id},
                                       {"Title", title},
                                       {"PlainText", plain},
@@ -140,7 +138,7 @@ Result<std::vector<SeedRecord>> book_section_elements(std::string_view book_id, 
   return records;
 }
 
-Result<std::vector<SeedRecord>> load_book_dataset(std::string_view book_id, const json* index,
+Result<std::vector<SeedRecord>> load_book_dataset(std::string_view book_id, const nlohmann::json* index,
                                                   std::string_view book_text) {
   if (index == nullptr || !index->is_object()) {
     return fault(fmt::format("Solvenar App ACIM dataset is missing the {} index", book_id));
@@ -157,8 +155,8 @@ Result<std::vector<SeedRecord>> load_book_dataset(std::string_view book_id, cons
 SeedRecord book_structure_elements(std::string_view book_id, std::string_view structure_title,
                                    const std::vector<SeedRecord>& sections) {
   const std::string structure_id = "IAM-VEYRITH-" + upper_book_id(book_id);
-  json nodes = json::object();
-  nodes["[1]"] = json::object({{"elementID", structure_id},
+  nlohmann::json nodes = nlohmann::json::object();
+  nodes["[1]"] = nlohmann::json::object({{"elementID", structure_id},
                                {"elementType", "IAMStructure"},
                                {"type", "IAMStructure"},
                                {"id", fmt::format("acim-{}-sequence", book_id)},
@@ -173,9 +171,9 @@ SeedRecord book_structure_elements(std::string_view book_id, std::string_view st
         const auto found = section.attributes.find(name);
         if (found != section.attributes.end()) return *found;
       }
-      return json(nullptr);
+      return nlohmann::json(nullptr);
     };
-    nodes[fmt::format("[1.{}]", position)] = json::object({{"elementID", section.id},
+    nodes[fmt::format("[1.{}]", position)] = nlohmann::json::object({{"elementID", section.id},
                                                            {"elementType", "ACIMSection"},
                                                            {"type", "ACIMSection"},
                                                            {"id", attribute("SectionID")},
@@ -183,7 +181,7 @@ SeedRecord book_structure_elements(std::string_view book_id, std::string_view st
                                                            {"ce", "section"},
                                                            {"quantity", "1"}});
   }
-  const json metadata = json::object({{"book", book_id},
+  const nlohmann::json metadata = nlohmann::json::object({{"book", book_id},
                                       {"iam_type", "ACIMBookSequence"},
                                       {"reference", true},
                                       {"renamable", false},
@@ -240,7 +238,7 @@ Result<BookSeed> build_book_seed(const BookFiles& files) {
   std::vector<SeedRecord> books[std::size(kBookDatasets)];
   for (std::size_t i = 0; i < std::size(kBookDatasets); ++i) {
     const auto found = indexes->find(kBookDatasets[i].dataset_key);
-    const json* index = found == indexes->end() ? nullptr : &*found;
+    const nlohmann::json* index = found == indexes->end() ? nullptr : &*found;
     auto sections = load_book_dataset(kBookDatasets[i].book_id, index, book_texts[i]);
     if (!sections) return fail(std::move(sections.error()));
     books[i] = std::move(*sections);

@@ -174,7 +174,7 @@ TEST(BookSectionRecords, FaultsNameTheFirstFailingEntryExactly) {
     const auto records = load_text(c.index, c.book);
     ASSERT_FALSE(records.has_value());
     if (c.message.empty()) {
-      EXPECT_THAT(fault_text(records.error()), testing::StartsWith("Solvenar App text.json is invalid JSON: "));
+      EXPECT_THAT(fault_text(records.error()), ::testing::StartsWith("Solvenar App text.json is invalid JSON: "));
       EXPECT_GT(fault_text(records.error()).size(), std::string("Solvenar App text.json is invalid JSON: ").size());
     } else {
       EXPECT_EQ(fault_text(records.error()), c.message);
@@ -198,7 +198,7 @@ TEST(BookSectionRecords, IndexMissingOrNotAnObjectFailsBeforeTheBookIsParsed) {
 TEST(BookSeedFiles, IndexFileFaults) {
   const BookFiles not_json{"{", "{}", "{}", "{}"};
   EXPECT_THAT(fault_text(build_book_seed(not_json).error()),
-              testing::StartsWith("Solvenar App Indexes.json is invalid JSON: "));
+              ::testing::StartsWith("Solvenar App Indexes.json is invalid JSON: "));
   const BookFiles not_object{"\"x\"", "{}", "{}", "{}"};
   EXPECT_EQ(fault_text(build_book_seed(not_object).error()), "Solvenar App Indexes.json must contain a JSON object");
   const BookFiles no_workbook{R"({"Text": {}, "Manual": {}})", "{}", "{}", "{}"};
@@ -267,7 +267,7 @@ TEST(WorkbookTitleLookup, LaterRecordWinsAndRecordsWithoutTextsArePassedOver) {
 }
 
 TEST(BuiltInDataFault, AFaultStopsTheProgramWithItsMessage) {
-  EXPECT_EXIT(value_or_stop(workbook_lesson_section({}, "Lesson 9")), testing::ExitedWithCode(101),
+  EXPECT_EXIT(value_or_stop(workbook_lesson_section({}, "Lesson 9")), ::testing::ExitedWithCode(101),
               "ACIM Workbook dataset is missing 'Lesson 9'");
 }
 

@@ -11,8 +11,6 @@ namespace fellgrove {
 
 namespace {
 
-using nlohmann::json;
-
 // The Workbook's explanatory sections by their role: the introductions to its two parts,
 // the section before each ten-lesson group from lesson 221 on, and the one before the last
 // lessons.
@@ -36,8 +34,8 @@ constexpr std::string_view F = "Notes Before the Last Days";
 
 constexpr std::string_view kMeetingNumber = "5302917486";
 
-json integer_array(const std::vector<std::int64_t>& values) {
-  json out = json::array();
+nlohmann::json integer_array(const std::vector<std::int64_t>& values) {
+  nlohmann::json out = nlohmann::json::array();
   for (std::int64_t v : values) out.push_back(v);
   return out;
 }
@@ -136,7 +134,7 @@ std::string workbook_lesson_label(std::int64_t lesson) {
 SeedRecord journey_cohort_record(const CohortSeed& cohort) {
   return seed_element(fmt::format("ORL-COHORT-{}", cohort.slug), "ORLJourneyCohort",
                       fmt::format("Orlendel/Journey/{}", cohort.slug), "SeraluneCohort",
-                      json::object({{"CohortID", cohort.slug},
+                      nlohmann::json::object({{"CohortID", cohort.slug},
                                     {"Title", cohort.title},
                                     {"StartDate", cohort.start_date},
                                     {"EndDate", cohort.end_date},
@@ -165,20 +163,20 @@ Result<SeedRecord> journey_week_record(const CohortSeed& cohort, std::int64_t we
       section_ids.push_back(std::move(*id));
     }
   }
-  json section_array = json::array();
+  nlohmann::json section_array = nlohmann::json::array();
   for (auto& id : section_ids) section_array.push_back(std::move(id));
 
   const std::string number = fmt::format("{:02}", week_number);
   return seed_element(
       fmt::format("ORL-JOURNEY-WEEK-{}-{}", cohort.slug, number), "ORLJourneyWeek",
       fmt::format("Orlendel/Journey/{}/Weeks/{}", cohort.slug, number), "SeraluneWeek",
-      json::object({{"CohortID", cohort.slug},
+      nlohmann::json::object({{"CohortID", cohort.slug},
                     {"WeekNumber", week_number},
                     {"Focus", week.focus},
                     {"LessonNumbers", integer_array(lessons)},
                     {"SectionIDs", std::move(section_array)},
                     {"MeetingEmbedURL", cohort.status == "completed" ? std::string() : links.meeting_url},
-                    {"ConnectionLinks", json::array({json::object({{"Label", kSeedProductName},
+                    {"ConnectionLinks", nlohmann::json::array({nlohmann::json::object({{"Label", kSeedProductName},
                                                                    {"URL", links.partner_home_url}})})}}));
 }
 

@@ -14,9 +14,9 @@ namespace {
 
 using nlohmann::json;
 
-const JourneyLinks kLinks{"https://meet.example.test/j/5302917486", "https://partner.example.test"};
+const JourneyLinks kJourneyLinks{"https://meet.example.test/j/5302917486", "https://partner.example.test"};
 
-class JourneySeed : public testing::Test {
+class JourneySeed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // The Workbook alone serves the lookups (the whole seed list is built in the book tests).
@@ -25,7 +25,7 @@ class JourneySeed : public testing::Test {
     auto workbook = load_book_dataset("workbook", &index.at("Workbook"), files.workbook);
     ASSERT_TRUE(workbook.has_value()) << workbook.error().message;
     titles_ = new WorkbookTitleIndex(index_book_sections_by_title(*workbook));
-    auto records = build_journey_seed(*titles_, kLinks);
+    auto records = build_journey_seed(*titles_, kJourneyLinks);
     ASSERT_TRUE(records.has_value()) << "the built-in Workbook holds every title: " << records.error().message;
     records_ = new std::vector<SeedRecord>(std::move(*records));
   }
@@ -102,27 +102,27 @@ TEST_F(JourneySeed, WeekSectionListsFollowTheSyllabus) {
   EXPECT_TRUE(rest.at("LessonNumbers").empty());
   EXPECT_TRUE(rest.at("SectionIDs").empty());
   EXPECT_FALSE(rest.at("Focus").get<std::string>().empty());
-  EXPECT_EQ(rest.at("MeetingEmbedURL"), kLinks.meeting_url);
+  EXPECT_EQ(rest.at("MeetingEmbedURL"), kJourneyLinks.meeting_url);
   EXPECT_EQ(rest.at("ConnectionLinks").dump(), R"([{"Label":"Solvenar App","URL":"https://partner.example.test"}])");
 }
 
 TEST_F(JourneySeed, MeetingLinkFollowsTheCohortStatusExactly) {
   for (int n = 1; n <= 75; ++n) {
     EXPECT_EQ((*records_)[n].attributes.at("MeetingEmbedURL"), "") << n;
-    EXPECT_EQ(week(n).at("MeetingEmbedURL"), kLinks.meeting_url) << n;
+    EXPECT_EQ(week(n).at("MeetingEmbedURL"), kJourneyLinks.meeting_url) << n;
     EXPECT_EQ((*records_)[n].attributes.at("ConnectionLinks"), week(n).at("ConnectionLinks"));
   }
   CohortSeed capitalised = kCohortSeeds[0];
   capitalised.status = "Completed";
-  const auto record = journey_week_record(capitalised, 3, journey_syllabus()[2], *titles_, kLinks);
+  const auto record = journey_week_record(capitalised, 3, journey_syllabus()[2], *titles_, kJourneyLinks);
   ASSERT_TRUE(record.has_value());
-  EXPECT_EQ(record->attributes.at("MeetingEmbedURL"), kLinks.meeting_url);
+  EXPECT_EQ(record->attributes.at("MeetingEmbedURL"), kJourneyLinks.meeting_url);
   EXPECT_EQ(seralune_meeting_link("zoom.example"), "https://zoom.example/j/5302917486");
 }
 
 TEST_F(JourneySeed, RepeatedLessonSectionsAreListedOnceButSpecialsAsGiven) {
   const SyllabusWeek odd{"A week that names a lesson twice", {"Lesson 2", "Lesson 2"}, 1, 3};
-  const auto record = journey_week_record(kCohortSeeds[1], 9, odd, *titles_, kLinks);
+  const auto record = journey_week_record(kCohortSeeds[1], 9, odd, *titles_, kJourneyLinks);
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->attributes.at("SectionIDs").get<std::vector<std::string>>(),
             (std::vector<std::string>{section("Lesson 2"), section("Lesson 2"), section("Lesson 1"),
@@ -134,16 +134,16 @@ TEST_F(JourneySeed, AMissingTitleNamesTheLabelLookedUp) {
   const SyllabusWeek missing{"A week past the end of the book", {}, 360, 361};
   WorkbookTitleIndex without_last = *titles_;
   without_last.erase("lesson 361 to 365");
-  EXPECT_EQ(journey_week_record(kCohortSeeds[0], 1, missing, without_last, kLinks).error().message,
+  EXPECT_EQ(journey_week_record(kCohortSeeds[0], 1, missing, without_last, kJourneyLinks).error().message,
             "ACIM Workbook dataset is missing 'Lesson 361 to 365'");
   const SyllabusWeek unknown{"A week with an unknown section", {"No Such Section"}, 0, 0};
-  EXPECT_EQ(journey_week_record(kCohortSeeds[0], 1, unknown, *titles_, kLinks).error().message,
+  EXPECT_EQ(journey_week_record(kCohortSeeds[0], 1, unknown, *titles_, kJourneyLinks).error().message,
             "ACIM Workbook dataset is missing 'No Such Section'");
   EXPECT_EQ(workbook_lesson_label(360), "Lesson 360");
   EXPECT_EQ(workbook_lesson_label(361), "Lesson 361 to 365");
 }
 
-TEST_F(JourneySeed, BuildingTwiceGivesEqualRecords) { EXPECT_EQ(build_journey_seed(*titles_, kLinks).value(), *records_); }
+TEST_F(JourneySeed, BuildingTwiceGivesEqualRecords) { EXPECT_EQ(build_journey_seed(*titles_, kJourneyLinks).value(), *records_); }
 
 TEST(JourneySyllabus, EveryLessonBelongsToExactlyOneWeekInOrder) {
   const auto& weeks = journey_syllabus();

@@ -18,11 +18,11 @@ namespace {
 
 using testing::BootStore;
 
-const JourneyLinks kLinks{"https://meet.example/j/5302917486", "https://partner.example"};
+const JourneyLinks kSeedLinks{"https://meet.example/j/5302917486", "https://partner.example"};
 
 // Built once: the books take a while to parse.
 const std::vector<SeedRecord>& product_records() {
-  static const std::vector<SeedRecord> records = seed_elements(kLinks);
+  static const std::vector<SeedRecord> records = seed_elements(kSeedLinks);
   return records;
 }
 

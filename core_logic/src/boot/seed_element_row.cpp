@@ -6,20 +6,18 @@ namespace fellgrove {
 
 namespace {
 
-using nlohmann::json;
-
-std::optional<std::int64_t> integer_member(const json& attributes, const char* name) {
+std::optional<std::int64_t> integer_member(const nlohmann::json& attributes, const char* name) {
   return json_integer_member<std::int64_t>(attributes, name);
 }
 
-bool has_member(const json& attributes, const char* name) {
+bool has_member(const nlohmann::json& attributes, const char* name) {
   return attributes.is_object() && attributes.contains(name);
 }
 
 }  // namespace
 
 std::optional<SeedTimeRange> seed_time_range(const SeedRecord& record) {
-  const json& a = record.attributes;
+  const nlohmann::json& a = record.attributes;
   if (record.element_type == "Alarm") {
     const auto at = integer_member(a, "TriggerAt");
     if (!at) return std::nullopt;
@@ -42,12 +40,12 @@ std::optional<SeedTimeRange> seed_time_range(const SeedRecord& record) {
 
 std::string local_seed_meta_data(const SeedRecord& record) {
   if (record.element_type == "IAMStructure") return record.kind;
-  return json::object({{"category", record.kind}}).dump();
+  return nlohmann::json::object({{"category", record.kind}}).dump();
 }
 
 std::string reader_seed_meta_data(const SeedRecord& record) {
   if (record.element_type == "IAMStructure") return record.kind;
-  return json::object({{"category", record.kind}, {"localOnly", true}, {"source", "veyrith-dataset"}}).dump();
+  return nlohmann::json::object({{"category", record.kind}, {"localOnly", true}, {"source", "veyrith-dataset"}}).dump();
 }
 
 SeedElementRow local_seed_element_row(const SeedRecord& record,

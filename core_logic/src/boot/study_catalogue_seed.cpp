@@ -11,8 +11,6 @@ namespace fellgrove {
 
 namespace {
 
-using nlohmann::json;
-
 struct StudyPathRow {
   std::string_view id;
   std::string_view path;
@@ -76,8 +74,8 @@ const std::vector<ResourceRow>& resources() {
   return rows;
 }
 
-json text_array(const std::vector<std::string_view>& texts) {
-  json out = json::array();
+nlohmann::json text_array(const std::vector<std::string_view>& texts) {
+  nlohmann::json out = nlohmann::json::array();
   for (std::string_view t : texts) out.push_back(t);
   return out;
 }
@@ -90,7 +88,7 @@ SeedRecord study_resource_element(std::string_view id, std::string_view slug, st
                                   std::uint64_t estimated_minutes,
                                   const std::array<std::string_view, 2>& collection_keys, bool featured,
                                   std::uint64_t sort_order) {
-  json attributes = json::object({
+  nlohmann::json attributes = nlohmann::json::object({
       {"ResourceID", slug},
       {"TitleKey", fmt::format("orl_resource_{}_title", key_stem)},
       {"SummaryKey", fmt::format("orl_resource_{}_summary", key_stem)},
@@ -102,7 +100,7 @@ SeedRecord study_resource_element(std::string_view id, std::string_view slug, st
       {"EmotionTags", text_array(emotion_tags)},
       {"LevelKey", level},
       {"EstimatedMinutes", estimated_minutes},
-      {"CollectionKeys", json::array({collection_keys[0], collection_keys[1]})},
+      {"CollectionKeys", nlohmann::json::array({collection_keys[0], collection_keys[1]})},
       {"Featured", featured},
       {"SortOrder", sort_order},
   });
@@ -115,7 +113,7 @@ std::vector<SeedRecord> study_catalogue_records() {
   records.reserve(study_paths().size() + resources().size());
   for (const StudyPathRow& row : study_paths()) {
     records.push_back(seed_element(row.id, "ORLStudyPath", row.path, "StudyPath",
-                                   json::object({{"PathID", row.path_id},
+                                   nlohmann::json::object({{"PathID", row.path_id},
                                                  {"TitleKey", row.title_key},
                                                  {"SummaryKey", row.summary_key},
                                                  {"LevelKey", row.level},

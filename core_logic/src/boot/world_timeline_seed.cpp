@@ -11,8 +11,6 @@ namespace fellgrove {
 
 namespace {
 
-using nlohmann::json;
-
 struct TimelineRow {
   std::string_view id;
   std::string_view type;
@@ -181,7 +179,7 @@ std::string_view domain_letter(std::string_view kind) {
   return "A";
 }
 
-std::int64_t record_start(const json& attributes) {
+std::int64_t record_start(const nlohmann::json& attributes) {
   return json_integer_member<std::int64_t>(attributes, "Start").value_or(0);
 }
 
@@ -199,7 +197,7 @@ std::vector<SeedRecord> world_timeline_records() {
     record.kind = std::string(row.kind);
     record.icon = std::string(row.icon);
     record.key = std::string(row.key);
-    record.attributes = json::object({{"Label", row.label.empty() ? row.key : row.label},
+    record.attributes = nlohmann::json::object({{"Label", row.label.empty() ? row.key : row.label},
                                       {"Start", row.start},
                                       {"Finish", row.finish},
                                       {"Duration", row.finish - row.start},
@@ -218,7 +216,7 @@ SeedRecord world_timeline_root() {
   record.kind = "Timeline";
   record.icon = "clock";
   record.key = "World Time";
-  record.attributes = json::object({{"Label", "World Time"},
+  record.attributes = nlohmann::json::object({{"Label", "World Time"},
                                     {"TimelineID", 1},
                                     {"Alias", "world"},
                                     {"ParentTimelineID", 0},
@@ -240,24 +238,24 @@ std::unordered_map<std::string, std::string> classify_timeline_records(const std
   return addresses;
 }
 
-json world_timeline_structure(const std::vector<SeedRecord>& records) {
+nlohmann::json world_timeline_structure(const std::vector<SeedRecord>& records) {
   const auto addresses = classify_timeline_records(records);
-  json structure = json::object();
-  structure["_meta"] = json::object({{"AddressingMode", "dual-prefix"}, {"IsTimeline", true}, {"TimelineID", 1}});
+  nlohmann::json structure = nlohmann::json::object();
+  structure["_meta"] = nlohmann::json::object({{"AddressingMode", "dual-prefix"}, {"IsTimeline", true}, {"TimelineID", 1}});
   std::size_t count = 0;
   for (const SeedRecord& record : records) {
     if (!is_timeline_type(record.element_type)) continue;
     const auto address = addresses.find(record.id);
     if (address == addresses.end()) continue;
-    structure[address->second] = json::object({{"ce", "nn"},
+    structure[address->second] = nlohmann::json::object({{"ce", "nn"},
                                                {"id", record.id},
                                                {"label", record.key},
                                                {"quantity", ""},
                                                {"type", record.element_type}});
     ++count;
   }
-  structure["[1]"] = json::object({{"IsTimeline", true},
-                                   {"aliases", json::array({"TIMELINE_1"})},
+  structure["[1]"] = nlohmann::json::object({{"IsTimeline", true},
+                                   {"aliases", nlohmann::json::array({"TIMELINE_1"})},
                                    {"ce", "nn"},
                                    {"id", "TLN-1"},
                                    {"label", "World Time"},

@@ -5,14 +5,14 @@
 namespace fellgrove {
 namespace {
 
-Result<AppConfig> config_of(std::string_view text) {
+Result<AppConfig> app_config_of(std::string_view text) {
   auto ini = parse_ini(text);
   EXPECT_TRUE(ini);
   return ini ? app_config_from(*ini) : AppConfig{};
 }
 
 AppConfig accepted(std::string_view text) {
-  auto config = config_of(text);
+  auto config = app_config_of(text);
   EXPECT_TRUE(config) << text << "\n" << (config ? "" : fmt_core_error(config.error()));
   return config ? *config : AppConfig{};
 }
@@ -39,7 +39,7 @@ TEST(AppConfig, TheReaderPinComesFromTheReaderSection) {
 
 TEST(AppConfig, APinOutsideTheRuleRefusesTheConfiguration) {
   for (const char* pin : {"24a8", "12345", "246", "", "\"  \"", "\xEF\xBC\x92\xEF\xBC\x94\xEF\xBC\x96\xEF\xBC\x98"}) {
-    auto config = config_of(fmt::format("[Reader]\nPIN = {}\n", pin));
+    auto config = app_config_of(fmt::format("[Reader]\nPIN = {}\n", pin));
     ASSERT_FALSE(config) << pin;
     EXPECT_EQ(fmt_core_error(config.error()),
               "Validation error: Invalid [Reader] PIN in app.ini: Veyrith PIN must contain four digits")
@@ -84,7 +84,7 @@ TEST(AppConfig, APartnerSiteAddressOutsideTheRulesRefusesTheConfiguration) {
       {"https://partner.example/#top", "the address must not carry a query or fragment"},
   };
   for (const auto& [configured, why] : cases) {
-    auto config = config_of(fmt::format("[Reader]\nPIN = 1357\n[Partner]\nSite Address = {}\n", configured));
+    auto config = app_config_of(fmt::format("[Reader]\nPIN = 1357\n[Partner]\nSite Address = {}\n", configured));
     ASSERT_FALSE(config) << configured;
     EXPECT_EQ(fmt_core_error(config.error()), fmt::format("Validation error: Invalid [Partner] Site Address in app.ini: {}", why));
     EXPECT_EQ(fmt_core_error(config.error()).find("hunter2"), std::string::npos);

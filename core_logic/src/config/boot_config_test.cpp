@@ -17,13 +17,13 @@ void write_file(const fs::path& folder, const std::string& name, std::string_vie
   std::ofstream(folder / name, std::ios::binary) << text;
 }
 
-BootConfig config_of(std::string_view text) {
+BootConfig boot_config_of(std::string_view text) {
   auto ini = parse_ini(text);
   return ini ? boot_config_from(*ini) : BootConfig{};
 }
 
 TEST(BootConfig, ReadsTheSystemAndWindowKeys) {
-  const BootConfig config = config_of(
+  const BootConfig config = boot_config_of(
       "\xEF\xBB\xBF[System]\r\nUser Data Folder = \"/srv/data/with \\\"quote\\\"\"\r\nPartition File Mode = Per Dimension\r\n"
       "[Window]\r\nStart Fullscreen=TRUE\r\nKeep In Background = True\r\n");
   EXPECT_EQ(config.user_data_folder, "/srv/data/with \"quote\"");
@@ -39,21 +39,21 @@ TEST(BootConfig, FlagAndModeValues) {
   };
   for (const Case& c : {Case{"true", true}, Case{"True", true}, Case{"1", false}, Case{"yes", false},
                         Case{"on", false}, Case{"", false}}) {
-    EXPECT_EQ(config_of(fmt::format("[Window]\nStart Fullscreen = {}\n", c.value)).start_fullscreen, c.flag) << c.value;
+    EXPECT_EQ(boot_config_of(fmt::format("[Window]\nStart Fullscreen = {}\n", c.value)).start_fullscreen, c.flag) << c.value;
   }
-  EXPECT_EQ(config_of("[System]\nPartition File Mode = per element type\n").partition_file_mode,
+  EXPECT_EQ(boot_config_of("[System]\nPartition File Mode = per element type\n").partition_file_mode,
             PartitionFileMode::per_element_type);
-  EXPECT_EQ(config_of("[System]\nPartition File Mode = per-dimension\n").partition_file_mode,
+  EXPECT_EQ(boot_config_of("[System]\nPartition File Mode = per-dimension\n").partition_file_mode,
             PartitionFileMode::unspecified);
 }
 
 TEST(BootConfig, NamesAreCaseSensitiveAndAnEmptyFolderIsPresentButUnused) {
-  EXPECT_EQ(config_of("[system]\nUser Data Folder = /x\n").user_data_folder, std::nullopt);
-  EXPECT_EQ(config_of("[System]\nuser data folder = /x\n").user_data_folder, std::nullopt);
-  const BootConfig empty = config_of("[System]\nUser Data Folder =\n");
+  EXPECT_EQ(boot_config_of("[system]\nUser Data Folder = /x\n").user_data_folder, std::nullopt);
+  EXPECT_EQ(boot_config_of("[System]\nuser data folder = /x\n").user_data_folder, std::nullopt);
+  const BootConfig empty = boot_config_of("[System]\nUser Data Folder =\n");
   EXPECT_EQ(empty.user_data_folder, "");
   EXPECT_EQ(configured_user_data_folder(empty), std::nullopt);
-  EXPECT_EQ(configured_user_data_folder(config_of("[System]\nUser Data Folder = /x\n")), fs::path("/x"));
+  EXPECT_EQ(configured_user_data_folder(boot_config_of("[System]\nUser Data Folder = /x\n")), fs::path("/x"));
 }
 
 TEST(IniReader, RefusesMalformedTextWhole) {

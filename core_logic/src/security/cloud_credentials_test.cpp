@@ -8,10 +8,9 @@
 namespace fellgrove {
 namespace {
 
+using testing::error_text;
 using testing::FaultyStore;
 using testing::TempStore;
-
-std::string error_text(const auto& result) { return result ? std::string("(success)") : fmt_core_error(result.error()); }
 
 class CloudCredentials : public ::testing::Test {
  protected:

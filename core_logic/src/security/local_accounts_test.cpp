@@ -18,6 +18,7 @@ namespace fellgrove {
 namespace {
 
 using testing::create_fast_account;
+using testing::error_text;
 using testing::FaultyStore;
 using testing::kFastCosts;
 using testing::TempStore;
@@ -30,8 +31,6 @@ Result<std::string> create(ElementStoreAccess& store, std::string name, std::str
                               "human",         std::nullopt,     std::nullopt};
   return create_local_account(store, request, defs, kFastCosts);
 }
-
-std::string error_text(const auto& result) { return result ? std::string("(success)") : fmt_core_error(result.error()); }
 
 TEST(LocalAccounts, CreationChecksRunInOrderWithTheirTexts) {
   TempStore store;

@@ -19,10 +19,9 @@ namespace fellgrove {
 namespace {
 
 using testing::create_fast_account;
+using testing::error_text;
 using testing::FaultyStore;
 using testing::TempStore;
-
-std::string error_text(const auto& result) { return result ? std::string("(success)") : fmt_core_error(result.error()); }
 
 Element stored_user(ElementStoreAccess& store, const std::string& id) { return **store.get_element(id, "User"); }
 

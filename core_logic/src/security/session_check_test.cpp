@@ -10,9 +10,8 @@
 namespace fellgrove {
 namespace {
 
+using testing::error_text;
 using testing::TempStore;
-
-std::string error_text(const auto& result) { return result ? std::string("(success)") : fmt_core_error(result.error()); }
 
 LocalSession fake_session(std::string token, std::string user_id) {
   return LocalSession{std::move(token), SecretBytes(std::vector<std::uint8_t>(32, 7)), std::move(user_id)};

@@ -8,6 +8,11 @@ void secure_wipe(void* data, std::size_t size) {
   if (data != nullptr && size > 0) OPENSSL_cleanse(data, size);
 }
 
+void secure_wipe(std::string& text) {
+  secure_wipe(text.data(), text.size());
+  text.clear();
+}
+
 SecretBytes& SecretBytes::operator=(const SecretBytes& other) {
   if (this != &other) {
     wipe();

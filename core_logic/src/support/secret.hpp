@@ -12,6 +12,8 @@
 namespace fellgrove {
 
 void secure_wipe(void* data, std::size_t size);
+// Overwrites a string's characters with zeros, then empties it.
+void secure_wipe(std::string& text);
 
 class SecretBytes {
  public:

@@ -18,7 +18,7 @@ struct Part {
 };
 
 // A record with a member of every kind a form reads.
-struct Sample {
+struct FormSample {
   std::string label{};
   std::uint32_t count = 0;
   bool flag = false;
@@ -28,32 +28,32 @@ struct Sample {
   Speed speed = Speed::Fast;
   std::vector<Part> parts{};
   std::optional<Part> main_part{};
-  bool operator==(const Sample&) const = default;
+  bool operator==(const FormSample&) const = default;
 };
 
 constexpr YamlRecordForm kPartForm{"Part", {required<&Part::name>("name"), defaulted<&Part::size>("size")}};
 
 // The same rows in two orders: each key names its member on its own row.
 constexpr YamlRecordForm kSampleForm{"Sample",
-                                     {required<&Sample::label>("label"),
-                                      required<&Sample::count>("count"),
-                                      defaulted<&Sample::flag>("flag"),
-                                      defaulted<&Sample::note>("note"),
-                                      defaulted<&Sample::limit>("limit"),
-                                      defaulted<&Sample::tags>("tags"),
-                                      defaulted<&Sample::speed, kSpeedWords>("speed"),
-                                      defaulted<&Sample::parts, kPartForm>("parts"),
-                                      defaulted<&Sample::main_part, kPartForm>("main_part")}};
+                                     {required<&FormSample::label>("label"),
+                                      required<&FormSample::count>("count"),
+                                      defaulted<&FormSample::flag>("flag"),
+                                      defaulted<&FormSample::note>("note"),
+                                      defaulted<&FormSample::limit>("limit"),
+                                      defaulted<&FormSample::tags>("tags"),
+                                      defaulted<&FormSample::speed, kSpeedWords>("speed"),
+                                      defaulted<&FormSample::parts, kPartForm>("parts"),
+                                      defaulted<&FormSample::main_part, kPartForm>("main_part")}};
 constexpr YamlRecordForm kReorderedSampleForm{"Sample",
-                                              {defaulted<&Sample::main_part, kPartForm>("main_part"),
-                                               defaulted<&Sample::parts, kPartForm>("parts"),
-                                               defaulted<&Sample::speed, kSpeedWords>("speed"),
-                                               defaulted<&Sample::tags>("tags"),
-                                               defaulted<&Sample::limit>("limit"),
-                                               defaulted<&Sample::note>("note"),
-                                               defaulted<&Sample::flag>("flag"),
-                                               required<&Sample::count>("count"),
-                                               required<&Sample::label>("label")}};
+                                              {defaulted<&FormSample::main_part, kPartForm>("main_part"),
+                                               defaulted<&FormSample::parts, kPartForm>("parts"),
+                                               defaulted<&FormSample::speed, kSpeedWords>("speed"),
+                                               defaulted<&FormSample::tags>("tags"),
+                                               defaulted<&FormSample::limit>("limit"),
+                                               defaulted<&FormSample::note>("note"),
+                                               defaulted<&FormSample::flag>("flag"),
+                                               required<&FormSample::count>("count"),
+                                               required<&FormSample::label>("label")}};
 
 template <class R, std::size_t N>
 std::expected<R, std::string> read_with(const YamlRecordForm<R, N>& form, std::string_view text) {
@@ -77,14 +77,14 @@ constexpr std::string_view kFullSample =
     "main_part: {name: base, size: 9}\n";
 
 TEST(YamlRecordForm, EveryKeyFillsTheMemberOnItsRowWhateverTheRowOrder) {
-  const Sample expected{"lamp", 3, true, "lit", 7u, {"a", "b"}, Speed::Slow, {{"bulb", 2}, {"cord", 0}},
+  const FormSample expected{"lamp", 3, true, "lit", 7u, {"a", "b"}, Speed::Slow, {{"bulb", 2}, {"cord", 0}},
                         Part{"base", 9}};
   EXPECT_EQ(read_with(kSampleForm, kFullSample), expected);
   EXPECT_EQ(read_with(kReorderedSampleForm, kFullSample), expected);
 }
 
 TEST(YamlRecordForm, AbsentKeysKeepTheStartingValues) {
-  const Sample expected{"lamp", 1};
+  const FormSample expected{"lamp", 1};
   EXPECT_EQ(read_with(kSampleForm, "label: lamp\ncount: 1\nnote: ~\nlimit:\nmain_part: null\n"), expected);
   EXPECT_EQ(read_with(kReorderedSampleForm, "count: 1\nlabel: lamp\n"), expected);
 }

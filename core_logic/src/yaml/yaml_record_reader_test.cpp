@@ -10,7 +10,7 @@ namespace fellgrove::yaml {
 namespace {
 
 // A small record with one key of every kind.
-struct Sample {
+struct ReadSample {
   std::string label;
   std::uint32_t count = 0;
   bool flag = false;
@@ -40,8 +40,8 @@ ReadStatus read_texts(std::vector<std::string>& out, const YamlValue& value) {
   });
 }
 
-std::expected<Sample, std::string> read_sample(std::string_view text) {
-  Sample s;
+std::expected<ReadSample, std::string> read_sample(std::string_view text) {
+  ReadSample s;
   auto ok = read_yaml_text(text, [&](const YamlValue& root) {
     return root.record(kSampleShape, [&](std::size_t key, const YamlValue& v) -> ReadStatus {
       switch (key) {
@@ -74,10 +74,10 @@ std::string error_of(std::string_view text) {
   return s ? std::string() : s.error();
 }
 
-Sample sample_of(std::string_view text) {
+ReadSample sample_of(std::string_view text) {
   auto s = read_sample(text);
   EXPECT_TRUE(s.has_value()) << text << "\n" << (s ? "" : s.error());
-  return s ? *s : Sample{};
+  return s ? *s : ReadSample{};
 }
 
 TEST(RecordReader, IntegersAcceptOnlyTheUnsignedForms) {
@@ -181,7 +181,7 @@ TEST(RecordReader, TheRootIsOneMappingDocument) {
 }
 
 TEST(RecordReader, AliasesReadAsTheirAnchoredNode) {
-  const Sample s = sample_of("tags: &t [x, y]\nlabel: &l a\nnote: *l\nextra: *t\n");
+  const ReadSample s = sample_of("tags: &t [x, y]\nlabel: &l a\nnote: *l\nextra: *t\n");
   EXPECT_EQ(s.note, "a");
   EXPECT_EQ(s.extra, (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(error_of("label: *nowhere\n"), "found undefined alias 'nowhere' at line 1 column 8");

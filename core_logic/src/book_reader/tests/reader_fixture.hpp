@@ -4,6 +4,7 @@
 // users who need no account.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +67,17 @@ inline std::vector<SeedRecord> small_library() {
   return book_seed_records({{"Opening", "First words.\n\nA lantern by the river."}, {"Second", "Stones and water."}},
                            {{"Lesson 1", "Nothing I see means anything."}, {"Lesson 2", "A lantern again."}},
                            {{"Who are they?", "Teachers of the lantern."}, {"Trust", "Quiet trust."}});
+}
+
+// A clock that always reads 100 seconds past the epoch.
+inline Result<std::int64_t> clock_at_100() { return 100; }
+
+// The record of the given id; a test that names a missing one is wrong, so it throws.
+inline SeedRecord& record_by_id(std::vector<SeedRecord>& records, std::string_view id) {
+  for (auto& r : records) {
+    if (r.id == id) return r;
+  }
+  throw std::runtime_error("no record " + std::string(id));
 }
 
 inline SecretBytes random_key() {

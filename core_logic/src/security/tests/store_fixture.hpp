@@ -126,4 +126,9 @@ class FaultyStore final : public ElementStoreAccess {
   Refuse refuse_;
 };
 
+// A result as a failed expectation shows it: "(success)" or the error's text.
+inline std::string error_text(const auto& result) {
+  return result ? std::string("(success)") : fmt_core_error(result.error());
+}
+
 }  // namespace fellgrove::testing

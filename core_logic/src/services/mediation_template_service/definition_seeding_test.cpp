@@ -18,7 +18,7 @@ namespace {
 using testing::BuiltinStore;
 using testing::RawDatabase;
 
-constexpr std::string_view kEdition =
+constexpr std::string_view kSeededEdition =
     "kind: VessimarEdition\n"
     "edition_key: family\n"
     "version: '1'\n"
@@ -26,7 +26,7 @@ constexpr std::string_view kEdition =
     "description_i18n_key: ed.family.description\n"
     "order: 1\n";
 
-constexpr std::string_view kTemplate =
+constexpr std::string_view kSeededTemplate =
     "kind: VessimarTemplate\n"
     "template_key: first-meeting\n"
     "edition_key: family\n"
@@ -69,7 +69,7 @@ class MediationStore : public ::testing::Test {
 };
 
 TEST_F(MediationStore, AnEditionIsStoredOnceAndRewrittenOnlyForANewVersion) {
-  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kEdition)), "ok");
+  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kSeededEdition)), "ok");
   auto stored = store->get_element("vessimar-edition-family", "VessimarEdition");
   ASSERT_TRUE(stored && *stored);
   const Element& edition = **stored;
@@ -84,11 +84,11 @@ TEST_F(MediationStore, AnEditionIsStoredOnceAndRewrittenOnlyForANewVersion) {
   // The same record in another layout decodes equal: a second seed writes nothing.
   const std::string relaid = nlohmann::json::parse(blob).dump(2);
   set_raw_blob("VessimarEdition", "vessimar-edition-family", relaid);
-  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kEdition)), "ok");
+  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kSeededEdition)), "ok");
   EXPECT_EQ(raw_blob("VessimarEdition", "vessimar-edition-family"), relaid);
 
   // Only the version decides.
-  std::string renamed(kEdition);
+  std::string renamed(kSeededEdition);
   renamed.replace(renamed.find("ed.family.name"), 14, "ed.family.other");
   ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, renamed)), "ok");
   EXPECT_EQ(raw_blob("VessimarEdition", "vessimar-edition-family"), relaid);
@@ -103,36 +103,36 @@ TEST_F(MediationStore, AnEditionIsStoredOnceAndRewrittenOnlyForANewVersion) {
 }
 
 TEST_F(MediationStore, ATemplateIsKeptOnlyWhenEveryFieldIsUnchanged) {
-  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kTemplate)), "ok");
+  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kSeededTemplate)), "ok");
   const std::string first = raw_blob("VessimarTemplate", "vessimar-template-first-meeting");
   ASSERT_NE(first.find(R"("QuestionType":"single_choice")"), std::string::npos);
   const std::string relaid = nlohmann::json::parse(first).dump(1);
   set_raw_blob("VessimarTemplate", "vessimar-template-first-meeting", relaid);
-  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kTemplate)), "ok");
+  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kSeededTemplate)), "ok");
   EXPECT_EQ(raw_blob("VessimarTemplate", "vessimar-template-first-meeting"), relaid);
 
-  std::string relabelled(kTemplate);
+  std::string relabelled(kSeededTemplate);
   relabelled.replace(relabelled.find("o.tense"), 7, "o.tight");
   ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, relabelled)), "ok");
   EXPECT_NE(raw_blob("VessimarTemplate", "vessimar-template-first-meeting").find("o.tight"), std::string::npos);
 }
 
 TEST_F(MediationStore, ADamagedBlobIsOverwrittenWithoutAnError) {
-  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kTemplate)), "ok");
+  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kSeededTemplate)), "ok");
   const std::string good = raw_blob("VessimarTemplate", "vessimar-template-first-meeting");
   for (const char* damaged : {"not json", R"({"it":{"TemplateKey":"first-meeting"}})"}) {
     Element element = **store->get_element("vessimar-template-first-meeting", "VessimarTemplate");
     element.element_data_blob = Bytes(damaged, damaged + std::string_view(damaged).size());
     ASSERT_TRUE(store->update_element(element));
-    ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kTemplate)), "ok") << damaged;
+    ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kSeededTemplate)), "ok") << damaged;
     EXPECT_EQ(raw_blob("VessimarTemplate", "vessimar-template-first-meeting"), good) << damaged;
   }
 }
 
 TEST_F(MediationStore, AnInvalidTemplateIsNotWrittenAndLeavesTheOlderOne) {
-  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kTemplate)), "ok");
+  ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, kSeededTemplate)), "ok");
   const std::string good = raw_blob("VessimarTemplate", "vessimar-template-first-meeting");
-  std::string broken(kTemplate);
+  std::string broken(kSeededTemplate);
   broken.replace(broken.find("single_choice"), 13, "rank");
   EXPECT_EQ(outcome(upsert_vessimar_yaml_definition(*store, broken + "version: 9\n")),
             "Internal error: Failed to parse VessimarTemplate YAML: duplicate field `version` at line 21 column 1");
@@ -142,7 +142,7 @@ TEST_F(MediationStore, AnInvalidTemplateIsNotWrittenAndLeavesTheOlderOne) {
 }
 
 TEST_F(MediationStore, KeysAreUsedAsGiven) {
-  std::string spaced(kEdition);
+  std::string spaced(kSeededEdition);
   spaced.replace(spaced.find("family"), 6, "' family '");
   ASSERT_EQ(outcome(upsert_vessimar_yaml_definition(*store, spaced)), "ok");
   auto stored = store->get_element("vessimar-edition- family ", "VessimarEdition");
@@ -180,9 +180,9 @@ TEST_F(MediationStore, TheKindDecidesTheRecordAndNamesTheFault) {
 
 TEST(MediationSeeding, AStoreWithoutTheVessimarDimensionRefusesTheFirstDefinition) {
   BuiltinStore store({"Communication"});
-  EXPECT_EQ(fmt_core_error(upsert_vessimar_yaml_definition(*store, kEdition).error()),
+  EXPECT_EQ(fmt_core_error(upsert_vessimar_yaml_definition(*store, kSeededEdition).error()),
             "Validation error: ElementType 'VessimarEdition' is not enabled for this product");
-  EXPECT_EQ(fmt_core_error(upsert_vessimar_yaml_definition(*store, kTemplate).error()),
+  EXPECT_EQ(fmt_core_error(upsert_vessimar_yaml_definition(*store, kSeededTemplate).error()),
             "Validation error: ElementType 'VessimarTemplate' is not enabled for this product");
 }
 

@@ -54,13 +54,13 @@ YamlTemplateStep step_from_json(const JsonTemplateStepDef& step) {
   return {step.kind, step.round, step.title_key, step.description_key};
 }
 
-Status read_failure(std::string_view what, std::string_view reader_text) {
+Status import_failure(std::string_view what, std::string_view reader_text) {
   return fail(CoreError::internal(std::string(what) + std::string(reader_text)));
 }
 
 Status import_edition_catalog(StorageState& store, nlohmann::json document) {
   auto catalog = read_json_edition_catalog_def(std::move(document));
-  if (!catalog) return read_failure("Failed to parse Vessimar edition JSON catalog: ", catalog.error().text);
+  if (!catalog) return import_failure("Failed to parse Vessimar edition JSON catalog: ", catalog.error().text);
   if (auto stored = upsert_vessimar_edition(store, edition_def_from_json(catalog->edition)); !stored) return stored;
   for (const JsonTemplateDef& use_case : catalog->use_cases) {
     auto stored = upsert_vessimar_template(store, template_def_from_json(catalog->edition.edition_key, use_case));
@@ -71,7 +71,7 @@ Status import_edition_catalog(StorageState& store, nlohmann::json document) {
 
 Status import_use_case_catalog(StorageState& store, nlohmann::json document) {
   auto catalog = read_json_use_case_catalog_def(std::move(document));
-  if (!catalog) return read_failure("Failed to parse Vessimar use-case JSON catalog: ", catalog.error().text);
+  if (!catalog) return import_failure("Failed to parse Vessimar use-case JSON catalog: ", catalog.error().text);
   return upsert_vessimar_template(store, template_def_from_json(catalog->edition_key, catalog->use_case));
 }
 
@@ -106,7 +106,7 @@ YamlTemplateDef template_def_from_json(std::string edition_key, const JsonTempla
 
 Status upsert_vessimar_json_catalog(StorageState& store, std::string_view json_text) {
   auto document = json::parse_json(json_text, kCatalogueMaxDepth);
-  if (!document) return read_failure("Failed to read Vessimar template JSON catalog kind: ", document.error());
+  if (!document) return import_failure("Failed to read Vessimar template JSON catalog kind: ", document.error());
   const auto kind = document->is_object() ? document->find("kind") : document->end();
   if (!document->is_object() || kind == document->end() || !kind->is_string()) {
     return fail(CoreError::internal("Vessimar template JSON catalog is missing kind"));

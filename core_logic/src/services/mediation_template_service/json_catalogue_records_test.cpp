@@ -23,10 +23,10 @@ R read(std::string_view text) {
   return testing::must_read<R>(text);
 }
 
-constexpr std::string_view kEdition = R"({"editionKey":"e","version":"1","nameKey":"n","descriptionKey":"d","order":1})";
+constexpr std::string_view kEditionJson = R"({"editionKey":"e","version":"1","nameKey":"n","descriptionKey":"d","order":1})";
 
 TEST(JsonCatalogues, ReadTheirEditionAndTemplates) {
-  const std::string edition(kEdition);
+  const std::string edition(kEditionJson);
   EXPECT_TRUE(read<JsonEditionCatalogDef>(R"({"kind":"VessimarEditionCatalog","edition":)" + edition + "}")
                   .use_cases.empty());
   EXPECT_TRUE(read<JsonEditionCatalogDef>(R"({"edition":)" + edition + R"(,"useCases":[]})").use_cases.empty());
@@ -43,7 +43,7 @@ TEST(JsonCatalogues, ReadTheirEditionAndTemplates) {
 }
 
 TEST(JsonEditionDef, ReadsWithAndWithoutItsIcon) {
-  EXPECT_FALSE(read<JsonEditionDef>(kEdition).icon.has_value());
+  EXPECT_FALSE(read<JsonEditionDef>(kEditionJson).icon.has_value());
   EXPECT_EQ(read<JsonEditionDef>(R"(["e","1","n","d",1,null])"),
             (JsonEditionDef{"e", "1", "n", "d", 1, std::nullopt}));
   expect_errors<JsonEditionDef>({
@@ -196,9 +196,9 @@ TEST(JsonStartingStructure, ReadsGroupsNodesAndStatementQuestions) {
 }
 
 TEST(JsonCatalogueRecords, NamedReadersReadTheirRecord) {
-  EXPECT_TRUE(read_json_edition_catalog_def(json::parse(R"({"edition":)" + std::string(kEdition) + "}")).has_value());
+  EXPECT_TRUE(read_json_edition_catalog_def(json::parse(R"({"edition":)" + std::string(kEditionJson) + "}")).has_value());
   EXPECT_TRUE(read_json_use_case_catalog_def(json::parse(R"({"editionKey":"e","useCase":["t","1",1,"n","d"]})")));
-  EXPECT_EQ(read_json_edition_def(json::parse(kEdition))->edition_key, "e");
+  EXPECT_EQ(read_json_edition_def(json::parse(kEditionJson))->edition_key, "e");
   EXPECT_EQ(read_json_template_def(json::parse(R"(["t","1",1,"n","d"])"))->template_key, "t");
   EXPECT_EQ(read_json_progress_def(json::parse("[4]"))->communication_round_count, 4u);
   EXPECT_EQ(read_json_template_step_def(json::parse(R"(["k",1,"t","d"])"))->description_key, "d");

@@ -4,6 +4,7 @@
 
 #include "element/attribute_envelope.hpp"
 #include "element/element_type_registry.hpp"
+#include "services/settings_service/structure_node.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
 #include "support/text.hpp"
@@ -14,11 +15,6 @@ namespace {
 
 constexpr std::string_view kSystemSettingType = "SystemSetting";
 constexpr std::string_view kStructureId = "IAM-SYSTEM-SETTINGS";
-
-nlohmann::json node(std::string id, std::string type, std::string alias, std::string label, std::string quantity) {
-  return nlohmann::json{{"id", std::move(id)},       {"type", std::move(type)},       {"aliases", {std::move(alias)}},
-                        {"ce", "nn"},                {"label", std::move(label)},     {"quantity", std::move(quantity)}};
-}
 
 }  // namespace
 
@@ -83,11 +79,11 @@ std::string setting_value_text(const std::optional<nlohmann::json>& value) {
 
 nlohmann::json build_system_settings_structure(std::span<const SystemSettingPair> pairs) {
   nlohmann::json nodes = nlohmann::json::object();
-  nodes["[1]"] = node(std::string(kStructureId), "IAMStructure", "SYSTEM_SETTINGS", "System Settings",
+  nodes["[1]"] = structure_node(std::string(kStructureId), "IAMStructure", "SYSTEM_SETTINGS", "System Settings",
                       std::to_string(pairs.size()));
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     const auto& [name, value] = pairs[i];
-    nodes["[1." + std::to_string(i + 1) + "]"] = node("SYS-" + name, std::string(kSystemSettingType), name, name, value);
+    nodes["[1." + std::to_string(i + 1) + "]"] = structure_node("SYS-" + name, kSystemSettingType, name, name, value);
   }
   return nodes;
 }

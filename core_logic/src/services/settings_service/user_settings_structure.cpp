@@ -5,6 +5,7 @@
 
 #include "element/attribute_envelope.hpp"
 #include "element/element_type_registry.hpp"
+#include "services/settings_service/structure_node.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
@@ -20,13 +21,6 @@ constexpr std::string_view kStructureType = "IAMStructure";
 std::strong_ordering compare_folded(std::string_view a, std::string_view b) {
   const int c = text::ascii_lowercase(a).compare(text::ascii_lowercase(b));
   return c < 0 ? std::strong_ordering::less : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
-}
-
-nlohmann::json node(std::string id, std::string_view type, std::string alias, std::string label,
-                    std::string quantity) {
-  return nlohmann::json{{"id", std::move(id)},       {"type", std::string(type)},
-                        {"aliases", {std::move(alias)}}, {"ce", "nn"},
-                        {"label", std::move(label)}, {"quantity", std::move(quantity)}};
 }
 
 std::string child_address(const std::string& parent, std::size_t n) {
@@ -110,7 +104,7 @@ nlohmann::json build_user_settings_structure(std::string_view user_id,
                                              const GroupIds& group_ids) {
   const std::vector<SortedRecord> sorted = sorted_records(records);
   nlohmann::json nodes = nlohmann::json::object();
-  nodes["[1]"] = node(structure_id(user_id), kStructureType, "USER_SETTINGS_" + std::string(user_id),
+  nodes["[1]"] = structure_node(structure_id(user_id), kStructureType, "USER_SETTINGS_" + std::string(user_id),
                       "User Settings", std::to_string(records.size()));
 
   std::map<GroupPath, std::string> addresses;
@@ -127,7 +121,7 @@ nlohmann::json build_user_settings_structure(std::string_view user_id,
       const std::string address = child_address(address_of(parent), ++child_counts[parent]);
       const auto id = group_ids.find(prefix);
       const std::string text = group_path_text(prefix);
-      nodes[address] = node(id == group_ids.end() ? std::string() : id->second, kGroupType, text, prefix.back(), "0");
+      nodes[address] = structure_node(id == group_ids.end() ? std::string() : id->second, kGroupType, text, prefix.back(), "0");
       addresses.emplace(std::move(prefix), address);
     }
   }
@@ -135,7 +129,7 @@ nlohmann::json build_user_settings_structure(std::string_view user_id,
     const UserSettingDefinition& r = *entry.record;
     const std::string address = child_address(address_of(entry.path), ++child_counts[entry.path]);
     std::string id = r.id ? *r.id : "USR-SETTING-" + std::string(user_id) + "-" + r.setting_name;
-    nodes[address] = node(std::move(id), "UserSetting", r.setting_name, r.label, r.value);
+    nodes[address] = structure_node(std::move(id), "UserSetting", r.setting_name, r.label, r.value);
   }
   return nodes;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "support/url/ascii_code_points.hpp"
 #include "support/url/percent_encoding.hpp"
 #include "support/utf8.hpp"
 
@@ -27,7 +28,6 @@ bool is_forbidden_domain_code_point(char32_t c) {
   return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_hex(char32_t c) {
   return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }

@@ -1,5 +1,6 @@
 #include "support/url/url.hpp"
 
+#include "support/url/ascii_code_points.hpp"
 #include "support/url/percent_encoding.hpp"
 #include "support/utf8.hpp"
 
@@ -15,8 +16,6 @@ enum class State {
   File, FileSlash, FileHost, PathStart, Path, OpaquePath, Query, Fragment,
 };
 
-bool is_ascii_alpha(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 char32_t ascii_lower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 std::string to_utf8(std::u32string_view text) {

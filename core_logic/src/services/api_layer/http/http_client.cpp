@@ -21,17 +21,13 @@
 
 #include "services/api_layer/http/curl_multi_driver.hpp"
 #include "services/api_layer/http/http_fields.hpp"
+#include "support/secret.hpp"
 
 namespace fellgrove::http {
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-void wipe_string(std::string& text) {
-  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
-  text.clear();
-}
 
 // curl_global_init once per process, before the first client.
 bool init_curl_once() {
@@ -253,7 +249,7 @@ struct HttpClient::Engine final : CurlMultiDriver {
     transfer->easy = easy;
     transfer->response.status = 0;
     transfer->response.headers.clear();
-    wipe_string(transfer->response.body);
+    secure_wipe(transfer->response.body);
     transfer->response.url = target;
     transfer->head_complete = false;
     transfer->limit_exceeded = false;
@@ -307,7 +303,7 @@ struct HttpClient::Engine final : CurlMultiDriver {
     for (const auto& header : request.headers()) {
       std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
       transfer->header_list = curl_slist_append(transfer->header_list, line.c_str());
-      wipe_string(line);
+      secure_wipe(line);
       expect_set = expect_set || iequals(header.name, "Expect");
     }
     if (!expect_set) transfer->header_list = curl_slist_append(transfer->header_list, "Expect:");
@@ -330,7 +326,7 @@ struct HttpClient::Engine final : CurlMultiDriver {
     // A cut error body is a whole response: its head is in and what is kept of it too.
     if (code != CURLE_OK && !transfer->error_body_cut) {
       if (transfer->limit_exceeded) {
-        wipe_string(transfer->response.body);
+        secure_wipe(transfer->response.body);
         transfer->response.body_limit_exceeded = true;
         complete_with_response(transfer);
       } else if (transfer->head_complete) {

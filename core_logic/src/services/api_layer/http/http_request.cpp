@@ -1,18 +1,10 @@
 #include "services/api_layer/http/http_request.hpp"
 
-#include <openssl/crypto.h>
-
 #include "services/api_layer/http/http_fields.hpp"
+#include "support/secret.hpp"
 #include "support/url/percent_encoding.hpp"
 
 namespace fellgrove::http {
-
-namespace {
-void wipe_string(std::string& text) {
-  if (!text.empty()) OPENSSL_cleanse(text.data(), text.size());
-  text.clear();
-}
-}  // namespace
 
 std::string_view method_name(Method method) {
   switch (method) {
@@ -65,9 +57,9 @@ Request& Request::operator=(Request&& other) noexcept {
 Request::~Request() { wipe(); }
 
 void Request::wipe() {
-  for (auto& header : headers_) wipe_string(header.value);
+  for (auto& header : headers_) secure_wipe(header.value);
   headers_.clear();
-  wipe_string(body_);
+  secure_wipe(body_);
 }
 
 std::optional<CoreError> Request::assembly_error() const {
@@ -96,13 +88,13 @@ bool Request::has_header(std::string_view name) const {
 void Request::remove_headers(std::string_view name) {
   std::erase_if(headers_, [&](Header& header) {
     if (!iequals(header.name, name)) return false;
-    wipe_string(header.value);
+    secure_wipe(header.value);
     return true;
   });
 }
 
 void Request::set_json_body(const nlohmann::json& value) {
-  wipe_string(body_);
+  secure_wipe(body_);
   // nlohmann keeps object members in a sorted map, so dump() is already in key order.
   body_ = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   has_body_ = true;
@@ -122,13 +114,13 @@ void Request::set_multipart_body(const MultipartForm& form) {
 }
 
 void Request::set_raw_body(std::string bytes) {
-  wipe_string(body_);
+  secure_wipe(body_);
   body_ = std::move(bytes);
   has_body_ = true;
 }
 
 void Request::clear_body() {
-  wipe_string(body_);
+  secure_wipe(body_);
   has_body_ = false;
 }
 

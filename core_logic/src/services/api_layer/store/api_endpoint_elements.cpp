@@ -11,12 +11,10 @@ namespace fellgrove::api {
 
 namespace {
 
-using nlohmann::json;
+nlohmann::json text_or_null(const std::optional<std::string>& text) { return text ? nlohmann::json(*text) : nlohmann::json(); }
 
-json text_or_null(const std::optional<std::string>& text) { return text ? json(*text) : json(); }
-
-json inputs_json(const std::vector<ApiInput>& inputs) {
-  json out = json::array();
+nlohmann::json inputs_json(const std::vector<ApiInput>& inputs) {
+  nlohmann::json out = nlohmann::json::array();
   for (const ApiInput& input : inputs) {
     out.push_back({{"name", input.name},
                    {"location", input_location_name(input.location)},
@@ -27,16 +25,16 @@ json inputs_json(const std::vector<ApiInput>& inputs) {
   return out;
 }
 
-json key_maps_json(const std::optional<ResponseMapping>& mapping) {
+nlohmann::json key_maps_json(const std::optional<ResponseMapping>& mapping) {
   if (!mapping) return nullptr;
-  json fields = json::array();
+  nlohmann::json fields = nlohmann::json::array();
   for (const FieldMapping& field : mapping->fields) {
     fields.push_back({{"element_field", field.element_field},
                       {"source_path", text_or_null(field.source_path)},
                       {"static_value", text_or_null(field.static_value)},
                       {"required", field.required}});
   }
-  json meta_fields = json::array();
+  nlohmann::json meta_fields = nlohmann::json::array();
   for (const MetaFieldMapping& meta : mapping->meta_fields) {
     meta_fields.push_back({{"source_path", meta.source_path}, {"meta_key", meta.meta_key}});
   }
@@ -57,14 +55,14 @@ std::string api_endpoint_element_id(const ApiEndpointDefinition& definition) {
 Result<Element> api_endpoint_element(const ApiEndpointDefinition& definition) {
   auto revision = random::new_uuid_v4();
   if (!revision) return fail(revision.error());
-  const json attributes = {{"Vendor", definition.provider},
+  const nlohmann::json attributes = {{"Vendor", definition.provider},
                            {"Version", definition.version},
                            {"URL", definition.url},
                            {"Method", definition.method},
                            {"Inputs", inputs_json(definition.inputs)},
-                           {"Outputs", json::array({{{"response_mode", response_mode_name(definition.response_mode)}}})},
+                           {"Outputs", nlohmann::json::array({{{"response_mode", response_mode_name(definition.response_mode)}}})},
                            {"KeyMaps", key_maps_json(definition.response_mapping)}};
-  const json meta = {{"provider", definition.provider},
+  const nlohmann::json meta = {{"provider", definition.provider},
                      {"endpoint_name", definition.name},
                      {"description", definition.description},
                      {"endpoint_key", definition.key()},

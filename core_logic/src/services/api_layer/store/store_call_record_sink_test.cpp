@@ -20,7 +20,7 @@ using testing::ScriptedResponse;
 constexpr std::string_view kPassword = "correct-horse-battery";
 constexpr std::string_view kAuthorization = "Basic bWVtYmVyOmNvcnJlY3QtaG9yc2U=";
 
-std::string text_of(const std::optional<Bytes>& bytes) { return bytes ? std::string(bytes->begin(), bytes->end()) : ""; }
+std::string blob_text(const std::optional<Bytes>& bytes) { return bytes ? std::string(bytes->begin(), bytes->end()) : ""; }
 
 std::string file_bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -78,7 +78,7 @@ TEST_F(StoredCallRecords, ASuccessfulCallLeavesBothRecordsInTheirStoredShape) {
                request.element_time_start);
   EXPECT_EQ(request.element_meta_data,
             R"({"correlation_id":")" + correlation + R"(","endpoint_key":"wordpress/orlendel-member","redacted":true})");
-  const auto request_blob = nlohmann::json::parse(text_of(request.element_data_blob));
+  const auto request_blob = nlohmann::json::parse(blob_text(request.element_data_blob));
   EXPECT_EQ(request_blob["InputSource"], "LocalDB");
   EXPECT_EQ(request_blob["InputSourceLocked"], true);
   EXPECT_EQ(request_blob["it"]["Payload"],
@@ -95,7 +95,7 @@ TEST_F(StoredCallRecords, ASuccessfulCallLeavesBothRecordsInTheirStoredShape) {
   EXPECT_EQ(response.element_meta_data, R"({"correlation_id":")" + correlation +
                                             R"(","endpoint_key":"wordpress/orlendel-member","redacted":true,)"
                                             R"("request_element_id":"APIReq-)" + correlation + R"("})");
-  const auto response_blob = nlohmann::json::parse(text_of(response.element_data_blob));
+  const auto response_blob = nlohmann::json::parse(blob_text(response.element_data_blob));
   EXPECT_EQ(response_blob["InputSource"], "API");
   EXPECT_EQ(response_blob["InputSourceLocked"], true);
   EXPECT_EQ(response_blob["it"]["Data"],
@@ -118,7 +118,7 @@ TEST_F(StoredCallRecords, NoSecretReachesTheStore) {
   EXPECT_NE(server_.requests()[0].body.find(kPassword), std::string::npos);  // it was sent
 
   const Element response = stored("APIResponse");
-  const auto blob = nlohmann::json::parse(text_of(response.element_data_blob));
+  const auto blob = nlohmann::json::parse(blob_text(response.element_data_blob));
   EXPECT_EQ(blob["it"]["StatusCode"], 401);
   EXPECT_EQ(blob["it"]["Data"], R"({"response_body_recorded":false})");
   // Nothing in the database files holds a value that was sent or answered.

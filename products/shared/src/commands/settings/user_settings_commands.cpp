@@ -13,7 +13,7 @@ constexpr ArgSpec kReadArgs[] = {{"sessionToken", ArgType::Text}};
 constexpr ArgSpec kWriteArgs[] = {
     {"sessionToken", ArgType::Text}, {"settingName", ArgType::Text}, {"settingValue", ArgType::Text}};
 
-constexpr CommandSpec kRows[] = {
+constexpr CommandSpec kUserSettingsCommands[] = {
     {.name = "get_user_settings", .states = kReadStates, .args = kReadArgs, .session = true,
      .label = "Backend: get user settings", .body = get_user_settings},
     {.name = "update_user_setting", .states = kWriteStates, .args = kWriteArgs, .session = true,
@@ -49,6 +49,6 @@ CommandResult update_user_setting(CommandCall& call) {
   return nullptr;
 }
 
-std::span<const CommandSpec> user_settings_commands() { return kRows; }
+std::span<const CommandSpec> user_settings_commands() { return kUserSettingsCommands; }
 
 }  // namespace solvenar

@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kLog[] = {state_key::log};
 constexpr ArgSpec kFrontendLogArgs[] = {{"level", ArgType::Text}, {"message", ArgType::Text}};
 
-constexpr CommandSpec kRows[] = {
+constexpr CommandSpec kSharedSystemCommands[] = {
     {.name = "frontend_log", .states = kLog, .args = kFrontendLogArgs, .body = frontend_log},
     {.name = "get_system_logs_public", .states = kLog, .body = get_system_logs_public},
     {.name = "graceful_shutdown", .body = graceful_shutdown},
@@ -21,6 +21,6 @@ constexpr CommandSpec kRows[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> shared_system_commands() { return kRows; }
+std::span<const CommandSpec> shared_system_commands() { return kSharedSystemCommands; }
 
 }  // namespace solvenar

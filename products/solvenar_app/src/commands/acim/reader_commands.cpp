@@ -146,7 +146,7 @@ constexpr ArgSpec kSaveArgs[] = {{"sessionToken", ArgType::Text},
                                  {"input", ArgType::Any, false, annotation_input_problem}};
 constexpr ArgSpec kDeleteArgs[] = {{"sessionToken", ArgType::Text}, {"annotationId", ArgType::Text}};
 
-constexpr CommandSpec kRows[] = {
+constexpr CommandSpec kReaderCommands[] = {
     {.name = "load_acim_catalog", .states = kContractStates, .args = kSessionArgs, .session = true,
      .label = "Load Solvenar App ACIM catalog Elements", .body = load_acim_catalog},
     {.name = "open_acim_section", .states = kSettingsStates, .args = kOpenArgs, .session = true,
@@ -167,6 +167,6 @@ constexpr CommandSpec kRows[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> reader_commands() { return kRows; }
+std::span<const CommandSpec> reader_commands() { return kReaderCommands; }
 
 }  // namespace solvenar

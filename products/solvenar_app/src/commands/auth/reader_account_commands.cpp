@@ -101,7 +101,7 @@ CommandResult bootstrap_acim_user(CommandCall& call) {
 
 namespace {
 
-constexpr CommandSpec kRows[] = {
+constexpr CommandSpec kAccountCommands[] = {
     {.name = "create_local_user", .states = kCreateStates, .args = kCreateArgs,
      .label = "Local account creation: email='{email}'", .body = create_local_user_with_product_seed},
     {.name = "login_local_user", .states = kSignInStates, .args = kLoginArgs, .label = "Local login: email='{email}'",
@@ -116,6 +116,6 @@ constexpr CommandSpec kRows[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> account_commands() { return kRows; }
+std::span<const CommandSpec> account_commands() { return kAccountCommands; }
 
 }  // namespace solvenar

@@ -78,7 +78,7 @@ constexpr std::string_view kStates[] = {state_key::interview};
 constexpr ArgSpec kPollArgs[] = {{"peer", ArgType::Text}};
 constexpr ArgSpec kSendArgs[] = {{"target", ArgType::Text}, {"payload", ArgType::Any}};
 constexpr ArgSpec kChunkArgs[] = {{"callId", ArgType::Text}, {"track", ArgType::Text}, {"chunk", ArgType::ByteList}};
-constexpr CommandSpec kRows[] = {
+constexpr CommandSpec kInterviewCommands[] = {
     {.name = "start_interview_room", .states = kRoomStates, .body = start_room},
     {.name = "stop_interview_room", .states = kStates, .body = stop_room},
     {.name = "poll_interview_signals", .states = kStates, .args = kPollArgs, .body = poll_signals},
@@ -88,6 +88,6 @@ constexpr CommandSpec kRows[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> interview_commands() { return kRows; }
+std::span<const CommandSpec> interview_commands() { return kInterviewCommands; }
 
 }  // namespace solvenar

@@ -15,7 +15,7 @@ using fellgrove::LogLevel;
 constexpr std::string_view kStates[] = {state_key::storage, state_key::security, state_key::journal_http,
                                         state_key::log};
 constexpr ArgSpec kArgs[] = {{"sessionToken", ArgType::Text}};
-constexpr CommandSpec kRows[] = {
+constexpr CommandSpec kJournalCommands[] = {
     {.name = "load_solvenar_app_journal", .states = kStates, .args = kArgs, .session = true,
      .label = "Refresh Solvenar App journal Elements", .async_body = load_solvenar_app_journal},
 };
@@ -56,6 +56,6 @@ asio::awaitable<CommandResult> refresh_journal(CommandCall& call) {
 
 asio::awaitable<CommandResult> load_solvenar_app_journal(CommandCall& call) { co_return co_await refresh_journal(call); }
 
-std::span<const CommandSpec> journal_commands() { return kRows; }
+std::span<const CommandSpec> journal_commands() { return kJournalCommands; }
 
 }  // namespace solvenar

@@ -280,7 +280,7 @@ json assignment_body(CommandCall& call) {
 
 // ---- the table ----------------------------------------------------------------------------------
 
-constexpr JourneyCommand kRows[] = {
+constexpr JourneyCommand kJourneyCommunityCommands[] = {
     {.name = "add_seralune_comment",
      .states = kSeededJourneyPartnerStates,
      .args = kCommentAddArgs,
@@ -481,6 +481,6 @@ constexpr JourneyCommand kRows[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> journey_community_commands() { return journey_command_specs<kRows>; }
+std::span<const CommandSpec> journey_community_commands() { return journey_command_specs<kJourneyCommunityCommands>; }
 
 }  // namespace solvenar

@@ -53,7 +53,7 @@ constexpr ArgSpec kJournalUpdateArgs[] = {{"sessionToken", ArgType::Text}, {"ent
                                           {"body", ArgType::Text},         {"emotion", ArgType::Text},
                                           {"audioDataUrl", ArgType::Text}, {"isPublic", ArgType::Boolean}};
 constexpr ArgSpec kEntryArgs[] = {{"sessionToken", ArgType::Text}, {"entryId", ArgType::Text}};
-constexpr ArgSpec kCohortArgs[] = {{"sessionToken", ArgType::Text}, {"cohortId", ArgType::Text}};
+constexpr ArgSpec kCohortIdArgs[] = {{"sessionToken", ArgType::Text}, {"cohortId", ArgType::Text}};
 constexpr ArgSpec kResourceIdArgs[] = {{"sessionToken", ArgType::Text}, {"resourceId", ArgType::Text}};
 constexpr ArgSpec kResourceSaveArgs[] = {
     {"sessionToken", ArgType::Text}, {"resourceId", ArgType::Text},   {"cohortId", ArgType::Text},
@@ -68,7 +68,7 @@ constexpr ArgSpec kMeetingVideoArgs[] = {{"sessionToken", ArgType::Text},
 
 // ---- shared steps ----------------------------------------------------------------------------
 
-Result<std::shared_ptr<fellgrove::StorageState>> storage_of(CommandCall& call) {
+Result<std::shared_ptr<fellgrove::StorageState>> storage_state_of(CommandCall& call) {
   return call.state<fellgrove::StorageState>(state_key::storage);
 }
 
@@ -99,7 +99,7 @@ Status check_journal_text(CommandCall& call) {
 // ---- load_seralune ------------------------------------------------------------------------------
 
 CommandResult load_overview(CommandCall& call) {
-  auto storage = storage_of(call);
+  auto storage = storage_state_of(call);
   if (!storage) return command_error(storage.error());
   auto seeds = seed_records_of(call);
   if (!seeds) return command_error(seeds.error());
@@ -117,7 +117,7 @@ Status week_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 }
 
 Result<jr::SeraluneWeekView> week_view(CommandCall& call, jr::WordpressJourneyWeekDto reply) {
-  auto storage = storage_of(call);
+  auto storage = storage_state_of(call);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   auto seeds = seed_records_of(call);
   if (!seeds) return fellgrove::fail(std::move(seeds.error()));
@@ -177,7 +177,7 @@ CommandResult open_external_link(CommandCall& call) {
 // ---- journal entries ------------------------------------------------------------------------------
 
 Status journal_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  auto storage = storage_of(call);
+  auto storage = storage_state_of(call);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   if (auto week = jr::find_journey_week(**storage, call.text("cohortId"), call.integer("weekNumber")); !week) {
     return fellgrove::fail(std::move(week.error()));
@@ -210,13 +210,13 @@ Status entry_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 }
 
 Result<jr::SeraluneJournalEntryDto> mirror_journal_entry(CommandCall& call, jr::SeraluneJournalEntryDto entry) {
-  auto storage = storage_of(call);
+  auto storage = storage_state_of(call);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   return jr::save_journey_journal_record(**storage, entry);
 }
 
 Status unmirror_journal_entry(CommandCall& call, nlohmann::json) {
-  auto storage = storage_of(call);
+  auto storage = storage_state_of(call);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   return jr::delete_journey_journal_record(**storage, call.text("entryId"));
 }
@@ -267,7 +267,7 @@ Status meeting_video_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 
 // ---- the table ----------------------------------------------------------------------------------
 
-constexpr JourneyCommand kRows[] = {
+constexpr JourneyCommand kJourneyContentCommands[] = {
     {.name = "load_seralune", .states = kOverviewStates, .args = kSessionArgs, .label = "Load Seralune cohorts",
      .local = load_overview},
     {.name = "load_seralune_week",
@@ -324,7 +324,7 @@ constexpr JourneyCommand kRows[] = {
                  .reply = record_reply_with<nlohmann::json, unmirror_journal_entry>}},
     {.name = "load_seralune_resources",
      .states = kPartnerStates,
-     .args = kCohortArgs,
+     .args = kCohortIdArgs,
      .label = "Load Seralune resources",
      .partner = {.needs_credentials_to = "load journey resources",
                  .endpoint = "wordpress/orlendel-journey-resources",
@@ -362,6 +362,6 @@ constexpr JourneyCommand kRows[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> journey_content_commands() { return journey_command_specs<kRows>; }
+std::span<const CommandSpec> journey_content_commands() { return journey_command_specs<kJourneyContentCommands>; }
 
 }  // namespace solvenar

@@ -32,7 +32,7 @@ constexpr ArgSpec kAvatarArgs[] = {{"sessionToken", ArgType::Text},
                                    {"contentType", ArgType::Text},
                                    {"avatarBase64", ArgType::Text}};
 
-constexpr CommandSpec kRows[] = {
+constexpr CommandSpec kMembershipCommands[] = {
     {.name = "authenticate_wordpress_member", .states = kPartnerStates, .args = kLoginArgs, .session = true,
      .label = "Authenticate Solvenar App WordPress member", .async_body = authenticate_wordpress_member},
     {.name = "authenticate_saved_wordpress_member", .states = kPartnerStates, .args = kSessionOnly,
@@ -158,6 +158,6 @@ asio::awaitable<CommandResult> update_wordpress_member_avatar(CommandCall& call)
   co_return co_await replace_avatar(call);
 }
 
-std::span<const CommandSpec> membership_commands() { return kRows; }
+std::span<const CommandSpec> membership_commands() { return kMembershipCommands; }
 
 }  // namespace solvenar

@@ -150,12 +150,12 @@ CommandResult get_yaml_files(CommandCall&) { return yaml_files_reply(fellgrove::
 namespace {
 constexpr std::string_view kStorageAndLog[] = {state_key::storage, state_key::log};
 
-constexpr CommandSpec kRows[] = {
+constexpr CommandSpec kProductBootCommands[] = {
     {.name = "get_yaml_files", .body = get_yaml_files},
     {.name = "start_boot_sequence", .states = kStorageAndLog, .async_body = start_boot_sequence},
 };
 }  // namespace
 
-std::span<const CommandSpec> product_boot_commands() { return kRows; }
+std::span<const CommandSpec> product_boot_commands() { return kProductBootCommands; }
 
 }  // namespace solvenar

@@ -17,11 +17,11 @@ CommandResult get_product_metadata(CommandCall&) {
 }
 
 namespace {
-constexpr CommandSpec kRows[] = {
+constexpr CommandSpec kProductSystemCommands[] = {
     {.name = "get_product_metadata", .body = get_product_metadata},
 };
 }  // namespace
 
-std::span<const CommandSpec> product_system_commands() { return kRows; }
+std::span<const CommandSpec> product_system_commands() { return kProductSystemCommands; }
 
 }  // namespace solvenar

@@ -26,7 +26,7 @@ using fellgrove::LogLevel;
 constexpr std::string_view kLog[] = {state_key::log};
 constexpr std::string_view kSecurityLog[] = {state_key::security, state_key::log};
 constexpr ArgSpec kEchoArgs[] = {{"value", ArgType::Text}, {"count", ArgType::Integer, true}};
-constexpr ArgSpec kFlagArgs[] = {{"flag", ArgType::Boolean}, {"ids", ArgType::IntegerList}};
+constexpr ArgSpec kTakeFlagsArgs[] = {{"flag", ArgType::Boolean}, {"ids", ArgType::IntegerList}};
 constexpr ArgSpec kSessionArgs[] = {{"sessionToken", ArgType::Text}};
 
 const fellgrove::SecretBytes* g_seen_key = nullptr;
@@ -55,7 +55,7 @@ const CommandSpec kNothing{.name = "do_nothing", .states = kLog, .label = "Test:
 const CommandSpec kFailing{.name = "always_fail", .states = kLog, .label = "Test: fail", .body = failing};
 const CommandSpec kNotUtf8{.name = "not_utf8", .states = kLog, .label = "Test: bytes", .body = not_utf8};
 const CommandSpec kFinished{.name = "finished_text", .states = kLog, .label = "Test: text", .body = finished_text};
-const CommandSpec kFlags{.name = "take_flags", .args = kFlagArgs, .body = flags};
+const CommandSpec kFlags{.name = "take_flags", .args = kTakeFlagsArgs, .body = flags};
 const CommandSpec kGuarded{.name = "get_user_settings", .states = kSecurityLog, .args = kSessionArgs, .session = true,
                            .label = "Backend: get user settings", .body = key_size};
 const CommandSpec kUntimed{.name = "quiet", .states = kLog, .body = nothing};
