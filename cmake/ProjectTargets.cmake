@@ -8,6 +8,17 @@ target_compile_options(project_options INTERFACE -Wall -Wextra -Wpedantic)
 if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(project_options INTERFACE -Wno-subobject-linkage)
 endif()
+# A unity unit's compiler takes up to 2 GB: no more compile jobs run at once than the memory holds
+# with room beside them (a machine with many cores and little memory would otherwise swap or kill).
+if(CMAKE_UNITY_BUILD)
+  cmake_host_system_information(RESULT memory_mib QUERY TOTAL_PHYSICAL_MEMORY)
+  math(EXPR unity_jobs "${memory_mib} / 2560")
+  if(unity_jobs LESS 1)
+    set(unity_jobs 1)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY JOB_POOLS unity_compile=${unity_jobs})
+  set(CMAKE_JOB_POOL_COMPILE unity_compile)
+endif()
 if(SOLVENAR_SANITIZE)
   target_compile_options(project_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                          -fno-sanitize-recover=undefined)
