@@ -18,8 +18,8 @@ const specs = (await fs.readdir(path.join(here, 'specs'))).filter((f) => f.endsW
 for (const spec of specs) await import(pathToFileURL(path.join(here, 'specs', spec)).href);
 
 // Each test has a page in a fresh context of its own (its own storage), so several run at once:
-// half the cores, at most four.
-const cores = os.cpus().length;
+// half the cores this process may run on (fewer than the machine's where it is pinned), at most four.
+const cores = os.availableParallelism();
 const workers = Math.max(1, Math.min(4, Math.floor(cores / 2)));
 const server = await startStaticServer(dist);
 // The journal's voice notes record from a fake microphone, granted without a prompt.

@@ -5,7 +5,7 @@
 import os from 'node:os';
 
 export const slowness = Math.min(8, Math.max(1, Number(process.env.SOLVENAR_TEST_SLOWNESS) ||
-                                                Math.ceil(os.loadavg()[0] / Math.max(1, os.cpus().length))));
+                                                Math.ceil(os.loadavg()[0] / os.availableParallelism())));
 export const limit = (ms) => ms * slowness;
 
 // Whether `condition` (which may be async) comes to hold within `ms`, asked every `every` ms: for
