@@ -41,7 +41,7 @@ async function runOne({ name, fn }) {
         }
       }
     }).observe(document, { childList: true, subtree: true });
-  }, slowness);
+  }, slowness());
   const page = await context.newPage();
   page.setDefaultTimeout(limit(10000));
   const pageErrors = [];
