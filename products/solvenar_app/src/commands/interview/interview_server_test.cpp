@@ -198,9 +198,9 @@ TEST_F(InterviewServer, AHalfClosedRequestIsAnsweredWithWhatArrived) {
             R"({"ok":true})");
 }
 
-// A request that arrives in parts, or a reply the peer takes in longer than the socket's buffers
-// hold, waits for the peer without losing a byte.
-TEST_F(InterviewServer, ARequestInPartsAndAReplyLargerThanTheSocketBuffersArriveWhole) {
+// A request that arrives in parts is answered once it is whole, and a reply of megabytes that
+// the peer reads late arrives whole.
+TEST_F(InterviewServer, ARequestInPartsIsAnsweredWhenWholeAndALargeReplyArrivesWhole) {
   const std::string health = get("/health");
   struct Case {
     std::size_t first_part;  // bytes sent before the pause
@@ -217,14 +217,19 @@ TEST_F(InterviewServer, ARequestInPartsAndAReplyLargerThanTheSocketBuffersArrive
     EXPECT_EQ(reply_body(read_to_close(fd.get())), R"({"ok":true})") << c.first_part;
   }
 
-  // Three megabytes of messages, taken by one poll.
+  // Four megabytes of messages, taken by one poll whose sender waits before it reads.
   const std::string text(1'000'000, 'm');
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     auto rooms = state->lock();
     ASSERT_TRUE((*rooms)->host_queue.push(text));
   }
+  SocketFd fd = connect_loopback(room_port);
+  ASSERT_TRUE(fd);
+  send_bytes(fd.get(), get("/poll?peer=host&code=" + info.code));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   const std::string quoted = "\"" + text + "\"";
-  EXPECT_EQ(reply_body(poll("host", info.code)), "{\"messages\":[" + quoted + "," + quoted + "," + quoted + "]}");
+  EXPECT_EQ(reply_body(read_to_close(fd.get())),
+            "{\"messages\":[" + quoted + "," + quoted + "," + quoted + "," + quoted + "]}");
 }
 
 TEST_F(InterviewServer, AConnectionThatSendsNothingIsClosedUnansweredAfterTheReadLimit) {
