@@ -1,6 +1,8 @@
 // The interview room's server under a bounded loopback load: 20,000 requests from 32 client
 // threads (each request on its own connection, as the server takes them), first against a bare
-// accept-read-write loop on one thread, then against the room's /health and /signal (with the
+// accept-read-write loop on as many threads as the room's server runs (each blocked in accept on
+// the one listener: the kernel hands each connection to one of them), then against the room's
+// /health and /signal (with the
 // room's code; a stand-in host empties its mailbox as the host page's poll would). Each run ends
 // by itself; it reports requests per second and the 99th-percentile latency of one request, and
 // checks that the room still answers within its connection cap afterwards.
@@ -25,6 +27,7 @@
 #include "commands/interview/interview_http.hpp"
 #include "commands/interview/interview_room.hpp"
 #include "commands/interview/interview_server.hpp"
+#include "commands/interview/room_event_loop.hpp"
 #include "commands/interview/interview_state.hpp"
 #include "commands/interview/socket_fd.hpp"
 #include "log/log_state.hpp"
@@ -115,7 +118,7 @@ void BM_BareAcceptReadWriteLoop(benchmark::State& state) {
   ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&any), &length);
   const std::uint16_t port = ntohs(any.sin_port);
   std::atomic<bool> running = true;
-  std::thread server([&] {
+  auto serve = [&] {
     const std::string reply = http_response(200, R"({"ok":true})");
     char piece[4096];
     while (running.load()) {
@@ -134,14 +137,16 @@ void BM_BareAcceptReadWriteLoop(benchmark::State& state) {
       }
       (void)::send(connection.get(), reply.data(), reply.size(), MSG_NOSIGNAL);
     }
-  });
+  };
+  std::vector<std::thread> servers;
+  for (int i = 0; i < kServerThreads; ++i) servers.emplace_back(serve);
   const std::string request = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   LoadResult load;
   for (auto _ : state) load = run_load(port, request);
   report(state, load);
   running.store(false);
-  (void)connect_loopback(port);
-  server.join();
+  for (int i = 0; i < kServerThreads; ++i) (void)connect_loopback(port);  // one wake-up for each
+  for (auto& server : servers) server.join();
 }
 BENCHMARK(BM_BareAcceptReadWriteLoop)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 

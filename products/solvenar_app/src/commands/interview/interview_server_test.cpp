@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "commands/interview/guest_page.hpp"
@@ -194,6 +196,40 @@ TEST_F(InterviewServer, AHalfClosedRequestIsAnsweredWithWhatArrived) {
   const std::string body = R"({"code":")" + info.code + R"(","target":"host","payload":2})";
   EXPECT_EQ(reply_body(round_trip(room_port, "POST /signal HTTP/1.1\r\nContent-Length: 4096\r\n\r\n" + body, true)),
             R"({"ok":true})");
+}
+
+// A request that arrives in parts is answered once it is whole, and a reply of megabytes that
+// the peer reads late arrives whole.
+TEST_F(InterviewServer, ARequestInPartsIsAnsweredWhenWholeAndALargeReplyArrivesWhole) {
+  const std::string health = get("/health");
+  struct Case {
+    std::size_t first_part;  // bytes sent before the pause
+    std::chrono::milliseconds pause;
+  };
+  for (const Case& c : {Case{0, std::chrono::milliseconds(150)}, Case{5, std::chrono::milliseconds(150)},
+                        Case{health.size() - 1, std::chrono::milliseconds(150)}}) {
+    SocketFd fd = connect_loopback(room_port);
+    ASSERT_TRUE(fd);
+    send_bytes(fd.get(), std::string_view(health).substr(0, c.first_part));
+    std::this_thread::sleep_for(c.pause);
+    EXPECT_FALSE(readable_now(fd.get())) << c.first_part;  // not answered before the request is whole
+    send_bytes(fd.get(), std::string_view(health).substr(c.first_part));
+    EXPECT_EQ(reply_body(read_to_close(fd.get())), R"({"ok":true})") << c.first_part;
+  }
+
+  // Four megabytes of messages, taken by one poll whose sender waits before it reads.
+  const std::string text(1'000'000, 'm');
+  for (int i = 0; i < 4; ++i) {
+    auto rooms = state->lock();
+    ASSERT_TRUE((*rooms)->host_queue.push(text));
+  }
+  SocketFd fd = connect_loopback(room_port);
+  ASSERT_TRUE(fd);
+  send_bytes(fd.get(), get("/poll?peer=host&code=" + info.code));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string quoted = "\"" + text + "\"";
+  EXPECT_EQ(reply_body(read_to_close(fd.get())),
+            "{\"messages\":[" + quoted + "," + quoted + "," + quoted + "," + quoted + "]}");
 }
 
 TEST_F(InterviewServer, AConnectionThatSendsNothingIsClosedUnansweredAfterTheReadLimit) {

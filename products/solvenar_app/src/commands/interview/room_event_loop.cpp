@@ -1,6 +1,11 @@
 #include "commands/interview/room_event_loop.hpp"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <system_error>
@@ -29,6 +34,16 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kDrainLimit{1000};
 constexpr std::size_t kDrainBytes = std::size_t{1} << 20;
 constexpr std::chrono::milliseconds kAcceptPause{kAcceptPollMilliseconds};
+// Connections one thread accepts in a row before its queue's other work gets a turn.
+constexpr int kAcceptBatch = 16;
+
+// One thread's event queue and its acceptor on a duplicate of the room's listener.
+struct Loop {
+  asio::io_context queue{1};
+  asio::executor_work_guard<asio::io_context::executor_type> keep_running = asio::make_work_guard(queue);
+  tcp::acceptor acceptor{queue};
+  asio::steady_timer pause_timer{queue};
+};
 
 class Connection;
 
@@ -39,45 +54,49 @@ class Server {
   Server(std::weak_ptr<InterviewState> state, std::shared_ptr<std::atomic<bool>> running,
          std::shared_ptr<std::atomic<int>> held)
       : state_(std::move(state)), running_(std::move(running)), slots_(InterviewState::kConnectionLimit, std::move(held)) {
-    for (int i = 0; i < kServerThreads; ++i) {
-      queues_.push_back(std::make_unique<asio::io_context>(1));
-      keep_running_.emplace_back(asio::make_work_guard(*queues_.back()));
-    }
-    acceptor_.emplace(*queues_.front());
-    watch_timer_.emplace(*queues_.front());
-    pause_timer_.emplace(*queues_.front());
+    for (int i = 0; i < kServerThreads; ++i) loops_.push_back(std::make_unique<Loop>());
+    watch_timer_.emplace(loops_.front()->queue);
   }
   ~Server() {
-    // The acceptor and timers belong to the first queue: they go before it does.
-    acceptor_.reset();
-    watch_timer_.reset();
-    pause_timer_.reset();
-    keep_running_.clear();
-    queues_.clear();
+    watch_timer_.reset();  // belongs to the first queue: goes before it does
+    loops_.clear();
   }
 
+  // Every thread's acceptor shares the listener; none may ever block in accept, as another may
+  // have taken the connection that woke it.
   std::error_code adopt(SocketFd listener) {
-    std::error_code error;
-    acceptor_->assign(tcp::v4(), listener.release(), error);
-    return error;
+    const int flags = ::fcntl(listener.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(listener.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+      return std::error_code(errno, std::system_category());
+    }
+    for (auto& loop : loops_) {
+      SocketFd own(loop.get() == loops_.back().get() ? listener.release()
+                                                     : ::fcntl(listener.get(), F_DUPFD_CLOEXEC, 0));
+      if (!own) return std::error_code(errno, std::system_category());
+      std::error_code error;
+      loop->acceptor.assign(tcp::v4(), own.release(), error);
+      if (error) return error;
+    }
+    return {};
   }
   void begin() {
-    accept();
+    for (auto& loop : loops_) accept(*loop);
     watch();
   }
-  void run(std::size_t queue) { queues_[queue]->run(); }
+  void run(std::size_t loop) { loops_[loop]->queue.run(); }
   // Safe from any thread.
   void stop() {
     running_->store(false);
-    for (auto& queue : queues_) queue->stop();
+    for (auto& loop : loops_) loop->queue.stop();
   }
 
   std::weak_ptr<InterviewState>& state() { return state_; }
   ConnectionSlots& slots() { return slots_; }
 
  private:
-  void accept();
-  void accepted(std::error_code error, tcp::socket socket);
+  void accept(Loop& loop);
+  void accept_waiting(Loop& loop);
+  void serve(Loop& loop, SocketFd socket);
   void watch() {
     watch_timer_->expires_after(kAcceptPause);
     watch_timer_->async_wait([this](std::error_code error) {
@@ -90,56 +109,76 @@ class Server {
   std::weak_ptr<InterviewState> state_;
   std::shared_ptr<std::atomic<bool>> running_;
   ConnectionSlots slots_;  // before the queues: connections they still hold give their places back
-  std::vector<std::unique_ptr<asio::io_context>> queues_;
-  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keep_running_;
-  std::optional<tcp::acceptor> acceptor_;
+  std::vector<std::unique_ptr<Loop>> loops_;
   std::optional<asio::steady_timer> watch_timer_;
-  std::optional<asio::steady_timer> pause_timer_;
-  std::size_t next_queue_ = 0;
 };
 
-// One connection: one request, one reply, then closed. All of its steps run on its own queue.
+// One connection: one request, one reply, then closed. All of its steps run on the thread that
+// accepted it. It is read and written directly while the peer keeps up; the socket enters the
+// event queue, with its time limit, only when it has to wait.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(Server& server, tcp::socket socket)
-      : server_(server), socket_(std::move(socket)), deadline_(socket_.get_executor()) {}
+  Connection(Server& server, asio::io_context& queue, SocketFd socket)
+      : server_(server), queue_(queue), raw_(std::move(socket)), accepted_(Clock::now()) {}
   ~Connection() { give_place_back(); }
 
   void hold(ConnectionSlots::Place place) { place_ = place; }
-  void start() {
-    limit(kReadTimeLimit);
-    read();
-  }
+  void start() { read_now(); }
   void close() {
+    if (closed_) return;
     give_place_back();
     closed_ = true;
     std::error_code ignored;
-    socket_.close(ignored);
-    deadline_.cancel();
+    if (socket_) socket_->close(ignored);
+    raw_.reset();
+    if (deadline_) deadline_->cancel();
   }
 
  private:
   void give_place_back() {
     if (place_) server_.slots().give_back(*std::exchange(place_, std::nullopt));
   }
-  void limit(Clock::duration time) {
-    deadline_.expires_after(time);
-    deadline_.async_wait([self = shared_from_this()](std::error_code) {
+  int descriptor() { return socket_ ? socket_->native_handle() : raw_.get(); }
+  // From here on the socket is waited for in the event queue.
+  void enter_queue() {
+    if (socket_) return;
+    std::error_code error;
+    socket_.emplace(queue_);
+    socket_->assign(tcp::v4(), raw_.release(), error);
+    if (error) return close();
+    deadline_.emplace(queue_);
+    limit_at(accepted_ + kReadTimeLimit);
+  }
+  void limit_at(Clock::time_point expiry) {
+    deadline_->expires_at(expiry);
+    deadline_->async_wait([self = shared_from_this()](std::error_code) {
       // A wait that was replaced by a later limit finds its expiry moved on.
-      if (!self->closed_ && self->deadline_.expiry() <= Clock::now()) self->close();
+      if (!self->closed_ && self->deadline_->expiry() <= Clock::now()) self->close();
     });
   }
-  void read() {
-    socket_.async_read_some(asio::buffer(piece_), [self = shared_from_this()](std::error_code error, std::size_t n) {
-      if (self->closed_) return;
-      if (error == asio::error::eof) {
-        self->reader_.peer_finished();
-        return self->answer();
+  // Reads what has arrived; waits in the queue for more when the request is not complete.
+  void read_now() {
+    for (;;) {
+      const ssize_t n = ::recv(descriptor(), piece_.data(), piece_.size(), MSG_DONTWAIT);
+      if (n == 0) {
+        reader_.peer_finished();
+        return answer();
       }
-      if (error) return self->close();
-      if (self->reader_.add(std::string_view(self->piece_.data(), n))) return self->answer();
-      self->read();
-    });
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return close();
+        enter_queue();
+        if (closed_) return;
+        return socket_->async_wait(tcp::socket::wait_read, [self = shared_from_this()](std::error_code error) {
+          if (self->closed_) return;
+          if (error) return self->close();
+          self->read_now();
+        });
+      }
+      // A read that did not fill the piece found nothing more waiting.
+      more_may_wait_ = static_cast<std::size_t>(n) == piece_.size();
+      if (reader_.add(std::string_view(piece_.data(), static_cast<std::size_t>(n)))) return answer();
+    }
   }
   void answer() {
     const InterviewRequest request = reader_.request();
@@ -150,26 +189,45 @@ class Connection : public std::enable_shared_from_this<Connection> {
       if (!state) return close();
       reply_ = answer_interview_request(*state, request);
     }
-    limit(kReadTimeLimit);
-    asio::async_write(socket_, asio::buffer(reply_), [self = shared_from_this()](std::error_code error, std::size_t) {
-      self->written(error);
-    });
+    std::string_view left = reply_;
+    if (!socket_) {
+      while (!left.empty()) {
+        const ssize_t n = ::send(raw_.get(), left.data(), left.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return written(std::error_code(errno, std::system_category()));
+        if (n < 0) break;
+        left.remove_prefix(static_cast<std::size_t>(n));
+      }
+      if (left.empty()) return written({});
+      enter_queue();
+      if (closed_) return;
+    }
+    limit_at(Clock::now() + kReadTimeLimit);
+    asio::async_write(socket_.value(), asio::buffer(left.data(), left.size()),
+                      [self = shared_from_this()](std::error_code error, std::size_t) { self->written(error); });
   }
   void written(std::error_code error) {
     if (closed_) return;
     // Given back before the peer can see the end of the reply, so a client that connects again
     // at once finds a place free.
     give_place_back();
-    std::error_code ignored;
-    if (error || peer_finished_ || (!left_unread_ && socket_.available(ignored) == 0)) return close();
+    if (error || peer_finished_ || (!left_unread_ && !input_waiting())) return close();
     // Input left unread would make the close reset the connection, and the peer might lose the
     // reply: end the sending side, then read what is left for a moment before closing.
-    socket_.shutdown(tcp::socket::shutdown_send, ignored);
-    limit(kDrainLimit);
+    enter_queue();
+    if (closed_) return;
+    std::error_code ignored;
+    socket_->shutdown(tcp::socket::shutdown_send, ignored);
+    limit_at(Clock::now() + kDrainLimit);
     drain();
   }
+  bool input_waiting() {
+    if (!more_may_wait_) return false;
+    int waiting = 0;
+    return ::ioctl(descriptor(), FIONREAD, &waiting) == 0 && waiting > 0;
+  }
   void drain() {
-    socket_.async_read_some(asio::buffer(piece_), [self = shared_from_this()](std::error_code error, std::size_t n) {
+    socket_->async_read_some(asio::buffer(piece_), [self = shared_from_this()](std::error_code error, std::size_t n) {
       if (self->closed_) return;
       self->drained_ += n;
       if (error || self->drained_ >= kDrainBytes) return self->close();
@@ -178,50 +236,68 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   Server& server_;
-  tcp::socket socket_;
-  asio::steady_timer deadline_;
+  asio::io_context& queue_;
+  SocketFd raw_;                     // until the socket enters the queue
+  std::optional<tcp::socket> socket_;  // from then on
+  std::optional<asio::steady_timer> deadline_;
+  Clock::time_point accepted_;
   RequestReader reader_;
   std::array<char, kReadPieceBytes> piece_{};
   std::string reply_;
   std::optional<ConnectionSlots::Place> place_;
   std::size_t drained_ = 0;
+  bool more_may_wait_ = true;
   bool peer_finished_ = false;
   bool left_unread_ = false;
   bool closed_ = false;
 };
 
-void Server::accept() {
-  asio::io_context& queue = *queues_[next_queue_++ % queues_.size()];
-  acceptor_->async_accept(queue, [this](std::error_code error, tcp::socket socket) { accepted(error, std::move(socket)); });
+void Server::accept(Loop& loop) {
+  loop.acceptor.async_wait(tcp::acceptor::wait_read, [this, &loop](std::error_code error) {
+    if (error == asio::error::operation_aborted) return;
+    accept_waiting(loop);
+  });
 }
 
-void Server::accepted(std::error_code error, tcp::socket socket) {
-  if (!running_->load() || state_.expired()) return stop();  // the stop's wake-up connection, or no state
-  if (error) {
-    if (error == asio::error::operation_aborted) return;
-    switch (classify_accept_error(error.value())) {
+// Takes the connections waiting on the listener, up to one batch; the other threads' acceptors
+// may have taken them first.
+void Server::accept_waiting(Loop& loop) {
+  for (int taken = 0; taken < kAcceptBatch; ++taken) {
+    SocketFd socket(::accept4(loop.acceptor.native_handle(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    const int error = socket ? 0 : errno;
+    if (!running_->load() || state_.expired()) return stop();  // the stop's wake-up connection, or no state
+    if (socket) {
+      serve(loop, std::move(socket));
+      continue;
+    }
+    if (error == EAGAIN || error == EWOULDBLOCK) return accept(loop);
+    switch (classify_accept_error(error)) {
       case AcceptErrorKind::Retry:
-        return accept();
+        continue;
       case AcceptErrorKind::Pause:
-        pause_timer_->expires_after(kAcceptPause);
-        pause_timer_->async_wait([this](std::error_code waited) {
-          if (!waited) accept();
+        loop.pause_timer.expires_after(kAcceptPause);
+        loop.pause_timer.async_wait([this, &loop](std::error_code waited) {
+          if (!waited) accept(loop);
         });
         return;
       case AcceptErrorKind::Fatal:
         return stop();
     }
   }
-  const asio::any_io_executor executor = socket.get_executor();
-  auto connection = std::make_shared<Connection>(*this, std::move(socket));
+  asio::post(loop.queue, [this, &loop] { accept_waiting(loop); });
+}
+
+void Server::serve(Loop& loop, SocketFd socket) {
+  auto connection = std::make_shared<Connection>(*this, loop.queue, std::move(socket));
   std::weak_ptr<Connection> weak = connection;
-  connection->hold(slots_.take([weak, executor] {
-    asio::post(executor, [weak] {
+  asio::io_context& queue = loop.queue;
+  // The holder that gives its place up closes on its own thread.
+  connection->hold(slots_.take([weak, &queue] {
+    asio::post(queue, [weak] {
       if (auto evicted = weak.lock()) evicted->close();
     });
   }));
-  asio::post(executor, [connection] { connection->start(); });
-  accept();
+  connection->start();
 }
 
 }  // namespace
