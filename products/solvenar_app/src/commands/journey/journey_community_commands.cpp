@@ -203,13 +203,14 @@ Status report_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   if (!reason) return fellgrove::fail(std::move(reason.error()));
   const std::string_view context =
       fellgrove::utf8::prefix(fellgrove::text::trim(call[kContext]), kMaxReportContextChars);
-  add_json_input(inputs, "body",
-                 {{"cohortId", std::move(*cohort)},
-                  {"context", std::string(context)},
-                  {"reason", std::string(*reason)},
-                  {"targetId", std::move(*target)},
-                  {"targetKind", std::string(*kind)},
-                  {"weekNumber", call[kWeek]}});
+  // The other fields go as checked, not as received.
+  json body = body_of(call, kWeek);
+  body["cohortId"] = std::move(*cohort);
+  body["context"] = std::string(context);
+  body["reason"] = std::string(*reason);
+  body["targetId"] = std::move(*target);
+  body["targetKind"] = std::string(*kind);
+  add_json_input(inputs, "body", std::move(body));
   return {};
 }
 

@@ -181,17 +181,14 @@ Status journal_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   auto id = fresh_id();
   if (!id) return fellgrove::fail(std::move(id.error()));
   add_text_input(inputs, "id", std::move(*id));
-  for (const auto& text : {kCohort, kBody, kEmotion}) add_arg_input(inputs, call, text);
-  for (const auto& number : {kWeek, kLesson}) add_arg_input(inputs, call, number);
-  add_arg_input(inputs, call, kIsPublic);
+  add_arg_inputs(inputs, call, kCohort, kWeek, kLesson, kBody, kEmotion, kIsPublic);
   return add_voice_note(call, inputs);
 }
 
 Status journal_update_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   if (auto checked = check_journal_text(call); !checked) return checked;
   add_text_input(inputs, "entry_id", std::string(fellgrove::text::trim(call[kEntry])));
-  for (const auto& text : {kBody, kEmotion}) add_arg_input(inputs, call, text);
-  add_arg_input(inputs, call, kIsPublic);
+  add_arg_inputs(inputs, call, kBody, kEmotion, kIsPublic);
   return add_voice_note(call, inputs);
 }
 

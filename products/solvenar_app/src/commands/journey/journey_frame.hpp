@@ -151,5 +151,9 @@ void add_json_input(fellgrove::api::ApiInputValues& inputs, std::string_view nam
 void add_arg_input(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const TextArg& arg);
 void add_arg_input(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const IntegerArg& arg);
 void add_arg_input(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const BooleanArg& arg);
+template <class... Args>
+void add_arg_inputs(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const Args&... args) {
+  (add_arg_input(inputs, call, args), ...);
+}
 
 }  // namespace solvenar
