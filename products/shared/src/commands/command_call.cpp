@@ -1,5 +1,8 @@
 #include "commands/command_call.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "support/reading_errors.hpp"
@@ -112,35 +115,21 @@ const nlohmann::json& CommandCall::arg(std::string_view key) const {
   return null_json();
 }
 
-const std::string& CommandCall::text(std::string_view key) const { return arg(key).get_ref<const std::string&>(); }
-
-std::optional<std::string> CommandCall::optional_text(std::string_view key) const {
-  const auto& v = arg(key);
-  if (v.is_null()) return std::nullopt;
-  return v.get<std::string>();
+const nlohmann::json& CommandCall::declared(const ArgSpec& handle) const {
+  for (const ArgSpec& a : spec_->args) {
+    if (a.key == handle.key && a.type == handle.type && a.optional == handle.optional) return arg(handle.key);
+  }
+  // A body that reads what its row does not take would read a value nobody checked.
+  std::fprintf(stderr, "command %.*s reads argument %.*s that its row does not declare\n",
+               static_cast<int>(spec_->name.size()), spec_->name.data(), static_cast<int>(handle.key.size()),
+               handle.key.data());
+  std::abort();
 }
 
-std::int64_t CommandCall::integer(std::string_view key) const { return arg(key).get<std::int64_t>(); }
-
-std::optional<std::int64_t> CommandCall::optional_integer(std::string_view key) const {
-  const auto& v = arg(key);
-  if (v.is_null()) return std::nullopt;
-  return v.get<std::int64_t>();
-}
-
-std::optional<std::uint64_t> CommandCall::optional_unsigned(std::string_view key) const {
-  const auto& v = arg(key);
-  if (v.is_null()) return std::nullopt;
-  return v.get<std::uint64_t>();
-}
-
-bool CommandCall::boolean(std::string_view key) const { return arg(key).get<bool>(); }
-
-const nlohmann::json& CommandCall::value(std::string_view key) const { return arg(key); }
-
-fellgrove::SecretString CommandCall::secret_text(std::string_view key) {
+fellgrove::SecretString CommandCall::secret(const SecretTextArg& handle) {
+  declared(handle);
   if (!args_.is_object()) return {};
-  auto it = args_.find(key);
+  auto it = args_.find(handle.key);
   if (it == args_.end() || !it->is_string()) return {};
   auto& text = it->get_ref<std::string&>();
   fellgrove::SecretString secret(text);

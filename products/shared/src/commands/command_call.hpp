@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/command_args.hpp"
 #include "commands/command_spec.hpp"
 #include "commands/session_copy.hpp"
 #include "commands/shell_handle.hpp"
@@ -45,19 +46,25 @@ class CommandCall {
         "state " + std::string(key) + " is not available to command " + std::string(name())));
   }
 
-  // Declared arguments, already checked against their types. A missing optional argument or
-  // null gives nullopt / a null JSON value.
-  const std::string& text(std::string_view key) const;
-  std::optional<std::string> optional_text(std::string_view key) const;
-  std::int64_t integer(std::string_view key) const;
-  std::optional<std::int64_t> optional_integer(std::string_view key) const;
-  std::optional<std::uint64_t> optional_unsigned(std::string_view key) const;
-  bool boolean(std::string_view key) const;
-  const nlohmann::json& value(std::string_view key) const;
+  // The argument `handle` names, already checked against its type, as the C++ type the handle
+  // declares (command_args.hpp): a missing optional argument or null gives nullopt, a null JSON
+  // value for AnyArg. The row must declare the handle; reading one it does not declare stops the
+  // program.
+  template <ArgType Type, bool Optional>
+  decltype(auto) operator[](const Arg<Type, Optional>& handle) const {
+    const nlohmann::json& v = declared(handle);
+    using Read = detail::ArgValue<Type>;
+    if constexpr (!Optional || Type == ArgType::Any) {
+      return Read::read(v);
+    } else {
+      using Value = std::optional<typename Read::Value>;
+      return v.is_null() ? Value() : Value(Read::read(v));
+    }
+  }
 
-  // A required text argument that is a secret (a password): moved into a wiping buffer, its bytes
-  // in the arguments overwritten. A second take answers an empty secret.
-  fellgrove::SecretString secret_text(std::string_view key);
+  // A secret text (a password): moved into a wiping buffer, its bytes in the arguments
+  // overwritten. A second take answers an empty secret.
+  fellgrove::SecretString secret(const SecretTextArg& handle);
 
   // The activity label with its "{key}" placeholders filled in: a text argument as received
   // (control characters escaped), an integer in decimal; "{key?yes|no}" by the boolean's text.
@@ -87,6 +94,8 @@ class CommandCall {
  private:
   CommandCall() = default;
   const nlohmann::json& arg(std::string_view key) const;
+  // The value of an argument the row declares with this key, type and optionality.
+  const nlohmann::json& declared(const ArgSpec& handle) const;
 
   const CommandSpec* spec_ = nullptr;
   const StateRegistry* registry_ = nullptr;
@@ -96,6 +105,15 @@ class CommandCall {
   std::optional<SessionCopy> session_;
   std::vector<std::pair<fellgrove::LogLevel, std::string>> after_timing_;
 };
+
+// A JSON request body that copies arguments one for one, each under its own key (a JSON object
+// keeps its keys in byte order). Required arguments only.
+template <class... Handles>
+nlohmann::json body_of(const CommandCall& call, const Handles&... handles) {
+  nlohmann::json body = nlohmann::json::object();
+  ((body[std::string(handles.key)] = call[handles]), ...);
+  return body;
+}
 
 // How the JSON reader names a value it did not expect ("null", "string \"x\"", "integer `5`").
 std::string describe_json_value(const nlohmann::json& value);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/acim/reader_commands.hpp"
+#include "commands/command_args.hpp"
 #include "commands/auth/reader_account_commands.hpp"
 #include "commands/interview/interview_commands.hpp"
 #include "commands/journal/journal_commands.hpp"
@@ -19,7 +20,49 @@
 
 namespace solvenar {
 
+namespace {
+
+const ArgSpec* declared_arg(const CommandSpec& row, std::string_view key) {
+  for (const ArgSpec& a : row.args) {
+    if (a.key == key) return &a;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string command_row_problem(const CommandSpec& row) {
+  for (std::size_t i = 0; i < row.args.size(); ++i) {
+    if (declared_arg(row, row.args[i].key) != &row.args[i]) return "declares " + std::string(row.args[i].key) + " twice";
+  }
+  if (row.session) {
+    const ArgSpec* token = declared_arg(row, kSessionToken.key);
+    if (token == nullptr || token->type != ArgType::Text || token->optional) return "is protected without sessionToken";
+  }
+  std::string_view rest = row.label;
+  for (auto open = rest.find('{'); open != std::string_view::npos; open = rest.find('{')) {
+    const auto close = rest.find('}', open);
+    if (close == std::string_view::npos) break;
+    std::string_view key = rest.substr(open + 1, close - open - 1);
+    const auto mark = key.find('?');
+    const bool choice = mark != std::string_view::npos;
+    key = key.substr(0, mark);
+    const ArgSpec* arg = declared_arg(row, key);
+    const bool fits = arg != nullptr && (choice ? arg->type == ArgType::Boolean
+                                                : arg->type == ArgType::Text || arg->type == ArgType::Integer);
+    if (!fits) return "labels {" + std::string(key) + "} without such an argument";
+    rest.remove_prefix(close + 1);
+  }
+  return {};
+}
+
 CommandRegistry::CommandRegistry(std::vector<CommandSpec> rows) : rows_(std::move(rows)) {
+  for (const CommandSpec& row : rows_) {
+    if (const std::string problem = command_row_problem(row); !problem.empty()) {
+      std::fprintf(stderr, "command %.*s %s\n", static_cast<int>(row.name.size()), row.name.data(), problem.c_str());
+      std::abort();
+    }
+  }
   std::sort(rows_.begin(), rows_.end(), [](const CommandSpec& a, const CommandSpec& b) { return a.name < b.name; });
   for (std::size_t i = 1; i < rows_.size(); ++i) {
     if (rows_[i].name == rows_[i - 1].name) {

@@ -4,6 +4,7 @@
 // contributes its rows through one function listed in command_registry.cpp.
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace solvenar {
 
 class CommandRegistry {
  public:
-  // Rows from all families; duplicate names are a programming error (the constructor aborts).
+  // Rows from all families; duplicate names and rows with a problem (below) are programming
+  // errors (the constructor aborts).
   explicit CommandRegistry(std::vector<CommandSpec> rows);
 
   // Exact, case-sensitive match; null when the name is not in the table.
@@ -24,6 +26,11 @@ class CommandRegistry {
  private:
   std::vector<CommandSpec> rows_;
 };
+
+// Empty when the row's arguments hold together; else what is wrong: a key declared twice, a
+// protected row without its "sessionToken" text, or an activity label whose "{key}" names no
+// declared text or integer (or whose "{key?yes|no}" names no declared boolean).
+std::string command_row_problem(const CommandSpec& row);
 
 // The program's registry, built once on first use (thread-safe).
 const CommandRegistry& command_registry();

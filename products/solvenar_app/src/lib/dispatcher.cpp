@@ -48,7 +48,7 @@ asio::awaitable<Reply> run_command_async(const CommandSpec& spec, nlohmann::json
   CommandResult result = [&]() -> CommandResult {
     if (!spec.session) return nullptr;
     if (!session_check) return command_error(fellgrove::CoreError::security("User not authenticated"));
-    auto copy = session_check(states, call.text("sessionToken"));
+    auto copy = session_check(states, call[kSessionToken]);
     if (!copy) return command_error(copy.error());
     call.set_session(std::move(*copy));
     return nullptr;

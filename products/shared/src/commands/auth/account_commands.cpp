@@ -11,6 +11,7 @@ namespace solvenar {
 
 using fellgrove::CoreError;
 using fellgrove::fmt_core_error;
+using namespace account_args;
 
 std::string content_seed_failed_text(const CoreError& error) {
   return fmt::format("Failed to initialize local product content: {}", fmt_core_error(error));
@@ -30,11 +31,11 @@ CommandResult install_session(fellgrove::SecurityState& security, const fellgrov
 
 CommandResult create_local_user(fellgrove::ElementStoreAccess& store, const fellgrove::LocalProductSeed& seed,
                                 const fellgrove::ProductUserSettingsState& settings, CommandCall& call) {
-  const fellgrove::SecretString password = call.secret_text("password");
+  const fellgrove::SecretString password = call.secret(kPassword);
   std::string reply;
   auto create = [&]() -> fellgrove::Status {
-    auto created = fellgrove::create_human_user(store, call.text("name"), call.text("email"), call.text("phone"),
-                                                password.view(), call.optional_text("pinReminder"),
+    auto created = fellgrove::create_human_user(store, call[kName], call[kEmail], call[kPhone], password.view(),
+                                                call[kPinReminder],
                                                 settings.definitions);
     if (!created) return fellgrove::fail(std::move(created.error()));
     reply = std::move(*created);
@@ -55,8 +56,8 @@ CommandResult create_local_user(fellgrove::ElementStoreAccess& store, const fell
 
 CommandResult login_local_user(fellgrove::ElementStoreAccess& store, fellgrove::SecurityState& security,
                                fellgrove::ProductUserSettingsState& settings, CommandCall& call) {
-  const fellgrove::SecretString password = call.secret_text("password");
-  auto session = fellgrove::login_human_user(store, call.text("email"), password.view(), settings);
+  const fellgrove::SecretString password = call.secret(kPassword);
+  auto session = fellgrove::login_human_user(store, call[kEmail], password.view(), settings);
   if (!session) return command_error(session.error());
   // The settings are brought in step before the new session replaces the active one, so a
   // failed login never leaves a session that its caller was not given.

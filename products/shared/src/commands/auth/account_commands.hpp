@@ -27,6 +27,15 @@ inline constexpr std::string_view kUserCreated = "User created successfully";
 inline constexpr std::string_view kLoginSecurityStateFailed = "Failed to access security state";
 inline constexpr std::string_view kLogoutSecurityStateFailed = "Failed to lock security state";
 
+// The arguments the bodies read; the product's rows declare them.
+namespace account_args {
+inline constexpr TextArg kName{"name"};
+inline constexpr TextArg kEmail{"email"};
+inline constexpr TextArg kPhone{"phone"};
+inline constexpr SecretTextArg kPassword{"password"};
+inline constexpr OptionalTextArg kPinReminder{"pinReminder"};
+}  // namespace account_args
+
 std::string content_seed_failed_text(const fellgrove::CoreError& error);  // "Failed to initialize local product content: {}"
 std::string seed_mark_failed_text(const fellgrove::CoreError& error);  // "Failed to finalize local product initialization: {}"
 std::string settings_sync_failed_text(const fellgrove::CoreError& error);  // "Failed to sync user settings IAM structure: {}"

@@ -9,9 +9,10 @@ namespace {
 constexpr std::string_view kReadStates[] = {state_key::storage, state_key::security, state_key::log};
 constexpr std::string_view kWriteStates[] = {state_key::storage, state_key::security,
                                              state_key::product_user_settings, state_key::log};
-constexpr ArgSpec kReadArgs[] = {{"sessionToken", ArgType::Text}};
-constexpr ArgSpec kWriteArgs[] = {
-    {"sessionToken", ArgType::Text}, {"settingName", ArgType::Text}, {"settingValue", ArgType::Text}};
+constexpr TextArg kSettingName{"settingName"};
+constexpr TextArg kSettingValue{"settingValue"};
+constexpr ArgSpec kReadArgs[] = {kSessionToken};
+constexpr ArgSpec kWriteArgs[] = {kSessionToken, kSettingName, kSettingValue};
 
 constexpr CommandSpec kUserSettingsCommands[] = {
     {.name = "get_user_settings", .states = kReadStates, .args = kReadArgs, .session = true,
@@ -42,7 +43,7 @@ CommandResult update_user_setting(CommandCall& call) {
   fellgrove::ElementStoreAccess& store = **storage;
   const SessionCopy& session = call.session();
   if (auto written = fellgrove::set_user_setting(store, **definitions, session.user_id, session.master_key.span(),
-                                                 call.text("settingName"), call.text("settingValue"));
+                                                 call[kSettingName], call[kSettingValue]);
       !written) {
     return command_error(written.error());
   }

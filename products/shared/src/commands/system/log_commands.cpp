@@ -26,7 +26,7 @@ nlohmann::ordered_json log_entry_value(const fellgrove::LogEntry& entry) {
 CommandResult frontend_log(CommandCall& call) {
   auto log = call.state<fellgrove::LogState>(state_key::log);
   if (!log) return command_error(log.error());
-  fellgrove::append_log(**log, parse_log_level(call.text("level")), format_ui_log_line(call.text("message")));
+  fellgrove::append_log(**log, parse_log_level(call[log_args::kLevel]), format_ui_log_line(call[log_args::kMessage]));
   return nullptr;
 }
 

@@ -22,6 +22,12 @@ std::string format_ui_log_line(std::string_view message);
 // The entry as the page receives it: {"timestamp", "level", "message"} in this order.
 nlohmann::ordered_json log_entry_value(const fellgrove::LogEntry& entry);
 
+// The arguments frontend_log reads.
+namespace log_args {
+inline constexpr TextArg kLevel{"level"};
+inline constexpr TextArg kMessage{"message"};
+}  // namespace log_args
+
 CommandResult frontend_log(CommandCall& call);
 CommandResult get_system_logs_public(CommandCall& call);
 

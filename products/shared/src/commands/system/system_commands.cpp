@@ -7,7 +7,7 @@ namespace solvenar {
 namespace {
 
 constexpr std::string_view kLog[] = {state_key::log};
-constexpr ArgSpec kFrontendLogArgs[] = {{"level", ArgType::Text}, {"message", ArgType::Text}};
+constexpr ArgSpec kFrontendLogArgs[] = {log_args::kLevel, log_args::kMessage};
 
 constexpr CommandSpec kSharedSystemCommands[] = {
     {.name = "frontend_log", .states = kLog, .args = kFrontendLogArgs, .body = frontend_log},

@@ -45,6 +45,15 @@ std::string annotation_input_problem(const nlohmann::json& value) {
   return read ? std::string() : std::move(read.error());
 }
 
+constexpr TextArg kSectionId{"sectionId"};
+constexpr auto kSectionFilter = kSectionId.optional_form();
+constexpr BooleanArg kCompleted{"completed"};
+constexpr BooleanArg kBookmarked{"bookmarked"};
+constexpr TextArg kQuery{"query"};
+constexpr TextListArg kBooks{"books"};
+constexpr AnyArg kInput{"input", annotation_input_problem};
+constexpr TextArg kAnnotationId{"annotationId"};
+
 }  // namespace
 
 CommandResult load_acim_catalog(CommandCall& call) {
@@ -60,7 +69,7 @@ CommandResult open_acim_section(CommandCall& call) {
   auto settings = call.state<fellgrove::ProductUserSettingsState>(state_key::product_user_settings);
   if (!settings) return command_error(settings.error());
   const SessionCopy& s = call.session();
-  auto opened = fellgrove::reader_open_section(**storage, call.text("sectionId"), s.user_id, s.master_key.span());
+  auto opened = fellgrove::reader_open_section(**storage, call[kSectionId], s.user_id, s.master_key.span());
   if (!opened) return command_error(opened.error());
   // The section's new last-opened time is already saved; a failed settings write still fails
   // the call and the opened section is dropped.
@@ -77,15 +86,15 @@ CommandResult set_acim_section_state(CommandCall& call) {
   auto storage = storage_of(call);
   if (!storage) return command_error(storage.error());
   const SessionCopy& s = call.session();
-  return reply(fellgrove::reader_set_section_state(**storage, call.text("sectionId"), call.boolean("completed"),
-                                                   call.boolean("bookmarked"), s.user_id, s.master_key.span()));
+  return reply(fellgrove::reader_set_section_state(**storage, call[kSectionId], call[kCompleted], call[kBookmarked],
+                                                   s.user_id, s.master_key.span()));
 }
 
 CommandResult search_acim_sections(CommandCall& call) {
   return with_seed_records(call, [&](fellgrove::StorageState& store, std::span<const fellgrove::SeedRecord> seeds) {
     const SessionCopy& s = call.session();
-    const auto books = call.value("books").get<std::vector<std::string>>();
-    return reply(fellgrove::reader_search_sections(store, seeds, call.text("query"), books, s.user_id,
+    const std::vector<std::string> books = call[kBooks];
+    return reply(fellgrove::reader_search_sections(store, seeds, call[kQuery], books, s.user_id,
                                                    s.master_key.span(), fellgrove::kSearchCommandLimit));
   });
 }
@@ -94,7 +103,7 @@ CommandResult list_acim_annotations(CommandCall& call) {
   auto storage = storage_of(call);
   if (!storage) return command_error(storage.error());
   const SessionCopy& s = call.session();
-  const std::optional<std::string> section_id = call.optional_text("sectionId");
+  const std::optional<std::string> section_id = call[kSectionFilter];
   std::optional<std::string_view> filter;
   if (section_id) filter = *section_id;
   return reply(fellgrove::reader_list_annotations(**storage, filter, s.user_id, s.master_key.span()));
@@ -104,7 +113,7 @@ CommandResult save_acim_annotation(CommandCall& call) {
   auto storage = storage_of(call);
   if (!storage) return command_error(storage.error());
   // Read cleanly when the arguments were taken.
-  auto input = visit_acim_annotation_input(call.value("input"));
+  auto input = visit_acim_annotation_input(call[kInput]);
   if (!input) return command_error(CoreError::internal(input.error()));
   const SessionCopy& s = call.session();
   return reply(fellgrove::reader_save_annotation(**storage, std::move(*input), s.user_id, s.master_key.span()));
@@ -113,7 +122,7 @@ CommandResult save_acim_annotation(CommandCall& call) {
 CommandResult delete_acim_annotation(CommandCall& call) {
   auto storage = storage_of(call);
   if (!storage) return command_error(storage.error());
-  auto deleted = fellgrove::reader_delete_annotation(**storage, call.text("annotationId"), call.session().user_id);
+  auto deleted = fellgrove::reader_delete_annotation(**storage, call[kAnnotationId], call.session().user_id);
   if (!deleted) return command_error(deleted.error());
   return nullptr;
 }
@@ -133,18 +142,13 @@ constexpr std::string_view kSettingsStates[] = {state_key::storage, state_key::s
 constexpr std::string_view kPlainStates[] = {state_key::storage, state_key::security, state_key::log};
 constexpr std::string_view kCatalogStates[] = {state_key::storage, state_key::product_boot_contract, state_key::log};
 
-constexpr ArgSpec kSessionArgs[] = {{"sessionToken", ArgType::Text}};
-constexpr ArgSpec kOpenArgs[] = {{"sessionToken", ArgType::Text}, {"sectionId", ArgType::Text}};
-constexpr ArgSpec kStateArgs[] = {{"sessionToken", ArgType::Text},
-                                  {"sectionId", ArgType::Text},
-                                  {"completed", ArgType::Boolean},
-                                  {"bookmarked", ArgType::Boolean}};
-constexpr ArgSpec kSearchArgs[] = {
-    {"sessionToken", ArgType::Text}, {"query", ArgType::Text}, {"books", ArgType::TextList}};
-constexpr ArgSpec kListArgs[] = {{"sessionToken", ArgType::Text}, {"sectionId", ArgType::Text, true}};
-constexpr ArgSpec kSaveArgs[] = {{"sessionToken", ArgType::Text},
-                                 {"input", ArgType::Any, false, annotation_input_problem}};
-constexpr ArgSpec kDeleteArgs[] = {{"sessionToken", ArgType::Text}, {"annotationId", ArgType::Text}};
+constexpr ArgSpec kSessionArgs[] = {kSessionToken};
+constexpr ArgSpec kOpenArgs[] = {kSessionToken, kSectionId};
+constexpr ArgSpec kStateArgs[] = {kSessionToken, kSectionId, kCompleted, kBookmarked};
+constexpr ArgSpec kSearchArgs[] = {kSessionToken, kQuery, kBooks};
+constexpr ArgSpec kListArgs[] = {kSessionToken, kSectionFilter};
+constexpr ArgSpec kSaveArgs[] = {kSessionToken, kInput};
+constexpr ArgSpec kDeleteArgs[] = {kSessionToken, kAnnotationId};
 
 constexpr CommandSpec kReaderCommands[] = {
     {.name = "load_acim_catalog", .states = kContractStates, .args = kSessionArgs, .session = true,

@@ -65,14 +65,13 @@ constexpr std::string_view kBootstrapStates[] = {state_key::storage, state_key::
                                                  state_key::product_boot_contract, state_key::product_user_settings,
                                                  state_key::log};
 
-constexpr ArgSpec kCreateArgs[] = {{"name", ArgType::Text},
-                                   {"email", ArgType::Text},
-                                   {"phone", ArgType::Text},
-                                   {"password", ArgType::Text},
-                                   {"pinReminder", ArgType::Text, true}};
-constexpr ArgSpec kLoginArgs[] = {{"email", ArgType::Text}, {"password", ArgType::Text}};
-constexpr ArgSpec kLogoutArgs[] = {{"sessionToken", ArgType::Text}};
-constexpr ArgSpec kPinArgs[] = {{"pin", ArgType::Text}};
+using namespace account_args;
+constexpr SecretTextArg kPin{"pin"};
+
+constexpr ArgSpec kCreateArgs[] = {kName, kEmail, kPhone, kPassword, kPinReminder};
+constexpr ArgSpec kLoginArgs[] = {kEmail, kPassword};
+constexpr ArgSpec kLogoutArgs[] = {kSessionToken};
+constexpr ArgSpec kPinArgs[] = {kPin};
 
 }  // namespace
 
@@ -81,7 +80,7 @@ CommandResult login_acim_user(CommandCall& call) {
   if (!states) return command_error(states.error());
   fellgrove::ElementStoreAccess& store = *states->storage;
   // The PIN opens the reader account: it leaves the arguments for a wiping buffer.
-  const fellgrove::SecretString pin = call.secret_text("pin");
+  const fellgrove::SecretString pin = call.secret(kPin);
   return login_acim_user(store, *states->security, *states->settings, call.registry().configuration().values,
                          pin.view());
 }

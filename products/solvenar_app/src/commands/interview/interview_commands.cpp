@@ -15,6 +15,13 @@ namespace {
 
 using interview::InterviewState;
 
+constexpr TextArg kPeer{"peer"};
+constexpr TextArg kTarget{"target"};
+constexpr AnyArg kPayload{"payload"};
+constexpr TextArg kCallId{"callId"};
+constexpr TextArg kTrack{"track"};
+constexpr ByteListArg kChunk{"chunk"};
+
 // The program's own requests carry no room code, so only these refusals reach it.
 std::string refusal_text(interview::MailboxRefusal refusal) {
   switch (refusal) {
@@ -46,7 +53,7 @@ CommandResult stop_room(CommandCall& call) {
 CommandResult poll_signals(CommandCall& call) {
   auto state = call.state<InterviewState>(state_key::interview);
   if (!state) return command_error(state.error());
-  auto messages = interview::take_peer_messages(**state, call.text("peer"), std::nullopt);
+  auto messages = interview::take_peer_messages(**state, call[kPeer], std::nullopt);
   if (!messages) return command_error(refusal_text(messages.error()));
   return JsonText{interview::messages_json(std::move(*messages))};
 }
@@ -54,9 +61,9 @@ CommandResult poll_signals(CommandCall& call) {
 CommandResult send_signal(CommandCall& call) {
   auto state = call.state<InterviewState>(state_key::interview);
   if (!state) return command_error(state.error());
-  const nlohmann::json& payload = call.value("payload");
+  const nlohmann::json& payload = call[kPayload];
   const std::size_t bytes = fellgrove::json::canonical_json(payload).size();
-  auto queued = interview::queue_peer_message(**state, call.text("target"), payload, bytes, std::nullopt);
+  auto queued = interview::queue_peer_message(**state, call[kTarget], payload, bytes, std::nullopt);
   if (!queued) return command_error(refusal_text(queued.error()));
   return nullptr;
 }
@@ -64,20 +71,17 @@ CommandResult send_signal(CommandCall& call) {
 CommandResult save_chunk(CommandCall& call) {
   auto state = call.state<InterviewState>(state_key::interview);
   if (!state) return command_error(state.error());
-  const nlohmann::json& numbers = call.value("chunk");
-  std::vector<std::uint8_t> chunk;
-  chunk.reserve(numbers.size());
-  for (const auto& number : numbers) chunk.push_back(static_cast<std::uint8_t>(number.get<std::int64_t>()));
-  auto path = interview::save_interview_recording_chunk(**state, call.text("callId"), call.text("track"), chunk);
+  const std::vector<std::uint8_t> chunk = call[kChunk];
+  auto path = interview::save_interview_recording_chunk(**state, call[kCallId], call[kTrack], chunk);
   if (!path) return command_error(std::move(path.error()));
   return *path;
 }
 
 constexpr std::string_view kRoomStates[] = {state_key::interview, state_key::log};
 constexpr std::string_view kStates[] = {state_key::interview};
-constexpr ArgSpec kPollArgs[] = {{"peer", ArgType::Text}};
-constexpr ArgSpec kSendArgs[] = {{"target", ArgType::Text}, {"payload", ArgType::Any}};
-constexpr ArgSpec kChunkArgs[] = {{"callId", ArgType::Text}, {"track", ArgType::Text}, {"chunk", ArgType::ByteList}};
+constexpr ArgSpec kPollArgs[] = {kPeer};
+constexpr ArgSpec kSendArgs[] = {kTarget, kPayload};
+constexpr ArgSpec kChunkArgs[] = {kCallId, kTrack, kChunk};
 constexpr CommandSpec kInterviewCommands[] = {
     {.name = "start_interview_room", .states = kRoomStates, .body = start_room},
     {.name = "stop_interview_room", .states = kStates, .body = stop_room},

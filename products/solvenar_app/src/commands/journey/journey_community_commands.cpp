@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/journey/journey_args.hpp"
 #include "commands/journey/journey_frame.hpp"
 #include "journey/discussion_mirror.hpp"
 #include "journey/journey_mirror_rules.hpp"
@@ -29,65 +30,71 @@ using nlohmann::json;
 
 // ---- arguments -------------------------------------------------------------------------------
 
-constexpr ArgSpec kSession{"sessionToken", ArgType::Text};
-constexpr ArgSpec kCohort{"cohortId", ArgType::Text};
-constexpr ArgSpec kMember{"memberId", ArgType::Integer};
+using namespace journey_args;
 
-constexpr ArgSpec kCommentAddArgs[] = {kSession, kCohort, {"weekNumber", ArgType::Integer}, {"body", ArgType::Text},
-                                       {"parentId", ArgType::Text}};
-constexpr ArgSpec kCommentUpdateArgs[] = {kSession, {"commentId", ArgType::Text}, {"body", ArgType::Text}};
-constexpr ArgSpec kCommentIdArgs[] = {kSession, {"commentId", ArgType::Text}};
-constexpr ArgSpec kFeedArgs[] = {kSession,
-                                 kCohort,
-                                 {"currentWeekNumber", ArgType::Integer, true},
-                                 {"limit", ArgType::Unsigned, true},
-                                 {"recentUploadLimit", ArgType::Unsigned, true}};
-constexpr ArgSpec kReportArgs[] = {kSession,
-                                   {"targetKind", ArgType::Text},
-                                   {"targetId", ArgType::Text},
-                                   kCohort,
-                                   {"weekNumber", ArgType::Integer},
-                                   {"reason", ArgType::Text},
-                                   {"context", ArgType::Text}};
-constexpr ArgSpec kFeedPostSaveArgs[] = {kSession, kCohort, {"tag", ArgType::Text}, {"title", ArgType::Text},
-                                         {"body", ArgType::Text}};
-constexpr ArgSpec kFeedPostUpdateArgs[] = {kSession, {"feedPostId", ArgType::Text}, {"tag", ArgType::Text},
-                                           {"title", ArgType::Text}, {"body", ArgType::Text}};
-constexpr ArgSpec kFeedPostIdArgs[] = {kSession, {"feedPostId", ArgType::Text}};
-constexpr ArgSpec kCohortArgs[] = {kSession, kCohort};
-constexpr ArgSpec kBioSaveArgs[] = {kSession, kCohort, kMember, {"bio", ArgType::Text}};
-constexpr ArgSpec kBioClearArgs[] = {kSession, kCohort, kMember};
-constexpr ArgSpec kBlockArgs[] = {kSession, kCohort, kMember, {"blocked", ArgType::Boolean}};
-constexpr ArgSpec kMuteArgs[] = {kSession, kCohort, kMember, {"muted", ArgType::Boolean}};
-constexpr ArgSpec kMessageSendArgs[] = {kSession, kCohort, {"recipientId", ArgType::Integer},
-                                        {"studyGroupId", ArgType::Text}, {"body", ArgType::Text}};
-constexpr ArgSpec kMessageReadArgs[] = {kSession, kCohort, {"partnerId", ArgType::Integer}};
-constexpr ArgSpec kGroupSaveArgs[] = {kSession, kCohort, {"groupId", ArgType::Text}, {"name", ArgType::Text}};
-constexpr ArgSpec kGroupDeleteArgs[] = {kSession, kCohort, {"groupId", ArgType::Text}};
-constexpr ArgSpec kAssignmentArgs[] = {kSession, kCohort, {"groupId", ArgType::Text},
-                                       {"studentIds", ArgType::IntegerList}, {"leaderIds", ArgType::IntegerList}};
+constexpr IntegerArg kMember{"memberId"};
+constexpr TextArg kParent{"parentId"};
+constexpr TextArg kComment{"commentId"};
+constexpr OptionalIntegerArg kCurrentWeek{"currentWeekNumber"};
+constexpr OptionalUnsignedArg kLimit{"limit"};
+constexpr OptionalUnsignedArg kRecentUploadLimit{"recentUploadLimit"};
+constexpr TextArg kTargetKind{"targetKind"};
+constexpr TextArg kTargetId{"targetId"};
+constexpr TextArg kReason{"reason"};
+constexpr TextArg kContext{"context"};
+constexpr TextArg kTag{"tag"};
+constexpr TextArg kFeedPost{"feedPostId"};
+constexpr TextArg kBio{"bio"};
+constexpr BooleanArg kBlocked{"blocked"};
+constexpr BooleanArg kMuted{"muted"};
+constexpr IntegerArg kRecipient{"recipientId"};
+constexpr TextArg kStudyGroup{"studyGroupId"};
+constexpr IntegerArg kPartner{"partnerId"};
+constexpr TextArg kGroup{"groupId"};
+constexpr TextArg kName{"name"};
+constexpr IntegerListArg kStudents{"studentIds"};
+constexpr IntegerListArg kLeaders{"leaderIds"};
+
+constexpr ArgSpec kCommentAddArgs[] = {kSessionToken, kCohort, kWeek, kBody, kParent};
+constexpr ArgSpec kCommentUpdateArgs[] = {kSessionToken, kComment, kBody};
+constexpr ArgSpec kCommentIdArgs[] = {kSessionToken, kComment};
+constexpr ArgSpec kFeedArgs[] = {kSessionToken, kCohort, kCurrentWeek, kLimit, kRecentUploadLimit};
+constexpr ArgSpec kReportArgs[] = {kSessionToken, kTargetKind, kTargetId, kCohort, kWeek, kReason, kContext};
+constexpr ArgSpec kFeedPostSaveArgs[] = {kSessionToken, kCohort, kTag, kTitle, kBody};
+constexpr ArgSpec kFeedPostUpdateArgs[] = {kSessionToken, kFeedPost, kTag, kTitle, kBody};
+constexpr ArgSpec kFeedPostIdArgs[] = {kSessionToken, kFeedPost};
+constexpr ArgSpec kCohortArgs[] = {kSessionToken, kCohort};
+constexpr ArgSpec kBioSaveArgs[] = {kSessionToken, kCohort, kMember, kBio};
+constexpr ArgSpec kBioClearArgs[] = {kSessionToken, kCohort, kMember};
+constexpr ArgSpec kBlockArgs[] = {kSessionToken, kCohort, kMember, kBlocked};
+constexpr ArgSpec kMuteArgs[] = {kSessionToken, kCohort, kMember, kMuted};
+constexpr ArgSpec kMessageSendArgs[] = {kSessionToken, kCohort, kRecipient, kStudyGroup, kBody};
+constexpr ArgSpec kMessageReadArgs[] = {kSessionToken, kCohort, kPartner};
+constexpr ArgSpec kGroupSaveArgs[] = {kSessionToken, kCohort, kGroup, kName};
+constexpr ArgSpec kGroupDeleteArgs[] = {kSessionToken, kCohort, kGroup};
+constexpr ArgSpec kAssignmentArgs[] = {kSessionToken, kCohort, kGroup, kStudents, kLeaders};
 
 // ---- shared steps ----------------------------------------------------------------------------
 
 constexpr std::size_t kMaxReportContextChars = 500;
 
 // A text argument trimmed of Unicode white space, for a path or query input.
-std::string trimmed(CommandCall& call, std::string_view key) { return std::string(fellgrove::text::trim(call.text(key))); }
+std::string trimmed(const CommandCall& call, const TextArg& arg) { return std::string(fellgrove::text::trim(call[arg])); }
 
 Result<std::shared_ptr<fellgrove::StorageState>> storage_of(CommandCall& call) {
   return call.state<fellgrove::StorageState>(state_key::storage);
 }
 
-// The one "body" input of a command, a JSON object (written with its keys in byte order).
-template <json (*Body)(CommandCall&)>
+// The one "body" input of a command: these arguments, each under its own key.
+template <const auto&... Args>
 Status body_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_json_input(inputs, "body", Body(call));
+  add_json_input(inputs, "body", body_of(call, Args...));
   return {};
 }
 
 // The query input "cohort_id": the cohort trimmed.
 Status cohort_query_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "cohort_id", trimmed(call, "cohortId"));
+  add_text_input(inputs, "cohort_id", trimmed(call, kCohort));
   return {};
 }
 
@@ -99,37 +106,32 @@ Status comment_add_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   auto storage = storage_of(call);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   jr::JourneyOwners owners(**storage);
-  if (auto placed = jr::check_journey_comment_place(owners, call.text("parentId"), call.text("cohortId"),
-                                                    call.integer("weekNumber"));
-      !placed) {
+  if (auto placed = jr::check_journey_comment_place(owners, call[kParent], call[kCohort], call[kWeek]); !placed) {
     return placed;
   }
-  if (auto checked = jr::check_journey_comment_body(call.text("body")); !checked) return checked;
+  if (auto checked = jr::check_journey_comment_body(call[kBody]); !checked) return checked;
   // Made once per call: the executor's retry sends the same id again.
   auto id = fellgrove::random::new_uuid_v4();
   if (!id) return fellgrove::fail(std::move(id.error()));
-  add_json_input(inputs, "body",
-                 {{"body", call.text("body")},
-                  {"cohortId", call.text("cohortId")},
-                  {"id", std::move(*id)},
-                  {"parentId", call.text("parentId")},
-                  {"weekNumber", call.integer("weekNumber")}});
+  json body = body_of(call, kBody, kCohort, kParent, kWeek);
+  body["id"] = std::move(*id);
+  add_json_input(inputs, "body", std::move(body));
   return {};
 }
 
 Status comment_update_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  if (auto id = jr::partner_id(call.text("commentId"), "discussion"); !id) return fellgrove::fail(std::move(id.error()));
-  if (auto checked = jr::check_journey_comment_body(call.text("body")); !checked) return checked;
-  add_text_input(inputs, "discussion_id", trimmed(call, "commentId"));
-  add_json_input(inputs, "body", {{"body", call.text("body")}});
+  if (auto id = jr::partner_id(call[kComment], "discussion"); !id) return fellgrove::fail(std::move(id.error()));
+  if (auto checked = jr::check_journey_comment_body(call[kBody]); !checked) return checked;
+  add_text_input(inputs, "discussion_id", trimmed(call, kComment));
+  add_json_input(inputs, "body", body_of(call, kBody));
   return {};
 }
 
 Status comment_delete_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  if (auto id = jr::partner_id(call.text("commentId"), "discussion post"); !id) {
+  if (auto id = jr::partner_id(call[kComment], "discussion post"); !id) {
     return fellgrove::fail(std::move(id.error()));
   }
-  add_text_input(inputs, "discussion_id", trimmed(call, "commentId"));
+  add_text_input(inputs, "discussion_id", trimmed(call, kComment));
   return {};
 }
 
@@ -142,7 +144,7 @@ Result<jr::SeraluneCommentDto> mirror_comment(CommandCall& call, jr::SeraluneCom
 Status unmirror_comment(CommandCall& call, json) {
   auto storage = storage_of(call);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
-  return jr::delete_journey_comment_record(**storage, call.text("commentId"));
+  return jr::delete_journey_comment_record(**storage, call[kComment]);
 }
 
 // ---- the feed and its posts --------------------------------------------------------------------
@@ -157,62 +159,58 @@ Status check_range(const std::optional<Number>& value, std::int64_t low, std::in
 }
 
 Status feed_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  const auto week = call.optional_integer("currentWeekNumber");
-  const auto limit = call.optional_unsigned("limit");
-  const auto uploads = call.optional_unsigned("recentUploadLimit");
+  const auto week = call[kCurrentWeek];
+  const auto limit = call[kLimit];
+  const auto uploads = call[kRecentUploadLimit];
   if (auto checked = check_range(week, 1, 75, "Seralune feed week must be from 1 to 75"); !checked) return checked;
   if (auto checked = check_range(limit, 1, 60, "Seralune feed limit must be from 1 to 60"); !checked) return checked;
   if (auto checked = check_range(uploads, 1, 60, "Seralune recent upload limit must be from 1 to 60"); !checked) {
     return checked;
   }
-  add_text_input(inputs, "cohort_id", trimmed(call, "cohortId"));
+  add_text_input(inputs, "cohort_id", trimmed(call, kCohort));
   if (week) add_decimal_input(inputs, "current_week_number", *week);
   if (limit) add_text_input(inputs, "limit", std::to_string(*limit));
   if (uploads) add_text_input(inputs, "recent_upload_limit", std::to_string(*uploads));
   return {};
 }
 
-json feed_post_save_body(CommandCall& call) {
-  return {{"body", call.text("body")}, {"cohortId", call.text("cohortId")}, {"tag", call.text("tag")},
-          {"title", call.text("title")}};
-}
-
 Status feed_post_update_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "feed_post_id", trimmed(call, "feedPostId"));
-  add_json_input(inputs, "body", {{"body", call.text("body")}, {"tag", call.text("tag")}, {"title", call.text("title")}});
+  add_text_input(inputs, "feed_post_id", trimmed(call, kFeedPost));
+  add_json_input(inputs, "body", body_of(call, kBody, kTag, kTitle));
   return {};
 }
 
 Status feed_post_id_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "feed_post_id", trimmed(call, "feedPostId"));
+  add_text_input(inputs, "feed_post_id", trimmed(call, kFeedPost));
   return {};
 }
 
 // ---- content reports ---------------------------------------------------------------------------
 
-Result<std::string> report_identifier(CommandCall& call, std::string_view key, std::string_view message) {
-  if (const auto id = jr::trimmed_partner_id(call.text(key))) return std::string(*id);
+Result<std::string> report_identifier(CommandCall& call, const TextArg& arg, std::string_view message) {
+  if (const auto id = jr::trimmed_partner_id(call[arg])) return std::string(*id);
   return fellgrove::fail(CoreError::validation(std::string(message)));
 }
 
 Status report_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  auto kind = fellgrove::wordpress::normalize_report_target_kind(call.text("targetKind"));
+  auto kind = fellgrove::wordpress::normalize_report_target_kind(call[kTargetKind]);
   if (!kind) return fellgrove::fail(std::move(kind.error()));
-  auto target = report_identifier(call, "targetId", "A valid report target is required");
+  auto target = report_identifier(call, kTargetId, "A valid report target is required");
   if (!target) return fellgrove::fail(std::move(target.error()));
-  auto cohort = report_identifier(call, "cohortId", "A valid report cohort is required");
+  auto cohort = report_identifier(call, kCohort, "A valid report cohort is required");
   if (!cohort) return fellgrove::fail(std::move(cohort.error()));
-  auto reason = fellgrove::wordpress::normalize_report_reason(call.text("reason"));
+  auto reason = fellgrove::wordpress::normalize_report_reason(call[kReason]);
   if (!reason) return fellgrove::fail(std::move(reason.error()));
   const std::string_view context =
-      fellgrove::utf8::prefix(fellgrove::text::trim(call.text("context")), kMaxReportContextChars);
-  add_json_input(inputs, "body",
-                 {{"cohortId", std::move(*cohort)},
-                  {"context", std::string(context)},
-                  {"reason", std::string(*reason)},
-                  {"targetId", std::move(*target)},
-                  {"targetKind", std::string(*kind)},
-                  {"weekNumber", call.integer("weekNumber")}});
+      fellgrove::utf8::prefix(fellgrove::text::trim(call[kContext]), kMaxReportContextChars);
+  // The other fields go as checked, not as received.
+  json body = body_of(call, kWeek);
+  body["cohortId"] = std::move(*cohort);
+  body["context"] = std::string(context);
+  body["reason"] = std::string(*reason);
+  body["targetId"] = std::move(*target);
+  body["targetKind"] = std::string(*kind);
+  add_json_input(inputs, "body", std::move(body));
   return {};
 }
 
@@ -222,60 +220,32 @@ Result<std::vector<jr::WordpressJourneyMemberDto>> members_of(CommandCall&, jr::
   return std::move(reply.members);
 }
 
-json bio_save_body(CommandCall& call) {
-  return {{"bio", call.text("bio")}, {"cohortId", call.text("cohortId")}, {"memberId", call.integer("memberId")}};
-}
-
-json bio_clear_body(CommandCall& call) {
-  return {{"cohortId", call.text("cohortId")}, {"memberId", call.integer("memberId")}};
-}
-
-json block_body(CommandCall& call) {
-  return {{"blocked", call.boolean("blocked")}, {"cohortId", call.text("cohortId")},
-          {"memberId", call.integer("memberId")}};
-}
-
-json mute_body(CommandCall& call) {
-  return {{"cohortId", call.text("cohortId")}, {"memberId", call.integer("memberId")},
-          {"muted", call.boolean("muted")}};
-}
-
 // ---- messages ----------------------------------------------------------------------------------
 
 Status message_send_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   // Made once per call: the executor's retry sends the same id again.
   auto id = fellgrove::random::new_uuid_v4();
   if (!id) return fellgrove::fail(std::move(id.error()));
-  add_json_input(inputs, "body",
-                 {{"body", call.text("body")},
-                  {"cohortId", call.text("cohortId")},
-                  {"id", std::move(*id)},
-                  {"recipientId", call.integer("recipientId")},
-                  {"studyGroupId", call.text("studyGroupId")}});
+  json body = body_of(call, kBody, kCohort, kRecipient, kStudyGroup);
+  body["id"] = std::move(*id);
+  add_json_input(inputs, "body", std::move(body));
   return {};
-}
-
-json message_read_body(CommandCall& call) {
-  return {{"cohortId", call.text("cohortId")}, {"partnerId", call.integer("partnerId")}};
 }
 
 // ---- study groups ------------------------------------------------------------------------------
 
-json group_save_body(CommandCall& call) {
-  return {{"cohortId", call.text("cohortId")}, {"id", call.text("groupId")}, {"name", call.text("name")}};
-}
-
-Status group_delete_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "group_id", trimmed(call, "groupId"));
-  add_text_input(inputs, "cohort_id", trimmed(call, "cohortId"));
+// The partner names the group's id "id".
+Status group_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
+  json body = body_of(call, kCohort, kName);
+  body["id"] = call[kGroup];
+  add_json_input(inputs, "body", std::move(body));
   return {};
 }
 
-json assignment_body(CommandCall& call) {
-  return {{"cohortId", call.text("cohortId")},
-          {"groupId", call.text("groupId")},
-          {"leaderIds", call.value("leaderIds")},
-          {"studentIds", call.value("studentIds")}};
+Status group_delete_inputs(CommandCall& call, api::ApiInputValues& inputs) {
+  add_text_input(inputs, "group_id", trimmed(call, kGroup));
+  add_text_input(inputs, "cohort_id", trimmed(call, kCohort));
+  return {};
 }
 
 // ---- the table ----------------------------------------------------------------------------------
@@ -337,7 +307,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
      .partner = {.needs_credentials_to = "create journey feed posts",
                  .endpoint = "wordpress/orlendel-feed-post-save",
                  .reply_label = "journey feed post",
-                 .inputs = body_inputs<feed_post_save_body>,
+                 .inputs = body_inputs<kBody, kCohort, kTag, kTitle>,
                  .reply = record_reply<jr::WordpressJourneyFeedItemDto>}},
     {.name = "update_seralune_feed_post",
      .states = kJourneyPartnerStates,
@@ -375,7 +345,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .endpoint = "wordpress/orlendel-journey-member-bio-save",
                  .reply_label = "journey member bio",
                  .map_route_error = true,
-                 .inputs = body_inputs<bio_save_body>,
+                 .inputs = body_inputs<kBio, kCohort, kMember>,
                  .reply = record_reply<jr::WordpressJourneyMemberDto>}},
     {.name = "clear_seralune_member_bio",
      .states = kJourneyPartnerStates,
@@ -385,7 +355,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .endpoint = "wordpress/orlendel-journey-member-bio-clear",
                  .reply_label = "cleared journey member bio",
                  .map_route_error = true,
-                 .inputs = body_inputs<bio_clear_body>,
+                 .inputs = body_inputs<kCohort, kMember>,
                  .reply = record_reply<jr::WordpressJourneyMemberDto>}},
     {.name = "set_seralune_member_blocked",
      .states = kJourneyPartnerStates,
@@ -395,7 +365,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .endpoint = "wordpress/orlendel-journey-member-block-save",
                  .reply_label = "journey member block state",
                  .map_route_error = true,
-                 .inputs = body_inputs<block_body>,
+                 .inputs = body_inputs<kBlocked, kCohort, kMember>,
                  .reply = record_reply<jr::WordpressJourneyMemberDto>}},
     {.name = "set_seralune_member_muted",
      .states = kJourneyPartnerStates,
@@ -405,7 +375,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .endpoint = "wordpress/orlendel-journey-member-mute-save",
                  .reply_label = "journey member mute state",
                  .map_route_error = true,
-                 .inputs = body_inputs<mute_body>,
+                 .inputs = body_inputs<kCohort, kMember, kMuted>,
                  .reply = record_reply<jr::WordpressJourneyMemberDto>}},
     {.name = "load_seralune_messages",
      .states = kJourneyPartnerStates,
@@ -435,7 +405,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .endpoint = "wordpress/orlendel-journey-message-read",
                  .reply_label = "journey message read receipt",
                  .map_route_error = true,
-                 .inputs = body_inputs<message_read_body>,
+                 .inputs = body_inputs<kCohort, kPartner>,
                  .reply = record_reply<jr::WordpressJourneyMessageReadDto>}},
     {.name = "load_seralune_study_groups",
      .states = kJourneyPartnerStates,
@@ -455,7 +425,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .endpoint = "wordpress/orlendel-journey-study-group-save",
                  .reply_label = "journey study group",
                  .map_route_error = true,
-                 .inputs = body_inputs<group_save_body>,
+                 .inputs = group_save_inputs,
                  .reply = record_reply<jr::WordpressJourneyStudyGroupDto>}},
     {.name = "delete_seralune_study_group",
      .states = kJourneyPartnerStates,
@@ -475,7 +445,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .endpoint = "wordpress/orlendel-journey-study-group-assignments",
                  .reply_label = "journey study group assignments",
                  .map_route_error = true,
-                 .inputs = body_inputs<assignment_body>,
+                 .inputs = body_inputs<kCohort, kGroup, kLeaders, kStudents>,
                  .reply = record_reply<jr::WordpressJourneyStudyGroupsDto>}},
 };
 

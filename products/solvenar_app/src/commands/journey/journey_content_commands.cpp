@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "boot/product_boot_contract_state.hpp"
+#include "commands/journey/journey_args.hpp"
 #include "commands/journey/journey_frame.hpp"
 #include "commands/journey/journey_links.hpp"
 #include "config/app_config.hpp"
@@ -37,34 +38,34 @@ constexpr auto& kSeededPartnerStates = kSeededJourneyPartnerStates;
 constexpr auto& kPartnerStates = kJourneyPartnerStates;
 constexpr std::string_view kLinkStates[] = {state_key::storage, state_key::security, state_key::log};
 
-constexpr ArgSpec kSessionArgs[] = {{"sessionToken", ArgType::Text}};
-constexpr ArgSpec kWeekArgs[] = {
-    {"sessionToken", ArgType::Text}, {"cohortId", ArgType::Text}, {"weekNumber", ArgType::Integer}};
-constexpr ArgSpec kCompletionArgs[] = {{"sessionToken", ArgType::Text},
-                                       {"cohortId", ArgType::Text},
-                                       {"lessonNumber", ArgType::Integer},
-                                       {"completed", ArgType::Boolean}};
-constexpr ArgSpec kLinkArgs[] = {{"sessionToken", ArgType::Text}, {"url", ArgType::Text}};
-constexpr ArgSpec kJournalSaveArgs[] = {{"sessionToken", ArgType::Text}, {"cohortId", ArgType::Text},
-                                        {"weekNumber", ArgType::Integer},   {"lessonNumber", ArgType::Integer},
-                                        {"body", ArgType::Text},            {"emotion", ArgType::Text},
-                                        {"audioDataUrl", ArgType::Text},    {"isPublic", ArgType::Boolean}};
-constexpr ArgSpec kJournalUpdateArgs[] = {{"sessionToken", ArgType::Text}, {"entryId", ArgType::Text},
-                                          {"body", ArgType::Text},         {"emotion", ArgType::Text},
-                                          {"audioDataUrl", ArgType::Text}, {"isPublic", ArgType::Boolean}};
-constexpr ArgSpec kEntryArgs[] = {{"sessionToken", ArgType::Text}, {"entryId", ArgType::Text}};
-constexpr ArgSpec kCohortIdArgs[] = {{"sessionToken", ArgType::Text}, {"cohortId", ArgType::Text}};
-constexpr ArgSpec kResourceIdArgs[] = {{"sessionToken", ArgType::Text}, {"resourceId", ArgType::Text}};
-constexpr ArgSpec kResourceSaveArgs[] = {
-    {"sessionToken", ArgType::Text}, {"resourceId", ArgType::Text},   {"cohortId", ArgType::Text},
-    {"weekNumber", ArgType::Integer}, {"lessonNumber", ArgType::Integer}, {"title", ArgType::Text},
-    {"description", ArgType::Text},  {"url", ArgType::Text},          {"resourceType", ArgType::Text},
-    {"sortOrder", ArgType::Integer}};
-constexpr ArgSpec kMeetingVideoArgs[] = {{"sessionToken", ArgType::Text},
-                                         {"cohortId", ArgType::Text},
-                                         {"weekNumber", ArgType::Integer},
-                                         {"title", ArgType::Text},
-                                         {"videoUrl", ArgType::Text}};
+using namespace journey_args;
+
+constexpr IntegerArg kLesson{"lessonNumber"};
+constexpr BooleanArg kCompleted{"completed"};
+constexpr TextArg kUrl{"url"};
+constexpr TextArg kEmotion{"emotion"};
+constexpr TextArg kAudioDataUrl{"audioDataUrl"};
+constexpr BooleanArg kIsPublic{"isPublic"};
+constexpr TextArg kEntry{"entryId"};
+constexpr TextArg kResource{"resourceId"};
+constexpr TextArg kDescription{"description"};
+constexpr TextArg kResourceType{"resourceType"};
+constexpr IntegerArg kSortOrder{"sortOrder"};
+constexpr TextArg kVideoUrl{"videoUrl"};
+
+constexpr ArgSpec kSessionArgs[] = {kSessionToken};
+constexpr ArgSpec kWeekArgs[] = {kSessionToken, kCohort, kWeek};
+constexpr ArgSpec kCompletionArgs[] = {kSessionToken, kCohort, kLesson, kCompleted};
+constexpr ArgSpec kLinkArgs[] = {kSessionToken, kUrl};
+constexpr ArgSpec kJournalSaveArgs[] = {kSessionToken, kCohort,  kWeek,          kLesson,
+                                        kBody,         kEmotion, kAudioDataUrl, kIsPublic};
+constexpr ArgSpec kJournalUpdateArgs[] = {kSessionToken, kEntry, kBody, kEmotion, kAudioDataUrl, kIsPublic};
+constexpr ArgSpec kEntryArgs[] = {kSessionToken, kEntry};
+constexpr ArgSpec kCohortIdArgs[] = {kSessionToken, kCohort};
+constexpr ArgSpec kResourceIdArgs[] = {kSessionToken, kResource};
+constexpr ArgSpec kResourceSaveArgs[] = {kSessionToken, kResource, kCohort, kWeek,         kLesson,
+                                         kTitle,        kDescription, kUrl, kResourceType, kSortOrder};
+constexpr ArgSpec kMeetingVideoArgs[] = {kSessionToken, kCohort, kWeek, kTitle, kVideoUrl};
 
 // ---- shared steps ----------------------------------------------------------------------------
 
@@ -79,13 +80,11 @@ Result<std::span<const fellgrove::SeedRecord>> seed_records_of(CommandCall& call
   return std::span<const fellgrove::SeedRecord>((*contract)->contract().seed_records);
 }
 
-std::string flag_text(bool flag) { return flag ? "1" : "0"; }
-
 Result<std::string> fresh_id() { return fellgrove::random::new_uuid_v4(); }
 
 // The voice note of a journal call, as the file input "audioFile" (none for a blank text).
 Status add_voice_note(CommandCall& call, api::ApiInputValues& inputs) {
-  auto note = fellgrove::wordpress::parse_voice_note_data_url(call.text("audioDataUrl"));
+  auto note = fellgrove::wordpress::parse_voice_note_data_url(call[kAudioDataUrl]);
   if (!note) return fellgrove::fail(std::move(note.error()));
   if (note->has_value()) inputs.insert_or_assign("audioFile", std::move(**note));
   return {};
@@ -93,7 +92,7 @@ Status add_voice_note(CommandCall& call, api::ApiInputValues& inputs) {
 
 // What the journal mirror would refuse, checked before anything is sent.
 Status check_journal_text(CommandCall& call) {
-  return jr::check_journey_journal_text(call.text("body"), call.text("audioDataUrl"));
+  return jr::check_journey_journal_text(call[kBody], call[kAudioDataUrl]);
 }
 
 // ---- load_seralune ------------------------------------------------------------------------------
@@ -111,8 +110,8 @@ CommandResult load_overview(CommandCall& call) {
 // ---- load_seralune_week -------------------------------------------------------------------------
 
 Status week_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "cohort_id", call.text("cohortId"));
-  add_decimal_input(inputs, "week_number", call.integer("weekNumber"));
+  add_text_input(inputs, "cohort_id", call[kCohort]);
+  add_decimal_input(inputs, "week_number", call[kWeek]);
   return {};
 }
 
@@ -126,7 +125,7 @@ Result<jr::SeraluneWeekView> week_view(CommandCall& call, jr::WordpressJourneyWe
     if (!log) return;
     fellgrove::append_log(**log, fellgrove::LogLevel::Warning,
                           fellgrove::text::escape_control_chars(fmt::format(
-                              "Seralune week {} skipped {} '{}': {}", call.integer("weekNumber"), kind, id,
+                              "Seralune week {} skipped {} '{}': {}", call[kWeek], kind, id,
                               fellgrove::fmt_core_error(why))));
   };
   const auto editable = jr::collect_editable_journal_entries(reply.journals);
@@ -135,8 +134,7 @@ Result<jr::SeraluneWeekView> week_view(CommandCall& call, jr::WordpressJourneyWe
       !mirrored) {
     return fellgrove::fail(std::move(mirrored.error()));
   }
-  auto view = jr::load_journey_week_records(**storage, *seeds, call.text("cohortId"), call.integer("weekNumber"),
-                                            owners);
+  auto view = jr::load_journey_week_records(**storage, *seeds, call[kCohort], call[kWeek], owners);
   if (!view) return fellgrove::fail(std::move(view.error()));
   jr::take_week_reply(*view, std::move(reply));
   return std::move(*view);
@@ -145,10 +143,7 @@ Result<jr::SeraluneWeekView> week_view(CommandCall& call, jr::WordpressJourneyWe
 // ---- set_seralune_lesson_completion -----------------------------------------------------------
 
 Status completion_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_json_input(inputs, "body",
-                 {{"cohortId", call.text("cohortId")},
-                  {"lessonNumber", call.integer("lessonNumber")},
-                  {"completed", call.boolean("completed")}});
+  add_json_input(inputs, "body", body_of(call, kCohort, kLesson, kCompleted));
   return {};
 }
 
@@ -163,13 +158,13 @@ CommandResult open_link(CommandCall& call, const std::string& link) {
 }
 
 CommandResult open_zoom_meeting(CommandCall& call) {
-  auto link = validate_zoom_meeting_link(call.text("url"), call.registry().configuration().values.seralune_meeting_host);
+  auto link = validate_zoom_meeting_link(call[kUrl], call.registry().configuration().values.seralune_meeting_host);
   if (!link) return command_error(link.error());
   return open_link(call, *link);
 }
 
 CommandResult open_external_link(CommandCall& call) {
-  auto link = validate_external_link(call.text("url"));
+  auto link = validate_external_link(call[kUrl]);
   if (!link) return command_error(std::move(link.error()));
   return open_link(call, *link);
 }
@@ -179,33 +174,26 @@ CommandResult open_external_link(CommandCall& call) {
 Status journal_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   auto storage = storage_state_of(call);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
-  if (auto week = jr::find_journey_week(**storage, call.text("cohortId"), call.integer("weekNumber")); !week) {
+  if (auto week = jr::find_journey_week(**storage, call[kCohort], call[kWeek]); !week) {
     return fellgrove::fail(std::move(week.error()));
   }
   if (auto checked = check_journal_text(call); !checked) return checked;
   auto id = fresh_id();
   if (!id) return fellgrove::fail(std::move(id.error()));
   add_text_input(inputs, "id", std::move(*id));
-  add_text_input(inputs, "cohortId", call.text("cohortId"));
-  add_decimal_input(inputs, "weekNumber", call.integer("weekNumber"));
-  add_decimal_input(inputs, "lessonNumber", call.integer("lessonNumber"));
-  add_text_input(inputs, "body", call.text("body"));
-  add_text_input(inputs, "emotion", call.text("emotion"));
-  add_text_input(inputs, "isPublic", flag_text(call.boolean("isPublic")));
+  add_arg_inputs(inputs, call, kCohort, kWeek, kLesson, kBody, kEmotion, kIsPublic);
   return add_voice_note(call, inputs);
 }
 
 Status journal_update_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   if (auto checked = check_journal_text(call); !checked) return checked;
-  add_text_input(inputs, "entry_id", std::string(fellgrove::text::trim(call.text("entryId"))));
-  add_text_input(inputs, "body", call.text("body"));
-  add_text_input(inputs, "emotion", call.text("emotion"));
-  add_text_input(inputs, "isPublic", flag_text(call.boolean("isPublic")));
+  add_text_input(inputs, "entry_id", std::string(fellgrove::text::trim(call[kEntry])));
+  add_arg_inputs(inputs, call, kBody, kEmotion, kIsPublic);
   return add_voice_note(call, inputs);
 }
 
 Status entry_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "entry_id", std::string(fellgrove::text::trim(call.text("entryId"))));
+  add_text_input(inputs, "entry_id", std::string(fellgrove::text::trim(call[kEntry])));
   return {};
 }
 
@@ -218,50 +206,41 @@ Result<jr::SeraluneJournalEntryDto> mirror_journal_entry(CommandCall& call, jr::
 Status unmirror_journal_entry(CommandCall& call, nlohmann::json) {
   auto storage = storage_state_of(call);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
-  return jr::delete_journey_journal_record(**storage, call.text("entryId"));
+  return jr::delete_journey_journal_record(**storage, call[kEntry]);
 }
 
 // ---- resources and meeting videos -----------------------------------------------------------
 
 Status resources_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "cohort_id", call.text("cohortId"));
+  add_text_input(inputs, "cohort_id", call[kCohort]);
   return {};
 }
 
 Status resource_id_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "entry_id", std::string(fellgrove::text::trim(call.text("resourceId"))));
+  add_text_input(inputs, "entry_id", std::string(fellgrove::text::trim(call[kResource])));
   return {};
 }
 
 Status resource_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  std::string id(fellgrove::text::trim(call.text("resourceId")));
+  std::string id(fellgrove::text::trim(call[kResource]));
   if (id.empty()) {
     auto fresh = fresh_id();
     if (!fresh) return fellgrove::fail(std::move(fresh.error()));
     id = std::move(*fresh);
   }
-  add_json_input(inputs, "body",
-                 {{"cohortId", call.text("cohortId")},
-                  {"description", call.text("description")},
-                  {"id", std::move(id)},
-                  {"lessonNumber", call.integer("lessonNumber")},
-                  {"resourceType", call.text("resourceType")},
-                  {"sortOrder", call.integer("sortOrder")},
-                  {"title", call.text("title")},
-                  {"url", call.text("url")},
-                  {"weekNumber", call.integer("weekNumber")}});
+  nlohmann::json body =
+      body_of(call, kCohort, kDescription, kLesson, kResourceType, kSortOrder, kTitle, kUrl, kWeek);
+  body["id"] = std::move(id);
+  add_json_input(inputs, "body", std::move(body));
   return {};
 }
 
 Status meeting_video_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   auto id = fresh_id();
   if (!id) return fellgrove::fail(std::move(id.error()));
-  add_json_input(inputs, "body",
-                 {{"cohortId", call.text("cohortId")},
-                  {"id", std::move(*id)},
-                  {"title", call.text("title")},
-                  {"videoUrl", call.text("videoUrl")},
-                  {"weekNumber", call.integer("weekNumber")}});
+  nlohmann::json body = body_of(call, kCohort, kTitle, kVideoUrl, kWeek);
+  body["id"] = std::move(*id);
+  add_json_input(inputs, "body", std::move(body));
   return {};
 }
 

@@ -90,4 +90,16 @@ void add_json_input(api::ApiInputValues& inputs, std::string_view name, nlohmann
   inputs.insert_or_assign(std::string(name), api::JsonValue{std::move(value)});
 }
 
+void add_arg_input(api::ApiInputValues& inputs, const CommandCall& call, const TextArg& arg) {
+  add_text_input(inputs, arg.key, call[arg]);
+}
+
+void add_arg_input(api::ApiInputValues& inputs, const CommandCall& call, const IntegerArg& arg) {
+  add_decimal_input(inputs, arg.key, call[arg]);
+}
+
+void add_arg_input(api::ApiInputValues& inputs, const CommandCall& call, const BooleanArg& arg) {
+  add_text_input(inputs, arg.key, call[arg] ? "1" : "0");
+}
+
 }  // namespace solvenar

@@ -146,5 +146,14 @@ void add_text_input(fellgrove::api::ApiInputValues& inputs, std::string_view nam
 void add_decimal_input(fellgrove::api::ApiInputValues& inputs, std::string_view name, std::int64_t value);
 // A JSON value (a request body).
 void add_json_input(fellgrove::api::ApiInputValues& inputs, std::string_view name, nlohmann::json value);
+// An argument as the text input of its own name: a text as received, an integer in decimal, a
+// boolean as "1" or "0".
+void add_arg_input(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const TextArg& arg);
+void add_arg_input(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const IntegerArg& arg);
+void add_arg_input(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const BooleanArg& arg);
+template <class... Args>
+void add_arg_inputs(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const Args&... args) {
+  (add_arg_input(inputs, call, args), ...);
+}
 
 }  // namespace solvenar

@@ -24,13 +24,15 @@ constexpr std::string_view kPartnerStates[] = {state_key::storage, state_key::se
 constexpr std::string_view kCredentialStates[] = {state_key::storage, state_key::security, state_key::log};
 constexpr std::string_view kLogOnly[] = {state_key::log};
 
-constexpr ArgSpec kSessionOnly[] = {{"sessionToken", ArgType::Text}};
-constexpr ArgSpec kLoginArgs[] = {
-    {"sessionToken", ArgType::Text}, {"login", ArgType::Text}, {"password", ArgType::Text}};
-constexpr ArgSpec kAvatarArgs[] = {{"sessionToken", ArgType::Text},
-                                   {"fileName", ArgType::Text},
-                                   {"contentType", ArgType::Text},
-                                   {"avatarBase64", ArgType::Text}};
+constexpr TextArg kLogin{"login"};
+constexpr SecretTextArg kPassword{"password"};
+constexpr TextArg kFileName{"fileName"};
+constexpr TextArg kContentType{"contentType"};
+constexpr TextArg kAvatarBase64{"avatarBase64"};
+
+constexpr ArgSpec kSessionOnly[] = {kSessionToken};
+constexpr ArgSpec kLoginArgs[] = {kSessionToken, kLogin, kPassword};
+constexpr ArgSpec kAvatarArgs[] = {kSessionToken, kFileName, kContentType, kAvatarBase64};
 
 constexpr CommandSpec kMembershipCommands[] = {
     {.name = "authenticate_wordpress_member", .states = kPartnerStates, .args = kLoginArgs, .session = true,
@@ -86,7 +88,7 @@ asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
   if (auto checked = wp::check_member_credentials(credential.email, credential.password.view()); !checked) {
     co_return command_error(checked.error());
   }
-  const std::string_view picture = fellgrove::text::trim(call.text("avatarBase64"));
+  const std::string_view picture = fellgrove::text::trim(call[kAvatarBase64]);
   if (picture.empty()) co_return command_error(CoreError::validation("Avatar image is required"));
   auto opening = open_partner_call(call, **storage);
   if (!opening) co_return command_error(opening.error());
@@ -96,9 +98,9 @@ asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
   inputs.insert(wp::partner_authorization_header(login, credential.password.view()));
   inputs.emplace("login", fellgrove::api::TextValue{login});
   inputs.emplace("password", fellgrove::api::TextValue{std::string(credential.password.view())});
-  inputs.emplace("fileName", fellgrove::api::TextValue{std::string(fellgrove::text::trim(call.text("fileName")))});
+  inputs.emplace("fileName", fellgrove::api::TextValue{std::string(fellgrove::text::trim(call[kFileName]))});
   inputs.emplace("contentType",
-                 fellgrove::api::TextValue{std::string(fellgrove::text::trim(call.text("contentType")))});
+                 fellgrove::api::TextValue{std::string(fellgrove::text::trim(call[kContentType]))});
   inputs.emplace("avatarBase64", fellgrove::api::TextValue{std::string(picture)});
 
   const std::string site_url = opening->client.site.address;
@@ -113,7 +115,7 @@ asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
 }  // namespace
 
 asio::awaitable<CommandResult> authenticate_wordpress_member(CommandCall& call) {
-  co_return co_await sign_in(call, call.text("login"), call.secret_text("password"), false);
+  co_return co_await sign_in(call, call[kLogin], call.secret(kPassword), false);
 }
 
 asio::awaitable<CommandResult> authenticate_saved_wordpress_member(CommandCall& call) {
@@ -124,9 +126,9 @@ CommandResult save_wordpress_member_credentials(CommandCall& call) {
   auto storage = call.state<StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
   fellgrove::ElementStoreAccess& store = **storage;
-  const fellgrove::SecretString password = call.secret_text("password");
+  const fellgrove::SecretString password = call.secret(kPassword);
   if (auto saved = wp::save_member_credentials(store, call.session().user_id, call.session().master_key.span(),
-                                               call.text("login"), password.view());
+                                               call[kLogin], password.view());
       !saved) {
     return command_error(saved.error());
   }

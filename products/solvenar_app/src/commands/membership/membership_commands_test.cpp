@@ -229,7 +229,8 @@ TEST_F(MembershipCommands, TheTypedPasswordLeavesTheArgumentsForAWipingBuffer) {
       loop.run();
     }
     ASSERT_TRUE(result && *result) << (result ? result->error() : "no result");
-    EXPECT_EQ(taken->value("password"), "");
+    // The arguments' own copy of the text, read as a plain text of the same key.
+    EXPECT_EQ((*taken)[TextArg{"password"}], "");
   }
 }
 

@@ -25,9 +25,13 @@ using fellgrove::LogLevel;
 
 constexpr std::string_view kLog[] = {state_key::log};
 constexpr std::string_view kSecurityLog[] = {state_key::security, state_key::log};
-constexpr ArgSpec kEchoArgs[] = {{"value", ArgType::Text}, {"count", ArgType::Integer, true}};
-constexpr ArgSpec kTakeFlagsArgs[] = {{"flag", ArgType::Boolean}, {"ids", ArgType::IntegerList}};
-constexpr ArgSpec kSessionArgs[] = {{"sessionToken", ArgType::Text}};
+constexpr TextArg kValue{"value"};
+constexpr OptionalIntegerArg kCount{"count"};
+constexpr BooleanArg kFlag{"flag"};
+constexpr IntegerListArg kIds{"ids"};
+constexpr ArgSpec kEchoArgs[] = {kValue, kCount};
+constexpr ArgSpec kTakeFlagsArgs[] = {kFlag, kIds};
+constexpr ArgSpec kSessionArgs[] = {kSessionToken};
 
 const fellgrove::SecretBytes* g_seen_key = nullptr;
 
@@ -38,13 +42,15 @@ SessionCheck nobody_signed_in() {
   };
 }
 
-CommandResult echo(CommandCall& call) { return nlohmann::ordered_json(call.text("value")); }
+CommandResult echo(CommandCall& call) { return nlohmann::ordered_json(call[kValue]); }
 CommandResult nothing(CommandCall&) { return nullptr; }
+// Reads a handle its row does not take.
+CommandResult reads_undeclared(CommandCall& call) { return nlohmann::ordered_json(call[kCount].value_or(0)); }
 CommandResult failing(CommandCall&) { return command_error(fellgrove::CoreError::validation("no such thing")); }
 CommandResult not_utf8(CommandCall&) { return nlohmann::ordered_json(std::string("\xff\xfe")); }
 // Finished text whose keys are not in sorted order and whose spacing a re-dump would change.
 CommandResult finished_text(CommandCall&) { return JsonText{R"({"zeta":1, "alpha":[2.50,"\u00e9"]})"}; }
-CommandResult flags(CommandCall& call) { return nlohmann::ordered_json(call.boolean("flag")); }
+CommandResult flags(CommandCall& call) { return nlohmann::ordered_json(call[kFlag]); }
 CommandResult key_size(CommandCall& call) {
   g_seen_key = &call.session().master_key;
   return nlohmann::ordered_json(call.session().master_key.size());
@@ -59,6 +65,8 @@ const CommandSpec kFlags{.name = "take_flags", .args = kTakeFlagsArgs, .body = f
 const CommandSpec kGuarded{.name = "get_user_settings", .states = kSecurityLog, .args = kSessionArgs, .session = true,
                            .label = "Backend: get user settings", .body = key_size};
 const CommandSpec kUntimed{.name = "quiet", .states = kLog, .body = nothing};
+const CommandSpec kUndeclared{.name = "read_undeclared", .states = kLog, .args = kTakeFlagsArgs, .label = "Test: read",
+                              .body = reads_undeclared};
 
 struct Road : ::testing::Test {
   std::shared_ptr<fellgrove::LogState> log = fellgrove::new_log_state();
@@ -184,6 +192,11 @@ TEST_F(Road, AStateThatIsNotManagedIsNamed) {
   StateRegistry empty;
   const Reply r = run_command(kEcho, {{"value", "x"}}, empty, nullptr, check);
   EXPECT_EQ(r.body, "state not managed for field `logState` on command `echo_value`");
+}
+
+TEST_F(Road, ABodyReadingAnArgumentItsRowDoesNotDeclareStopsTheProgram) {
+  EXPECT_DEATH(run(kUndeclared, {{"flag", true}, {"ids", {1}}}),
+               "command read_undeclared reads argument count that its row does not declare");
 }
 
 TEST(Dispatcher, StartsKnownCommandsOnTheRuntimeAndLeavesUnknownNamesToTheShell) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_args.hpp"
 #include "lib/command_registry.hpp"
 #include "lib/permissions.hpp"
 
@@ -146,6 +147,32 @@ TEST(CommandRegistry, EveryRegisteredCommandMatchesTheProgramsTable) {
       EXPECT_NE(state_codes(row).find('L'), std::string::npos) << "a timed command needs logState";
     }
   }
+}
+
+CommandResult checked_row(CommandCall&) { return nullptr; }
+
+TEST(CommandRegistry, ARowWhoseArgumentsDoNotHoldTogetherIsRefused) {
+  constexpr TextArg kName{"name"};
+  constexpr IntegerArg kWeek{"weekNumber"};
+  constexpr BooleanArg kMuted{"muted"};
+  constexpr OptionalTextArg kMaybeToken{"sessionToken"};
+  constexpr ArgSpec kTwice[] = {kName, kWeek, kName};
+  constexpr ArgSpec kSound[] = {kSessionToken, kName, kWeek, kMuted};
+  constexpr ArgSpec kNoToken[] = {kName};
+  constexpr ArgSpec kOptionalToken[] = {kMaybeToken};
+  const std::pair<CommandSpec, std::string> rows[] = {
+      {{.name = "sound", .args = kSound, .session = true, .label = "{muted?Mute|Unmute} '{name}' week {weekNumber}",
+        .body = checked_row},
+       ""},
+      {{.name = "twice", .args = kTwice, .body = checked_row}, "declares name twice"},
+      {{.name = "unguarded", .args = kNoToken, .session = true, .body = checked_row}, "is protected without sessionToken"},
+      {{.name = "loose", .args = kOptionalToken, .session = true, .body = checked_row}, "is protected without sessionToken"},
+      {{.name = "stray", .args = kSound, .label = "Week {week}", .body = checked_row}, "labels {week} without such an argument"},
+      {{.name = "choice", .args = kSound, .label = "{name?a|b}", .body = checked_row}, "labels {name} without such an argument"},
+      {{.name = "plain", .args = kSound, .label = "{muted}", .body = checked_row}, "labels {muted} without such an argument"},
+  };
+  for (const auto& [row, problem] : rows) EXPECT_EQ(command_row_problem(row), problem) << row.name;
+  for (const CommandSpec& row : command_registry().rows()) EXPECT_EQ(command_row_problem(row), "") << row.name;
 }
 
 TEST(CommandRegistry, TheProgramsTableHoldsSixtySevenCommandsOfWhichFortyEightAreProtected) {
