@@ -103,6 +103,11 @@ struct ReadContext {
   }
 };
 
+// A reading of a record straight from its JSON text, and one value it meets there
+// (record_text_reading.hpp).
+class TextReading;
+struct TextValue;
+
 // What an absent field gives.
 enum class Presence {
   Required,   // a missing key and a short array both fail
@@ -120,6 +125,7 @@ struct FieldSpec {
   void (*fill_default)(R& record);  // nullptr: keep the default-constructed value
   bool readable = true;             // false for the fields of records that are only written
   std::size_t (*text_size)(const R& record) = nullptr;  // the written value's size without escapes
+  bool (*accept)(R& record, TextValue& value, TextReading& reading) = nullptr;  // reading from the text
 };
 
 namespace detail {
@@ -513,9 +519,14 @@ void fill_member_default(OwnerOf<Member>& record) {
 }
 
 template <auto Member>
+bool accept_member(OwnerOf<Member>& record, TextValue& value, TextReading& reading);
+template <auto Member>
+bool accept_member_leniently(OwnerOf<Member>& record, TextValue& value, TextReading& reading);
+
+template <auto Member>
 constexpr FieldSpec<OwnerOf<Member>> field(std::string_view key, Presence presence) {
-  return {key,     presence, &read_member<Member>, &write_member<Member>, &member_value<Member>, nullptr, true,
-          &member_text_size<Member>};
+  return {key,  presence, &read_member<Member>,      &write_member<Member>, &member_value<Member>, nullptr, true,
+          &member_text_size<Member>, &accept_member<Member>};
 }
 
 }  // namespace detail
@@ -555,6 +566,7 @@ template <auto Member>
 constexpr FieldSpec<detail::OwnerOf<Member>> lenient(std::string_view key) {
   auto spec = detail::field<Member>(key, Presence::Defaulted);
   spec.read = &detail::read_member_leniently<Member>;
+  spec.accept = &detail::accept_member_leniently<Member>;
   return spec;
 }
 
@@ -566,3 +578,6 @@ constexpr FieldSpec<detail::OwnerOf<Member>> written(std::string_view key) {
 }
 
 }  // namespace fellgrove::records
+
+// The reading from text walks the same field tables.
+#include "support/record_text_reading.hpp"
