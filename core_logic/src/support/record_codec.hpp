@@ -28,6 +28,9 @@
 // defaulted fields keep the value that the record's default constructor gives them, unless the
 // field names a function that makes its default.
 //
+// A record is also read straight from a JSON text, without the JSON value in between, by the
+// same tables (`read_record_text`, support/record_text_reading.hpp), with the same outcome.
+//
 // Two writers: the record text (compact, members in declared order) and the JSON value (an
 // nlohmann object, so its members sit in ascending byte order of key at every depth).
 //
