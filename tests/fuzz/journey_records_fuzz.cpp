@@ -1,7 +1,11 @@
 // The journey record reader on any bytes: the text read as JSON (depth-limited), then as each
-// kind of partner reply; every outcome is a record or a reading error.
+// kind of partner reply; every outcome is a record or a reading error. The same bytes read
+// straight from the text into each record must give the same outcome: the same record, or the
+// same error text.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "journey/records/discussion_records.hpp"
@@ -12,27 +16,45 @@
 #include "journey/records/resource_records.hpp"
 #include "journey/records/week_records.hpp"
 #include "support/json_text.hpp"
+#include "support/record_text_reading.hpp"
 
 namespace {
 
 template <class R>
-void read_as(const nlohmann::json& value) {
-  (void)fellgrove::journey::journey_dto_from_value<R>(value);
+std::string outcome_text(const std::expected<fellgrove::records::RecordReading<R>, std::string>& outcome) {
+  if (!outcome) return "not JSON: " + outcome.error();
+  if (!*outcome) return "does not fit: " + outcome->error().text;
+  if constexpr (fellgrove::records::WritableRecord<R>) {
+    return fellgrove::journey::to_json_reply(**outcome);
+  } else {
+    return "read";  // a record that is only read: that it read, here
+  }
+}
+
+template <class R>
+void read_as(std::string_view text, const std::expected<nlohmann::json, std::string>& value) {
+  std::expected<fellgrove::records::RecordReading<R>, std::string> by_value = std::unexpected(std::string());
+  if (value) {
+    by_value = fellgrove::records::read_record_value_placed<R>(*value);
+  } else {
+    by_value = std::unexpected(value.error());
+  }
+  if (outcome_text<R>(fellgrove::records::read_record_text<R>(text)) != outcome_text<R>(by_value)) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto value = fellgrove::json::parse_json(std::string_view(reinterpret_cast<const char*>(data), size));
-  if (!value) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto value = fellgrove::json::parse_outside_json(text);
   using namespace fellgrove::journey;
-  read_as<WordpressJourneyFeedDto>(*value);
-  read_as<SeraluneCommentDto>(*value);
-  read_as<SeraluneJournalEntryDto>(*value);
-  read_as<WordpressJourneyMembersDto>(*value);
-  read_as<WordpressJourneyStudyGroupsDto>(*value);
-  read_as<WordpressJourneyMessagesDto>(*value);
-  read_as<WordpressJourneyWeekDto>(*value);
-  read_as<WordpressJourneyResourceDto>(*value);
+  read_as<WordpressJourneyFeedDto>(text, value);
+  read_as<SeraluneCommentDto>(text, value);
+  read_as<SeraluneJournalEntryDto>(text, value);
+  read_as<WordpressJourneyMembersDto>(text, value);
+  read_as<WordpressJourneyStudyGroupsDto>(text, value);
+  read_as<WordpressJourneyMessagesDto>(text, value);
+  read_as<WordpressJourneyWeekDto>(text, value);
+  read_as<WordpressJourneyResourceDto>(text, value);
   return 0;
 }

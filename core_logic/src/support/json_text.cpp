@@ -205,8 +205,8 @@ std::expected<nlohmann::json, std::string> parse_json(std::string_view text, std
   }
 }
 
-std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view text, std::size_t max_depth) {
-  if (const auto at = text.find('\0'); at != std::string_view::npos) return std::unexpected(nul_byte_error(at));
+std::optional<std::string> outside_json_refusal(std::string_view text, std::size_t max_depth) {
+  if (const auto at = text.find('\0'); at != std::string_view::npos) return nul_byte_error(at);
   // Only a text whose values could cost more than its budget is counted first, building nothing;
   // the values of a smaller one cannot.
   const std::size_t budget = kOutsideJsonCostAllowance + kOutsideJsonCostPerByte * text.size();
@@ -214,11 +214,14 @@ std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view t
     // The nesting is checked first, so the counting pass never meets a deep text; the pass runs
     // only when the bound of one scan leaves it in doubt.
     const TextShape shape = text_shape(text, max_depth);
-    if (shape.depth > max_depth) return std::unexpected(nesting_error(max_depth));
-    if (shape.most_cost > budget && json_decoded_cost(text, budget) > budget) {
-      return std::unexpected(json_cost_error(text.size()));
-    }
+    if (shape.depth > max_depth) return nesting_error(max_depth);
+    if (shape.most_cost > budget && json_decoded_cost(text, budget) > budget) return json_cost_error(text.size());
   }
+  return std::nullopt;
+}
+
+std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view text, std::size_t max_depth) {
+  if (auto refused = outside_json_refusal(text, max_depth)) return std::unexpected(std::move(*refused));
   // The reading keeps to the nesting limit, so a text that reads whole nests no deeper; the scan
   // for nesting runs only after a failed reading, whose refusal it then gives before the
   // reader's own error, as parse_json does.

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,11 @@ std::expected<nlohmann::json, std::string> parse_json(std::string_view text,
 // of the text, before anything is built. The text is read once when its size alone, or else one
 // scan of it, shows that its values cannot pass that budget; otherwise a counting pass that
 // builds nothing comes first.
+// What parse_outside_json refuses before it reads a text, and with which error, in its order: a
+// NUL byte, then (for a text large enough to need the check) nesting past the limit and values
+// that would cost more than the budget. None when the reading may go ahead.
+std::optional<std::string> outside_json_refusal(std::string_view text, std::size_t max_depth = kOutsideJsonMaxDepth);
+
 std::expected<nlohmann::json, std::string> parse_outside_json(std::string_view text,
                                                               std::size_t max_depth = kOutsideJsonMaxDepth);
 

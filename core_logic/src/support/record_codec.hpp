@@ -28,6 +28,9 @@
 // defaulted fields keep the value that the record's default constructor gives them, unless the
 // field names a function that makes its default.
 //
+// A record is also read straight from a JSON text, without the JSON value in between, by the
+// same tables (`read_record_text`, support/record_text_reading.hpp), with the same outcome.
+//
 // Two writers: the record text (compact, members in declared order) and the JSON value (an
 // nlohmann object, so its members sit in ascending byte order of key at every depth).
 //
@@ -103,6 +106,11 @@ struct ReadContext {
   }
 };
 
+// A reading of a record straight from its JSON text, and one value it meets there
+// (record_text_reading.hpp).
+class TextReading;
+struct TextValue;
+
 // What an absent field gives.
 enum class Presence {
   Required,   // a missing key and a short array both fail
@@ -120,6 +128,7 @@ struct FieldSpec {
   void (*fill_default)(R& record);  // nullptr: keep the default-constructed value
   bool readable = true;             // false for the fields of records that are only written
   std::size_t (*text_size)(const R& record) = nullptr;  // the written value's size without escapes
+  bool (*accept)(R& record, TextValue& value, TextReading& reading) = nullptr;  // reading from the text
 };
 
 namespace detail {
@@ -513,9 +522,14 @@ void fill_member_default(OwnerOf<Member>& record) {
 }
 
 template <auto Member>
+bool accept_member(OwnerOf<Member>& record, TextValue& value, TextReading& reading);
+template <auto Member>
+bool accept_member_leniently(OwnerOf<Member>& record, TextValue& value, TextReading& reading);
+
+template <auto Member>
 constexpr FieldSpec<OwnerOf<Member>> field(std::string_view key, Presence presence) {
-  return {key,     presence, &read_member<Member>, &write_member<Member>, &member_value<Member>, nullptr, true,
-          &member_text_size<Member>};
+  return {key,  presence, &read_member<Member>,      &write_member<Member>, &member_value<Member>, nullptr, true,
+          &member_text_size<Member>, &accept_member<Member>};
 }
 
 }  // namespace detail
@@ -555,6 +569,7 @@ template <auto Member>
 constexpr FieldSpec<detail::OwnerOf<Member>> lenient(std::string_view key) {
   auto spec = detail::field<Member>(key, Presence::Defaulted);
   spec.read = &detail::read_member_leniently<Member>;
+  spec.accept = &detail::accept_member_leniently<Member>;
   return spec;
 }
 
@@ -566,3 +581,6 @@ constexpr FieldSpec<detail::OwnerOf<Member>> written(std::string_view key) {
 }
 
 }  // namespace fellgrove::records
+
+// The reading from text walks the same field tables.
+#include "support/record_text_reading.hpp"

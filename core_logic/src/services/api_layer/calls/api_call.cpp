@@ -39,7 +39,8 @@ std::size_t first_invalid_utf8_offset(std::string_view bytes) {
 asio::awaitable<Result<ApiCallOutcome>> send_and_decode(const ApiEndpointDefinition& definition,
                                                         std::string_view endpoint_key, http::HttpClient& client,
                                                         http::Request request, const CallCredentials& credentials,
-                                                        http::ConnectionUse connection, std::size_t& body_bytes) {
+                                                        http::ConnectionUse connection, const JsonReplyReader* json_reader,
+                                                        std::size_t& body_bytes) {
   auto sent = co_await client.async_send(std::move(request), api_send_options(connection), asio::use_awaitable);
   if (!sent) {
     co_return fail(CoreError::internal(
@@ -66,7 +67,7 @@ asio::awaitable<Result<ApiCallOutcome>> send_and_decode(const ApiEndpointDefinit
     co_return ApiCallOutcome{response.status, std::move(content_type), JsonBody{nullptr}};
   }
   auto decoded = decode_api_response_body(endpoint_key, definition.response_mode, response.status,
-                                         std::move(content_type), std::move(response.body));
+                                         std::move(content_type), std::move(response.body), json_reader);
   // The reader's text may quote the body.
   if (!decoded) decoded.error().message = credentials.scrub(decoded.error().message);
   co_return decoded;
@@ -98,15 +99,20 @@ std::optional<std::string> response_content_type(const http::Response& response)
 
 Result<ApiCallOutcome> decode_api_response_body(std::string_view endpoint_key, ApiResponseMode mode,
                                                 std::uint16_t status, std::optional<std::string> content_type,
-                                                std::string body) {
+                                                std::string body, const JsonReplyReader* json_reader) {
   ApiCallOutcome outcome{status, content_type, TextBody{}};
+  const auto not_json = [&](const std::string& error) {
+    return fail(CoreError::internal(fmt::format("Failed to parse JSON response from '{}': {}", endpoint_key, error)));
+  };
   switch (mode) {
     case ApiResponseMode::Json: {
-      auto parsed = parse_json_reply_text(body);
-      if (!parsed) {
-        return fail(CoreError::internal(
-            fmt::format("Failed to parse JSON response from '{}': {}", endpoint_key, parsed.error())));
+      if (json_reader != nullptr) {
+        if (auto read = read_json_reply_text(body, *json_reader); !read) return not_json(read.error());
+        outcome.body = JsonBody{nullptr};
+        break;
       }
+      auto parsed = parse_json_reply_text(body);
+      if (!parsed) return not_json(parsed.error());
       outcome.body = JsonBody{std::move(*parsed)};
       break;
     }
@@ -164,7 +170,7 @@ asio::awaitable<Result<ApiCallOutcome>> call_api_endpoint(ApiCallContext context
         result = fail(request.error());
       } else {
         result = co_await send_and_decode(definition, endpoint_key, client, std::move(*request), credentials,
-                                          connection, body_bytes);
+                                          connection, context.json_reader, body_bytes);
       }
     }
   }

@@ -67,9 +67,10 @@ asio::awaitable<Result<ApiCallOutcome>> call_api_endpoint(ApiCallContext context
                                                           ApiInputValues inputs,
                                                           http::ConnectionUse connection = http::ConnectionUse::Pooled);
 
+// `json_reader`, when given, reads a JSON body's text in place of the JSON value.
 Result<ApiCallOutcome> decode_api_response_body(std::string_view endpoint_key, ApiResponseMode mode,
                                                 std::uint16_t status, std::optional<std::string> content_type,
-                                                std::string body);
+                                                std::string body, const JsonReplyReader* json_reader = nullptr);
 
 // The reply's first Content-Type if every byte is visible ASCII (0x20 to 0x7E) or a tab.
 std::optional<std::string> response_content_type(const http::Response& response);

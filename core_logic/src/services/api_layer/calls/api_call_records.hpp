@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/api_layer/calls/api_input_value.hpp"
+#include "services/api_layer/calls/json_text.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove::api {
@@ -52,6 +53,9 @@ class ApiCallRecordSink {
 struct ApiCallContext {
   ApiCallRecordSink* records = nullptr;
   std::optional<std::string> owner_id;
+  // Set by a caller that reads a JSON reply's text itself: the call hands it the text instead
+  // of building the JSON value (the outcome's value is then null). Must outlive the call.
+  const JsonReplyReader* json_reader = nullptr;
 };
 
 inline constexpr std::size_t kRequestPayloadChars = 4096;

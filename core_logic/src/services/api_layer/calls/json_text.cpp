@@ -29,15 +29,26 @@ std::optional<std::size_t> escaped_nul_offset(std::string_view text) {
   return std::nullopt;
 }
 
+// The refusal of a text that reads as JSON but writes a NUL character as an escape.
+std::expected<void, std::string> refuse_escaped_nul(std::string_view text) {
+  if (const auto at = escaped_nul_offset(text)) {
+    return std::unexpected(fmt::format("syntax error: an escaped NUL character at offset {}", *at));
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<nlohmann::json, std::string> parse_json_reply_text(std::string_view text) {
   auto parsed = parse_json_text(text);
   if (!parsed) return parsed;
-  if (const auto at = escaped_nul_offset(text)) {
-    return std::unexpected(fmt::format("syntax error: an escaped NUL character at offset {}", *at));
-  }
+  if (auto refused = refuse_escaped_nul(text); !refused) return std::unexpected(std::move(refused.error()));
   return parsed;
+}
+
+std::expected<void, std::string> read_json_reply_text(std::string_view text, const JsonReplyReader& reader) {
+  if (auto read = reader(text); !read) return read;
+  return refuse_escaped_nul(text);
 }
 
 std::string write_json_compact(const nlohmann::json& value) {

@@ -1,5 +1,6 @@
 #include "commands/journey/journey_frame.hpp"
 
+#include <any>
 #include <optional>
 #include <string>
 
@@ -58,13 +59,19 @@ asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const Journey
     co_return command_error(opening.error());
   }
   const std::string domain = opening->client.site.domain;
+  // The reply's text goes straight into the row's record; a repeated call reads afresh.
+  std::any kept;
+  const api::JsonReplyReader read_reply = [&step, &kept](std::string_view text) {
+    return step.reply.read(text, kept);
+  };
+  if (step.reply.read != nullptr) opening->context.json_reader = &read_reply;
   auto outcome = co_await wp::execute_partner_request(std::move(opening->client), std::move(opening->context),
                                                       std::string(step.endpoint), std::move(inputs));
   if (!outcome) {
     if (step.map_route_error) co_return command_error(wp::map_partner_route_error(std::move(outcome.error()), domain));
     co_return command_error(outcome.error());
   }
-  co_return answer(step.reply(call, std::move(*outcome), step.reply_label));
+  co_return answer(step.reply.answer(call, std::move(*outcome), std::move(kept), step.reply_label));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 //       {.name = "load_seralune_week", .states = ..., .args = ..., .label = "Load Seralune week {weekNumber}",
 //        .partner = {.needs_credentials_to = "load journey discussions and journals",
 //                    .endpoint = "wordpress/orlendel-journey-week", .reply_label = "journey week",
-//                    .inputs = week_inputs, .reply = record_reply_with<WordpressJourneyWeekDto, week_view>}},
+//                    .inputs = week_inputs, .reply = partner_reply_with<WordpressJourneyWeekDto, week_view>}},
 //   };
 //   std::span<const CommandSpec> family() { return journey_command_specs<kRows>; }
 //
@@ -23,8 +23,12 @@
 //
 // No state of its own: each call is one task; rows are immutable tables.
 
+#include <any>
 #include <array>
 #include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -39,16 +43,23 @@
 #include "services/api_layer/calls/api_call.hpp"
 #include "services/api_layer/calls/api_input_value.hpp"
 #include "support/core_error.hpp"
+#include "support/record_text_reading.hpp"
 
 namespace solvenar {
 
 // Adds the command's own inputs to the map that already holds the authorization input; a
 // failure ends the call before anything is sent.
 using JourneyInputs = fellgrove::Status (*)(CommandCall& call, fellgrove::api::ApiInputValues& inputs);
-// Reads the partner's reply (under the row's reply label), does the command's own work and
-// gives the reply's JSON text.
-using JourneyReply = fellgrove::Result<JsonText> (*)(CommandCall& call, fellgrove::api::ApiCallOutcome outcome,
-                                                     std::string_view reply_label);
+// How a row reads the partner's reply (under the row's reply label), does the command's own
+// work and gives the reply's JSON text. `read` takes the reply's text straight into the row's
+// record while the call runs, keeping what it read in `kept`; `answer` then finishes with it,
+// or, when nothing was kept (a reply without a body to read), reads the outcome itself. A row
+// whose reply is any JSON value has no `read`: the call builds the value.
+struct JourneyReply {
+  std::expected<void, std::string> (*read)(std::string_view text, std::any& kept) = nullptr;
+  fellgrove::Result<JsonText> (*answer)(CommandCall& call, fellgrove::api::ApiCallOutcome outcome, std::any kept,
+                                        std::string_view reply_label) = nullptr;
+};
 // The whole work of a local command, after the session check: its reply or its error text.
 using JourneyLocalWork = CommandResult (*)(CommandCall& call);
 
@@ -61,7 +72,7 @@ struct JourneyPartnerStep {
   bool map_route_error = false;       // a missing plug-in route becomes the update message
   bool ensure_seed = false;           // the journey reference seed runs before the inputs are built
   JourneyInputs inputs = nullptr;
-  JourneyReply reply = nullptr;
+  JourneyReply reply{};
 };
 
 struct JourneyCommand {
@@ -86,20 +97,40 @@ inline constexpr std::string_view kSeededJourneyPartnerStates[] = {
 
 // ---- reply steps ---------------------------------------------------------------------------
 
-// The reply read as `Dto` and answered as it was read.
+namespace detail {
+
+template <class Dto>
+using KeptReading = std::optional<fellgrove::records::RecordReading<Dto>>;
+
 template <fellgrove::journey::PartnerReply Dto>
-fellgrove::Result<JsonText> record_reply(CommandCall&, fellgrove::api::ApiCallOutcome outcome, std::string_view label) {
-  auto record = fellgrove::journey::parse_orlendel_response<Dto>(std::move(outcome), label);
+std::expected<void, std::string> read_reply_text(std::string_view text, std::any& kept) {
+  auto& reading = kept.emplace<KeptReading<Dto>>();
+  return fellgrove::journey::read_orlendel_reply_text<Dto>(text, reading);
+}
+
+// The record of the reply: the one read from its text, else read from the outcome.
+template <fellgrove::journey::PartnerReply Dto>
+fellgrove::Result<Dto> reply_record(fellgrove::api::ApiCallOutcome outcome, std::any& kept, std::string_view label) {
+  if constexpr (fellgrove::journey::ReadableRecord<Dto>) {
+    if (auto* reading = std::any_cast<KeptReading<Dto>>(&kept); reading != nullptr && reading->has_value()) {
+      return fellgrove::journey::parse_orlendel_response<Dto>(std::move(**reading), label);
+    }
+  }
+  return fellgrove::journey::parse_orlendel_response<Dto>(std::move(outcome), label);
+}
+
+template <fellgrove::journey::PartnerReply Dto>
+fellgrove::Result<JsonText> answer_record(CommandCall&, fellgrove::api::ApiCallOutcome outcome, std::any kept,
+                                          std::string_view label) {
+  auto record = reply_record<Dto>(std::move(outcome), kept, label);
   if (!record) return fellgrove::fail(std::move(record.error()));
   return JsonText{fellgrove::journey::to_json_reply(std::move(*record))};
 }
 
-// The reply read as `Dto`, then handed to `Work`, which answers the reply record (a Result of
-// a record) or nothing (a Status: the command answers null).
 template <fellgrove::journey::PartnerReply Dto, auto Work>
-fellgrove::Result<JsonText> record_reply_with(CommandCall& call, fellgrove::api::ApiCallOutcome outcome,
-                                              std::string_view label) {
-  auto record = fellgrove::journey::parse_orlendel_response<Dto>(std::move(outcome), label);
+fellgrove::Result<JsonText> answer_record_with(CommandCall& call, fellgrove::api::ApiCallOutcome outcome,
+                                               std::any kept, std::string_view label) {
+  auto record = reply_record<Dto>(std::move(outcome), kept, label);
   if (!record) return fellgrove::fail(std::move(record.error()));
   auto done = Work(call, std::move(*record));
   if (!done) return fellgrove::fail(std::move(done.error()));
@@ -109,6 +140,26 @@ fellgrove::Result<JsonText> record_reply_with(CommandCall& call, fellgrove::api:
     return JsonText{fellgrove::journey::to_json_reply(std::move(*done))};
   }
 }
+
+template <fellgrove::journey::PartnerReply Dto>
+constexpr auto kReadReplyText = [] {
+  if constexpr (fellgrove::journey::ReadableRecord<Dto>) {
+    return &read_reply_text<Dto>;
+  } else {
+    return static_cast<std::expected<void, std::string> (*)(std::string_view, std::any&)>(nullptr);
+  }
+}();
+
+}  // namespace detail
+
+// The reply read as `Dto` and answered as it was read.
+template <fellgrove::journey::PartnerReply Dto>
+inline constexpr JourneyReply partner_reply{detail::kReadReplyText<Dto>, &detail::answer_record<Dto>};
+
+// The reply read as `Dto`, then handed to `Work`, which answers the reply record (a Result of
+// a record) or nothing (a Status: the command answers null).
+template <fellgrove::journey::PartnerReply Dto, auto Work>
+inline constexpr JourneyReply partner_reply_with{detail::kReadReplyText<Dto>, &detail::answer_record_with<Dto, Work>};
 
 // For a reply that is read (any JSON) and dropped: the command answers null.
 inline fellgrove::Status drop_reply(CommandCall&, nlohmann::json) { return {}; }
