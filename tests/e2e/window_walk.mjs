@@ -295,7 +295,15 @@ try {
   const shot = path.join(os.tmpdir(), `solvenar-window-walk-${process.pid}.png`);
   await display.picture(shot).then(() => console.log(`the screen at the failure: ${shot}`),
                                    (why) => console.log(`no picture of the screen: ${why.message}`));
-  if (session) await session.close().catch(() => {});
+  if (session) {
+    // The program's own log says whether a late step was late in the back end (its timing lines)
+    // or on the way to the page.
+    const log = await session.execute(() => window.__solvenar.invoke('get_system_logs_public'))
+      .catch((why) => [{ message: `no log: ${why.message}` }]);
+    const lines = Array.isArray(log) ? log.slice(-40).map((e) => `${e.timestamp ?? ''} ${e.level ?? ''} ${e.message}`) : [JSON.stringify(log)];
+    console.log(`the program's log, last lines:\n${lines.join('\n')}`);
+    await session.close().catch(() => {});
+  }
   for (const driver of drivers) console.log(`driver and program output:\n${driver.errors.text.slice(-2000)}`);
 } finally {
   for (const driver of drivers) {
