@@ -172,27 +172,29 @@ TEST_F(FeaturedImageCacheTest, AnExistingFileSucceedsWithoutARequestEvenForARefu
 }
 
 TEST_F(FeaturedImageCacheTest, APassRunsSixAtOnceAndReportsFailuresInTheOrderTheyEnded) {
-  // The first six requests are held until all six have arrived; the slow failure answers only
-  // after the fast one has.
+  // The first six requests are held until all six have arrived. Then the fast failure answers
+  // alone; the slow failure answers once a seventh request shows that the pass has taken the fast
+  // one's end (it starts the next download only then), and the first wave's images wait for it.
+  // Each wait is for an event; the limit only keeps a broken pass from hanging the test.
+  constexpr auto kHold = 60s;
   std::mutex mutex;
   std::condition_variable changed;
   int running = 0;
   int most = 0;
-  bool wave_complete = false;
-  bool fast_answered = false;
+  int arrived = 0;
+  bool slow_answered = false;
   site_.answer([&](const RecordedRequest& request) {
     std::unique_lock lock(mutex);
     most = std::max(most, ++running);
-    if (running >= 6) wave_complete = true;
+    const bool first_wave = ++arrived <= 6;
     changed.notify_all();
-    changed.wait_for(lock, 5s, [&] { return wave_complete; });
+    if (first_wave) changed.wait_for(lock, kHold, [&] { return arrived >= 6; });
     if (request.target == "/slow-gone") {
-      changed.wait_for(lock, 5s, [&] { return fast_answered; });
-      lock.unlock();
-      std::this_thread::sleep_for(150ms);
-      lock.lock();
+      changed.wait_for(lock, kHold, [&] { return arrived >= 7; });
+      slow_answered = true;
+    } else if (first_wave && request.target != "/fast-missing") {
+      changed.wait_for(lock, kHold, [&] { return slow_answered; });
     }
-    if (request.target == "/fast-missing") fast_answered = true;
     --running;
     changed.notify_all();
     if (request.target == "/slow-gone") return image("", 410);
