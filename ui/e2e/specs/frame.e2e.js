@@ -101,9 +101,11 @@ test('a window resize burst keeps the resizing state until 140 ms after the last
     seen.push(app.classList.contains('orl-app--resizing'));
     await wait(80);
     fire();
+    // Timed from the last resize itself: a busy page runs the waits late, never the settle timer
+    // early, and a timer due earlier always runs first.
+    const last = performance.now();
     await wait(100);
     seen.push(app.classList.contains('orl-app--resizing'));
-    const last = performance.now();
     await new Promise((resolve) => {
       const check = () => (app.classList.contains('orl-app--resizing') ? requestAnimationFrame(check) : resolve());
       check();
@@ -111,7 +113,7 @@ test('a window resize burst keeps the resizing state until 140 ms after the last
     return { seen, settledAfter: performance.now() - last };
   });
   assertEqual(JSON.stringify(result.seen), '[true,true]', 'resizing during the burst');
-  assert(result.settledAfter >= 30, `cleared ${result.settledAfter} ms after the last resize`);
+  assert(result.settledAfter >= 130, `cleared ${result.settledAfter} ms after the last resize`);
 });
 
 test('navigating to journey-today without values opens today\'s lesson with the syllabus closed', async ({ page, baseUrl }) => {
