@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -50,7 +51,9 @@ using BootOutcome = std::expected<void, std::string>;
 
 // Runs `job` on a thread of its own and resumes the awaiting task with its outcome on the task's
 // executor; the task's worker is free meanwhile. The executor counts the job as outstanding work
-// until the outcome is posted back.
+// until the outcome is posted back, and the job is destroyed before that: once the outcome is
+// posted, the executor may run out of work and its context end, which what the job holds (an
+// HTTP client's strand on that context) must not outlive.
 template <class Job>
 asio::awaitable<BootOutcome> on_own_thread(Job job) {
   auto executor = co_await asio::this_coro::executor;
@@ -58,7 +61,7 @@ asio::awaitable<BootOutcome> on_own_thread(Job job) {
   auto initiate = [executor, job = std::move(job)](auto handler) mutable {
     struct Pending {
       decltype(handler) resume;
-      Job job;
+      std::optional<Job> job;
     };
     // Shared with the thread, so the handler survives a thread that could not start.
     auto pending = std::make_shared<Pending>(Pending{std::move(handler), std::move(job)});
@@ -72,10 +75,11 @@ asio::awaitable<BootOutcome> on_own_thread(Job job) {
       std::thread([pending, finish]() mutable {
         BootOutcome outcome;
         try {
-          outcome = pending->job();
+          outcome = (*pending->job)();
         } catch (const std::exception& failure) {
           outcome = std::unexpected(worker_failure_text(failure.what()));
         }
+        pending->job.reset();
         finish(std::move(outcome));
       }).detach();
     } catch (const std::exception& failure) {

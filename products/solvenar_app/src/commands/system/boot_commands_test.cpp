@@ -3,6 +3,7 @@
 
 #include "commands/system/boot_commands.hpp"
 
+#include <atomic>
 #include <fstream>
 #include <future>
 
@@ -117,6 +118,36 @@ TEST_F(BootCommand, AFailedRunAnswersItsTextAndAFailedWorkerItsOwn) {
   EXPECT_EQ(broken.error(), "Boot sequence worker failed: the pool was stopped");
   EXPECT_EQ(log->snapshot().back().message, broken.error());
   EXPECT_EQ(log->snapshot().back().level, fellgrove::LogLevel::Error);
+}
+
+// What the boot's job held (here a probe in its hooks) is let go before its outcome goes back to
+// the task: after that the executor may run out of work and its context end (the window's
+// runtime, whose strand an HTTP client in the hooks holds), so nothing of the job may be left.
+TEST_F(BootCommand, WhatTheJobHeldIsLetGoBeforeTheTaskIsAnswered) {
+  struct Probe {
+    const std::atomic<bool>* answered;
+    std::atomic<int>* seen;  // 0 still alive, 1 let go before the answer, 2 after it
+    ~Probe() { seen->store(answered->load() ? 2 : 1); }
+  };
+  std::atomic<bool> answered{false};
+  std::atomic<int> seen{0};
+  fellgrove::BootHooks hooks = recorded.hooks;
+  hooks.index_loaded_elements = [probe = std::make_shared<Probe>(Probe{&answered, &seen})](
+                                    fellgrove::StorageState&) -> fellgrove::Status { return {}; };
+  auto call = CommandCall::take(*command_registry().find("start_boot_sequence"), nlohmann::json::object(), states,
+                                &shell);
+  ASSERT_TRUE(call.has_value());
+  asio::io_context loop;
+  asio::co_spawn(
+      loop,
+      [&]() -> asio::awaitable<void> {
+        auto result = co_await start_boot_sequence_with(*call, std::move(hooks));
+        EXPECT_TRUE(result.has_value());
+        answered.store(true);
+      },
+      asio::detached);
+  loop.run();
+  EXPECT_EQ(seen.load(), 1);
 }
 
 // The boot below pauses until the test lets it go on.
