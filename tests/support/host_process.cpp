@@ -51,18 +51,29 @@ std::optional<std::string> body_of(const std::string& answer) {
   return answer.substr(head_end + 4, size);
 }
 
+std::string text_after(const fs::path& file, std::size_t from) {
+  std::string text = read_whole_file(file);
+  return text.size() > from ? text.substr(from) : std::string();
+}
+
 }  // namespace
 
-HostProcess::HostProcess(fs::path binary, fs::path work, std::vector<std::string> args)
+HostProcess::HostProcess(fs::path binary, fs::path work, std::vector<std::string> args, rlim_t max_open_files)
     : out_(work / "host-stdout.txt"), err_(work / "host-stderr.txt") {
   // Every start in one folder appends to the same two files, so a test can read all the output of
-  // all its starts; the ready line is looked for only after what was there before.
-  std::error_code ec;
-  const auto before = fs::exists(out_, ec) ? fs::file_size(out_, ec) : 0;
+  // all its starts; this start's output (and its ready line) is what comes after what was there.
+  const auto size_of = [](const fs::path& file) -> std::size_t {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    return ec ? 0 : static_cast<std::size_t>(size);
+  };
+  out_from_ = size_of(out_);
+  err_from_ = size_of(err_);
   // Everything the child needs is made here: between fork and exec a child of a process with
   // threads may not allocate (another thread may have held the allocator's lock at the fork).
-  std::vector<std::string> all{binary.string(), "--listen", "127.0.0.1:0"};
+  std::vector<std::string> all{binary.string()};
   all.insert(all.end(), args.begin(), args.end());
+  const rlimit descriptors{max_open_files, max_open_files};
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -84,6 +95,7 @@ HostProcess::HostProcess(fs::path binary, fs::path work, std::vector<std::string
     // and could not stop the host itself. (The signal follows the thread that forks: hosts are
     // started on a test's own thread.)
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(122);
+    if (max_open_files != 0 && ::setrlimit(RLIMIT_NOFILE, &descriptors) != 0) ::_exit(123);
     if (::chdir(work.c_str()) != 0) ::_exit(120);
     if (std::freopen(out_.c_str(), "a", stdout) == nullptr || std::freopen(err_.c_str(), "a", stderr) == nullptr) {
       ::_exit(121);
@@ -91,21 +103,20 @@ HostProcess::HostProcess(fs::path binary, fs::path work, std::vector<std::string
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  ready_from_ = static_cast<std::size_t>(before);
 }
 
 HostProcess::~HostProcess() {
   if (pid_ > 0) kill_now();
 }
 
+
 bool HostProcess::wait_ready(std::chrono::seconds limit) {
   if (port_ > 0) return true;
   static const std::regex line(R"(solvenar-app-host listening on http://127\.0\.0\.1:(\d+)/\?ipc=([0-9a-f]+)\n)");
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
-    const std::string text = read_whole_file(out_);
+    const std::string fresh = output_text();
     std::smatch m;
-    const std::string fresh = text.size() > ready_from_ ? text.substr(ready_from_) : std::string();
     if (std::regex_search(fresh, m, line)) {
       port_ = std::stoi(m[1]);
       token_ = m[2];
@@ -205,7 +216,8 @@ int HostProcess::terminate(std::chrono::seconds limit) {
   return code;
 }
 
-std::string HostProcess::output_text() const { return read_whole_file(out_); }
-std::string HostProcess::error_text() const { return read_whole_file(err_); }
+
+std::string HostProcess::output_text() const { return text_after(out_, out_from_); }
+std::string HostProcess::error_text() const { return text_after(err_, err_from_); }
 
 }  // namespace fellgrove::testing

@@ -13,6 +13,7 @@
 // One object per child; `call` may run on several threads at once (each call is its own
 // connection). The destructor kills a child that still runs.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -27,7 +28,10 @@ namespace fellgrove::testing {
 
 class HostProcess {
  public:
-  HostProcess(std::filesystem::path binary, std::filesystem::path work, std::vector<std::string> args = {});
+  // `args` are the host's whole command line after the program; `max_open_files` limits the
+  // child's descriptors (0: as the test's).
+  HostProcess(std::filesystem::path binary, std::filesystem::path work,
+              std::vector<std::string> args = {"--listen", "127.0.0.1:0"}, rlim_t max_open_files = 0);
   ~HostProcess();
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
@@ -55,8 +59,9 @@ class HostProcess {
   // already saw it end), or -1 when it still runs at the limit or never started.
   int wait_exit(std::chrono::seconds limit = std::chrono::seconds(60));
 
-  std::string output_text() const;  // standard output so far
-  std::string error_text() const;   // standard error so far
+  // This start's standard output and error so far (earlier starts in the folder wrote before).
+  std::string output_text() const;
+  std::string error_text() const;
 
  private:
   void ended(int status);  // the child is reaped: its exit code is kept
@@ -64,7 +69,8 @@ class HostProcess {
   pid_t pid_ = -1;
   std::optional<int> exit_code_;
   std::filesystem::path out_, err_;
-  std::size_t ready_from_ = 0;  // the ready line is looked for after this much earlier output
+  std::size_t out_from_ = 0;  // this start's output begins after this much earlier output
+  std::size_t err_from_ = 0;
   int port_ = 0;
   std::string token_;
 };

@@ -341,14 +341,13 @@ HttpServer::HttpServer(asio::io_context& io, const std::string& address, std::ui
   acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
   acceptor_.bind(endpoint);
   acceptor_.listen();
+  port_ = acceptor_.local_endpoint().port();
 }
 
 HttpServer::~HttpServer() {
   stop_accepting();
   stop_connections();
 }
-
-std::uint16_t HttpServer::port() const { return acceptor_.local_endpoint().port(); }
 
 void HttpServer::start_accepting() { accept(); }
 

@@ -175,7 +175,9 @@ class HttpServer {
              HttpConnectionPlace place = HttpConnectionPlace::Loop);
   ~HttpServer();
 
-  std::uint16_t port() const;
+  // The bound port, kept from the start: screens on connections' threads ask for it while
+  // accepting may already have stopped.
+  std::uint16_t port() const { return port_; }
   void start_accepting();
   void stop_accepting();
   // Closes the connections that run on threads of their own and waits for their threads to
@@ -194,6 +196,7 @@ class HttpServer {
   asio::io_context& io_;
   HttpConnectionPlace place_;
   asio::ip::tcp::acceptor acceptor_;
+  std::uint16_t port_ = 0;
   asio::steady_timer retry_timer_;
   std::chrono::milliseconds retry_delay_{0};
   std::shared_ptr<HttpServerShared> shared_;

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "lib/tests/temp_folder.hpp"
+#include "support/host_process.hpp"
 #include "lib/setup_hook.hpp"
 
 namespace solvenar {
@@ -35,60 +36,10 @@ std::string read_file(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-struct HostProcess {
-  pid_t pid = -1;
-  fs::path out, err;
-
-  // `max_files`: a limit on the child's open descriptors (0: inherited).
-  HostProcess(const fs::path& dir, std::vector<std::string> args, rlim_t max_files = 0)
-      : out(dir / "stdout"), err(dir / "stderr") {
-    pid = fork();
-    if (pid == 0) {
-      if (max_files != 0) {
-        rlimit limit{max_files, max_files};
-        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(121);
-      }
-      if (chdir(dir.c_str()) != 0) _exit(120);
-      setenv("HOME", dir.c_str(), 1);
-      freopen(out.c_str(), "w", stdout);
-      freopen(err.c_str(), "w", stderr);
-      std::vector<char*> argv{const_cast<char*>(SOLVENAR_HOST_BINARY)};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(SOLVENAR_HOST_BINARY, argv.data());
-      _exit(127);
-    }
-  }
-  ~HostProcess() {
-    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  // The exit code, or -1 when it did not end within the time.
-  int wait_exit(std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
-  }
-  // The ready line's port and token.
-  std::optional<std::pair<int, std::string>> wait_ready() {
-    const std::regex line(R"(solvenar-app-host listening on http://127\.0\.0\.1:(\d+)/\?ipc=([0-9a-f]+)\n)");
-    for (int i = 0; i < 1000; ++i) {
-      std::smatch m;
-      const std::string text = read_file(out);
-      if (std::regex_search(text, m, line)) return std::pair{std::stoi(m[1]), m[2].str()};
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::nullopt;
-  }
+// The host of this build, started in a test's folder.
+struct Host : fellgrove::testing::HostProcess {
+  Host(const fs::path& dir, std::vector<std::string> args, rlim_t max_open_files = 0)
+      : HostProcess(SOLVENAR_HOST_BINARY, dir, std::move(args), max_open_files) {}
 };
 
 // One request over a fresh connection; the whole answer as text.
@@ -154,24 +105,24 @@ TEST(HostProcess, ASetupFailureEndsWithCode101AndTheStepsText) {
   testing::TempFolder dir;
   std::ofstream(dir.path() / "blocker") << "a file where the data folder should be";
   std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << (dir.path() / "blocker").string() << "\n";
-  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
+  Host host(dir.path(), {"--listen", "127.0.0.1:0"});
   EXPECT_EQ(host.wait_exit(), 101);
-  const std::string err = read_file(host.err);
+  const std::string err = host.error_text();
   EXPECT_TRUE(err.starts_with("Failed to setup app: error encountered during setup hook: Storage error: "
                               "Failed to create product directory: ")) << err;
-  EXPECT_EQ(read_file(host.out).find("listening"), std::string::npos);
+  EXPECT_EQ(host.output_text().find("listening"), std::string::npos);
 }
 
 TEST(HostProcess, ARefusedConfiguredPinEndsWithCode101BeforeAnythingIsWritten) {
   testing::TempFolder dir;
   std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string()
                                         << "\n[Reader]\nPIN = 12a4\n";
-  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
+  Host host(dir.path(), {"--listen", "127.0.0.1:0"});
   EXPECT_EQ(host.wait_exit(), 101);
-  EXPECT_EQ(read_file(host.err).find("Failed to setup app: error encountered during setup hook: Validation error: "
+  EXPECT_EQ(host.error_text().find("Failed to setup app: error encountered during setup hook: Validation error: "
                                      "Invalid [Reader] PIN in app.ini: Veyrith PIN must contain four digits"),
             0u)
-      << read_file(host.err);
+      << host.error_text();
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "My Solvenar App Files"));
 }
 
@@ -197,9 +148,9 @@ TEST(HostProcess, ADamagedDatabaseAfterAnUncleanStopEndsWithCode101AndIsLeftAsIt
   const fs::path database = dir.path() / "My Solvenar App Files" / "elements.db";
   const fs::path log = database.string() + "-wal";
   {
-    HostProcess killed(dir.path(), {"--listen", "127.0.0.1:0"});
-    ASSERT_TRUE(killed.wait_ready().has_value()) << read_file(killed.err);
-    kill(killed.pid, SIGKILL);
+    Host killed(dir.path(), {"--listen", "127.0.0.1:0"});
+    ASSERT_TRUE(killed.wait_ready()) << killed.error_text();
+    killed.kill_now();
     EXPECT_EQ(killed.wait_exit(), 128 + SIGKILL);
   }
   damage_after_an_unclean_stop(database);
@@ -207,9 +158,9 @@ TEST(HostProcess, ADamagedDatabaseAfterAnUncleanStopEndsWithCode101AndIsLeftAsIt
   const std::string file_before = read_file(database);
   const std::string log_before = read_file(log);
 
-  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
+  Host host(dir.path(), {"--listen", "127.0.0.1:0"});
   EXPECT_EQ(host.wait_exit(), 101);
-  const std::string err = read_file(host.err);
+  const std::string err = host.error_text();
   EXPECT_TRUE(err.starts_with("Failed to setup app: error encountered during setup hook: Storage error: The database \"" +
                               database.string() + "\" is damaged ("))
       << err;
@@ -217,7 +168,7 @@ TEST(HostProcess, ADamagedDatabaseAfterAnUncleanStopEndsWithCode101AndIsLeftAsIt
                      "place, or restore a backup, then start again"),
             std::string::npos)
       << err;
-  EXPECT_EQ(read_file(host.out).find("listening"), std::string::npos);
+  EXPECT_EQ(host.output_text().find("listening"), std::string::npos);
   EXPECT_TRUE(read_file(database) == file_before) << "the damaged file was written to";
   EXPECT_TRUE(read_file(log) == log_before) << "its write-ahead log was written to";
 }
@@ -229,16 +180,15 @@ TEST(HostProcess, AppIniIsReadOnceAtStartAndLaterChangesWaitForARestart) {
                                           << "\n[Partner]\nSite Address = " << site << "\n";
   };
   write_ini("https://partner-one.example");
-  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
-  auto ready = host.wait_ready();
-  ASSERT_TRUE(ready.has_value()) << read_file(host.err);
-  const auto [port, token] = *ready;
+  Host host(dir.path(), {"--listen", "127.0.0.1:0"});
+  ASSERT_TRUE(host.wait_ready()) << host.error_text();
+  const int port = host.port();
+  const std::string token = host.token();
   write_ini("https://partner-two.example");
   const std::string reply = post_ipc(port, token, R"({"cmd":"open_wordpress_password_reset","args":{}})");
   EXPECT_NE(reply.find(R"({"ok":true,"value":null})"), std::string::npos) << reply;
-  kill(host.pid, SIGTERM);
-  EXPECT_EQ(host.wait_exit(), 0);
-  const std::string out = read_file(host.out);
+  EXPECT_EQ(host.terminate(), 0);
+  const std::string out = host.output_text();
   EXPECT_NE(out.find("open-url: https://partner-one.example/my-account/lost-password/"), std::string::npos) << out;
   EXPECT_EQ(out.find("partner-two"), std::string::npos) << out;
 }
@@ -246,17 +196,16 @@ TEST(HostProcess, AppIniIsReadOnceAtStartAndLaterChangesWaitForARestart) {
 TEST(HostProcess, SigtermEndsWithCodeZero) {
   testing::TempFolder dir;
   std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
-  HostProcess host(dir.path(), {});
-  ASSERT_TRUE(host.wait_ready().has_value()) << read_file(host.err);
+  Host host(dir.path(), {});
+  ASSERT_TRUE(host.wait_ready()) << host.error_text();
   EXPECT_TRUE(fs::is_directory(dir.path() / "My Solvenar App Files"));
-  kill(host.pid, SIGTERM);
-  EXPECT_EQ(host.wait_exit(), 0);
+  EXPECT_EQ(host.terminate(), 0);
 }
 
 TEST(HostProcess, OnlyLoopbackAddressesAreAccepted) {
   testing::TempFolder dir;
   for (const char* address : {"0.0.0.0:0", "127.0.0.1", "localhost:0"}) {
-    HostProcess host(dir.path(), {"--listen", address});
+    Host host(dir.path(), {"--listen", address});
     EXPECT_EQ(host.wait_exit(), 2) << address;
   }
 }
@@ -264,10 +213,10 @@ TEST(HostProcess, OnlyLoopbackAddressesAreAccepted) {
 TEST(HostProcess, TheEventStreamNeedsTheTokenAndTheOpenerPrintsTheAddress) {
   testing::TempFolder dir;
   std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
-  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
-  auto ready = host.wait_ready();
-  ASSERT_TRUE(ready.has_value()) << read_file(host.err);
-  const auto [port, token] = *ready;
+  Host host(dir.path(), {"--listen", "127.0.0.1:0"});
+  ASSERT_TRUE(host.wait_ready()) << host.error_text();
+  const int port = host.port();
+  const std::string token = host.token();
   const std::string host_header = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
   EXPECT_TRUE(http(port, "GET /events?ipc=wrong HTTP/1.1\r\n" + host_header + "\r\n").starts_with("HTTP/1.1 403"));
   EXPECT_TRUE(http(port, "GET /events HTTP/1.1\r\n" + host_header + "\r\n").starts_with("HTTP/1.1 403"));
@@ -284,7 +233,7 @@ TEST(HostProcess, TheEventStreamNeedsTheTokenAndTheOpenerPrintsTheAddress) {
   const std::string forged = post_ipc(
       port, token, R"({"cmd":"plugin:opener|open_url","args":{"url":"http://a.example/\nsolvenar-app-host listening on x"}})");
   EXPECT_NE(forged.find(R"("ok":false)"), std::string::npos) << forged;
-  const std::string text = read_file(host.out);
+  const std::string text = host.output_text();
   EXPECT_NE(text.find("open-url: https://example.org/x\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("listening on x"), std::string::npos) << text;
   EXPECT_EQ(text.find("file:"), std::string::npos);
@@ -293,17 +242,16 @@ TEST(HostProcess, TheEventStreamNeedsTheTokenAndTheOpenerPrintsTheAddress) {
   EXPECT_TRUE(bad.starts_with("HTTP/1.1 400")) << bad;
   const std::string after_nul = post_ipc(port, token, std::string("{\"cmd\":\"get_product_metadata\"}\0junk", 35));
   EXPECT_TRUE(after_nul.starts_with("HTTP/1.1 400")) << after_nul;
-  kill(host.pid, SIGTERM);
-  EXPECT_EQ(host.wait_exit(), 0);
+  EXPECT_EQ(host.terminate(), 0);
 }
 
 TEST(HostProcess, ARequestIsJudgedByItsHeadBeforeAnyBodyIsHeldOrRead) {
   testing::TempFolder dir;
   std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
-  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"});
-  auto ready = host.wait_ready();
-  ASSERT_TRUE(ready.has_value()) << read_file(host.err);
-  const auto [port, token] = *ready;
+  Host host(dir.path(), {"--listen", "127.0.0.1:0"});
+  ASSERT_TRUE(host.wait_ready()) << host.error_text();
+  const int port = host.port();
+  const std::string token = host.token();
   const std::string head = "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n";
 
   RawClient no_token(port);  // declares 128 MiB, sends none of it
@@ -315,7 +263,7 @@ TEST(HostProcess, ARequestIsJudgedByItsHeadBeforeAnyBodyIsHeldOrRead) {
 
   // Sixteen admitted requests that each declare the largest body and send nothing: no memory
   // is taken for bytes that never came.
-  const long before = resident_kib(host.pid);
+  const long before = resident_kib(host.pid());
   std::vector<std::unique_ptr<RawClient>> waiting;
   for (int i = 0; i < 16; ++i) {
     waiting.push_back(std::make_unique<RawClient>(port));
@@ -323,19 +271,18 @@ TEST(HostProcess, ARequestIsJudgedByItsHeadBeforeAnyBodyIsHeldOrRead) {
                 asio::buffer(head + "X-Solvenar-IPC: " + token + "\r\nContent-Length: 33554432\r\n\r\n{"));
   }
   EXPECT_NE(post_ipc(port, token, R"({"cmd":"get_product_metadata"})").find(R"("ok":true)"), std::string::npos);
-  const long after = resident_kib(host.pid);
+  const long after = resident_kib(host.pid());
   EXPECT_LT(after - before, 64 * 1024) << "resident KiB before " << before << ", after " << after;
-  kill(host.pid, SIGTERM);
-  EXPECT_EQ(host.wait_exit(), 0);
+  EXPECT_EQ(host.terminate(), 0);
 }
 
 TEST(HostProcess, ManyIdleConnectionsWithFewDescriptorsAreRefusedAndTheHostKeepsAnswering) {
   testing::TempFolder dir;
   std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
-  HostProcess host(dir.path(), {"--listen", "127.0.0.1:0"}, 256);
-  auto ready = host.wait_ready();
-  ASSERT_TRUE(ready.has_value()) << read_file(host.err);
-  const auto [port, token] = *ready;
+  Host host(dir.path(), {"--listen", "127.0.0.1:0"}, 256);
+  ASSERT_TRUE(host.wait_ready()) << host.error_text();
+  const int port = host.port();
+  const std::string token = host.token();
   std::vector<std::unique_ptr<RawClient>> idle;
   for (int i = 0; i < 400; ++i) idle.push_back(std::make_unique<RawClient>(port));
   // The ones beyond the cap get a short answer and a close, not silence.
@@ -347,8 +294,7 @@ TEST(HostProcess, ManyIdleConnectionsWithFewDescriptorsAreRefusedAndTheHostKeeps
     if (answer.find(R"("ok":true)") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_NE(answer.find(R"("ok":true)"), std::string::npos) << answer;
-  kill(host.pid, SIGTERM);
-  EXPECT_EQ(host.wait_exit(), 0);
+  EXPECT_EQ(host.terminate(), 0);
 }
 
 }  // namespace

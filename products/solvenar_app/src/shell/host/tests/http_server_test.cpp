@@ -363,5 +363,34 @@ TEST(HttpServerThreads, ASlowAnswerOnItsConnectionsOwnThreadHoldsUpNoOtherConnec
   EXPECT_EQ(slow.read_to_end(), "");
 }
 
+// The host's screen checks the Host header against the bound port on the connection's thread,
+// which can come after accepting stopped (the host going away).
+TEST(HttpServerThreads, AHeadScreenedAfterAcceptingStoppedStillReadsTheBoundPort) {
+  asio::io_context io;
+  std::unique_ptr<HttpServer> server;
+  std::atomic<int> screened_port = -1;
+  server = std::make_unique<HttpServer>(
+      io, "127.0.0.1", 0, [](std::shared_ptr<HttpConnection> c, HttpRequest r) { c->respond({200, {}, "ok " + r.path}); },
+      [&](const HttpRequest&) -> std::optional<HttpResponse> {
+        screened_port = server->port();
+        return std::nullopt;
+      },
+      HttpServerLimits{}, HttpConnectionPlace::OwnThread);
+  const int port = server->port();
+  server->start_accepting();
+  std::thread loop([&] { io.run(); });
+  Client client(static_cast<std::uint16_t>(port));
+  client.send(post("/first", ""));
+  EXPECT_NE(client.read_answer().find("ok /first"), std::string::npos);
+  server->stop_accepting();
+  client.send(post("/second", ""));
+  EXPECT_NE(client.read_answer().find("ok /second"), std::string::npos);
+  EXPECT_EQ(screened_port.load(), port);
+
+  io.stop();
+  loop.join();
+  server.reset();
+}
+
 }  // namespace
 }  // namespace solvenar
