@@ -1,6 +1,7 @@
 #include "book_reader/search_text.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "support/text.hpp"
 #include "support/utf8.hpp"
@@ -10,33 +11,49 @@ namespace {
 
 bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
+// The position of the first byte from `pos` on that is not ASCII, or the size of `text`.
+std::size_t first_non_ascii(std::string_view text, std::size_t pos) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  while (pos + sizeof(std::uint64_t) <= text.size()) {
+    std::uint64_t block;
+    std::memcpy(&block, text.data() + pos, sizeof(block));
+    if (block & kHighBits) break;
+    pos += sizeof(block);
+  }
+  while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
+  return pos;
+}
+
 // Walks `text` word by word (words end at ASCII white space), appending its lowered form to
 // `out`; `ascii_capital(offset)` hears of every ASCII capital and `changed_word(at, size, word)` of
-// every other word whose lowered form differs, by where it stands in `out`.
+// every other word whose lowered form differs, by where it stands in `out`. Runs of ASCII bytes,
+// which is nearly all of English prose, are copied and lowered in place.
 template <class AsciiCapital, class ChangedWord>
 void lower_words(std::string_view text, std::string& out, AsciiCapital&& ascii_capital, ChangedWord&& changed_word) {
   out.reserve(out.size() + text.size());
-  std::size_t pos = 0;
+  std::size_t pos = 0;  // at the start of a word or of the white space before one
   while (pos < text.size()) {
-    std::size_t end = pos;
-    bool ascii = true;
-    while (end < text.size() && !is_ascii_space(static_cast<unsigned char>(text[end]))) {
-      if (static_cast<unsigned char>(text[end]) >= 0x80) ascii = false;
-      ++end;
+    const std::size_t other = first_non_ascii(text, pos);
+    // The ASCII words before the word that holds the first other byte (all of them when none does).
+    std::size_t word = other;
+    if (other < text.size()) {
+      while (word > pos && !is_ascii_space(static_cast<unsigned char>(text[word - 1]))) --word;
     }
-    if (ascii) {
-      for (std::size_t i = pos; i < end; ++i) {
-        const char lowered = text::ascii_lower(text[i]);
-        if (lowered != text[i]) ascii_capital(out.size());
-        out.push_back(lowered);
+    const std::size_t at = out.size();
+    out.append(text.substr(pos, word - pos));
+    for (std::size_t i = at; i < out.size(); ++i) {
+      if (out[i] >= 'A' && out[i] <= 'Z') {
+        out[i] = static_cast<char>(out[i] - 'A' + 'a');
+        ascii_capital(i);
       }
-    } else {
-      const std::string_view word = text.substr(pos, end - pos);
-      const std::size_t at = out.size();
-      out += text::unicode_lowercase(word);
-      if (std::string_view(out).substr(at) != word) changed_word(at, out.size() - at, word);
     }
-    while (end < text.size() && is_ascii_space(static_cast<unsigned char>(text[end]))) out.push_back(text[end++]);
+    if (word == text.size()) break;
+    std::size_t end = other;
+    while (end < text.size() && !is_ascii_space(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string_view original = text.substr(word, end - word);
+    const std::size_t word_at = out.size();
+    out += text::unicode_lowercase(original);
+    if (std::string_view(out).substr(word_at) != original) changed_word(word_at, out.size() - word_at, original);
     pos = end;
   }
 }

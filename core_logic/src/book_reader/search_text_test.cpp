@@ -79,7 +79,8 @@ TEST(SearchText, SnippetParagraphIsTheFirstThatHoldsTheWholeQuery) {
 
 TEST(SearchText, IndexedSnippetsEqualTheRuleOnMixedTexts) {
   const char* pieces[] = {"a",  "b",  "ab",     "Σ",      "İ", "ẞ", "é",         "É",
-                          " ",  "\t", "\n\n", "\u3000", "X", "\n", "\u212Ab", "\u0085"};
+                          " ",  "\t", "\n\n", "\u3000", "X", "\n", "\u212Ab", "\u0085",
+                          "Quiet River of Peace", "lantern"};  // ASCII runs longer than a word of the machine
   std::mt19937 rng(11);
   for (int round = 0; round < 400; ++round) {
     std::string text;

@@ -29,6 +29,23 @@ bool same_rows(const std::vector<const ElementRowStamp*>& a, const std::vector<c
   return std::ranges::equal(a, b, [](const ElementRowStamp* x, const ElementRowStamp* y) { return *x == *y; });
 }
 
+// `held` (sorted) with the stamps of the rows `ids` (sorted, each once) replaced by `fresh`
+// (their stamps now, sorted). The stamps sort by id first, so each id's stamps lie together, and
+// a rewrite that keeps its row count takes their places without moving any other stamp.
+void replace_stamps(std::vector<ElementRowStamp>& held, std::span<const std::string> ids,
+                    std::vector<ElementRowStamp> fresh) {
+  for (const std::string& id : ids) {
+    auto [held_begin, held_end] = std::ranges::equal_range(held, id, {}, &ElementRowStamp::element_id);
+    auto [fresh_begin, fresh_end] = std::ranges::equal_range(fresh, id, {}, &ElementRowStamp::element_id);
+    if (held_end - held_begin == fresh_end - fresh_begin) {
+      std::move(fresh_begin, fresh_end, held_begin);
+    } else {
+      const auto at = held.erase(held_begin, held_end);
+      held.insert(at, std::make_move_iterator(fresh_begin), std::make_move_iterator(fresh_end));
+    }
+  }
+}
+
 }  // namespace
 
 IndexedSection::IndexedSection(AcimSectionRecord record)
@@ -62,11 +79,9 @@ bool SectionIndex::holds_for(std::string_view user_id) const {
 }
 
 std::shared_ptr<const SectionIndex> SectionIndex::with_sections_replaced(
-    const std::unordered_map<const IndexedSection*, std::shared_ptr<const IndexedSection>>& replaced) const {
+    std::span<const std::pair<std::size_t, std::shared_ptr<const IndexedSection>>> replaced) const {
   std::vector<std::shared_ptr<const IndexedSection>> sections = sections_;
-  for (auto& section : sections) {
-    if (auto found = replaced.find(section.get()); found != replaced.end()) section = found->second;
-  }
+  for (const auto& [position, section] : replaced) sections[position] = section;
   return std::make_shared<const SectionIndex>(std::move(sections), structures_);
 }
 
@@ -114,16 +129,18 @@ bool SectionIndexCache::same_seed_keys(const Entry& entry, std::span<const SeedR
   });
 }
 
-Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::ordered_index(StorageState& store,
-                                                                             const SectionsByRow& by_row) {
+Result<SectionIndexCache::Update> SectionIndexCache::ordered_index(StorageState& store, const SectionsByRow& by_row) {
   std::vector<std::shared_ptr<const IndexedSection>> listed;
+  std::vector<const std::string*> rows;  // of `listed`
   listed.reserve(by_row.size());
+  rows.reserve(by_row.size());
   std::unordered_map<std::string, AcimSectionKey> keys;
   keys.reserve(by_row.size());
   for (const auto& [row, section] : by_row) {
     keys.emplace(acim_section_element_id(section->section_id),
                  AcimSectionKey{section->section_id, section->book, listed.size()});
     listed.push_back(section);
+    rows.push_back(&row);
   }
   auto structures = load_every_iam_structure(store, std::nullopt);
   if (!structures) return fail(structures.error());
@@ -136,8 +153,16 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::ordered_index(Sto
   if (!order) return fail(order.error());
   std::vector<std::shared_ptr<const IndexedSection>> sections;
   sections.reserve(order->size());
-  for (std::size_t position : *order) sections.push_back(listed[position]);
-  return std::shared_ptr<const SectionIndex>(std::make_shared<SectionIndex>(std::move(sections), std::move(used)));
+  auto positions = std::make_shared<PositionsByRow>();
+  positions->reserve(order->size());
+  for (std::size_t position : *order) {
+    positions->emplace(*rows[position], sections.size());
+    sections.push_back(listed[position]);
+  }
+  Update out;
+  out.positions = std::move(positions);
+  out.index = std::make_shared<SectionIndex>(std::move(sections), std::move(used));
+  return out;
 }
 
 Result<SectionIndexCache::Update> SectionIndexCache::build(StorageState& store) {
@@ -145,20 +170,19 @@ Result<SectionIndexCache::Update> SectionIndexCache::build(StorageState& store) 
   if (!elements) return fail(elements.error());
   auto stored = read_acim_sections(std::move(*elements));
   if (!stored) return fail(stored.error());
-  Update out;
-  out.built = true;
-  out.by_row.reserve(stored->size());
+  SectionsByRow by_row;
+  by_row.reserve(stored->size());
   for (StoredAcimSection& section : *stored) {
-    out.by_row.emplace(std::move(section.element_id), std::make_shared<const IndexedSection>(std::move(section.record)));
+    by_row.emplace(std::move(section.element_id), std::make_shared<const IndexedSection>(std::move(section.record)));
   }
-  out.sections_indexed = out.by_row.size();
-  auto index = ordered_index(store, out.by_row);
-  if (!index) return fail(index.error());
-  out.index = std::move(*index);
+  auto out = ordered_index(store, by_row);
+  if (!out) return fail(out.error());
+  out->built = true;
+  out->sections_indexed = by_row.size();
   return out;
 }
 
-SectionIndexCache::RowChanges SectionIndexCache::row_changes(const SectionsByRow& held, const Stamps& before,
+SectionIndexCache::RowChanges SectionIndexCache::row_changes(const PositionsByRow& held, const Stamps& before,
                                                              const Stamps& after) {
   const auto rows_before = rows_by_id(before.sections);
   const auto rows_after = rows_by_id(after.sections);
@@ -177,56 +201,54 @@ SectionIndexCache::RowChanges SectionIndexCache::row_changes(const SectionsByRow
   return out;
 }
 
-Result<SectionIndexCache::Update> SectionIndexCache::update(StorageState& store, const SectionsByRow& held,
-                                                            const SectionIndex* held_index,
+Result<SectionIndexCache::Update> SectionIndexCache::update(StorageState& store,
+                                                            const std::shared_ptr<const PositionsByRow>& held,
+                                                            const std::shared_ptr<const SectionIndex>& held_index,
                                                             const RowChanges& changes) {
   if (changes.changed.size() * kUpdateShareDivisor > changes.row_count) return build(store);
-  Update out;
-  out.by_row = held;
-  for (const std::string& id : changes.removed) out.by_row.erase(id);
-
   auto elements = list_stored_elements(store, kAcimSectionType, changes.changed);
   if (!elements) return fail(elements.error());
+  Update out;
   // The same rows under the same keys, ordered by the same book structures: the held reading
   // order stands, with the rewritten sections in their places.
-  bool same_order = held_index != nullptr && changes.same_structures && changes.removed.empty() &&
-                    elements->size() == changes.changed.size();
-  SectionsByRow previous;
-  for (const std::string& id : changes.changed) {
-    auto node = out.by_row.extract(id);
-    if (node) {
-      previous.insert(std::move(node));
-    } else {
-      same_order = false;
-    }
-  }
-  std::unordered_map<const IndexedSection*, std::shared_ptr<const IndexedSection>> replaced;
+  bool same_order = changes.same_structures && changes.removed.empty() && elements->size() == changes.changed.size();
+  std::vector<std::pair<std::size_t, std::shared_ptr<const IndexedSection>>> replaced;
+  SectionsByRow fresh;
   for (Element& element : *elements) {
     auto record = acim_section_from_element(element);
     // The listing in full tells which fault comes first, as every load reports it.
     if (!record) return build(store);
     auto section = std::make_shared<const IndexedSection>(std::move(*record));
-    auto was = previous.find(element.element_id);
-    if (was == previous.end() || was->second->section_id != section->section_id || was->second->book != section->book) {
+    auto was = held->find(element.element_id);
+    const IndexedSection* previous = was == held->end() ? nullptr : held_index->sections()[was->second].get();
+    if (previous == nullptr || previous->section_id != section->section_id || previous->book != section->book) {
       same_order = false;
     } else {
-      replaced.emplace(was->second.get(), section);
+      replaced.emplace_back(was->second, section);
     }
-    out.by_row.insert_or_assign(std::move(element.element_id), std::move(section));
+    fresh.insert_or_assign(std::move(element.element_id), std::move(section));
     ++out.sections_indexed;
   }
   if (same_order) {
+    out.positions = held;
     out.index = held_index->with_sections_replaced(replaced);
     return out;
   }
+  // The held rows but those removed or read again, and those read again that are still stored.
+  SectionsByRow by_row;
+  by_row.reserve(held->size() + fresh.size());
+  for (const auto& [row, position] : *held) by_row.emplace(row, held_index->sections()[position]);
+  for (const std::string& id : changes.removed) by_row.erase(id);
+  for (const std::string& id : changes.changed) by_row.erase(id);
+  by_row.merge(fresh);
   std::set<std::string> computed_ids;
-  for (const auto& [row, section] : out.by_row) {
+  for (const auto& [row, section] : by_row) {
     if (!computed_ids.insert(acim_section_element_id(section->section_id)).second) return build(store);
   }
-  auto index = ordered_index(store, out.by_row);
-  if (!index) return fail(index.error());
-  out.index = std::move(*index);
-  return out;
+  auto ordered = ordered_index(store, by_row);
+  if (!ordered) return fail(ordered.error());
+  ordered->sections_indexed = out.sections_indexed;
+  return ordered;
 }
 
 Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
@@ -261,7 +283,7 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
   auto stamps = read_stamps(store);
   if (!stamps) return fail(stamps.error());
   bool from_held = false;
-  SectionsByRow held_rows;
+  std::shared_ptr<const PositionsByRow> held_rows;
   Stamps held_stamps;
   std::shared_ptr<const SectionIndex> held_index;
   {
@@ -274,12 +296,12 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
         return keep(entry);
       }
       from_held = true;
-      held_rows = entry.by_row;
+      held_rows = entry.positions;
       held_stamps = entry.stamps;
       held_index = entry.index;
     }
   }
-  auto fresh = from_held ? update(store, held_rows, held_index.get(), row_changes(held_rows, held_stamps, *stamps))
+  auto fresh = from_held ? update(store, held_rows, held_index, row_changes(*held_rows, held_stamps, *stamps))
                          : build(store);
   if (!fresh) return fail(fresh.error());
 
@@ -295,7 +317,7 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
   entry.stamps = std::move(*stamps);
   entry.stamps_read_at = std::move(token_now);
   entry.index = std::move(fresh->index);
-  entry.by_row = std::move(fresh->by_row);
+  entry.positions = std::move(fresh->positions);
   entry.builds += fresh->built ? 1 : 0;
   entry.sections_indexed += fresh->sections_indexed;
   return keep(entry);
@@ -341,15 +363,15 @@ std::shared_ptr<const SectionIndex> SectionIndexCache::after_section_writes(Stor
   if (stored.size() != sections.size()) return nullptr;
 
   RowChanges row_changes{sections, {}, 0, true};
-  SectionsByRow held_rows;
+  std::shared_ptr<const PositionsByRow> held_rows;
   {
     auto held = held_.lock();
     if (!held) return nullptr;
     if ((**held).index != held_index) return nullptr;
-    held_rows = (**held).by_row;
+    held_rows = (**held).positions;
   }
-  row_changes.row_count = held_rows.size();
-  auto fresh = update(store, held_rows, held_index.get(), row_changes);
+  row_changes.row_count = held_rows->size();
+  auto fresh = update(store, held_rows, held_index, row_changes);
   if (!fresh) return nullptr;
 
   auto held = held_.lock();
@@ -357,18 +379,11 @@ std::shared_ptr<const SectionIndex> SectionIndexCache::after_section_writes(Stor
   Entry& entry = **held;
   // Another task moved the held entry on meanwhile: this index answers this search only.
   if (entry.index != held_index) return fresh->index;
-  std::vector<ElementRowStamp> kept;
-  kept.reserve(entry.stamps.sections.size());
-  for (ElementRowStamp& stamp : entry.stamps.sections) {
-    if (!std::ranges::binary_search(sections, stamp.element_id)) kept.push_back(std::move(stamp));
-  }
-  kept.insert(kept.end(), std::make_move_iterator(stamps->begin()), std::make_move_iterator(stamps->end()));
-  std::ranges::sort(kept);
-  entry.stamps.sections = std::move(kept);
+  replace_stamps(entry.stamps.sections, sections, std::move(*stamps));
   entry.confirmed_at = changes->token;
   entry.stamps_read_at = std::move(changes->token);
   entry.index = std::move(fresh->index);
-  entry.by_row = std::move(fresh->by_row);
+  entry.positions = std::move(fresh->positions);
   entry.builds += fresh->built ? 1 : 0;
   entry.sections_indexed += fresh->sections_indexed;
   return entry.index;

@@ -95,9 +95,9 @@ class SectionIndex {
   bool holds_for(std::string_view user_id) const;
   // Bytes held by the index and its sections.
   std::size_t held_bytes() const;
-  // This index in the same order with some sections replaced (keyed by the ones they replace).
+  // This index in the same order with the sections at some positions replaced.
   std::shared_ptr<const SectionIndex> with_sections_replaced(
-      const std::unordered_map<const IndexedSection*, std::shared_ptr<const IndexedSection>>& replaced) const;
+      std::span<const std::pair<std::size_t, std::shared_ptr<const IndexedSection>>> replaced) const;
 
  private:
   std::vector<std::shared_ptr<const IndexedSection>> sections_;
@@ -151,20 +151,23 @@ class SectionIndexCache {
     friend bool operator==(const Stamps&, const Stamps&) = default;
   };
   using SectionsByRow = std::unordered_map<std::string, std::shared_ptr<const IndexedSection>>;
+  // Where each section stands in its index, by the id of its stored row. Immutable and shared:
+  // an update that keeps every section in its place keeps the same map.
+  using PositionsByRow = std::unordered_map<std::string, std::size_t>;
   struct Entry {
     const StorageState* store = nullptr;
     std::filesystem::path database;
     Stamps stamps;
     std::optional<StoreChangeToken> stamps_read_at;
     std::shared_ptr<const SectionIndex> index;
-    SectionsByRow by_row;  // the index's sections by the id of their stored row
+    std::shared_ptr<const PositionsByRow> positions;  // of `index`
     std::optional<StoreChangeToken> confirmed_at;
     std::vector<std::pair<std::string, std::string>> seed_keys;  // (type, id) of every seed record
     std::size_t builds = 0;
     std::size_t sections_indexed = 0;
   };
   struct Update {
-    SectionsByRow by_row;
+    std::shared_ptr<const PositionsByRow> positions;
     std::shared_ptr<const SectionIndex> index;
     bool built = false;
     std::size_t sections_indexed = 0;
@@ -179,14 +182,15 @@ class SectionIndexCache {
   };
 
   static Result<Stamps> read_stamps(StorageState& store);
-  static RowChanges row_changes(const SectionsByRow& held, const Stamps& before, const Stamps& after);
+  static RowChanges row_changes(const PositionsByRow& held, const Stamps& before, const Stamps& after);
   static bool same_seed_keys(const Entry& entry, std::span<const SeedRecord> seed_records);
   // The sections of every stored row, read afresh.
   static Result<Update> build(StorageState& store);
-  // `held` (the rows of `held_index`) with `changes` read again.
-  static Result<Update> update(StorageState& store, const SectionsByRow& held, const SectionIndex* held_index,
-                               const RowChanges& changes);
-  static Result<std::shared_ptr<const SectionIndex>> ordered_index(StorageState& store, const SectionsByRow& by_row);
+  // The held index (its rows at `held`) with `changes` read again.
+  static Result<Update> update(StorageState& store, const std::shared_ptr<const PositionsByRow>& held,
+                               const std::shared_ptr<const SectionIndex>& held_index, const RowChanges& changes);
+  // The sections of `by_row` in reading order by the stored book structures.
+  static Result<Update> ordered_index(StorageState& store, const SectionsByRow& by_row);
 
   // The index of what the store holds now; `confirm` also confirms it for a seed check.
   Result<std::shared_ptr<const SectionIndex>> bring_up_to_date(

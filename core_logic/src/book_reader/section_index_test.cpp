@@ -43,6 +43,13 @@ class SectionIndexCacheTest : public ::testing::Test {
     return out;
   }
 
+  // The stored section of seed record `id` rewritten with this plain text.
+  void rewrite_plain_text(std::string_view id, std::string_view plain_text) {
+    SeedRecord changed = record_by_id(seeds, id);
+    changed.attributes["PlainText"] = plain_text;
+    rewrite(t.storage(), changed);
+  }
+
   TempStore t;
   std::vector<SeedRecord> seeds = library();
   SecretBytes key = random_key();
@@ -86,9 +93,7 @@ TEST_F(SectionIndexCacheTest, ARewrittenSectionIsSearchedAsStored) {
 
 TEST_F(SectionIndexCacheTest, ASectionRewrittenAndThenDeletedIsSeededAgain) {
   ASSERT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
-  SeedRecord changed = record_by_id(seeds, "ACIM-SECTION-TEXT-0002");
-  changed.attributes["PlainText"] = "Fresh Meadow words.";
-  rewrite(t.storage(), changed);
+  rewrite_plain_text("ACIM-SECTION-TEXT-0002", "Fresh Meadow words.");
   ASSERT_EQ(ids("meadow"), (std::vector<std::string>{"text-0002"}));
   ASSERT_TRUE(t.storage().delete_element("ACIM-SECTION-TEXT-0002", "ACIMSection"));
   EXPECT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
@@ -98,17 +103,41 @@ TEST_F(SectionIndexCacheTest, ASectionRewrittenAndThenDeletedIsSeededAgain) {
 TEST_F(SectionIndexCacheTest, SectionsRewrittenBetweenSearchesAreEachSearchedAsStored) {
   ASSERT_EQ(ids("lantern"), kLanternHits);
   for (int round = 0; round < 3; ++round) {
-    SeedRecord manual = record_by_id(seeds, "ACIM-SECTION-MANUAL-0001");
-    manual.attributes["PlainText"] = fmt::format("A lantern, round {}.", round);
-    rewrite(t.storage(), manual);
-    manual.attributes["PlainText"] = fmt::format("No light, round {}.", round);
-    rewrite(t.storage(), manual);
+    rewrite_plain_text("ACIM-SECTION-MANUAL-0001", fmt::format("A lantern, round {}.", round));
+    rewrite_plain_text("ACIM-SECTION-MANUAL-0001", fmt::format("No light, round {}.", round));
     EXPECT_EQ(ids("lantern"), (std::vector<std::string>{"text-0001"}));
     EXPECT_EQ(ids(fmt::format("round {}", round)), (std::vector<std::string>{"manual-0001"}));
   }
   // Each round read the one rewritten section again, once.
   EXPECT_EQ(cache.builds(), 1u);
   EXPECT_EQ(cache.sections_indexed(), 4u + 3u);
+}
+
+// What another connection does to the file is seen only through the row stamps.
+void write_through_another_connection(StorageState& store, std::string_view sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store.database_path().c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, std::string(sql).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+TEST_F(SectionIndexCacheTest, RowsReadAgainAfterTheirWritesAreNotReadOnceMoreWhenAllStampsAreCompared) {
+  ASSERT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
+  // A rewrite keeps its one row; a temporary copy beside a stored section adds a second row.
+  rewrite_plain_text("ACIM-SECTION-TEXT-0002", "Fresh Meadow words.");
+  EXPECT_EQ(ids("meadow"), (std::vector<std::string>{"text-0002"}));
+  SeedRecord copied = record_by_id(seeds, "ACIM-SECTION-MANUAL-0001");
+  copied.attributes["PlainText"] = "Meadow copy held aside.";
+  ASSERT_TRUE(t.storage().cache_element(*seed_record_element(copied)));
+  EXPECT_EQ(ids("meadow"), (std::vector<std::string>{"text-0002"}));  // the stored row is the one listed
+  EXPECT_EQ(cache.sections_indexed(), 4u + 2u);
+
+  // The file changes under another connection: every stamp is read and compared with those held.
+  write_through_another_connection(t.storage(), "CREATE TABLE other_rows (x)");
+  EXPECT_EQ(ids("meadow"), (std::vector<std::string>{"text-0002"}));
+  EXPECT_EQ(ids("lantern"), kLanternHits);
+  EXPECT_EQ(cache.sections_indexed(), 4u + 2u);
+  EXPECT_EQ(cache.builds(), 1u);
 }
 
 TEST(StoreChanges, NameTheRowsWrittenThroughTheStoreSinceAToken) {
@@ -138,10 +167,7 @@ TEST(StoreChanges, NameTheRowsWrittenThroughTheStoreSinceAToken) {
 
   // A write through another connection is not in the list either.
   auto now = read_section_search_token(t.storage());
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(t.storage().database_path().c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE other_rows (x)", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
+  write_through_another_connection(t.storage(), "CREATE TABLE other_rows (x)");
   changes = read_section_search_changes(t.storage(), *now);
   ASSERT_TRUE(changes);
   EXPECT_FALSE(changes->written);
@@ -187,6 +213,12 @@ TEST_F(SectionIndexCacheTest, AReorderedBookStructureReordersTheHits) {
                                         record_by_id(seeds, "ACIM-SECTION-TEXT-0001")};
   rewrite(t.storage(), book_structure_elements("text", "text", text_sections));
   EXPECT_EQ(ids("an"), (std::vector<std::string>{"text-0002", "text-0001", "workbook-0001", "manual-0001"}));
+  // A section rewritten after that is searched in its new place.
+  rewrite_plain_text("ACIM-SECTION-TEXT-0001", "An ember by the river.");
+  EXPECT_EQ(ids("an"), (std::vector<std::string>{"text-0002", "text-0001", "workbook-0001", "manual-0001"}));
+  EXPECT_EQ(ids("ember"), (std::vector<std::string>{"text-0001"}));
+  EXPECT_TRUE(ids("lantern by").empty());
+  EXPECT_EQ(cache.builds(), 1u);
 }
 
 TEST_F(SectionIndexCacheTest, ANewSeedVersionRewritesAndReindexesWithTheSameAnswers) {
