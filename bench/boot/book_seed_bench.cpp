@@ -1,5 +1,5 @@
-// The books' part of every seed-list build: parse the four built-in files and build the 687
-// section and structure records with the Workbook's title index.
+// The books' part of every seed-list build: decode the four built-in files, parse them and build
+// the 687 section and structure records with the Workbook's title index.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,17 @@
 #include "boot/journey_syllabus.hpp"
 
 namespace {
+
+void BM_DecodeBuiltInBookFiles(benchmark::State& state) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const fellgrove::BookFiles files = fellgrove::built_in_book_files();
+    bytes = files.indexes.size() + files.text.size() + files.workbook.size() + files.manual.size();
+    benchmark::DoNotOptimize(files);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_DecodeBuiltInBookFiles)->Unit(benchmark::kMillisecond);
 
 void BM_BookSeed(benchmark::State& state) {
   const fellgrove::BookFiles files = fellgrove::built_in_book_files();

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "boot/built_in_data_fault.hpp"
+#include "support/brotli_stream.hpp"
 #include "support/embedded_file.hpp"
 #include "support/text.hpp"
 
@@ -24,9 +25,11 @@ std::unexpected<CoreError> fault(std::string message) {
 
 std::string upper_book_id(std::string_view book_id) { return text::ascii_uppercase(book_id); }
 
-std::string_view embedded_text(std::string_view name) {
+// The embedded file "`name`.br", decoded; empty when it is missing or does not decode.
+std::string embedded_text(std::string_view name) {
+  const std::string stored = std::string(name) + ".br";
   for (const EmbeddedFile& file : embedded::book_datasets()) {
-    if (file.path == name) return file.bytes;
+    if (file.path == stored) return brotli_decode(file.bytes).value_or(std::string());
   }
   return {};
 }

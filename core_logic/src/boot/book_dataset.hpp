@@ -50,10 +50,10 @@ using WorkbookTitleIndex = std::unordered_map<std::string, std::string>;
 
 // The four built-in texts. A file that is missing is an empty text (and so invalid JSON).
 struct BookFiles {
-  std::string_view indexes;
-  std::string_view text;
-  std::string_view workbook;
-  std::string_view manual;
+  std::string indexes;
+  std::string text;
+  std::string workbook;
+  std::string manual;
 };
 
 // Everything the books give the seed list: the section records of the Text, the Workbook and
@@ -102,7 +102,7 @@ Result<std::vector<std::string>> collect_dataset_lookups(const WorkbookTitleInde
 // The books' part of the seed list, from the given texts.
 Result<BookSeed> build_book_seed(const BookFiles& files);
 
-// The texts compiled into the program (from data/books/).
+// The texts compiled into the program (from data/books/, compressed), decoded at each call.
 BookFiles built_in_book_files();
 
 // `build_book_seed` over the built-in files; stops the program on a fault of the data.

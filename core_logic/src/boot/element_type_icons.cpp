@@ -66,11 +66,6 @@ IconRegistry load_element_type_icons_in(std::span<const DimensionFile> table, st
   for (const auto& file : table) {
     if (!wanted.empty() && !wanted.contains(file.name)) continue;
     const std::string stem = file_stem_string(file.name);
-    // The built-in texts are parsed once per process; any other text is parsed here.
-    if (const auto* document = builtin_definition_document(file.name, file.text)) {
-      read_icons(document->root(), stem, registry);
-      continue;
-    }
     if (auto parsed = yaml::parse_yaml(file.text)) read_icons(parsed->root(), stem, registry);
   }
   return registry;

@@ -8,7 +8,6 @@
 #include "support/folder_files.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
-#include "yaml/yaml_parse.hpp"
 
 namespace fellgrove {
 
@@ -48,22 +47,6 @@ bool has_yaml_extension(const std::filesystem::path& p) {
 std::span<const DimensionFile> builtin_dimension_files() {
   static const std::vector<DimensionFile> table = build_table();
   return table;
-}
-
-const yaml::YamlDocument* builtin_definition_document(std::string_view name, std::string_view text) {
-  static const std::vector<std::optional<yaml::YamlDocument>> documents = [] {
-    std::vector<std::optional<yaml::YamlDocument>> docs;
-    for (const auto& f : builtin_dimension_files()) {
-      auto parsed = yaml::parse_yaml(f.text);
-      docs.push_back(parsed ? std::optional<yaml::YamlDocument>(std::move(*parsed)) : std::nullopt);
-    }
-    return docs;
-  }();
-  const auto files = builtin_dimension_files();
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (files[i].name == name && files[i].text == text) return documents[i] ? &*documents[i] : nullptr;
-  }
-  return nullptr;
 }
 
 std::optional<std::filesystem::path> definitions_folder() {

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "yaml/yaml_node.hpp"
 
 namespace fellgrove {
 
@@ -27,10 +26,6 @@ struct YamlSchemaText {
 
 // The 26 built-in files in table order ("ElementActions.YAML", "Veyrith.YAML", ...).
 std::span<const DimensionFile> builtin_dimension_files();
-
-// The parsed document of the built-in file `name` when `text` is exactly its text; none for any
-// other name or text, or when the built-in text does not parse. Parsed once per process.
-const yaml::YamlDocument* builtin_definition_document(std::string_view name, std::string_view text);
 
 // The definitions folder of a developer build; none in a release build.
 std::optional<std::filesystem::path> definitions_folder();

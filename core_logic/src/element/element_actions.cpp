@@ -126,8 +126,8 @@ ElementAction adjust(ElementAction resolved, const YamlNode& binding) {
 ElementActionCatalogue build_catalogue() {
   ElementActionCatalogue catalogue;
   for (const auto& file : builtin_dimension_files()) {
-    const yaml::YamlDocument* doc = builtin_definition_document(file.name, file.text);
-    if (doc == nullptr || !doc->root().is_mapping()) continue;
+    const auto doc = yaml::parse_yaml(file.text);
+    if (!doc || !doc->root().is_mapping()) continue;
     for (const auto& root : doc->root().resolved().entries) {
       const YamlNode& value = root.value.resolved();
       if (!value.is_mapping() || value.find("ElementTypes") != nullptr) continue;

@@ -13,20 +13,13 @@ namespace {
 using yaml::YamlNode;
 
 // Calls `visit(file, type_name, type_definition)` for every text key under the `ElementTypes`
-// mapping of every root entry of every file that parses to a mapping. A text equal to the built-in
-// file of its name is read from the built-in documents, parsed once per process.
+// mapping of every root entry of every file that parses to a mapping. Each document lives only
+// while its file is visited: a parsed tree takes some twenty times its text.
 template <class Visit>
 void for_each_type(std::span<const YamlSchemaText> texts, Visit&& visit) {
   for (const auto& file : texts) {
-    std::optional<yaml::YamlDocument> own;
-    const yaml::YamlDocument* doc = builtin_definition_document(file.name, file.text);
-    if (doc == nullptr) {
-      auto parsed = yaml::parse_yaml(file.text);
-      if (!parsed) continue;
-      own = std::move(*parsed);
-      doc = &*own;
-    }
-    if (!doc->root().is_mapping()) continue;
+    const auto doc = yaml::parse_yaml(file.text);
+    if (!doc || !doc->root().is_mapping()) continue;
     for (const auto& root : doc->root().resolved().entries) {
       const YamlNode* types = root.value.find("ElementTypes");
       if (types == nullptr || !types->is_mapping()) continue;
@@ -170,22 +163,10 @@ std::optional<std::string> dimension_of(const StringHashMap<std::string>& index,
   return it->second;
 }
 
-// The process-wide tables, each built on its own first use.
-const ElementTypeSchemas& global_schemas() {
-  static const ElementTypeSchemas table = TypeRegistry::build_schemas(load_yaml_schemas());
-  return table;
-}
-const StringHashMap<std::vector<std::string>>& global_attribute_names() {
-  static const auto table = TypeRegistry::build_attribute_names(load_yaml_schemas());
-  return table;
-}
-const StringHashMap<std::string>& global_dimensions() {
-  static const auto table = TypeRegistry::build_dimensions(load_yaml_schemas());
-  return table;
-}
-const StringHashMap<bool>& global_encryption() {
-  static const auto table = TypeRegistry::build_encryption(load_yaml_schemas());
-  return table;
+// The process-wide tables, all four built together on the first use of any.
+const TypeRegistry& global_registry() {
+  static const TypeRegistry registry = TypeRegistry::from_texts(load_yaml_schemas());
+  return registry;
 }
 
 }  // namespace
@@ -211,39 +192,58 @@ CoreError attribute_count_error(std::string_view element_type, std::size_t expec
                                            element_type, expected, received));
 }
 
+namespace {
+
+// What one type declaration adds to each table; a later declaration of a name replaces it.
+void add_schema(ElementTypeSchemas& schemas, const std::string& type_name, const YamlNode& def) {
+  if (def.is_mapping()) schemas.insert_or_assign(type_name, read_schema(type_name, def));
+}
+
+void add_attribute_names(StringHashMap<std::vector<std::string>>& index, const std::string& type_name,
+                         const YamlNode& def) {
+  if (!def.is_mapping()) return;
+  const YamlNode* attrs = attribute_sequence(def);
+  if (attrs == nullptr) return;
+  std::vector<std::string> names;
+  for (const auto& item : attrs->resolved().items) {
+    if (!item.is_mapping()) continue;
+    for (const auto& entry : item.resolved().entries) {
+      if (auto n = entry.key.as_text()) names.emplace_back(*n);
+    }
+  }
+  if (!names.empty()) index.insert_or_assign(type_name, std::move(names));
+}
+
+void add_encryption(StringHashMap<bool>& index, const std::string& type_name, const YamlNode& def) {
+  if (def.is_mapping()) index.insert_or_assign(type_name, read_encryption(def));
+}
+
+}  // namespace
+
+// One reading of the texts fills all four tables.
 TypeRegistry TypeRegistry::from_texts(std::span<const YamlSchemaText> texts) {
   TypeRegistry r;
-  r.schemas_ = build_schemas(texts);
-  r.attribute_names_ = build_attribute_names(texts);
-  r.dimensions_ = build_dimensions(texts);
-  r.encryption_ = build_encryption(texts);
+  for_each_type(texts, [&](const YamlSchemaText& file, std::string type_name, const YamlNode& def) {
+    add_schema(r.schemas_, type_name, def);
+    add_attribute_names(r.attribute_names_, type_name, def);
+    add_encryption(r.encryption_, type_name, def);
+    r.dimensions_.insert_or_assign(std::move(type_name), dimension_key(file.name));
+  });
   return r;
 }
 
 ElementTypeSchemas TypeRegistry::build_schemas(std::span<const YamlSchemaText> texts) {
   ElementTypeSchemas schemas;
-  for_each_type(texts, [&](const YamlSchemaText&, std::string type_name, const YamlNode& def) {
-    if (!def.is_mapping()) return;
-    auto schema = read_schema(type_name, def);
-    schemas.insert_or_assign(std::move(type_name), std::move(schema));
+  for_each_type(texts, [&](const YamlSchemaText&, const std::string& type_name, const YamlNode& def) {
+    add_schema(schemas, type_name, def);
   });
   return schemas;
 }
 
 StringHashMap<std::vector<std::string>> TypeRegistry::build_attribute_names(std::span<const YamlSchemaText> texts) {
   StringHashMap<std::vector<std::string>> index;
-  for_each_type(texts, [&](const YamlSchemaText&, std::string type_name, const YamlNode& def) {
-    if (!def.is_mapping()) return;
-    const YamlNode* attrs = attribute_sequence(def);
-    if (attrs == nullptr) return;
-    std::vector<std::string> names;
-    for (const auto& item : attrs->resolved().items) {
-      if (!item.is_mapping()) continue;
-      for (const auto& entry : item.resolved().entries) {
-        if (auto n = entry.key.as_text()) names.emplace_back(*n);
-      }
-    }
-    if (!names.empty()) index.insert_or_assign(std::move(type_name), std::move(names));
+  for_each_type(texts, [&](const YamlSchemaText&, const std::string& type_name, const YamlNode& def) {
+    add_attribute_names(index, type_name, def);
   });
   return index;
 }
@@ -258,9 +258,8 @@ StringHashMap<std::string> TypeRegistry::build_dimensions(std::span<const YamlSc
 
 StringHashMap<bool> TypeRegistry::build_encryption(std::span<const YamlSchemaText> texts) {
   StringHashMap<bool> index;
-  for_each_type(texts, [&](const YamlSchemaText&, std::string type_name, const YamlNode& def) {
-    if (!def.is_mapping()) return;
-    index.insert_or_assign(std::move(type_name), read_encryption(def));
+  for_each_type(texts, [&](const YamlSchemaText&, const std::string& type_name, const YamlNode& def) {
+    add_encryption(index, type_name, def);
   });
   return index;
 }
@@ -288,27 +287,21 @@ std::optional<std::string> TypeRegistry::type_dimension(std::string_view t) cons
   return dimension_of(dimensions_, t);
 }
 
-const ElementTypeSchemas& element_type_schemas() { return global_schemas(); }
-const ElementTypeSchema* type_schema(std::string_view t) { return find_schema(global_schemas(), t); }
+const ElementTypeSchemas& element_type_schemas() { return global_registry().schemas(); }
+const ElementTypeSchema* type_schema(std::string_view t) { return global_registry().type_schema(t); }
 Result<std::span<const std::string>> type_attribute_names(std::string_view t) {
-  return names_of(global_attribute_names(), t);
+  return global_registry().type_attribute_names(t);
 }
 Result<std::string> attribute_name_at(std::string_view t, std::size_t i) {
-  return name_at(global_attribute_names(), t, i);
+  return global_registry().attribute_name_at(t, i);
 }
 Result<nlohmann::json> attributes_from_values(std::string_view t, std::vector<nlohmann::json> v) {
-  return from_values(global_attribute_names(), t, std::move(v));
+  return global_registry().attributes_from_values(t, std::move(v));
 }
-bool type_requires_encryption(std::string_view t) { return encrypted(global_encryption(), t); }
-std::string type_input_source(std::string_view t) {
-  const auto* s = type_schema(t);
-  return s ? s->input_source : "LocalDB";
-}
-bool type_input_source_locked(std::string_view t) {
-  const auto* s = type_schema(t);
-  return s ? s->input_source_locked : true;
-}
-std::optional<std::string> type_dimension(std::string_view t) { return dimension_of(global_dimensions(), t); }
-const StringHashMap<std::string>& type_dimensions() { return global_dimensions(); }
+bool type_requires_encryption(std::string_view t) { return global_registry().type_requires_encryption(t); }
+std::string type_input_source(std::string_view t) { return global_registry().type_input_source(t); }
+bool type_input_source_locked(std::string_view t) { return global_registry().type_input_source_locked(t); }
+std::optional<std::string> type_dimension(std::string_view t) { return global_registry().type_dimension(t); }
+const StringHashMap<std::string>& type_dimensions() { return global_registry().dimensions(); }
 
 }  // namespace fellgrove

@@ -4,9 +4,9 @@
 // encryption flag, dimension). Type names are compared exactly, byte for byte.
 //
 // The process-wide free functions read four tables (the schemas, and the attribute-name,
-// dimension and encryption indexes), each built from load_yaml_schemas() on its own first use
-// under a one-time guard and never changed afterwards, so every call is safe from any thread
-// without locks. A `TypeRegistry` value holds the same four tables built from given texts; the
+// dimension and encryption indexes), built together from load_yaml_schemas() on the first use
+// of any under a one-time guard and never changed afterwards, so every call is safe from any
+// thread without locks. A `TypeRegistry` value holds the same four tables built from given texts; the
 // free functions are the process-wide registry's members.
 //
 // Definition files are never reported as faulty: a text that does not parse, and any key whose

@@ -9,7 +9,6 @@
 // placed largest first; keys are drawn from a fixed sequence, so a file set always gets the same
 // table.
 
-#include <brotli/encode.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "assets/siphash13.hpp"
+#include "support/brotli_stream.hpp"
 
 namespace fs = std::filesystem;
 using solvenar::table_hashes;
@@ -47,16 +47,12 @@ bool is_text(const std::string& path) {
 }
 
 std::string compress(const std::string& data, int quality) {
-  std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 1024, '\0');
-  std::size_t size = out.size();
-  if (!BrotliEncoderCompress(quality, 22, BROTLI_MODE_GENERIC, data.size(),
-                             reinterpret_cast<const std::uint8_t*>(data.data()), &size,
-                             reinterpret_cast<std::uint8_t*>(out.data()))) {
+  auto out = fellgrove::brotli_encode(data, quality);
+  if (!out) {
     std::fprintf(stderr, "asset_table_gen: brotli failed\n");
     std::exit(1);
   }
-  out.resize(size);
-  return out;
+  return std::move(*out);
 }
 
 std::string base64(const unsigned char* p, std::size_t n) {

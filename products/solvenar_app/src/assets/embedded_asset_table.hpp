@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "support/brotli_stream.hpp"
+
 namespace solvenar {
 
 struct EmbeddedAsset {
@@ -35,8 +37,8 @@ struct EmbeddedAssetTable {
 // page when there was none).
 const EmbeddedAssetTable& embedded_front_end();
 
-// Decodes one brotli stream in blocks of 4,096 bytes; nothing on any decoding error.
-std::optional<std::string> brotli_decode(std::string_view stream);
+// Decodes one brotli stream; nothing on any decoding error.
+using fellgrove::brotli_decode;
 
 // The MIME type served for a path, by its extension.
 std::string_view mime_type_for(std::string_view path);
