@@ -107,7 +107,7 @@ Result<std::vector<UserSettingDefinition>> read_setting_records(ElementStoreAcce
                                                                 SettingAttributeSet wanted) {
   const auto& names = setting_attribute_names();
   if (!names) return fail(names.error());
-  auto listed = store.list_elements_by_owner_and_type(user_id, kUserSettingType);
+  auto listed = store.list_element_blobs_by_owner_and_type(user_id, kUserSettingType);
   if (!listed) return fail(listed.error());
 
   std::vector<UserSettingDefinition> records;
