@@ -14,7 +14,6 @@
 #include "support/json_text.hpp"
 #include "support/random.hpp"
 #include "support/secret.hpp"
-#include "support/text.hpp"
 
 namespace fellgrove {
 
@@ -41,7 +40,8 @@ const Result<std::array<std::string, 7>>& setting_attribute_names() {
   return names;
 }
 
-// The record of one stored setting, with the fields `wanted` names (the others left empty).
+// The record of one stored setting, with the fields `wanted` names (the others left empty) and,
+// when every field is wanted, its id.
 std::optional<UserSettingDefinition> record_of(const Element& element, MasterKeyOpener& opener,
                                                const std::array<std::string, 7>& names, SettingAttributeSet wanted) {
   if (!element.element_data_blob) return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<UserSettingDefinition> record_of(const Element& element, MasterKey
     return texts[i] ? std::move(*texts[i]) : std::string(fallback);
   };
   UserSettingDefinition record;
-  record.id = element.element_id;
+  if (wanted.all()) record.id = element.element_id;
   record.label = text_or(1, *texts[0]);
   record.setting_name = std::move(*texts[0]);
   record.description = text_or(2, "");
@@ -69,9 +69,23 @@ std::optional<UserSettingDefinition> record_of(const Element& element, MasterKey
   return record;
 }
 
-// Stable, by group path and then name, both compared with ASCII letters folded. The folded keys
-// are written once, into one buffer, rather than folded again in every comparison.
-void sort_records(std::vector<UserSettingDefinition>& records) {
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The order of two texts compared byte by byte with ASCII letters folded: below, at or above 0.
+int folded_compare(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(folded(a[i]));
+    const auto y = static_cast<unsigned char>(folded(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The order of the records, stable, by group path and then name, both compared with ASCII letters
+// folded. The folded keys are written once, into one buffer, rather than folded again in every
+// comparison.
+std::vector<std::uint32_t> sorted_order(const std::vector<UserSettingDefinition>& records) {
   std::string folded;
   struct Key {
     std::size_t at;
@@ -85,7 +99,7 @@ void sort_records(std::vector<UserSettingDefinition>& records) {
     folded += record.parent;
     folded += record.setting_name;
   }
-  for (char& c : folded) c = text::ascii_lower(c);
+  for (char& c : folded) c = fellgrove::folded(c);
   const std::string_view all = folded;
   std::vector<std::uint32_t> order(records.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -95,13 +109,10 @@ void sort_records(std::vector<UserSettingDefinition>& records) {
     if (const int c = all.substr(x.at, x.parent).compare(all.substr(y.at, y.parent)); c != 0) return c < 0;
     return all.substr(x.at + x.parent, x.name) < all.substr(y.at + y.parent, y.name);
   });
-  std::vector<UserSettingDefinition> sorted;
-  sorted.reserve(records.size());
-  for (const std::uint32_t i : order) sorted.push_back(std::move(records[i]));
-  records = std::move(sorted);
+  return order;
 }
 
-// The user's readable settings, sorted, with the fields `wanted` names.
+// The user's readable settings in the store's order, with the fields `wanted` names.
 Result<std::vector<UserSettingDefinition>> read_setting_records(ElementStoreAccess& store, std::string_view user_id,
                                                                 std::span<const std::uint8_t> master_key,
                                                                 SettingAttributeSet wanted) {
@@ -118,7 +129,6 @@ Result<std::vector<UserSettingDefinition>> read_setting_records(ElementStoreAcce
   for (const Element& element : *listed) {
     if (auto record = record_of(element, *opener, *names, wanted)) records.push_back(std::move(*record));
   }
-  sort_records(records);
   return records;
 }
 
@@ -194,7 +204,12 @@ Status insert_new_setting(ElementStoreAccess& store, const ProductUserSettingsSt
 Result<std::vector<UserSettingDefinition>> load_user_setting_records(ElementStoreAccess& store,
                                                                      std::string_view user_id,
                                                                      std::span<const std::uint8_t> master_key) {
-  return read_setting_records(store, user_id, master_key, kEverySettingAttribute);
+  auto records = read_setting_records(store, user_id, master_key, kEverySettingAttribute);
+  if (!records) return records;
+  std::vector<UserSettingDefinition> sorted;
+  sorted.reserve(records->size());
+  for (const std::uint32_t i : sorted_order(*records)) sorted.push_back(std::move((*records)[i]));
+  return sorted;
 }
 
 Result<std::map<std::string, std::string>> list_user_settings(ElementStoreAccess& store, std::string_view user_id,
@@ -203,8 +218,27 @@ Result<std::map<std::string, std::string>> list_user_settings(ElementStoreAccess
   constexpr SettingAttributeSet kNameGroupValue{0b0011001};
   auto records = read_setting_records(store, user_id, master_key, kNameGroupValue);
   if (!records) return fail(records.error());
+  // A name's value is that of its last record in the records' order. Records of one name differ
+  // there only by group, and are in store order when their groups compare equal, so the records
+  // are not sorted: a later record of a name takes its place when its group is not before the
+  // group of the record that holds it.
   std::map<std::string, std::string> values;
-  for (auto& record : *records) values.insert_or_assign(std::move(record.setting_name), std::move(record.value));
+  std::vector<std::string_view> holder_group;  // by record: the group of the record whose value its name holds
+  holder_group.reserve(records->size());
+  for (std::size_t i = 0; i < records->size(); ++i) {
+    auto& record = (*records)[i];
+    holder_group.push_back(record.parent);
+    auto [at, inserted] = values.try_emplace(record.setting_name);
+    if (!inserted) {
+      std::size_t holder = i;
+      while ((*records)[--holder].setting_name != record.setting_name) {}
+      if (folded_compare(record.parent, holder_group[holder]) < 0) {
+        holder_group[i] = holder_group[holder];
+        continue;
+      }
+    }
+    at->second = std::move(record.value);
+  }
   return values;
 }
 
