@@ -106,10 +106,7 @@ void BM_FloorServerRoundTrip(benchmark::State& state) {
   }
   bench::FloorServer server(answer);
   bench::Client client(server.port());
-  const std::string request = "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
-                              "\r\nX-Solvenar-IPC: 0123456789abcdef0123456789abcdef0123456789abcdef" +
-                              "\r\nContent-Type: application/json\r\nContent-Length: " +
-                              std::to_string(kCheapCall.size()) + "\r\n\r\n" + kCheapCall;
+  const std::string request = bench::ipc_request_to(server.port(), bench::kFloorToken, kCheapCall);
   std::size_t in = request.size();
   for (auto _ : state) benchmark::DoNotOptimize(client.request(request));
   state.SetLabel(std::to_string(in) + " bytes in, " + std::to_string(answer.size()) + " out");

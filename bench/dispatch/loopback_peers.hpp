@@ -20,12 +20,24 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "assets/embedded_asset_table.hpp"
 #include "shell/host/host_shell.hpp"
 
 namespace solvenar::bench {
+
+// A token as long as the host's, for requests to the floor server (which reads none).
+inline constexpr std::string_view kFloorToken = "0123456789abcdef0123456789abcdef0123456789abcdef";
+
+// POST /ipc of `body` to a server on `port`, with `token` as the IPC header and the Host the host
+// checks.
+inline std::string ipc_request_to(int port, std::string_view token, std::string_view body) {
+  return "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX-Solvenar-IPC: " +
+         std::string(token) + "\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + std::string(body);
+}
 
 // A keep-alive loopback client: one request, the whole answer.
 class Client {
@@ -127,10 +139,11 @@ class FloorServer {
   std::thread thread_;
 };
 
-// The host in this process, on a data folder of its own, its loop on a thread.
+// The host in this process, on a data folder of its own (several may run at once), its loop on a
+// thread.
 class RunningHost {
  public:
-  RunningHost() : folder_(std::filesystem::temp_directory_path() / ("solvenar-bench-host-" + std::to_string(::getpid()))) {
+  RunningHost() : folder_(new_folder()) {
     SetupServices services = default_setup_services();
     services.read_configuration = [folder = folder_]() -> fellgrove::Result<fellgrove::Configuration> {
       fellgrove::Configuration c;
@@ -155,13 +168,15 @@ class RunningHost {
   int port() const { return host_->port(); }
 
   // POST /ipc of `body` with the right token and Host.
-  std::string ipc_request(const std::string& body) const {
-    return "POST /ipc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port()) + "\r\nX-Solvenar-IPC: " +
-           host_->token() + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-  }
+  std::string ipc_request(std::string_view body) const { return ipc_request_to(port(), host_->token(), body); }
 
  private:
+  static std::filesystem::path new_folder() {
+    static std::atomic<int> started = 0;
+    return std::filesystem::temp_directory_path() /
+           ("solvenar-bench-host-" + std::to_string(::getpid()) + "-" + std::to_string(started++));
+  }
+
   std::filesystem::path folder_;
   std::unique_ptr<HostShell> host_;
   bool ready_ = false;

@@ -11,8 +11,8 @@ namespace fellgrove::journey {
 namespace {
 
 constexpr std::string_view kCommentIdPrefix = "ORL-JOURNEY-COMMENT-";
-constexpr std::size_t kMaxBodyChars = 5000;
-constexpr std::size_t kMaxAuthorChars = 120;
+constexpr std::size_t kMaxCommentChars = 5000;
+constexpr std::size_t kMaxCommentAuthorChars = 120;
 
 std::string comment_element_id(std::string_view id) { return std::string(kCommentIdPrefix) + std::string(id); }
 
@@ -30,9 +30,9 @@ Result<Element> comment_element(JourneyOwners& owners, const SeraluneCommentDto&
   }
   const std::string parent(text::trim(comment.parent_id));
   const bool feed_reply = is_feed_reply(parent, comment.week_number);
-  auto body = validate_journey_text(comment.body, "discussion", kMaxBodyChars);
+  auto body = validate_journey_text(comment.body, "discussion", kMaxCommentChars);
   if (!body) return fail(std::move(body.error()));
-  auto author = validate_journey_text(comment.author_name, "discussion author", kMaxAuthorChars);
+  auto author = validate_journey_text(comment.author_name, "discussion author", kMaxCommentAuthorChars);
   if (!author) return fail(std::move(author.error()));
   auto revision = new_revision();
   if (!revision) return fail(std::move(revision.error()));
@@ -95,7 +95,7 @@ Status check_journey_comment_place(JourneyOwners& owners, std::string_view paren
 }
 
 Status check_journey_comment_body(std::string_view body) {
-  if (auto checked = validate_journey_text(body, "discussion", kMaxBodyChars); !checked) {
+  if (auto checked = validate_journey_text(body, "discussion", kMaxCommentChars); !checked) {
     return fail(std::move(checked.error()));
   }
   return {};

@@ -1,8 +1,9 @@
 #include "security/session_check.hpp"
 
-#include "element/attribute_envelope.hpp"
+#include <array>
+
+#include "element/payload_members.hpp"
 #include "security/session_record.hpp"
-#include "support/json_text.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove {
@@ -20,23 +21,25 @@ Result<std::string> validate_stored_session(ElementStoreAccess& store, std::stri
   const Element& session = **found;
   if (!session.element_owner_id || !session.element_data_blob) return fail(invalid_token());
 
+  // Read from the envelope's text as a parse of it reads: the check runs before every protected
+  // command, and needs two members.
   const auto& blob = *session.element_data_blob;
-  auto parsed = json::parse_json(std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()));
-  if (!parsed) return fail(invalid_token());
-  const nlohmann::json& attributes = envelope_payload(*parsed);
-  if (!attributes.is_object()) return fail(invalid_token());
-
-  const auto expires = attributes.find("expires_at");
-  if (expires == attributes.end() || !expires->is_string()) return fail(invalid_token());
-  const auto expires_at = timefmt::parse_rfc3339(expires->get_ref<const std::string&>());
+  constexpr std::string_view kMembers[] = {"expires_at", "user_id"};
+  std::array<PayloadMember, 2> members;
+  if (!read_payload_members(std::string_view(reinterpret_cast<const char*>(blob.data()), blob.size()), kMembers,
+                            members)) {
+    return fail(invalid_token());
+  }
+  const auto& [expires, user] = members;
+  if (expires.kind != PayloadMember::Kind::Text) return fail(invalid_token());
+  const auto expires_at = timefmt::parse_rfc3339(expires.text);
   if (!expires_at) return fail(invalid_token());
   if (now >= *expires_at) {
     (void)store.delete_element(session.element_id, kSessionType);
     return fail(CoreError::security(std::string(kSessionExpired)));
   }
 
-  const auto user = attributes.find("user_id");
-  const std::string user_id = user != attributes.end() && user->is_string() ? user->get<std::string>() : "";
+  const std::string_view user_id = user.kind == PayloadMember::Kind::Text ? std::string_view(user.text) : "";
   if (user_id != *session.element_owner_id) return fail(invalid_token());
   return *session.element_owner_id;
 }

@@ -90,14 +90,22 @@ TEST_F(SessionCheck, MalformedStoredSessionsAreInvalid) {
   Element bare = session_with("g", "u1", nullptr);
   const std::string bare_json = R"({"user_id":"u1","expires_at":"2099-01-01T00:00:00+00:00"})";
   bare.element_data_blob = Bytes(bare_json.begin(), bare_json.end());  // no envelope: read as it stands
-  for (const Element& e : {no_owner, no_blob, not_json, bad_time, other_user, no_user, bare}) {
+  Element time_number = session_with("h", "u1", {{"user_id", "u1"}, {"expires_at", 4102444800}});
+  Element user_number = session_with("i", "", {{"user_id", 5}, {"expires_at", "2099-01-01T00:00:00+00:00"}});
+  Element it_text = session_with("j", "u1", nullptr);
+  const std::string it_text_json = R"({"it":"u1","user_id":"u1","expires_at":"2099-01-01T00:00:00+00:00"})";
+  it_text.element_data_blob = Bytes(it_text_json.begin(), it_text_json.end());
+  for (const Element& e : {no_owner, no_blob, not_json, bad_time, other_user, no_user, bare, time_number, user_number,
+                           it_text}) {
     ASSERT_TRUE(store.access().insert_element(e));
   }
-  for (const char* token : {"a", "b", "c", "d", "e", "f", "", "  ", "missing"}) {
+  for (const char* token : {"a", "b", "c", "d", "e", "f", "h", "j", "", "  ", "missing"}) {
     EXPECT_EQ(error_text(validate_stored_session(store.access(), token, later)), "Security error: Invalid session token")
         << token;
   }
   EXPECT_EQ(validate_stored_session(store.access(), "g", later), "u1");
+  // A user id that is no text counts as the empty one, which this session's owner is.
+  EXPECT_EQ(validate_stored_session(store.access(), "i", later), "");
 }
 
 TEST_F(SessionCheck, TheTokenMustBeTheActiveSessions) {

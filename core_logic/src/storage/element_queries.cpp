@@ -21,9 +21,9 @@ namespace fellgrove {
 
 namespace {
 
-std::string select_sql(std::string_view table, std::string_view where) {
-  if (where.empty()) return fmt::format("SELECT {} FROM {}", kElementColumnList, quote_identifier(table));
-  return fmt::format("SELECT {} FROM {} {}", kElementColumnList, quote_identifier(table), where);
+std::string select_sql(std::string_view table, std::string_view where, std::string_view columns = kElementColumnList) {
+  if (where.empty()) return fmt::format("SELECT {} FROM {}", columns, quote_identifier(table));
+  return fmt::format("SELECT {} FROM {} {}", columns, quote_identifier(table), where);
 }
 
 struct KeyHash {
@@ -49,6 +49,23 @@ void drop_repeated_keys(std::vector<Element>& elements) {
   std::size_t out = 0;
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (!keep[i]) continue;
+    if (out != i) elements[out] = std::move(elements[i]);
+    ++out;
+  }
+  elements.resize(out);
+}
+
+// The merge rule where the elements before `first_temporary` are the rows of one durable table
+// and the rest temporary rows: each part holds a key once (the id keys a durable table, type and
+// id the temporary one), so only a temporary row can repeat a key, and only a durable row's.
+void drop_shadowed_temporary_rows(std::vector<Element>& elements, std::size_t first_temporary) {
+  if (first_temporary == 0 || first_temporary == elements.size()) return;
+  std::unordered_set<std::pair<std::string_view, std::string_view>, KeyHash> durable;
+  durable.reserve(first_temporary);
+  for (std::size_t i = 0; i < first_temporary; ++i) durable.emplace(elements[i].element_type, elements[i].element_id);
+  std::size_t out = first_temporary;
+  for (std::size_t i = first_temporary; i < elements.size(); ++i) {
+    if (durable.contains({elements[i].element_type, elements[i].element_id})) continue;
     if (out != i) elements[out] = std::move(elements[i]);
     ++out;
   }
@@ -152,10 +169,11 @@ Result<std::vector<Element>> StorageState::list_by_type_on(StoreConnection& conn
   if (auto read = query_elements_into(connection, select_sql(spec->table_name, ""), {}, out); !read) {
     return fail(std::move(read.error()));
   }
+  const std::size_t first_temporary = out.size();
   const SqlValue params[] = {sql_text(std::string(element_type))};
   static const std::string temporary = select_sql(kTemporaryElementsTable, "WHERE element_type = ?1");
   if (auto read = query_elements_into(connection, temporary, params, out); !read) return fail(std::move(read.error()));
-  drop_repeated_keys(out);
+  drop_shadowed_temporary_rows(out, first_temporary);
   return out;
 }
 
@@ -168,22 +186,35 @@ Result<std::vector<Element>> StorageState::list_elements_by_owner_and_type(std::
   });
 }
 
+Result<std::vector<Element>> StorageState::list_element_blobs_by_owner_and_type(std::string_view owner_id,
+                                                                                std::string_view element_type) {
+  if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
+  if (auto opened = initialize_storage(); !opened) return fail(std::move(opened.error()));
+  return default_connection([&](StoreConnection& connection) {
+    return list_by_owner_on(connection, owner_id, element_type, kElementKeyAndBlobColumnList);
+  });
+}
+
 Result<std::vector<Element>> StorageState::list_by_owner_on(StoreConnection& connection, std::string_view owner_id,
-                                                            std::string_view element_type) const {
+                                                            std::string_view element_type,
+                                                            std::string_view columns) const {
   auto spec = element_table_name(connection, element_type);
   if (!spec) return fail(std::move(spec.error()));
   std::vector<Element> out;
   const SqlValue owner[] = {sql_text(std::string(owner_id))};
-  if (auto read =
-          query_elements_into(connection, select_sql(spec->table_name, "WHERE element_owner_id = ?1"), owner, out);
+  if (auto read = query_elements_into(connection, select_sql(spec->table_name, "WHERE element_owner_id = ?1", columns),
+                                      owner, out);
       !read) {
     return fail(std::move(read.error()));
   }
+  const std::size_t first_temporary = out.size();
   const SqlValue params[] = {sql_text(std::string(owner_id)), sql_text(std::string(element_type))};
-  static const std::string temporary =
-      select_sql(kTemporaryElementsTable, "WHERE element_owner_id = ?1 AND element_type = ?2");
+  constexpr std::string_view kWhere = "WHERE element_owner_id = ?1 AND element_type = ?2";
+  static const std::string every_column = select_sql(kTemporaryElementsTable, kWhere);
+  static const std::string key_and_blob = select_sql(kTemporaryElementsTable, kWhere, kElementKeyAndBlobColumnList);
+  const std::string& temporary = columns == kElementColumnList ? every_column : key_and_blob;
   if (auto read = query_elements_into(connection, temporary, params, out); !read) return fail(std::move(read.error()));
-  drop_repeated_keys(out);
+  drop_shadowed_temporary_rows(out, first_temporary);
   return out;
 }
 
@@ -313,6 +344,7 @@ Result<std::vector<Element>> StorageState::find_by_meta_on(StoreConnection& conn
                                        "json_extract(element_meta_data, ?1) = ?2");
     if (auto read = query_elements_into(connection, sql, params, out); !read) return fail(std::move(read.error()));
   }
+  const std::size_t first_temporary = out.size();
   const SqlValue params[] = {sql_text(std::string(element_type)), sql_text(std::string(json_path)),
                              sql_text(std::string(value))};
   static const std::string temporary = select_sql(
@@ -322,7 +354,7 @@ Result<std::vector<Element>> StorageState::find_by_meta_on(StoreConnection& conn
   if (auto read = query_elements_into(connection, temporary, params, out); !read) {
     return fail(std::move(read.error()));
   }
-  drop_repeated_keys(out);
+  drop_shadowed_temporary_rows(out, first_temporary);
   return out;
 }
 

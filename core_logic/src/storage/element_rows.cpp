@@ -199,20 +199,25 @@ SqlValue typed_search_value(std::string_view value, std::string_view sql_type) {
 
 SqliteResult<ElementColumnIndexes> element_column_indexes(sqlite3_stmt* stmt) {
   ElementColumnIndexes indexes;
+  indexes.index.fill(-1);
   const int count = sqlite3_column_count(stmt);
-  for (std::size_t i = 0; i < kElementColumnCount; ++i) {
-    int found = -1;
-    for (int c = 0; c < count; ++c) {
-      const char* name = sqlite3_column_name(stmt, c);
-      if (name != nullptr && kElementColumnNames[i] == name) {
-        found = c;
-        break;
-      }
+  for (int c = 0; c < count; ++c) {
+    const char* name = sqlite3_column_name(stmt, c);
+    if (name == nullptr) continue;
+    const std::string_view read(name);
+    // The store's statements name the columns in their fixed order: each is looked for at its own
+    // place first.
+    std::size_t i = static_cast<std::size_t>(c);
+    if (i >= kElementColumnCount || kElementColumnNames[i] != read) {
+      i = 0;
+      while (i < kElementColumnCount && kElementColumnNames[i] != read) ++i;
     }
-    if (found < 0) {
-      return std::unexpected(SqliteFailure{SQLITE_ERROR, fmt::format("Invalid column name: {}", kElementColumnNames[i])});
+    if (i < kElementColumnCount && indexes.index[i] < 0) indexes.index[i] = c;
+  }
+  for (std::size_t key = 0; key < 2; ++key) {
+    if (indexes.index[key] < 0) {
+      return std::unexpected(SqliteFailure{SQLITE_ERROR, fmt::format("Invalid column name: {}", kElementColumnNames[key])});
     }
-    indexes.index[i] = found;
   }
   return indexes;
 }
@@ -243,6 +248,7 @@ struct RowReader {
   }
   bool text(std::size_t i, std::optional<std::string>& out) {
     const int idx = columns.index[i];
+    if (idx < 0) return true;
     const int type = sqlite3_column_type(stmt, idx);
     if (type == SQLITE_NULL) return true;
     if (type != SQLITE_TEXT) return wrong(i, type);
@@ -251,6 +257,7 @@ struct RowReader {
   }
   bool blob(std::size_t i, std::optional<Bytes>& out) {
     const int idx = columns.index[i];
+    if (idx < 0) return true;
     const int type = sqlite3_column_type(stmt, idx);
     if (type == SQLITE_NULL) return true;
     if (type != SQLITE_BLOB) return wrong(i, type);
@@ -262,6 +269,7 @@ struct RowReader {
   }
   bool integer(std::size_t i, std::optional<std::int64_t>& out) {
     const int idx = columns.index[i];
+    if (idx < 0) return true;
     const int type = sqlite3_column_type(stmt, idx);
     if (type == SQLITE_NULL) return true;
     if (type != SQLITE_INTEGER) return wrong(i, type);

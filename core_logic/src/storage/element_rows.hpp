@@ -38,13 +38,15 @@ std::string build_insert_sql(std::string_view table_name, std::span<const Durabl
 // integer, for REAL a floating-point number, each after trimming; otherwise the text unchanged.
 SqlValue typed_search_value(std::string_view value, std::string_view sql_type);
 
-// Where the fourteen element columns sit in a statement's result, found by name.
+// Where the fourteen element columns sit in a statement's result, found by name: -1 for a column
+// that the statement does not read (the key columns, element_id and element_type, it must).
 struct ElementColumnIndexes {
   std::array<int, kElementColumnCount> index{};
 };
 SqliteResult<ElementColumnIndexes> element_column_indexes(sqlite3_stmt* stmt);
 
-// The current row as an Element; a column of the wrong kind fails with a reading error.
+// The current row as an Element, the fields of columns not read absent; a column of the wrong
+// kind fails with a reading error.
 std::expected<Element, std::string> element_from_row(sqlite3_stmt* stmt, const ElementColumnIndexes& columns);
 
 }  // namespace fellgrove

@@ -33,6 +33,11 @@ class ElementStoreAccess {
   virtual Result<std::vector<Element>> list_elements_by_type(std::string_view element_type) = 0;
   virtual Result<std::vector<Element>> list_elements_by_owner_and_type(std::string_view owner_id,
                                                                        std::string_view element_type) = 0;
+  // The elements that list_elements_by_owner_and_type lists, in its order, with only their id,
+  // type and data blob read (every other field absent): for a reader that opens each blob and
+  // needs nothing else of the rows.
+  virtual Result<std::vector<Element>> list_element_blobs_by_owner_and_type(std::string_view owner_id,
+                                                                            std::string_view element_type) = 0;
   virtual Result<std::optional<Element>> find_element_by_topic(std::string_view element_type,
                                                                std::string_view topic) = 0;
   // Elements whose `element_meta_data` holds `value` as the text at `json_path` ("$.email").

@@ -37,6 +37,7 @@
 #include "storage/product_identity.hpp"
 #include "storage/sql_value.hpp"
 #include "storage/store_connection.hpp"
+#include "storage/store_schema.hpp"
 #include "storage/store_transaction.hpp"
 #include "storage/store_types.hpp"
 #include "support/core_error.hpp"
@@ -139,6 +140,8 @@ class StorageState final : public ElementStoreAccess {
   Result<std::vector<Element>> list_elements_by_type(std::string_view element_type) override;
   Result<std::vector<Element>> list_elements_by_owner_and_type(std::string_view owner_id,
                                                                std::string_view element_type) override;
+  Result<std::vector<Element>> list_element_blobs_by_owner_and_type(std::string_view owner_id,
+                                                                    std::string_view element_type) override;
   Result<std::optional<Element>> find_element_by_topic(std::string_view element_type, std::string_view topic) override;
   Result<std::optional<Element>> find_owned_element_by_topic(std::string_view owner_id, std::string_view element_type,
                                                              std::string_view topic);
@@ -193,8 +196,10 @@ class StorageState final : public ElementStoreAccess {
                    std::string_view element_type);
   Status cache_element_on(StoreConnection& connection, CacheChanges* pending, const Element& element);
   Result<std::vector<Element>> list_by_type_on(StoreConnection& connection, std::string_view element_type) const;
+  // `columns`: kElementColumnList, or kElementKeyAndBlobColumnList.
   Result<std::vector<Element>> list_by_owner_on(StoreConnection& connection, std::string_view owner_id,
-                                                std::string_view element_type) const;
+                                                std::string_view element_type,
+                                                std::string_view columns = kElementColumnList) const;
   Result<std::optional<Element>> find_by_topic_on(StoreConnection& connection, std::string_view element_type,
                                                   std::optional<std::string_view> owner_id,
                                                   std::string_view topic) const;

@@ -36,6 +36,9 @@ inline constexpr std::string_view kElementColumnList =
     "element_owner_id, element_origin, element_revision, element_meta_data, element_crdt_data, "
     "element_crdt_sync_time, element_time_start, element_time_end";
 
+// The columns of a listing that reads only each element's key and data blob.
+inline constexpr std::string_view kElementKeyAndBlobColumnList = "element_id, element_type, element_data_blob";
+
 // `schema` may be null (a type that the registry does not hold): no exposed columns.
 std::optional<DurableColumnSpec> exposed_column_spec(std::string_view exposed_name, const ElementTypeSchema* schema,
                                                      std::set<std::string>& taken_keys);

@@ -66,6 +66,12 @@ Result<std::vector<Element>> StoreTransaction::list_elements_by_owner_and_type(s
   return run(element_type, [&] { return store_.list_by_owner_on(connection_, owner_id, element_type); });
 }
 
+Result<std::vector<Element>> StoreTransaction::list_element_blobs_by_owner_and_type(std::string_view owner_id,
+                                                                                std::string_view element_type) {
+  return run(element_type,
+             [&] { return store_.list_by_owner_on(connection_, owner_id, element_type, kElementKeyAndBlobColumnList); });
+}
+
 Result<std::optional<Element>> StoreTransaction::find_element_by_topic(std::string_view element_type,
                                                                        std::string_view topic) {
   return run(element_type, [&] { return store_.find_by_topic_on(connection_, element_type, std::nullopt, topic); });

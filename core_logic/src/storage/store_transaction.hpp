@@ -47,6 +47,8 @@ class StoreTransaction final : public ElementStoreAccess {
   Result<std::vector<Element>> list_elements_by_type(std::string_view element_type) override;
   Result<std::vector<Element>> list_elements_by_owner_and_type(std::string_view owner_id,
                                                                std::string_view element_type) override;
+  Result<std::vector<Element>> list_element_blobs_by_owner_and_type(std::string_view owner_id,
+                                                                    std::string_view element_type) override;
   Result<std::optional<Element>> find_element_by_topic(std::string_view element_type, std::string_view topic) override;
   Result<std::optional<Element>> find_owned_element_by_topic(std::string_view owner_id, std::string_view element_type,
                                                              std::string_view topic);

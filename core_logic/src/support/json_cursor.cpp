@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "support/json_text.hpp"
 #include "support/reading_errors.hpp"
 #include "support/encoding.hpp"
 #include "support/utf8.hpp"
@@ -93,33 +94,25 @@ CursorResult<std::string> JsonCursor::string() {
     take_char();
     if (pos_ == text_.size()) return std::unexpected(error("EOF while parsing a string"));
     const char escape = take_char();
-    switch (escape) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '/': out += '/'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case 'u': {
-        auto code = hex_escape();
-        if (!code) return std::unexpected(std::move(code.error()));
-        if (*code >= 0xDC00 && *code <= 0xDFFF) return std::unexpected(error("lone leading surrogate in hex escape"));
-        if (*code >= 0xD800 && *code <= 0xDBFF) {
-          if (text_.substr(pos_, 2) != "\\u") return std::unexpected(error("unexpected end of hex escape"));
-          take_char();
-          take_char();
-          auto low = hex_escape();
-          if (!low) return std::unexpected(std::move(low.error()));
-          if (*low < 0xDC00 || *low > 0xDFFF) return std::unexpected(error("lone leading surrogate in hex escape"));
-          *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
-        }
-        utf8::append(out, *code);
-        break;
-      }
-      default: return std::unexpected(error("invalid escape"));
+    if (const auto simple = simple_escape_char(escape)) {
+      out += *simple;
+      run = pos_;
+      continue;
     }
+    if (escape != 'u') return std::unexpected(error("invalid escape"));
+    auto code = hex_escape();
+    if (!code) return std::unexpected(std::move(code.error()));
+    if (*code >= 0xDC00 && *code <= 0xDFFF) return std::unexpected(error("lone leading surrogate in hex escape"));
+    if (*code >= 0xD800 && *code <= 0xDBFF) {
+      if (text_.substr(pos_, 2) != "\\u") return std::unexpected(error("unexpected end of hex escape"));
+      take_char();
+      take_char();
+      auto low = hex_escape();
+      if (!low) return std::unexpected(std::move(low.error()));
+      if (*low < 0xDC00 || *low > 0xDFFF) return std::unexpected(error("lone leading surrogate in hex escape"));
+      *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+    }
+    utf8::append(out, *code);
     run = pos_;
   }
   if (!utf8::is_valid(out)) return std::unexpected(error("invalid unicode code point"));

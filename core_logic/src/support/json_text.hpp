@@ -29,6 +29,10 @@ inline constexpr std::size_t kOutsideJsonMaxDepth = 128;
 std::string canonical_json(const nlohmann::json& value);
 std::string record_json(const nlohmann::ordered_json& value);
 
+// The character that a one-letter escape of a JSON string stands for (the letter after the
+// backslash: '"', '\\', '/', 'b', 'f', 'n', 'r' or 't'); none for any other letter, 'u' included.
+std::optional<char> simple_escape_char(char letter);
+
 // "syntax error: a NUL byte at offset N": JSON text never holds a raw NUL byte.
 std::string nul_byte_error(std::size_t at);
 

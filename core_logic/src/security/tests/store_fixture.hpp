@@ -56,7 +56,7 @@ class TempStore {
 };
 
 // Forwards to `inner` except where `refuse` answers an error for an operation ("get", "insert",
-// "update", "delete", "cache", "list_by_type", "list_by_owner", "find_by_topic", "find_by_meta",
+// "update", "delete", "cache", "list_by_type", "list_by_owner" (both listings by owner), "find_by_topic", "find_by_meta",
 // "find_setting", "get_meta", "set_meta"); `element` is the written element, when there is one.
 class FaultyStore final : public ElementStoreAccess {
  public:
@@ -90,6 +90,11 @@ class FaultyStore final : public ElementStoreAccess {
   Result<std::vector<Element>> list_elements_by_owner_and_type(std::string_view owner, std::string_view type) override {
     if (auto e = refuse_("list_by_owner", nullptr)) return fail(*e);
     return inner_.list_elements_by_owner_and_type(owner, type);
+  }
+  Result<std::vector<Element>> list_element_blobs_by_owner_and_type(std::string_view owner,
+                                                                    std::string_view type) override {
+    if (auto e = refuse_("list_by_owner", nullptr)) return fail(*e);
+    return inner_.list_element_blobs_by_owner_and_type(owner, type);
   }
   Result<std::optional<Element>> find_element_by_topic(std::string_view type, std::string_view topic) override {
     if (auto e = refuse_("find_by_topic", nullptr)) return fail(*e);

@@ -66,5 +66,14 @@ TEST(SettingPayloadReader, ReadsWhatAFullParseOfTheEnvelopeShows) {
   }
 }
 
+TEST(SettingPayloadReader, LeavesOutTheAttributesNotAskedForButStillChecksTheText) {
+  const std::string text = R"({"it":{"Name":"Theme","Label":"Look","Parent":"View","Value":"Dark","Choices":["a"]}})";
+  const auto read = read_setting_payload(text, kNames, SettingAttributeSet{0b0011001});
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->texts, (Texts{"Theme", {}, {}, "View", "Dark", {}}));
+  EXPECT_EQ(read->choices, std::nullopt);
+  EXPECT_FALSE(read_setting_payload(text + "x", kNames, SettingAttributeSet{0b0000001}));
+}
+
 }  // namespace
 }  // namespace fellgrove

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
+#include <cstdint>
 
 #include "element/attribute_envelope.hpp"
 #include "element/element_type_registry.hpp"
@@ -14,7 +14,6 @@
 #include "support/json_text.hpp"
 #include "support/random.hpp"
 #include "support/secret.hpp"
-#include "support/text.hpp"
 
 namespace fellgrove {
 
@@ -26,30 +25,111 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// The type's seven attribute names in order, looked up once: the registry does not change while
+// the program runs.
+const Result<std::array<std::string, 7>>& setting_attribute_names() {
+  static const Result<std::array<std::string, 7>> names = []() -> Result<std::array<std::string, 7>> {
+    std::array<std::string, 7> found;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      auto name = attribute_name_at(kUserSettingType, i);
+      if (!name) return fail(name.error());
+      found[i] = std::move(*name);
+    }
+    return found;
+  }();
+  return names;
+}
+
+// The record of one stored setting, with the fields `wanted` names (the others left empty) and,
+// when every field is wanted, its id.
 std::optional<UserSettingDefinition> record_of(const Element& element, MasterKeyOpener& opener,
-                                               const std::array<std::string, 7>& names) {
+                                               const std::array<std::string, 7>& names, SettingAttributeSet wanted) {
   if (!element.element_data_blob) return std::nullopt;
   auto opened = opener.open(*element.element_data_blob);
   if (!opened) return std::nullopt;
-  auto fields = read_setting_payload(text_of(*opened), names);
+  auto fields = read_setting_payload(text_of(*opened), names, wanted);
   secure_wipe(opened->data(), opened->size());
   if (!fields) return std::nullopt;
   auto& texts = fields->texts;
   if (!texts[0] || is_monitoring_agent_setting(*texts[0])) return std::nullopt;
 
-  const auto text_or = [&](std::size_t i, std::string fallback) {
-    return texts[i] ? std::move(*texts[i]) : std::move(fallback);
+  const auto text_or = [&](std::size_t i, std::string_view fallback) {
+    if (!wanted[i]) return std::string();
+    return texts[i] ? std::move(*texts[i]) : std::string(fallback);
   };
   UserSettingDefinition record;
-  record.id = element.element_id;
-  record.setting_name = *texts[0];
+  if (wanted.all()) record.id = element.element_id;
   record.label = text_or(1, *texts[0]);
+  record.setting_name = std::move(*texts[0]);
   record.description = text_or(2, "");
   record.parent = text_or(3, "General");
   record.value = text_or(4, "");
   record.input_type = text_or(5, "Text");
   record.choices = std::move(fields->choices);
   return record;
+}
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The order of two texts compared byte by byte with ASCII letters folded: below, at or above 0.
+int folded_compare(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(folded(a[i]));
+    const auto y = static_cast<unsigned char>(folded(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The order of the records, stable, by group path and then name, both compared with ASCII letters
+// folded. The folded keys are written once, into one buffer, rather than folded again in every
+// comparison.
+std::vector<std::uint32_t> sorted_order(const std::vector<UserSettingDefinition>& records) {
+  std::string folded;
+  struct Key {
+    std::size_t at;
+    std::size_t parent;
+    std::size_t name;
+  };
+  std::vector<Key> keys;
+  keys.reserve(records.size());
+  for (const auto& record : records) {
+    keys.push_back({folded.size(), record.parent.size(), record.setting_name.size()});
+    folded += record.parent;
+    folded += record.setting_name;
+  }
+  for (char& c : folded) c = fellgrove::folded(c);
+  const std::string_view all = folded;
+  std::vector<std::uint32_t> order(records.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const Key& x = keys[a];
+    const Key& y = keys[b];
+    if (const int c = all.substr(x.at, x.parent).compare(all.substr(y.at, y.parent)); c != 0) return c < 0;
+    return all.substr(x.at + x.parent, x.name) < all.substr(y.at + y.parent, y.name);
+  });
+  return order;
+}
+
+// The user's readable settings in the store's order, with the fields `wanted` names.
+Result<std::vector<UserSettingDefinition>> read_setting_records(ElementStoreAccess& store, std::string_view user_id,
+                                                                std::span<const std::uint8_t> master_key,
+                                                                SettingAttributeSet wanted) {
+  const auto& names = setting_attribute_names();
+  if (!names) return fail(names.error());
+  auto listed = store.list_element_blobs_by_owner_and_type(user_id, kUserSettingType);
+  if (!listed) return fail(listed.error());
+
+  std::vector<UserSettingDefinition> records;
+  // A key that cannot open anything opens no record, as each record would fail on its own.
+  auto opener = MasterKeyOpener::create(master_key);
+  if (!opener) return records;
+  records.reserve(listed->size());
+  for (const Element& element : *listed) {
+    if (auto record = record_of(element, *opener, *names, wanted)) records.push_back(std::move(*record));
+  }
+  return records;
 }
 
 Status sync_held(ElementStoreAccess& store, ProductUserSettingsState& settings, std::string_view user_id,
@@ -124,48 +204,41 @@ Status insert_new_setting(ElementStoreAccess& store, const ProductUserSettingsSt
 Result<std::vector<UserSettingDefinition>> load_user_setting_records(ElementStoreAccess& store,
                                                                      std::string_view user_id,
                                                                      std::span<const std::uint8_t> master_key) {
-  std::array<std::string, 7> names;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    auto name = attribute_name_at(kUserSettingType, i);
-    if (!name) return fail(name.error());
-    names[i] = std::move(*name);
-  }
-  auto listed = store.list_elements_by_owner_and_type(user_id, kUserSettingType);
-  if (!listed) return fail(listed.error());
-
-  std::vector<UserSettingDefinition> records;
-  // A key that cannot open anything opens no record, as each record would fail on its own.
-  auto opener = MasterKeyOpener::create(master_key);
-  if (!opener) return records;
-  // By group path, then name, both ASCII case-folded; folded once per record rather than twice
-  // per comparison.
-  struct Keyed {
-    std::string parent;
-    std::string name;
-    UserSettingDefinition record;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(listed->size());
-  for (const Element& element : *listed) {
-    if (auto record = record_of(element, *opener, names)) {
-      keyed.push_back({text::ascii_lowercase(record->parent), text::ascii_lowercase(record->setting_name),
-                       std::move(*record)});
-    }
-  }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return std::tie(a.parent, a.name) < std::tie(b.parent, b.name);
-  });
-  records.reserve(keyed.size());
-  for (Keyed& k : keyed) records.push_back(std::move(k.record));
-  return records;
+  auto records = read_setting_records(store, user_id, master_key, kEverySettingAttribute);
+  if (!records) return records;
+  std::vector<UserSettingDefinition> sorted;
+  sorted.reserve(records->size());
+  for (const std::uint32_t i : sorted_order(*records)) sorted.push_back(std::move((*records)[i]));
+  return sorted;
 }
 
 Result<std::map<std::string, std::string>> list_user_settings(ElementStoreAccess& store, std::string_view user_id,
                                                               std::span<const std::uint8_t> master_key) {
-  auto records = load_user_setting_records(store, user_id, master_key);
+  // The map needs the names and values, and the order needs the groups.
+  constexpr SettingAttributeSet kNameGroupValue{0b0011001};
+  auto records = read_setting_records(store, user_id, master_key, kNameGroupValue);
   if (!records) return fail(records.error());
+  // A name's value is that of its last record in the records' order. Records of one name differ
+  // there only by group, and are in store order when their groups compare equal, so the records
+  // are not sorted: a later record of a name takes its place when its group is not before the
+  // group of the record that holds it.
   std::map<std::string, std::string> values;
-  for (auto& record : *records) values[record.setting_name] = std::move(record.value);
+  std::vector<std::string_view> holder_group;  // by record: the group of the record whose value its name holds
+  holder_group.reserve(records->size());
+  for (std::size_t i = 0; i < records->size(); ++i) {
+    auto& record = (*records)[i];
+    holder_group.push_back(record.parent);
+    auto [at, inserted] = values.try_emplace(record.setting_name);
+    if (!inserted) {
+      std::size_t holder = i;
+      while ((*records)[--holder].setting_name != record.setting_name) {}
+      if (folded_compare(record.parent, holder_group[holder]) < 0) {
+        holder_group[i] = holder_group[holder];
+        continue;
+      }
+    }
+    at->second = std::move(record.value);
+  }
   return values;
 }
 

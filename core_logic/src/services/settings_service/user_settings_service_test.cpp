@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -175,6 +176,21 @@ TEST_F(UserSettings, RecordsComeByGroupThenNameWithAsciiCaseFoldedAndTiesInStore
   }
   EXPECT_EQ(order, (std::vector<std::string>{"a/alpha", "a/beta", "A/Beta", "B/Alpha", "b/zeta", "Z/x",
                                              "\xc3\x89/e"}));
+}
+
+// Of settings stored under one name, the map holds the value of the last in the records' order:
+// the greatest group (ASCII case folded), and among equal groups the last stored.
+TEST_F(UserSettings, TheMapKeepsTheValueOfTheLastRecordOfAName) {
+  const std::tuple<const char*, const char*, const char*> stored[] = {
+      {"Theme", "b", "from b"}, {"Theme", "C", "from C"}, {"Theme", "a", "from a"},
+      {"Language", "x", "first x"}, {"Language", "X", "second X"}, {"Language", "w", "from w"},
+      {"Scale", "", "blank group"}, {"Scale", "General", "from General"}};
+  for (const auto& [name, parent, value] : stored) {
+    put_setting("u1", fmt::format(R"({{"setting_name":"{}"}})", name),
+                {{"SettingName", name}, {"SettingParent", parent}, {"SettingValue", value}}, key);
+  }
+  EXPECT_EQ(map_of("u1", key), (std::map<std::string, std::string>{
+                                   {"Language", "second X"}, {"Scale", "from General"}, {"Theme", "from C"}}));
 }
 
 TEST_F(UserSettings, DamagedStoredSettingsFailTheWrite) {

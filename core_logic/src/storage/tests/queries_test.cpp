@@ -122,6 +122,42 @@ TEST_F(Queries, ListingByOwnerFiltersBothTables) {
   EXPECT_EQ(ids(store->list_elements_by_owner_and_type("ann", "Gadget")), (std::vector<std::string>{"g1", "g3"}));
 }
 
+// The listing of keys and blobs lists what the full listing lists, in its order, a temporary copy
+// of a stored element left out, and reads nothing but the id, the type and the blob.
+TEST_F(Queries, ListingBlobsByOwnerListsTheFullListingsElementsWithTheirBlobsAlone) {
+  const auto owned = [](std::string id, std::string blob) {
+    Element e = make_element(std::move(id), "Gadget");
+    e.element_owner_id = "ann";
+    e.element_topic = "t";
+    e.element_meta_data = R"({"m":1})";
+    e.element_revision = "r";
+    e.element_data_blob = bytes_of(blob);
+    return e;
+  };
+  ASSERT_TRUE(store->insert_element(owned("g2", "durable two")));
+  ASSERT_TRUE(store->insert_element(owned("g1", "durable one")));
+  ASSERT_TRUE(store->cache_element(owned("g1", "temporary one")));
+  ASSERT_TRUE(store->cache_element(owned("g3", "temporary three")));
+  Element other = owned("g4", "another owner's");
+  other.element_owner_id = "bob";
+  ASSERT_TRUE(store->insert_element(other));
+
+  auto full = store->list_elements_by_owner_and_type("ann", "Gadget");
+  auto blobs = store->list_element_blobs_by_owner_and_type("ann", "Gadget");
+  ASSERT_EQ(ids(blobs), ids(full));
+  EXPECT_EQ(ids(blobs).size(), 3u);
+  for (std::size_t i = 0; i < blobs->size(); ++i) {
+    Element expected = make_element((*full)[i].element_id, "Gadget");
+    expected.element_data_blob = (*full)[i].element_data_blob;
+    EXPECT_EQ((*blobs)[i], expected);
+  }
+  for (const Element& e : *blobs) {
+    if (e.element_id == "g1") {
+      EXPECT_EQ(e.element_data_blob, bytes_of("durable one"));
+    }
+  }
+}
+
 TEST_F(Queries, TopicFindsCompareExactly) {
   Element a = make_element("s1", "Session");
   Element b = make_element("s2", "Session");

@@ -2,6 +2,7 @@
 
 #include "services/settings_service/user_settings_service.hpp"
 #include "storage/storage_state.hpp"
+#include "support/json_append.hpp"
 
 namespace solvenar {
 namespace {
@@ -30,9 +31,16 @@ CommandResult get_user_settings(CommandCall& call) {
   const SessionCopy& session = call.session();
   auto settings = fellgrove::list_user_settings(store, session.user_id, session.master_key.span());
   if (!settings) return command_error(settings.error());
-  nlohmann::ordered_json reply = nlohmann::ordered_json::object();
-  for (const auto& [name, value] : *settings) reply[name] = value;
-  return reply;
+  // Written straight from the map, in its order, as a JSON value of it would be written.
+  std::string reply = "{";
+  for (const auto& [name, value] : *settings) {
+    if (reply.size() > 1) reply += ',';
+    fellgrove::json::append_json_string(reply, name);
+    reply += ':';
+    fellgrove::json::append_json_string(reply, value);
+  }
+  reply += '}';
+  return JsonText{std::move(reply)};
 }
 
 CommandResult update_user_setting(CommandCall& call) {

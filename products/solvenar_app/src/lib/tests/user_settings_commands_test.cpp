@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 
 #include "commands/settings/user_settings_commands.hpp"
@@ -81,6 +83,30 @@ TEST_F(UserSettings, AnUpdateIsReadBackAndLoggedUnderTheSettingsName) {
   EXPECT_EQ(lines[0].level, LogLevel::Info);
   EXPECT_TRUE(lines[0].message.starts_with("Backend: update user setting 'Theme' completed in ")) << lines[0].message;
   EXPECT_EQ(nlohmann::json::parse(call("get_user_settings", {{"sessionToken", token}}).body)["Theme"], "Dark");
+}
+
+// The reply text is the JSON writer's text of the name-to-value object, member for member and
+// escape for escape, whatever the stored values hold.
+TEST_F(UserSettings, TheReplyIsTheSettingsObjectAsTheJsonWriterWritesIt) {
+  const std::string values[] = {"plain", "quote \" backslash \\ slash /", "lines\n\r\ttab\b\f", "\x01\x1F\x7F",
+                                "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", std::string("nul \0 inside", 12), ""};
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    ASSERT_TRUE(call("update_user_setting", {{"sessionToken", token}, {"settingName", "Theme"}, {"settingValue", value}}).ok);
+    const Reply r = call("get_user_settings", {{"sessionToken", token}});
+    ASSERT_TRUE(r.ok) << r.body;
+    const auto parsed = nlohmann::ordered_json::parse(r.body);
+    EXPECT_EQ(parsed["Theme"], value);
+    // Names in ascending byte order, each once, as the map holds them.
+    nlohmann::ordered_json written = nlohmann::ordered_json::object();
+    std::vector<std::string> names;
+    for (const auto& [name, text] : parsed.items()) {
+      written[name] = text;
+      names.push_back(name);
+    }
+    EXPECT_TRUE(std::adjacent_find(names.begin(), names.end(), std::greater_equal<>()) == names.end());
+    EXPECT_EQ(r.body, written.dump());
+  }
 }
 
 TEST_F(UserSettings, FailuresAnswerTheirTextsAndOnlyRoadFailuresAfterTheArgumentsAreLogged) {

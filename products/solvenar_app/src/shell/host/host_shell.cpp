@@ -72,6 +72,7 @@ HostShell::HostShell(AppContext context, ListenAddress address, SetupServices se
       io_, address_.host, address_.port,
       [this](std::shared_ptr<HttpConnection> c, HttpRequest r) { handle(std::move(c), std::move(r)); },
       [this](const HttpRequest& r) { return screen(r); }, HttpServerLimits{}, HttpConnectionPlace::OwnThread);
+  listening_host_ = fmt::format("{}:{}", address_.host, port());
 }
 
 HostShell::~HostShell() {
@@ -115,7 +116,7 @@ void HostShell::serve() {
 }
 
 bool HostShell::host_allowed(const HttpRequest& request) const {
-  return request.header("host") == fmt::format("{}:{}", address_.host, port());
+  return request.header("host") == listening_host_;
 }
 
 // Everything the head tells: the Host header, the method for the path and the token. Runs before
@@ -157,6 +158,7 @@ void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest r
   }
   if (request.path == "/events") {
     connection->start_stream({{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-store"}});
+    ++open_streams_;
     asio::post(io_, [this, connection] { streams_.push_back(connection); });
     return;
   }
@@ -176,12 +178,13 @@ void HostShell::handle(std::shared_ptr<HttpConnection> connection, HttpRequest r
 }
 
 void HostShell::emit(std::string_view event, const nlohmann::ordered_json& payload) {
+  if (open_streams_.load() == 0) return;
   nlohmann::ordered_json message;
   message["event"] = event;
   message["payload"] = payload;
   std::string chunk = "data: " + message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n\n";
   asio::post(io_, [this, chunk = std::move(chunk)] {
-    std::erase_if(streams_, [](const auto& c) { return !c->open(); });
+    open_streams_ -= std::erase_if(streams_, [](const auto& c) { return !c->open(); });
     for (const auto& c : streams_) c->send_event(chunk);
   });
 }

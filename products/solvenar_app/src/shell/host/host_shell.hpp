@@ -13,6 +13,7 @@
 // event streams) runs on the calling thread; each connection runs on a thread of its own, and a
 // command runs on the thread of the connection that asked for it.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -83,10 +84,14 @@ class HostShell : public ShellHandle {
   ListenAddress address_;
   std::string token_;
   std::unique_ptr<HttpServer> server_;
+  std::string listening_host_;  // "HOST:PORT": the one Host header a request may carry
   StdoutUrlOpener opener_;
   asio::signal_set signals_;
   asio::steady_timer exit_timer_;
   std::vector<std::shared_ptr<HttpConnection>> streams_;  // loop thread only
+  // Streams begun and not yet dropped from `streams_`: while there are none, an event has no
+  // one to reach and is not written or handed to the loop.
+  std::atomic<std::size_t> open_streams_ = 0;
 };
 
 }  // namespace solvenar
