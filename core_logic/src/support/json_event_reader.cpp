@@ -100,8 +100,14 @@ Number read_number(const char* at, const char* end) {
   if (negative) ++at;
   if (at == end || !is_digit(*at)) return number;
   const char* const digits = at;
-  // A leading zero stands alone.
-  at = *at == '0' ? at + 1 : skip_digits(at, end);
+  // A leading zero stands alone. The digits are added up as they are passed (a longer number than
+  // fits is added up again below, with checks).
+  std::uint64_t magnitude = 0;
+  if (*at == '0') {
+    ++at;
+  } else {
+    for (; at != end && is_digit(*at); ++at) magnitude = magnitude * 10 + static_cast<unsigned>(*at - '0');
+  }
   const char* const digits_end = at;
   bool whole = true;
   if (at != end && *at == '.') {
@@ -120,11 +126,9 @@ Number read_number(const char* at, const char* end) {
   if (whole) {
     // Nineteen digits always fit in 64 bits; only a longer number is checked as it grows.
     constexpr std::ptrdiff_t kDigitsThatFit = 19;
-    std::uint64_t magnitude = 0;
     bool fits = true;
-    if (digits_end - digits <= kDigitsThatFit) {
-      for (const char* d = digits; d != digits_end; ++d) magnitude = magnitude * 10 + static_cast<unsigned>(*d - '0');
-    } else {
+    if (digits_end - digits > kDigitsThatFit) {
+      magnitude = 0;
       for (const char* d = digits; d != digits_end && fits; ++d) {
         fits = !__builtin_mul_overflow(magnitude, 10u, &magnitude) &&
                !__builtin_add_overflow(magnitude, static_cast<std::uint64_t>(*d - '0'), &magnitude);

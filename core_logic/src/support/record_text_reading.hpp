@@ -130,6 +130,16 @@ constexpr auto sorted_positions() {
 template <class R>
 inline constexpr auto kSortedPositions = sorted_positions<R>();
 
+// Whether a key read from the text is the field's: a short loop, cheaper for keys than a call to
+// memcmp.
+constexpr bool same_key(std::string_view field_key, std::string_view key) {
+  if (field_key.size() != key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (field_key[i] != key[i]) return false;
+  }
+  return true;
+}
+
 template <class R>
 int field_index_of(std::string_view key, int previous) {
   constexpr auto& fields = SchemaOf<R>::fields;
@@ -137,9 +147,11 @@ int field_index_of(std::string_view key, int previous) {
   // Replies mostly give their keys in the declared order or in sorted order: the key after the
   // last one read, in either order, is tried before the search.
   const std::size_t declared_next = static_cast<std::size_t>(previous + 1);
-  if (declared_next < fields.size() && fields[declared_next].key == key) return static_cast<int>(declared_next);
+  if (declared_next < fields.size() && same_key(fields[declared_next].key, key)) return static_cast<int>(declared_next);
   const std::size_t sorted_next = previous < 0 ? 0 : kSortedPositions<R>[static_cast<std::size_t>(previous)] + 1;
-  if (sorted_next < keys.size() && keys[sorted_next].key == key) return static_cast<int>(keys[sorted_next].index);
+  if (sorted_next < keys.size() && same_key(keys[sorted_next].key, key)) {
+    return static_cast<int>(keys[sorted_next].index);
+  }
   std::size_t low = 0, high = keys.size();
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
