@@ -26,6 +26,7 @@
 #include "security/local_accounts.hpp"
 #include "security/local_login.hpp"
 #include "security/security_state.hpp"
+#include "services/api_layer/http/http_client.hpp"
 #include "services/api_layer/journal_http_state.hpp"
 #include "security/member_credentials.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
@@ -86,7 +87,9 @@ inline size_t collect_body(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// Bare GETs with the partner sign-in header, on one reused handle.
+// Bare GETs with the partner sign-in header, on one reused handle, read as the program's HTTP
+// client reads a reply: HTTP/1.1 on a kept connection, through a receive buffer of its size, the
+// body appended to one text.
 class BareClient {
  public:
   BareClient() : easy_(curl_easy_init()) {
@@ -106,6 +109,8 @@ class BareClient {
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &collect_body);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, fellgrove::http::kReceiveBufferBytes);
     if (curl_easy_perform(easy_) != CURLE_OK) return std::nullopt;
     return body;
   }

@@ -1,7 +1,8 @@
 // The journey record reader on any bytes: the text read as JSON (depth-limited), then as each
 // kind of partner reply; every outcome is a record or a reading error. The same bytes read
 // straight from the text into each record must give the same outcome: the same record, or the
-// same error text.
+// same error text. And the fast reader of JSON events must give nlohmann's reader's events for
+// every text that it reads, and read none that that reader refuses.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "journey/records/record_codec.hpp"
 #include "journey/records/resource_records.hpp"
 #include "journey/records/week_records.hpp"
+#include "support/json_event_log.hpp"
+#include "support/json_event_reader.hpp"
 #include "support/json_text.hpp"
 #include "support/record_text_reading.hpp"
 
@@ -42,10 +45,18 @@ void read_as(std::string_view text, const std::expected<nlohmann::json, std::str
   if (outcome_text<R>(fellgrove::records::read_record_text<R>(text)) != outcome_text<R>(by_value)) std::abort();
 }
 
+void read_events(std::string_view text) {
+  fellgrove::testing::JsonEventLog ours;
+  if (!fellgrove::json::read_json_events(text, ours)) return;
+  fellgrove::testing::JsonEventLog theirs;
+  if (!fellgrove::testing::nlohmann_json_events(text, theirs) || ours.lines != theirs.lines) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  read_events(text);
   const auto value = fellgrove::json::parse_outside_json(text);
   using namespace fellgrove::journey;
   read_as<WordpressJourneyFeedDto>(text, value);

@@ -1,26 +1,14 @@
 #include "support/json_append.hpp"
 
-#include <array>
 #include <charconv>
 #include <string>
 
+#include "support/json_string_runs.hpp"
 #include "support/utf8.hpp"
 
 namespace fellgrove::json {
 
 namespace {
-
-// What the writer does at each byte: copy it, escape it, or (past ASCII) check the UTF-8 first.
-enum class ByteKind : unsigned char { Copied, Escaped, PastAscii };
-
-constexpr std::array<ByteKind, 256> kByteKinds = [] {
-  std::array<ByteKind, 256> kinds{};
-  for (int byte = 0; byte < 256; ++byte) {
-    if (byte < 0x20 || byte == '"' || byte == '\\') kinds[byte] = ByteKind::Escaped;
-    if (byte >= 0x80) kinds[byte] = ByteKind::PastAscii;
-  }
-  return kinds;
-}();
 
 void append_escape(std::string& out, unsigned char byte) {
   switch (byte) {
@@ -41,29 +29,32 @@ void append_escape(std::string& out, unsigned char byte) {
 // Writes `text` escaped, invalid UTF-8 repaired. The UTF-8 check starts at the first byte past
 // ASCII (what comes before it is valid whatever it is), so a plain ASCII text is read once.
 void append_escaped(std::string& out, std::string_view text) {
-  std::size_t run_start = 0;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* run = begin;
   bool checked = false;  // the text is valid UTF-8
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const ByteKind kind = kByteKinds[byte];
-    if (kind == ByteKind::Copied) continue;
-    if (kind == ByteKind::PastAscii) {
-      if (checked) continue;
-      if (!utf8::is_valid(text.substr(i))) {
-        out.append(text.data() + run_start, i - run_start);
-        std::string repaired;
-        for (std::size_t pos = i; pos < text.size();) utf8::append(repaired, utf8::next(text, pos));
-        append_escaped(out, repaired);
-        return;
+  for (const char* at = plain_run_end(begin, end); at != end; at = plain_run_end(at, end)) {
+    const auto byte = static_cast<unsigned char>(*at);
+    if (byte >= 0x80) {
+      if (!checked) {
+        const std::size_t i = static_cast<std::size_t>(at - begin);
+        if (!utf8::is_valid(text.substr(i))) {
+          out.append(run, at);
+          std::string repaired;
+          for (std::size_t pos = i; pos < text.size();) utf8::append(repaired, utf8::next(text, pos));
+          append_escaped(out, repaired);
+          return;
+        }
+        checked = true;
       }
-      checked = true;
+      ++at;
       continue;
     }
-    out.append(text.data() + run_start, i - run_start);
+    out.append(run, at);
     append_escape(out, byte);
-    run_start = i + 1;
+    run = ++at;
   }
-  out.append(text.data() + run_start, text.size() - run_start);
+  out.append(run, end);
 }
 
 }  // namespace

@@ -25,20 +25,7 @@ std::string without_exception_prefix(std::string_view what) {
   return utf8::lossy(what);
 }
 
-// Bytes that a decoded value takes beside its text, after the allocations of nlohmann's values
-// with the standard containers on a 64-bit system: every value is a 16-byte slot, a member lives
-// in a map node with its key, and containers and longer strings each add a heap block. A slot
-// in an array counts double for the room a growing vector keeps.
-constexpr std::size_t kArraySlotBytes = 32;
-constexpr std::size_t kMemberNodeBytes = 96;
-constexpr std::size_t kObjectBytes = 64;
-constexpr std::size_t kArrayBytes = 32;
-constexpr std::size_t kStringBytes = 48;
-constexpr std::size_t kShortStringBytes = 15;  // kept inside the string itself
-
-std::size_t text_heap_bytes(std::size_t length) {
-  return length <= kShortStringBytes ? 0 : (length + 1 + 8 + 15) / 16 * 16;
-}
+using namespace decoded_cost;
 
 // What one pass over a text tells, outside its strings: how deep its arrays and objects nest
 // (the pass stops early once past `depth_limit`, so a hostile text costs one pass at most), and
@@ -85,43 +72,30 @@ TextShape text_shape(std::string_view text, std::size_t depth_limit) {
 // Adds up the estimate while nlohmann's reader walks the text; a false return stops it.
 class CostCounter : public nlohmann::json_sax<nlohmann::json> {
  public:
-  explicit CostCounter(std::size_t limit) : limit_(limit) {}
-  std::size_t cost() const { return cost_; }
+  explicit CostCounter(std::size_t limit) : cost_(limit) {}
+  std::size_t cost() const { return cost_.cost(); }
 
-  bool null() override { return value(0); }
-  bool boolean(bool) override { return value(0); }
-  bool number_integer(number_integer_t) override { return value(0); }
-  bool number_unsigned(number_unsigned_t) override { return value(0); }
-  bool number_float(number_float_t, const string_t&) override { return value(0); }
-  bool string(string_t& text) override { return value(kStringBytes + text_heap_bytes(text.size())); }
-  bool binary(binary_t& bytes) override { return value(kStringBytes + bytes.size()); }
-  bool start_object(std::size_t) override { return open(kObjectBytes, false); }
-  bool key(string_t& name) override { return add(kMemberNodeBytes + text_heap_bytes(name.size())); }
+  bool null() override { return cost_.scalar(); }
+  bool boolean(bool) override { return cost_.scalar(); }
+  bool number_integer(number_integer_t) override { return cost_.scalar(); }
+  bool number_unsigned(number_unsigned_t) override { return cost_.scalar(); }
+  bool number_float(number_float_t, const string_t&) override { return cost_.scalar(); }
+  bool string(string_t& text) override { return cost_.string(text.size()); }
+  bool binary(binary_t&) override { return false; }  // never in JSON text
+  bool start_object(std::size_t) override { return cost_.open(false); }
+  bool key(string_t& name) override { return cost_.key(name.size()); }
   bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open(kArrayBytes, true); }
+  bool start_array(std::size_t) override { return cost_.open(true); }
   bool end_array() override { return close(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
-  bool add(std::size_t bytes) {
-    cost_ += bytes;
-    return cost_ <= limit_;
-  }
-  // A value in an array takes a slot there; in an object the member's node holds it.
-  bool value(std::size_t bytes) { return add(bytes + (in_array_.empty() || in_array_.back() ? kArraySlotBytes : 0)); }
-  bool open(std::size_t bytes, bool array) {
-    const bool ok = value(bytes);
-    in_array_.push_back(array);
-    return ok;
-  }
   bool close() {
-    if (!in_array_.empty()) in_array_.pop_back();
+    cost_.close();
     return true;
   }
 
-  std::size_t limit_;
-  std::size_t cost_ = 0;
-  std::vector<bool> in_array_;
+  DecodedCost cost_;
 };
 
 // The most that a byte of text adds to the estimate: an empty object in an array, "{},", takes a
@@ -173,6 +147,10 @@ std::string json_cost_error(std::size_t text_bytes) {
   return fmt::format("more values than a text of {} bytes may hold", text_bytes);
 }
 
+std::size_t outside_json_cost_budget(std::size_t text_bytes) {
+  return kOutsideJsonCostAllowance + kOutsideJsonCostPerByte * text_bytes;
+}
+
 std::size_t json_decoded_cost(std::string_view text, std::size_t limit) {
   CostCounter counter(limit);
   nlohmann::json::sax_parse(text.begin(), text.end(), &counter, nlohmann::json::input_format_t::json, true, false);
@@ -221,7 +199,7 @@ std::optional<std::string> outside_json_refusal(std::string_view text, std::size
   if (const auto at = text.find('\0'); at != std::string_view::npos) return nul_byte_error(at);
   // Only a text whose values could cost more than its budget is counted first, building nothing;
   // the values of a smaller one cannot.
-  const std::size_t budget = kOutsideJsonCostAllowance + kOutsideJsonCostPerByte * text.size();
+  const std::size_t budget = outside_json_cost_budget(text.size());
   if (may_cost_more(text.size(), budget)) {
     // The nesting is checked first, so the counting pass never meets a deep text; the pass runs
     // only when the bound of one scan leaves it in doubt.

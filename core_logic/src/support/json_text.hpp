@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -45,11 +46,69 @@ inline constexpr std::size_t kOutsideJsonCostPerByte = 16;
 // more than its budget.
 std::string json_cost_error(std::size_t text_bytes);
 
+// What the values of a text of `text_bytes` bytes from outside may cost: kOutsideJsonCostAllowance
+// plus kOutsideJsonCostPerByte per byte.
+std::size_t outside_json_cost_budget(std::size_t text_bytes);
+
 // An estimate of the memory, in bytes, that the values of one JSON text take once decoded, from
 // one pass over the text that builds nothing; the pass stops as soon as the estimate passes
 // `limit` (and then returns more than `limit`). A text that is not JSON gives its estimate up to
 // the error.
 std::size_t json_decoded_cost(std::string_view text, std::size_t limit);
+
+namespace decoded_cost {
+
+// Bytes that a decoded value takes beside its text, after the allocations of nlohmann's values
+// with the standard containers on a 64-bit system: every value is a 16-byte slot, a member lives
+// in a map node with its key, and containers and longer strings each add a heap block. A slot
+// in an array counts double for the room a growing vector keeps.
+inline constexpr std::size_t kArraySlotBytes = 32;
+inline constexpr std::size_t kMemberNodeBytes = 96;
+inline constexpr std::size_t kObjectBytes = 64;
+inline constexpr std::size_t kArrayBytes = 32;
+inline constexpr std::size_t kStringBytes = 48;
+inline constexpr std::size_t kShortStringBytes = 15;  // kept inside the string itself
+
+constexpr std::size_t text_heap_bytes(std::size_t length) {
+  return length <= kShortStringBytes ? 0 : (length + 1 + 8 + 15) / 16 * 16;
+}
+
+}  // namespace decoded_cost
+
+// The same estimate added up by any reader of a text, from the events it reads in order (a
+// scalar, a string, a member name, the opening and closing of an array or object); each call
+// tells whether the estimate is still within `limit`. Not shared between threads.
+class DecodedCost {
+ public:
+  explicit DecodedCost(std::size_t limit) : limit_(limit) {}
+  std::size_t cost() const { return cost_; }
+
+  bool scalar() { return value(0); }
+  bool string(std::size_t size) { return value(decoded_cost::kStringBytes + decoded_cost::text_heap_bytes(size)); }
+  bool key(std::size_t size) { return add(decoded_cost::kMemberNodeBytes + decoded_cost::text_heap_bytes(size)); }
+  bool open(bool array) {
+    const bool within = value(array ? decoded_cost::kArrayBytes : decoded_cost::kObjectBytes);
+    in_array_.push_back(array);
+    return within;
+  }
+  void close() {
+    if (!in_array_.empty()) in_array_.pop_back();
+  }
+
+ private:
+  bool add(std::size_t bytes) {
+    cost_ += bytes;
+    return cost_ <= limit_;
+  }
+  // A value in an array takes a slot there; in an object the member's node holds it.
+  bool value(std::size_t bytes) {
+    return add(bytes + (in_array_.empty() || in_array_.back() ? decoded_cost::kArraySlotBytes : 0));
+  }
+
+  std::size_t limit_;
+  std::size_t cost_ = 0;
+  std::vector<bool> in_array_;  // for each open container: whether it is an array
+};
 
 // Parses one JSON text, the whole of it; the error is a short description ("syntax error while parsing value -
 // invalid literal; last read: 'x'", "nesting deeper than 128 levels").

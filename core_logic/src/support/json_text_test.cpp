@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/json_event_reader.hpp"
 #include "support/utf8.hpp"
 
 namespace fellgrove::json {
@@ -158,6 +159,46 @@ TEST(JsonDecodedCost, StopsCountingOnceTheLimitIsPassed) {
   const std::size_t stopped = json_decoded_cost(text, 1000);
   EXPECT_GT(stopped, 1000u);
   EXPECT_LT(stopped, 2000u);
+}
+
+// The estimate that a reader adds up from its own events, as the direct reading of a record
+// does, is the counting pass's, for texts of every shape.
+TEST(JsonDecodedCost, AddedUpFromAnotherReadersEventsIsTheSame) {
+  struct Tally {
+    DecodedCost cost{SIZE_MAX};
+    bool null() { return cost.scalar(); }
+    bool boolean(bool) { return cost.scalar(); }
+    bool number_integer(std::int64_t) { return cost.scalar(); }
+    bool number_unsigned(std::uint64_t) { return cost.scalar(); }
+    bool number_float(double, const std::string&) { return cost.scalar(); }
+    bool string(std::string& text) { return cost.string(text.size()); }
+    bool start_object(std::size_t) { return cost.open(false); }
+    bool key(std::string& name) { return cost.key(name.size()); }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return cost.open(true); }
+    bool end_array() { return close(); }
+    bool close() {
+      cost.close();
+      return true;
+    }
+  };
+  const std::string texts[] = {
+      "0", "\"a string longer than the fifteen bytes kept inline\"", array_of("{}", 1000),
+      R"({"a":[1,2.5,true,null,{"b":"c","a long member name past fifteen":[[],{}]}],"d":{"e":"\u00e9"}})",
+      array_of(R"({"k":"v","n":[1]})", 50)};
+  for (const auto& text : texts) {
+    Tally tally;
+    ASSERT_TRUE(read_json_events(text, tally)) << text;
+    EXPECT_EQ(tally.cost.cost(), json_decoded_cost(text, SIZE_MAX)) << text;
+  }
+}
+
+TEST(JsonDecodedCost, TellsOnceTheLimitIsPassed) {
+  DecodedCost cost(100);
+  EXPECT_TRUE(cost.open(true));
+  EXPECT_TRUE(cost.scalar());
+  EXPECT_FALSE(cost.string(200));
+  EXPECT_GT(cost.cost(), 100u);
 }
 
 }  // namespace

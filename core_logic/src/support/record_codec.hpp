@@ -367,18 +367,49 @@ std::size_t record_text_capacity(std::size_t size);
 
 namespace detail {
 
+// The text before each field's value, `{"key":` for the first and `,"key":` for the others, all
+// in one array (keys are plain ASCII letters), so a field's key is written in one piece.
+template <class R>
+struct FieldPrefixes {
+  static constexpr std::size_t kCount = SchemaOf<R>::fields.size();
+  static constexpr std::size_t kBytes = [] {
+    std::size_t bytes = 0;
+    for (const auto& field : SchemaOf<R>::fields) bytes += field.key.size() + 4;
+    return bytes;
+  }();
+  std::array<char, kBytes> text{};
+  std::array<std::size_t, kCount + 1> starts{};
+
+  constexpr FieldPrefixes() {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      starts[i] = at;
+      text[at++] = i == 0 ? '{' : ',';
+      text[at++] = '"';
+      for (char c : SchemaOf<R>::fields[i].key) text[at++] = c;
+      text[at++] = '"';
+      text[at++] = ':';
+    }
+    starts[kCount] = at;
+  }
+  std::string_view of(std::size_t i) const { return {text.data() + starts[i], starts[i + 1] - starts[i]}; }
+};
+
+template <class R>
+inline constexpr FieldPrefixes<R> kFieldPrefixes{};
+
 template <class R>
 void write_record(std::string& out, const R& record) {
   constexpr auto& fields = SchemaOf<R>::fields;
-  out += '{';
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i != 0) out += ',';
-    out += '"';
-    out += fields[i].key;  // keys are plain ASCII letters
-    out += "\":";
-    fields[i].write(record, out);
+  if constexpr (fields.size() == 0) {
+    out += "{}";
+  } else {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      out += kFieldPrefixes<R>.of(i);
+      fields[i].write(record, out);
+    }
+    out += '}';
   }
-  out += '}';
 }
 
 template <class R>

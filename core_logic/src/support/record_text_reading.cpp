@@ -1,9 +1,12 @@
 #include "support/record_text_reading.hpp"
 
+#include "support/json_event_reader.hpp"
+
 namespace fellgrove::records {
 
-TextReading::TextReading(void* root, bool (*accept_root)(void*, TextValue&, TextReading&), std::size_t max_depth)
-    : max_depth_(max_depth) {
+TextReading::TextReading(void* root, bool (*accept_root)(void*, TextValue&, TextReading&), std::size_t max_depth,
+                         std::size_t cost_limit)
+    : max_depth_(max_depth), cost_(cost_limit) {
   frames_.reserve(16);
   frames_.push_back({.kind = Frame::Kind::Root, .target = root, .accept_root = accept_root});
 }
@@ -45,13 +48,14 @@ bool TextReading::value(TextValue& value) {
 }
 
 bool TextReading::open(TextValue::Kind kind) {
-  if (++depth_ > max_depth_) return false;
+  if (++depth_ > max_depth_ || !cost_.open(kind == TextValue::Kind::ArrayStart)) return false;
   TextValue opened{.kind = kind};
   return value(opened);
 }
 
 bool TextReading::close() {
   --depth_;
+  cost_.close();
   Frame& frame = frames_.back();
   switch (frame.kind) {
     case Frame::Kind::Skip:
@@ -72,36 +76,40 @@ bool TextReading::close() {
 }
 
 bool TextReading::null() {
+  if (!cost_.scalar()) return false;
   TextValue v{.kind = TextValue::Kind::Null};
   return value(v);
 }
 
 bool TextReading::boolean(bool flag) {
+  if (!cost_.scalar()) return false;
   TextValue v{.kind = TextValue::Kind::Boolean, .flag = flag};
   return value(v);
 }
 
 bool TextReading::number_integer(std::int64_t number) {
+  if (!cost_.scalar()) return false;
   TextValue v{.kind = TextValue::Kind::Integer, .integer = number};
   return value(v);
 }
 
 bool TextReading::number_unsigned(std::uint64_t number) {
+  if (!cost_.scalar()) return false;
   TextValue v{.kind = TextValue::Kind::Unsigned, .unsigned_integer = number};
   return value(v);
 }
 
 bool TextReading::number_float(double, const std::string&) {
+  if (!cost_.scalar()) return false;
   TextValue v{.kind = TextValue::Kind::Float};
   return value(v);
 }
 
 bool TextReading::string(std::string& text) {
+  if (!cost_.string(text.size())) return false;
   TextValue v{.kind = TextValue::Kind::String, .text = &text};
   return value(v);
 }
-
-bool TextReading::binary(nlohmann::json::binary_t&) { return false; }  // never in JSON text
 
 bool TextReading::start_object(std::size_t) { return open(TextValue::Kind::ObjectStart); }
 
@@ -112,23 +120,22 @@ bool TextReading::end_object() { return close(); }
 bool TextReading::end_array() { return close(); }
 
 bool TextReading::key(std::string& name) {
+  if (!cost_.key(name.size())) return false;
   Frame& frame = frames_.back();
   if (frame.kind != Frame::Kind::Record) return true;  // inside a skipped value
-  frame.pending = frame.record->field_index(name);
+  frame.pending = frame.record->field_index(name, frame.last_field);
   if (frame.pending < 0) return true;
+  frame.last_field = frame.pending;
   const std::uint64_t bit = std::uint64_t{1} << frame.pending;
   if (frame.seen & bit) return false;  // given twice: the value reader's last-one-wins rule decides
   frame.seen |= bit;
   return true;
 }
 
-bool TextReading::parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
 bool read_text_directly(std::string_view text, std::size_t max_depth, void* root,
                         bool (*accept_root)(void*, TextValue&, TextReading&)) {
-  TextReading reading(root, accept_root, max_depth);
-  return nlohmann::json::sax_parse(text.begin(), text.end(), &reading, nlohmann::json::input_format_t::json, true,
-                                   false);
+  TextReading reading(root, accept_root, max_depth, json::outside_json_cost_budget(text.size()));
+  return json::read_json_events(text, reading);
 }
 
 }  // namespace fellgrove::records

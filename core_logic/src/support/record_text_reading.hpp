@@ -1,7 +1,8 @@
 #pragma once
 // Reading a record straight from a JSON text from outside, without building the JSON value: one
-// pass of nlohmann's reader whose events go into the record through the same field tables that
-// the value reader walks (keys, presence rules, kinds, lenient texts).
+// pass of the engine's fast JSON reader (support/json_event_reader.hpp, which gives nlohmann's
+// events) whose events go into the record through the same field tables that the value reader
+// walks (keys, presence rules, kinds, lenient texts).
 //
 // The direct pass settles the usual reply, a JSON object whose known keys each come once with
 // values of their declared kinds. Whatever it cannot settle exactly as the value reader would,
@@ -10,10 +11,13 @@
 // given twice (the last one wins there), a record given as an array. So the outcome, the record
 // or the error with its text, is the same by either road; only a failure pays for two readings.
 // The refusals of a text from outside (`outside_json_refusal`: a NUL byte, nesting, the cost
-// budget) come first, as for the value.
+// budget) hold as for the value: the direct pass settles no text that they refuse (it reads no
+// NUL byte, and counts the nesting and the values' cost as it goes, giving up past either), so
+// such a text reaches the value reader, which refuses it before reading.
 //
 // Pure functions of their arguments; safe from any thread.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -47,7 +51,8 @@ struct TextValue {
 // How the direct pass fills a record or a list whose object or array it is inside, without
 // knowing its type.
 struct RecordFilling {
-  int (*field_index)(std::string_view key);  // -1 for a key the record does not read
+  // -1 for a key the record does not read; `previous` is the field of the last key it read, or -1.
+  int (*field_index)(std::string_view key, int previous);
   bool (*accept_field)(void* record, int index, TextValue& value, TextReading& reading);
   bool (*finish)(void* record, std::uint64_t seen);  // false: a required key is missing
 };
@@ -59,27 +64,27 @@ struct ListFilling {
 // open object or array on the way down is a frame. A false return stops the pass unsettled.
 class TextReading {
  public:
-  TextReading(void* root, bool (*accept_root)(void*, TextValue&, TextReading&), std::size_t max_depth);
+  // `cost_limit`: what the values of the text may cost, as `json::DecodedCost` counts it.
+  TextReading(void* root, bool (*accept_root)(void*, TextValue&, TextReading&), std::size_t max_depth,
+              std::size_t cost_limit);
 
   // Called by the accept functions when a value opens: the object or array is read into this.
   bool enter_record(void* record, const RecordFilling& filling);
   bool enter_list(void* list, const ListFilling& filling);
   bool skip_container();  // a lenient text's array or object: read and dropped
 
-  // nlohmann's SAX interface.
+  // The reader's events (nlohmann's SAX interface).
   bool null();
   bool boolean(bool value);
   bool number_integer(std::int64_t value);
   bool number_unsigned(std::uint64_t value);
   bool number_float(double value, const std::string& text);
   bool string(std::string& value);
-  bool binary(nlohmann::json::binary_t& value);
   bool start_object(std::size_t elements);
   bool key(std::string& name);
   bool end_object();
   bool start_array(std::size_t elements);
   bool end_array();
-  bool parse_error(std::size_t position, const std::string& last_token, const nlohmann::detail::exception& error);
 
  private:
   struct Frame {
@@ -90,6 +95,7 @@ class TextReading {
     bool (*accept_root)(void*, TextValue&, TextReading&) = nullptr;
     std::uint64_t seen = 0;
     int pending = -1;           // a record's field whose value comes next; -1: one to skip
+    int last_field = -1;        // the record's field of the last key it read
     std::size_t skip_depth = 0;  // open arrays and objects inside a skipped value
   };
 
@@ -100,6 +106,7 @@ class TextReading {
   std::vector<Frame> frames_;
   std::size_t depth_ = 0;
   std::size_t max_depth_;
+  json::DecodedCost cost_;
 };
 
 // Runs one direct pass over `text` into `root`; true when it settled the whole text.
@@ -111,9 +118,40 @@ bool accept_value(T& out, TextValue& value, TextReading& reading);
 
 namespace detail {
 
+// Where each field's key stands among the record's sorted keys.
 template <class R>
-int field_index_of(std::string_view key) {
+constexpr auto sorted_positions() {
   constexpr auto& keys = kSortedKeys<R>;
+  std::array<std::size_t, keys.size()> positions{};
+  for (std::size_t i = 0; i < keys.size(); ++i) positions[keys[i].index] = i;
+  return positions;
+}
+
+template <class R>
+inline constexpr auto kSortedPositions = sorted_positions<R>();
+
+// Whether a key read from the text is the field's: a short loop, cheaper for keys than a call to
+// memcmp.
+constexpr bool same_key(std::string_view field_key, std::string_view key) {
+  if (field_key.size() != key.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (field_key[i] != key[i]) return false;
+  }
+  return true;
+}
+
+template <class R>
+int field_index_of(std::string_view key, int previous) {
+  constexpr auto& fields = SchemaOf<R>::fields;
+  constexpr auto& keys = kSortedKeys<R>;
+  // Replies mostly give their keys in the declared order or in sorted order: the key after the
+  // last one read, in either order, is tried before the search.
+  const std::size_t declared_next = static_cast<std::size_t>(previous + 1);
+  if (declared_next < fields.size() && same_key(fields[declared_next].key, key)) return static_cast<int>(declared_next);
+  const std::size_t sorted_next = previous < 0 ? 0 : kSortedPositions<R>[static_cast<std::size_t>(previous)] + 1;
+  if (sorted_next < keys.size() && same_key(keys[sorted_next].key, key)) {
+    return static_cast<int>(keys[sorted_next].index);
+  }
   std::size_t low = 0, high = keys.size();
   while (low < high) {
     const std::size_t mid = (low + high) / 2;
@@ -228,7 +266,6 @@ bool accept_value(T& out, TextValue& value, TextReading& reading) {
 // value reader then has the last word). For tests and for `read_record_text`.
 template <ReadableRecord R>
 std::optional<R> read_record_text_directly(std::string_view text, std::size_t max_depth = json::kOutsideJsonMaxDepth) {
-  if (json::outside_json_refusal(text, max_depth)) return std::nullopt;
   R record{};
   if (!read_text_directly(text, max_depth, &record, &detail::accept_root<R>)) return std::nullopt;
   return record;

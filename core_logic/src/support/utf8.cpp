@@ -39,6 +39,11 @@ std::size_t decode_one(std::string_view text, std::size_t pos, char32_t& out) {
 
 }  // namespace
 
+std::size_t sequence_length(std::string_view text, std::size_t pos) {
+  char32_t cp = 0;
+  return decode_one(text, pos, cp);
+}
+
 bool is_valid(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {

@@ -13,6 +13,9 @@ namespace fellgrove::utf8 {
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
 bool is_valid(std::string_view text);
 
+// The length in bytes of the well-formed sequence that starts at `pos`; 0 when none starts there.
+std::size_t sequence_length(std::string_view text, std::size_t pos);
+
 // The scalar values of `text`, or nothing when it is not valid UTF-8.
 std::optional<std::u32string> decode(std::string_view text);
 

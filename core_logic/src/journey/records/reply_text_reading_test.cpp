@@ -62,6 +62,14 @@ std::string deep_bad_feed() {
 
 std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+// An array of `count` empty objects, which costs more to hold as values than the text's budget
+// allows once it is large.
+std::string empty_objects(std::size_t count) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "{}" : ",{}";
+  return text + "]";
+}
+
 // One outcome as a text: the record written back, or which error with its text.
 template <class R>
 std::string outcome_text(const std::expected<records::RecordReading<R>, std::string>& outcome) {
@@ -119,6 +127,7 @@ TEST(ReplyTextReading, TheFeedReadsAsItsJsonValueReads) {
       {"nesting at the limit under an unknown key", feed(good, R"(,"deep":)" + nested_arrays(127)), true},
       {"nesting past the limit", feed(good, R"(,"deep":)" + nested_arrays(128)), false},
       {"nesting far past the limit", "{\"a\":" + nested_arrays(5000) + "}", false},
+      {"values past the cost budget under an unknown key", feed(good, R"(,"x":)" + empty_objects(1u << 20)), false},
       {"a string where a list belongs", R"({"items":"none"})", false},
       {"null where a list belongs", R"({"items":null})", false},
       {"a text where an i64 belongs", feed(item(R"(,"createdAt":"5")")), false},

@@ -16,7 +16,16 @@
 namespace solvenar {
 
 std::string Reply::envelope() const {
-  if (ok) return "{\"ok\":true,\"value\":" + body + "}";
+  if (ok) {
+    // One buffer of the final size: a reply of megabytes is copied once.
+    constexpr std::string_view head = "{\"ok\":true,\"value\":";
+    std::string text;
+    text.reserve(head.size() + body.size() + 1);
+    text += head;
+    text += body;
+    text += '}';
+    return text;
+  }
   nlohmann::json error = body;
   return "{\"ok\":false,\"error\":" + error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}";
 }

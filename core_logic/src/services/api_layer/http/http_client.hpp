@@ -90,6 +90,8 @@ inline constexpr int kMaxRedirects = 20;
 inline constexpr std::string_view kConnectionLostText = "the connection closed before a response arrived";
 // What is kept of the body of a reply that is not 2xx (1 MiB); the rest is never read.
 inline constexpr std::size_t kKeptErrorBodyBytes = 1'048'576;
+// The size of curl's receive buffer for each transfer: a large reply arrives in few pieces.
+inline constexpr long kReceiveBufferBytes = 256L * 1024L;
 
 // Pooled: any connection of the pool to the origin, or a new one. Fresh: a new connection for
 // every hop of the request (kept in the pool afterwards), for a request that is sent again.
