@@ -1,7 +1,8 @@
 #pragma once
 // Reading chosen members of an attribute envelope's payload straight from the envelope's JSON
-// text, in one pass and without building a document: a listing opens many records and keeps a
-// few members of each, and a document built for that would be thrown away at once.
+// text, in one pass of the engine's JSON event reader and without building a document: a listing
+// opens many records and keeps a few members of each, and a document built for that would be
+// thrown away at once. The few texts that reader leaves are parsed.
 //
 // The answer is the one that a full parse of the text (json::parse_json, with its nesting limit)
 // and `envelope_payload` give: the payload is the "it" member of the envelope (the last one when
