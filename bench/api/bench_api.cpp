@@ -1,20 +1,28 @@
 // Building and sending one partner-shaped request through the API layer's request builder and
-// the shared HTTP client, against a bare libcurl request to the same loopback server, in the same
-// run. The interesting figure is the ratio of the two. The calls run as a command does: a
-// coroutine on an event loop, here the benchmark's own thread, that awaits its transfer.
+// the shared HTTP client, and whole calls with their two records written to a store on the disk,
+// against a bare libcurl request to the same loopback server with its reply read as JSON, in the
+// same run. The interesting figures are the ratios to the bare request, printed at the end. The
+// calls run as a command does: a coroutine on an event loop, here the benchmark's own thread,
+// that awaits its transfer.
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+
+#include <sys/vfs.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "common/run_times_reporter.hpp"
 #include "support/loopback_http_server.hpp"
 #include "services/api_layer/calls/api_call.hpp"
 #include "services/api_layer/calls/request_builder.hpp"
@@ -109,7 +117,10 @@ void BM_BareLibcurl(benchmark::State& state) {
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("request failed");
-    benchmark::DoNotOptimize(body);
+    // The call decodes its reply, so the bare request does too.
+    auto reply = nlohmann::json::parse(body, nullptr, false);
+    if (reply.is_discarded()) state.SkipWithError("reply is not JSON");
+    benchmark::DoNotOptimize(reply);
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(easy);
@@ -144,6 +155,15 @@ std::filesystem::path record_store_root(bool in_memory) {
   return std::filesystem::current_path();
 }
 
+// A folder in memory (tmpfs, ramfs) would leave the disk out of the "on disk" figure.
+bool lies_in_memory(const std::filesystem::path& folder) {
+  constexpr long kTmpfsMagic = 0x01021994;
+  constexpr long kRamfsMagic = 0x858458f6;
+  struct statfs info {};
+  if (::statfs(folder.c_str(), &info) != 0) return false;
+  return info.f_type == kTmpfsMagic || info.f_type == kRamfsMagic;
+}
+
 // One store of each kind for the whole run: opening one on the disk takes seconds.
 fellgrove::testing::TempStore& record_store(bool in_memory) {
   static fellgrove::testing::TempStore on_disk(record_store_root(false));
@@ -152,7 +172,12 @@ fellgrove::testing::TempStore& record_store(bool in_memory) {
 }
 
 void BM_ApiLayerWholeCall(benchmark::State& state) {
-  api::StoreApiCallRecordSink sink(record_store(state.range(0) == 1).storage());
+  const bool in_memory = state.range(0) == 1;
+  if (!in_memory && lies_in_memory(record_store_root(false))) {
+    state.SkipWithError("the store's folder lies in memory: run from a folder on the disk or set FELLGROVE_BENCH_DIR");
+    return;
+  }
+  api::StoreApiCallRecordSink sink(record_store(in_memory).storage());
   run_whole_calls(state, sink);
 }
 BENCHMARK(BM_ApiLayerWholeCall)->ArgName("in_memory")->Arg(0)->Arg(1)->UseRealTime();
@@ -172,6 +197,24 @@ void BM_ApiLayerWholeCallRecordsDropped(benchmark::State& state) {
 }
 BENCHMARK(BM_ApiLayerWholeCallRecordsDropped)->UseRealTime();
 
+// Prints the usual table, then each call's time beside the bare request's and their ratio: the
+// fastest repetition of each and the median one, when run with --benchmark_repetitions.
+class RatioReporter : public bench_common::RunTimesReporter {
+ public:
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto bare = times().find("BM_BareLibcurl");
+    if (bare == times().end()) return;
+    print_ratio_head("call", "call", "bare");
+    for (const char* name : {"BM_ApiLayerWholeCall/in_memory:0", "BM_ApiLayerWholeCall/in_memory:1",
+                             "BM_ApiLayerWholeCallRecordsDropped", "BM_ApiLayerBuildAndSend"}) {
+      auto call = times().find(name);
+      if (call == times().end()) continue;
+      print_ratio_row(name, call->second, bare->second);
+    }
+  }
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return bench_common::run_benchmarks_with<RatioReporter>(argc, argv); }

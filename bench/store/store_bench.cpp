@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/run_times_reporter.hpp"
 #include "element/element_type_registry.hpp"
 #include "storage/storage_state.hpp"
 
@@ -411,54 +412,24 @@ void BM_RawMetaSearchJsonExtract(benchmark::State& state) {
 }
 BENCHMARK(BM_RawMetaSearchJsonExtract)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then store / raw for every pair: the fastest repetition of each (the
-// least disturbed by whatever else the machine runs) and the median one, when run with
-// --benchmark_repetitions.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Prints the usual table, then store / raw for every pair: the fastest repetition of each and the
+// median one, when run with --benchmark_repetitions.
+class RatioReporter : public bench_common::RunTimesReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        std::string name = run.run_name.function_name;
-        if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-        times_[name].push_back(seconds);
-      }
-    }
-  }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    fmt::print("\n{:<32} {:>22} {:>22} {:>16}\n", "store benchmark", "store min / median", "raw min / median",
-               "ratio min / med");
-    for (auto& [name, seconds] : times_) {
+    print_ratio_head("store benchmark", "store", "raw");
+    for (const auto& [name, seconds] : times()) {
       if (name.rfind("BM_Raw", 0) == 0) continue;
       std::string raw_name = "BM_Raw" + name.substr(3);
       if (name.rfind("BM_CachedGetById", 0) == 0) raw_name = "BM_RawGetById" + name.substr(16);
-      auto raw = times_.find(raw_name);
-      if (raw == times_.end()) continue;
-      const double store_min = min_of(seconds), store_median = median_of(seconds);
-      const double raw_min = min_of(raw->second), raw_median = median_of(raw->second);
-      fmt::print("{:<32} {:>9.3f} / {:>9.3f} us {:>9.3f} / {:>9.3f} us {:>6.2f} / {:>5.2f}x\n", name, store_min * 1e6,
-                 store_median * 1e6, raw_min * 1e6, raw_median * 1e6, store_min / raw_min, store_median / raw_median);
+      auto raw = times().find(raw_name);
+      if (raw == times().end()) continue;
+      print_ratio_row(name, seconds, raw->second);
     }
   }
-
- private:
-  static double min_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-  static double median_of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  }
-  std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench_common::run_benchmarks_with<RatioReporter>(argc, argv); }

@@ -21,16 +21,28 @@ nlohmann::json build_attribute_envelope(std::string_view element_type, nlohmann:
   return envelope;
 }
 
-std::string wrap_attributes(std::string_view element_type, nlohmann::json attributes) {
-  return json::canonical_json(build_attribute_envelope(element_type, std::move(attributes),
-                                                       type_input_source(element_type),
-                                                       type_input_source_locked(element_type)));
+namespace {
+
+// The text canonical_json gives the envelope object, written without building it: its three
+// members stand in that byte order, and a normalised source is a plain name that needs no escape.
+std::string envelope_text(std::string_view input_source, bool locked, const nlohmann::json& attributes) {
+  std::string text = R"({"InputSource":")";
+  text += normalize_input_source(input_source);
+  text += locked ? R"(","InputSourceLocked":true,"it":)" : R"(","InputSourceLocked":false,"it":)";
+  text += json::canonical_json(attributes);
+  text += '}';
+  return text;
 }
 
-std::string wrap_attributes_with_source(std::string_view element_type, nlohmann::json attributes,
+}  // namespace
+
+std::string wrap_attributes(std::string_view element_type, const nlohmann::json& attributes) {
+  return envelope_text(type_input_source(element_type), type_input_source_locked(element_type), attributes);
+}
+
+std::string wrap_attributes_with_source(std::string_view element_type, const nlohmann::json& attributes,
                                         std::string_view input_source, std::optional<bool> input_source_locked) {
-  return json::canonical_json(
-      build_attribute_envelope(element_type, std::move(attributes), input_source, input_source_locked));
+  return envelope_text(input_source, input_source_locked.value_or(type_input_source_locked(element_type)), attributes);
 }
 
 const nlohmann::json& envelope_payload(const nlohmann::json& value) {

@@ -22,11 +22,11 @@ nlohmann::json build_attribute_envelope(std::string_view element_type, nlohmann:
                                         std::string_view input_source, std::optional<bool> input_source_locked);
 
 // The envelope text with the type's own input source and lock flag ("LocalDB" and true for a
-// type that the registry does not know).
-std::string wrap_attributes(std::string_view element_type, nlohmann::json attributes);
+// type that the registry does not know): the text of build_attribute_envelope's object.
+std::string wrap_attributes(std::string_view element_type, const nlohmann::json& attributes);
 
 // The envelope text with a caller-given source (normalised) and optional lock flag.
-std::string wrap_attributes_with_source(std::string_view element_type, nlohmann::json attributes,
+std::string wrap_attributes_with_source(std::string_view element_type, const nlohmann::json& attributes,
                                         std::string_view input_source, std::optional<bool> input_source_locked);
 
 // The "it" member of an envelope object, or the value itself when it is no object with one.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/json_text.hpp"
+
 namespace fellgrove {
 namespace {
 
@@ -19,6 +21,22 @@ TEST(AttributeEnvelope, IsCompactWithMembersSortedAtEveryLevel) {
             "{\"InputSource\":\"LocalDB\",\"InputSourceLocked\":true,"
             "\"it\":{\"a\":\"x\",\"b\":1,\"c\":{\"A\":[2,1],\"z\":true,\"\xC3\xA9\":\"\xC3\xBC\"}}}");
   EXPECT_EQ(wrap_attributes("NoSuchType", nullptr), R"({"InputSource":"LocalDB","InputSourceLocked":true,"it":null})");
+}
+
+TEST(AttributeEnvelope, IsTheCanonicalTextOfTheEnvelopeObject) {
+  const nlohmann::json values[] = {
+      nlohmann::json::parse(R"({"quote\"d":"a\\b\n\t\u0001","nested":{"list":[null,false,1.5,-3]}})"),
+      std::string("invalid \xFF\xC3 UTF-8 \xE2\x82"),
+      nlohmann::json::array(),
+      nlohmann::json::parse(R"({"Payload":"{\"input_names\":[]}","StatusCode":200,"Z":{},"a":""})"),
+  };
+  for (const auto& value : values) {
+    for (const bool locked : {true, false}) {
+      EXPECT_EQ(wrap_attributes_with_source("NoSuchType", value, "api", locked),
+                json::canonical_json(build_attribute_envelope("NoSuchType", value, "api", locked)))
+          << value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+  }
 }
 
 TEST(AttributeEnvelope, TakesInputSourceAndLockFromTheTypeRegistry) {

@@ -1,7 +1,6 @@
 // The store's road for one element at a time: get, insert, update, delete and cache.
 #include <fmt/format.h>
 
-#include "storage/deferred_sync.hpp"
 #include "storage/element_rows.hpp"
 #include "storage/sql_identifiers.hpp"
 #include "storage/statement_execution.hpp"
@@ -108,29 +107,45 @@ Result<std::optional<Element>> StorageState::read_element(StoreConnection& conne
 Status StorageState::insert_element(const Element& element) {
   if (!is_type_enabled(element.element_type)) return fail(type_not_enabled_error(element.element_type));
   if (auto opened = initialize_storage(); !opened) return opened;
-  return default_connection([&](StoreConnection& connection) -> Status {
-    std::optional<DeferredSync> deferred;
-    if (commits_without_disk_wait(element.element_type)) {
-      auto begun = DeferredSync::begin(connection);
-      if (!begun) return fail(std::move(begun.error()));
-      deferred.emplace(std::move(*begun));
-    }
-    return insert_on(connection, nullptr, element);
+  const CommitWait wait = commits_without_disk_wait(element.element_type) ? CommitWait::LogFile : CommitWait::Disk;
+  return on_default_connection(wait, [&](StoreConnection& connection) -> Status {
+    // The row and the removal of its temporary copy commit once. A failed removal still keeps
+    // the row, as it would after a commit of its own: the removal's error is the answer then.
+    Status removed;
+    Status committed = commit_together(connection, [&]() -> Status {
+      if (auto inserted = insert_durable_on(connection, element); !inserted) return inserted;
+      removed = remove_temporary_on(connection, element.element_id, element.element_type);
+      return {};
+    });
+    if (!committed) return removed ? committed : removed;
+    // The durable row stands: from here on the cache must show it, whatever happens next.
+    if (auto cached = put_in_cache(std::span(&element, 1)); !cached) return cached;
+    return removed;
   });
 }
 
 Status StorageState::insert_on(StoreConnection& connection, CacheChanges* pending, const Element& element) {
-  auto spec = element_table_name(connection, element.element_type);
-  if (!spec) return fail(std::move(spec.error()));
-  connection.count_element_write(element.element_type, element.element_id);
-  std::vector<SqlValue> params = element_to_params(element);
-  for (auto& value : exposed_attribute_values(spec->columns, element)) params.push_back(std::move(value));
-  auto inserted = execute_statement(connection, build_insert_sql(spec->table_name, spec->columns, false), params);
-  if (!inserted) return fail(std::move(inserted.error()));
+  if (auto inserted = insert_durable_on(connection, element); !inserted) return inserted;
   // The durable row stands: from here on the cache must show it, whatever happens next.
   if (auto cached = cache_put(pending, std::span(&element, 1)); !cached) return cached;
-  auto removed = execute_statement(connection, delete_by_key_sql(kTemporaryElementsTable),
-                                   key_params(element.element_id, element.element_type));
+  return remove_temporary_on(connection, element.element_id, element.element_type);
+}
+
+Status StorageState::insert_durable_on(StoreConnection& connection, const Element& element) {
+  auto table = ensured_type_table(connection, element.element_type);
+  if (!table) return fail(std::move(table.error()));
+  connection.count_element_write(element.element_type, element.element_id);
+  std::vector<SqlValue> params = element_to_params(element);
+  for (auto& value : exposed_attribute_values((*table)->spec.columns, element)) params.push_back(std::move(value));
+  auto inserted = execute_statement(connection, (*table)->insert_statement, params);
+  if (!inserted) return fail(std::move(inserted.error()));
+  return {};
+}
+
+Status StorageState::remove_temporary_on(StoreConnection& connection, std::string_view element_id,
+                                         std::string_view element_type) {
+  static const std::string sql = delete_by_key_sql(kTemporaryElementsTable);
+  auto removed = execute_statement(connection, sql, key_params(element_id, element_type));
   if (!removed) return fail(std::move(removed.error()));
   return {};
 }

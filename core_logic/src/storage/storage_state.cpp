@@ -9,6 +9,7 @@
 
 #include "storage/busy_retry.hpp"
 #include "storage/documents_folder.hpp"
+#include "storage/element_rows.hpp"
 #include "storage/sql_identifiers.hpp"
 #include "storage/statement_execution.hpp"
 #include "storage/store_schema.hpp"
@@ -234,13 +235,23 @@ DurableTableSpec StorageState::durable_table_spec(std::string_view element_type)
 
 Result<DurableTableSpec> StorageState::element_table_name(StoreConnection& connection,
                                                           std::string_view element_type) const {
+  auto table = ensured_type_table(connection, element_type);
+  if (!table) return fail(std::move(table.error()));
+  return (*table)->spec;
+}
+
+Result<const StoreConnection::TypeTable*> StorageState::ensured_type_table(StoreConnection& connection,
+                                                                           std::string_view element_type) const {
   if (!is_type_enabled(element_type)) return fail(type_not_enabled_error(element_type));
   auto& known = connection.type_tables();
   auto found = known.find(element_type);
   if (found == known.end()) {
     DurableTableSpec spec = durable_table_spec(element_type);
     std::vector<std::string> statements = type_table_sql(spec);
-    found = known.emplace(std::string(element_type), StoreConnection::TypeTable{std::move(spec), std::move(statements), std::nullopt})
+    std::string insert = build_insert_sql(spec.table_name, spec.columns, false);
+    found = known
+                .emplace(std::string(element_type), StoreConnection::TypeTable{std::move(spec), std::move(statements),
+                                                                               std::move(insert), std::nullopt})
                 .first;
   }
   auto& table = found->second;
@@ -255,7 +266,7 @@ Result<DurableTableSpec> StorageState::element_table_name(StoreConnection& conne
     return {};
   };
   if (auto made = busy_retry(ensure); !made) return fail(std::move(made.error()));
-  return table.spec;
+  return &table;
 }
 
 Result<std::vector<std::string>> StorageState::list_durable_tables(StoreConnection& connection) const {
@@ -331,15 +342,20 @@ Status StorageState::set_metadata_on(StoreConnection& connection, std::string_vi
 
 // --- several operations as one ---
 
-Status StorageState::run_immediate(StoreConnection& connection, const std::function<Status()>& body) {
-  const auto start = std::chrono::steady_clock::now();
-  constexpr std::string_view kLabel = "SQLite immediate transaction";
+Status StorageState::commit_together(StoreConnection& connection, const std::function<Status()>& body) {
   if (auto begun = run_plain_statement(connection, "BEGIN IMMEDIATE"); !begun) return begun;
   Status outcome = body();
   if (outcome) outcome = run_plain_statement(connection, "COMMIT");
   // After a failed statement or commit SQLite may have undone the transaction itself already;
   // the ROLLBACK then has nothing to do.
   if (!outcome && sqlite3_get_autocommit(connection.handle()) == 0) (void)connection.run("ROLLBACK");
+  return outcome;
+}
+
+Status StorageState::run_immediate(StoreConnection& connection, const std::function<Status()>& body) {
+  const auto start = std::chrono::steady_clock::now();
+  constexpr std::string_view kLabel = "SQLite immediate transaction";
+  Status outcome = commit_together(connection, body);
   log_timed_outcome(kLabel, start, outcome);
   return outcome;
 }

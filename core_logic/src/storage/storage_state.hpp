@@ -31,6 +31,7 @@
 
 #include "config/boot_config.hpp"
 #include "element/element.hpp"
+#include "storage/commit_wait.hpp"
 #include "storage/durable_table_spec.hpp"
 #include "storage/element_store_access.hpp"
 #include "storage/element_cache.hpp"
@@ -97,8 +98,8 @@ class StorageState final : public ElementStoreAccess {
   // skips the check. The database stays usable.
   void record_clean_stop();
 
-  // Runs `body(StoreConnection&)` on the default connection with the connection lock held.
-  // `body` returns a Result or Status.
+  // Runs `body(StoreConnection&)` on the default connection with the connection lock held; its
+  // commits wait for the disk. `body` returns a Result or Status.
   template <class Body>
   auto default_connection(Body&& body) -> std::invoke_result_t<Body&, StoreConnection&>;
 
@@ -107,6 +108,9 @@ class StorageState final : public ElementStoreAccess {
 
   // On a connection held by the caller: the type's spec once its table and indexes exist.
   Result<DurableTableSpec> element_table_name(StoreConnection& connection, std::string_view element_type) const;
+  // The same, as the connection keeps it (valid while the connection lock is held).
+  Result<const StoreConnection::TypeTable*> ensured_type_table(StoreConnection& connection,
+                                                               std::string_view element_type) const;
   // The durable table names in the file, in name order (only enabled types' when a dimension list is set).
   Result<std::vector<std::string>> list_durable_tables(StoreConnection& connection) const;
 
@@ -183,6 +187,9 @@ class StorageState final : public ElementStoreAccess {
   friend class StoreTransaction;
 
   Status open_default_connection(Connections& connections);
+  // default_connection with commits that wait as `wait` says.
+  template <class Body>
+  auto on_default_connection(CommitWait wait, Body&& body) -> std::invoke_result_t<Body&, StoreConnection&>;
   Status run_transaction(const std::function<Status(StoreTransaction&)>& body);
 
   // The operations on a connection whose lock the caller holds. Their cache changes go to the
@@ -191,6 +198,10 @@ class StorageState final : public ElementStoreAccess {
   Result<std::optional<Element>> read_element(StoreConnection& connection, CacheChanges* pending,
                                               std::string_view element_id, std::string_view element_type);
   Status insert_on(StoreConnection& connection, CacheChanges* pending, const Element& element);
+  // The two steps of insert_on: the durable row (the cache is the caller's), and the removal of
+  // the element's temporary copy.
+  Status insert_durable_on(StoreConnection& connection, const Element& element);
+  Status remove_temporary_on(StoreConnection& connection, std::string_view element_id, std::string_view element_type);
   Status update_on(StoreConnection& connection, CacheChanges* pending, const Element& element);
   Status delete_on(StoreConnection& connection, CacheChanges* pending, std::string_view element_id,
                    std::string_view element_type);
@@ -213,8 +224,10 @@ class StorageState final : public ElementStoreAccess {
   Status cache_put(CacheChanges* pending, std::span<const Element> elements);
   Status cache_erase(CacheChanges* pending, std::string_view element_type, std::string_view element_id);
 
-  // BEGIN IMMEDIATE, `body`, COMMIT, with one timing line; ROLLBACK when `body` or the commit
-  // fails, and that failure is the result.
+  // BEGIN IMMEDIATE, `body`, COMMIT; ROLLBACK when `body` or the commit fails, and that failure
+  // is the result.
+  static Status commit_together(StoreConnection& connection, const std::function<Status()>& body);
+  // commit_together with one timing line.
   static Status run_immediate(StoreConnection& connection, const std::function<Status()>& body);
   // Every stored element (durable tables of enabled types, then temporary rows), each key once.
   Result<std::vector<Element>> read_all_elements(StoreConnection& connection) const;
@@ -255,11 +268,20 @@ T& StorageState::derived_cache() {
 
 template <class Body>
 auto StorageState::default_connection(Body&& body) -> std::invoke_result_t<Body&, StoreConnection&> {
+  return on_default_connection(CommitWait::Disk, std::forward<Body>(body));
+}
+
+template <class Body>
+auto StorageState::on_default_connection(CommitWait wait, Body&& body)
+    -> std::invoke_result_t<Body&, StoreConnection&> {
   using Out = std::invoke_result_t<Body&, StoreConnection&>;
   auto held = connections_.lock();
   if (!held) return Out(std::unexpected(std::move(held.error())));
   auto found = (*held)->by_name.find(kDefaultConnectionName);
   if (found == (*held)->by_name.end() || !found->second) return Out(std::unexpected(missing_default_connection_error()));
+  if (auto ready = prepare_commit_wait(*found->second, wait); !ready) {
+    return Out(std::unexpected(std::move(ready.error())));
+  }
   return body(*found->second);
 }
 

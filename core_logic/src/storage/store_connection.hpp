@@ -63,8 +63,17 @@ class StoreConnection {
   struct TypeTable {
     DurableTableSpec spec;
     std::vector<std::string> create_statements;
+    std::string insert_statement;  // the plain INSERT of a new row (build_insert_sql)
     std::optional<std::int64_t> ensured_at_schema_version;
   };
+
+  // The connection's synchronous levels once read: its own (as opened) and the one it is at now.
+  // Only prepare_commit_wait (commit_wait.hpp) reads and changes them.
+  struct SyncLevels {
+    int own = 0;
+    int current = 0;
+  };
+  std::optional<SyncLevels>& sync_levels() { return sync_levels_; }
 
   // PRAGMA schema_version: the file's schema cookie, changed by every schema change.
   SqliteResult<std::int64_t> schema_version();
@@ -109,6 +118,8 @@ class StoreConnection {
   }
   ElementChangeFeed element_writes_;
   SqlTextMap<std::uint64_t> metadata_writes_;
+
+  std::optional<SyncLevels> sync_levels_;
 
   SqliteDatabase db_;
   SqlTextMap<Entry> cache_;

@@ -3,12 +3,17 @@
 // written inline, and a second, raw connection to the same file for looking behind the store.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/boot_config.hpp"
@@ -182,6 +187,69 @@ inline Element make_element(std::string id, std::string type) {
   e.element_id = std::move(id);
   e.element_type = std::move(type);
   return e;
+}
+
+// A call record as the API layer writes one (its type "APIRequest" or "APIResponse").
+inline Element call_record(std::string id, std::string type = "APIRequest") {
+  Element element = make_element(std::move(id), std::move(type));
+  element.element_topic = "wordpress/orlendel-member";
+  element.element_owner_id = "user-1";
+  element.element_meta_data = R"({"correlation_id":")" + element.element_id + R"(","redacted":true})";
+  element.element_data_blob = bytes_of(R"({"InputSource":"LocalDB","it":{"Method":"POST"}})");
+  return element;
+}
+
+// A store over the built-in types of the APIs dimension in `folder`, opened; null when it fails.
+inline std::shared_ptr<StorageState> open_records_store(const std::filesystem::path& folder) {
+  const std::vector<std::string> dimensions = {"APIs"};
+  auto store = new_storage_state(boot_config_in(folder), "Record Test", "com.example.records",
+                                 std::span<const std::string>(dimensions));
+  if (!store || !(*store)->initialize_storage()) return nullptr;
+  return *store;
+}
+
+// Runs `work` in a child process that is killed (SIGKILL) as soon as `work` returns, with what
+// it returned (the store it wrote through, say) still open; true when the child died so. A null
+// answer means `work` failed: the child then exits instead. The child ends only so: it must not
+// run the parent's test teardown. Fork with no store of the parent's open: a store's threads
+// would not follow into the child, and locks they held would stay held there.
+inline bool killed_right_after(const std::function<std::shared_ptr<void>()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const std::shared_ptr<void> open = work();
+    if (!open) ::_exit(3);
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(4);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Runs `work(acknowledge)` in a child process, as killed_right_after does, and kills the child
+// `delay` after it started; the numbers it acknowledged before it died, in order.
+inline std::vector<int> acknowledged_before_kill(std::chrono::milliseconds delay,
+                                                 const std::function<void(const std::function<void(int)>&)>& work) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return {};
+  const pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    ::close(pipe_ends[0]);
+    work([&](int n) { (void)!::write(pipe_ends[1], &n, sizeof n); });
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::this_thread::sleep_for(delay);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::vector<int> acknowledged;
+  int n = 0;
+  while (::read(pipe_ends[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) acknowledged.push_back(n);
+  ::close(pipe_ends[0]);
+  return acknowledged;
 }
 
 }  // namespace fellgrove::testing

@@ -43,7 +43,23 @@ nlohmann::json request_details(const ApiInputValues& inputs) {
     names.push_back(name);
     types[name] = api_input_kind_name(value);
   }
-  return {{"input_names", std::move(names)}, {"input_types", std::move(types)}, {"values_recorded", false}};
+  nlohmann::json details = nlohmann::json::object();
+  details["input_names"] = std::move(names);
+  details["input_types"] = std::move(types);
+  details["values_recorded"] = false;
+  return details;
+}
+
+// The records' metadata: {"correlation_id", "endpoint_key", "redacted": true} and, for a
+// response, "request_element_id".
+std::string record_meta_data(std::string_view correlation_id, std::string_view endpoint_key,
+                             std::optional<std::string_view> request_element_id) {
+  nlohmann::json meta = nlohmann::json::object();
+  meta["correlation_id"] = correlation_id;
+  meta["endpoint_key"] = endpoint_key;
+  meta["redacted"] = true;
+  if (request_element_id) meta["request_element_id"] = *request_element_id;
+  return write_json_compact(meta);
 }
 
 }  // namespace
@@ -64,16 +80,14 @@ ApiCallRecord api_request_record(const ApiCallContext& context, std::string_view
   record.element_topic = std::string(endpoint_key);
   record.element_owner_id = context.owner_id;
   record.element_revision = std::move(revision);
-  record.element_meta_data = write_json_compact(
-      {{"correlation_id", correlation_id}, {"endpoint_key", endpoint_key}, {"redacted", true}});
+  record.element_meta_data = record_meta_data(correlation_id, endpoint_key, std::nullopt);
   record.input_source = "LocalDB";
-  record.attributes = {
-      {"Payload", cut_to_chars(write_json_compact(request_details(inputs)), kRequestPayloadChars)},
-      {"CorrelationID", correlation_id},
-      {"EndpointKey", endpoint_key},
-      {"Method", method},
-      {"RequestedAt", requested_at},
-  };
+  nlohmann::json& attributes = record.attributes = nlohmann::json::object();
+  attributes["Payload"] = cut_to_chars(write_json_compact(request_details(inputs)), kRequestPayloadChars);
+  attributes["CorrelationID"] = correlation_id;
+  attributes["EndpointKey"] = endpoint_key;
+  attributes["Method"] = method;
+  attributes["RequestedAt"] = requested_at;
   return record;
 }
 
@@ -88,20 +102,16 @@ ApiCallRecord api_response_record(const ApiCallContext& context, std::string_vie
   record.element_owner_id = context.owner_id;
   record.element_origin = std::string(request_element_id);
   record.element_revision = std::move(revision);
-  record.element_meta_data = write_json_compact({{"correlation_id", correlation_id},
-                                                 {"endpoint_key", endpoint_key},
-                                                 {"redacted", true},
-                                                 {"request_element_id", request_element_id}});
+  record.element_meta_data = record_meta_data(correlation_id, endpoint_key, request_element_id);
   record.input_source = "API";
-  record.attributes = {
-      {"Data", cut_to_chars(write_json_compact(details), kResponseDataChars)},
-      {"CorrelationID", correlation_id},
-      {"EndpointKey", endpoint_key},
-      {"StatusCode", status},
-      {"DurationMs", duration_ms},
-      {"Outcome", outcome},
-      {"CompletedAt", std::move(completed_at)},
-  };
+  nlohmann::json& attributes = record.attributes = nlohmann::json::object();
+  attributes["Data"] = cut_to_chars(write_json_compact(details), kResponseDataChars);
+  attributes["CorrelationID"] = correlation_id;
+  attributes["EndpointKey"] = endpoint_key;
+  attributes["StatusCode"] = status;
+  attributes["DurationMs"] = duration_ms;
+  attributes["Outcome"] = outcome;
+  attributes["CompletedAt"] = std::move(completed_at);
   return record;
 }
 
@@ -133,11 +143,17 @@ nlohmann::json api_response_details(const ApiCallOutcome& outcome) {
   std::string_view kind = std::holds_alternative<JsonBody>(outcome.body)   ? "json"
                           : std::holds_alternative<TextBody>(outcome.body) ? "text"
                                                                            : "binary_base64";
-  nlohmann::json content_type = outcome.content_type ? nlohmann::json(*outcome.content_type) : nlohmann::json();
-  return {{"body_kind", kind}, {"content_type", std::move(content_type)}, {"response_body_recorded", false}};
+  nlohmann::json details = api_error_details();
+  details["body_kind"] = kind;
+  details["content_type"] = outcome.content_type ? nlohmann::json(*outcome.content_type) : nlohmann::json();
+  return details;
 }
 
-nlohmann::json api_error_details() { return {{"response_body_recorded", false}}; }
+nlohmann::json api_error_details() {
+  nlohmann::json details = nlohmann::json::object();
+  details["response_body_recorded"] = false;
+  return details;
+}
 
 void redact_sensitive_json(nlohmann::json& value) {
   if (value.is_array()) {
