@@ -21,9 +21,12 @@ export const STEP_LIMIT = limit(30000);
 export const cameTrue = (condition) => cameTrueWithin(condition, STEP_LIMIT, 100);
 
 // `binary args` as a child that ends when this process ends, however it ends (a test stopped by its
-// time limit is killed, and would otherwise leave the program running on its own).
+// time limit is killed, and would otherwise leave the program running on its own). It runs in a
+// session of its own, as a program a member starts does: where the kernel groups processor time
+// by session, a program in the test run's session would share one slice with every test beside
+// it, and the page's own time limits would run out on a busy machine for that alone.
 export function spawnTied(binary, args, options) {
-  return spawn('setpriv', ['--pdeathsig', 'KILL', '--', binary, ...args], options);
+  return spawn('setpriv', ['--pdeathsig', 'KILL', '--', binary, ...args], { ...options, detached: true });
 }
 
 // Starts a program; `match` resolves with its first standard-output match of `ready`. Every line

@@ -95,6 +95,10 @@ HostProcess::HostProcess(fs::path binary, fs::path work, std::vector<std::string
     // and could not stop the host itself. (The signal follows the thread that forks: hosts are
     // started on a test's own thread.)
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(122);
+    // A session of its own, as a program a member starts has: where the kernel groups processor
+    // time by session, a host in the test run's session would share one slice with every test
+    // beside it, and a busy machine would stretch its rounds many times over for that alone.
+    if (::setsid() < 0) ::_exit(124);
     if (max_open_files != 0 && ::setrlimit(RLIMIT_NOFILE, &descriptors) != 0) ::_exit(123);
     if (::chdir(work.c_str()) != 0) ::_exit(120);
     if (std::freopen(out_.c_str(), "a", stdout) == nullptr || std::freopen(err_.c_str(), "a", stderr) == nullptr) {
