@@ -97,11 +97,13 @@ void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 TEST(WindowSmoke, OpensTheTitledWindowAnswersThePageAndClosesWithExitCodeZero) {
   if (std::getenv("SOLVENAR_SMOKE_CHILD") == nullptr) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) FAIL() << "xvfb-run is not installed (scripts/setup installs it)";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // The suppressions cover false vptr reports on WebKit's own shared pointers (see the file).
+    // The window runs in a session of its own, as a member's program does: where the kernel
+    // shares processor time out by session, the test run's session is shared with every test.
     const std::string command = "SOLVENAR_SMOKE_CHILD=1 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:"
-                                "suppressions='" SOLVENAR_WINDOW_UBSAN_SUPPRESSIONS "' xvfb-run -a -s '-screen 0 1920x1200x24' '" +
+                                "suppressions='" SOLVENAR_WINDOW_UBSAN_SUPPRESSIONS "' setsid -w xvfb-run -a -s '-screen 0 1920x1200x24' '" +
                                 self + "' --gtest_filter=WindowSmoke.*";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
