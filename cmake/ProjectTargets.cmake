@@ -41,10 +41,11 @@ function(project_sources out_var root)
   set(${out_var} ${all} PARENT_SCOPE)
 endfunction()
 
-# The test executables whose every case starts the headless host as a process: each case is an
-# entry of its own. (Where cases share a costly start in one process, as the stand-in partner
-# site's do, one entry stays cheaper.)
-set(SOLVENAR_TESTS_BY_CASE integration_process_crash_safety_tests app_shell_host_tests)
+# The test executables whose every case starts the headless host as a process, and the support
+# tests, where three cases that read texts of megabytes through the unoptimised reader take
+# nearly all the time: each case is an entry of its own. (Where cases share a costly start in one
+# process, as the stand-in partner site's do, one entry stays cheaper.)
+set(SOLVENAR_TESTS_BY_CASE integration_process_crash_safety_tests app_shell_host_tests core_support_tests)
 
 # One test executable per folder that holds *_test.cpp files (directly, or in a tests/ subfolder),
 # named after the folder's path below `root`, linked against `libs`.
