@@ -14,6 +14,7 @@
 #include "support/json_text.hpp"
 #include "support/random.hpp"
 #include "support/secret.hpp"
+#include "support/text.hpp"
 
 namespace fellgrove {
 
@@ -69,14 +70,12 @@ std::optional<UserSettingDefinition> record_of(const Element& element, MasterKey
   return record;
 }
 
-char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The order of two texts compared byte by byte with ASCII letters folded: below, at or above 0.
 int folded_compare(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i) {
-    const auto x = static_cast<unsigned char>(folded(a[i]));
-    const auto y = static_cast<unsigned char>(folded(b[i]));
+    const auto x = static_cast<unsigned char>(text::ascii_lower(a[i]));
+    const auto y = static_cast<unsigned char>(text::ascii_lower(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -99,7 +98,7 @@ std::vector<std::uint32_t> sorted_order(const std::vector<UserSettingDefinition>
     folded += record.parent;
     folded += record.setting_name;
   }
-  for (char& c : folded) c = fellgrove::folded(c);
+  for (char& c : folded) c = text::ascii_lower(c);
   const std::string_view all = folded;
   std::vector<std::uint32_t> order(records.size());
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
