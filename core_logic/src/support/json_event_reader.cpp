@@ -6,6 +6,7 @@
 
 #include "support/encoding.hpp"
 #include "support/json_string_runs.hpp"
+#include "support/json_text.hpp"
 #include "support/utf8.hpp"
 
 namespace fellgrove::json::event_reading {
@@ -35,18 +36,11 @@ const char* skip_digits(const char* at, const char* end) {
 
 const char* append_escape(std::string& out, const char* at, const char* end) {
   if (at == end) return nullptr;
-  switch (*at) {
-    case '"': out += '"'; return at + 1;
-    case '\\': out += '\\'; return at + 1;
-    case '/': out += '/'; return at + 1;
-    case 'b': out += '\b'; return at + 1;
-    case 'f': out += '\f'; return at + 1;
-    case 'n': out += '\n'; return at + 1;
-    case 'r': out += '\r'; return at + 1;
-    case 't': out += '\t'; return at + 1;
-    case 'u': break;
-    default: return nullptr;
+  if (const auto simple = simple_escape_char(*at)) {
+    out += *simple;
+    return at + 1;
   }
+  if (*at != 'u') return nullptr;
   const int first = code_unit(at + 1, end);
   if (first < 0 || (first >= 0xDC00 && first <= 0xDFFF)) return nullptr;
   at += 5;

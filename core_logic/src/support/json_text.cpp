@@ -157,18 +157,6 @@ std::size_t json_decoded_cost(std::string_view text, std::size_t limit) {
   return counter.cost();
 }
 
-std::optional<char> simple_escape_char(char letter) {
-  switch (letter) {
-    case '"': case '\\': case '/': return letter;
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    default: return std::nullopt;
-  }
-}
-
 std::string nul_byte_error(std::size_t at) { return fmt::format("syntax error: a NUL byte at offset {}", at); }
 
 namespace {

@@ -32,7 +32,18 @@ std::string record_json(const nlohmann::ordered_json& value);
 
 // The character that a one-letter escape of a JSON string stands for (the letter after the
 // backslash: '"', '\\', '/', 'b', 'f', 'n', 'r' or 't'); none for any other letter, 'u' included.
-std::optional<char> simple_escape_char(char letter);
+// Inline: both JSON readers of the engine call it for every escape they meet.
+constexpr std::optional<char> simple_escape_char(char letter) {
+  switch (letter) {
+    case '"': case '\\': case '/': return letter;
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return std::nullopt;
+  }
+}
 
 // "syntax error: a NUL byte at offset N": JSON text never holds a raw NUL byte.
 std::string nul_byte_error(std::size_t at);
