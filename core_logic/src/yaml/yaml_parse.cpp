@@ -50,11 +50,28 @@ ScalarStyle to_style(fy_scalar_style s) {
   }
 }
 
+struct TokenIterRelease {
+  void operator()(fy_token_iter* iter) const { fy_token_iter_destroy(iter); }
+};
+
+// A token's text, read chunk by chunk. Not fy_token_get_text: libfyaml 0.7.12 trusts a length it
+// notes while scanning, which for some block scalars is shorter than the text, and then answers
+// that many bytes of a buffer it never filled (and leaks its chunk list). Not get_text0 either: it
+// cuts multi-byte names short.
+std::optional<std::string> read_token(fy_token* token) {
+  std::unique_ptr<fy_token_iter, TokenIterRelease> iter(fy_token_iter_create(token));
+  if (!iter) return std::nullopt;
+  std::string text;
+  const fy_iter_chunk* chunk = nullptr;
+  int failed = 0;
+  while ((chunk = fy_token_iter_chunk_next(iter.get(), chunk, &failed)) != nullptr) text.append(chunk->str, chunk->len);
+  if (failed != 0) return std::nullopt;
+  return text;
+}
+
 std::string token_text(fy_token* token) {
   if (token == nullptr) return {};
-  std::size_t length = 0;
-  const char* text = fy_token_get_text(token, &length);  // not get_text0: it cuts multi-byte names short
-  return text ? std::string(text, length) : std::string();
+  return read_token(token).value_or(std::string());
 }
 
 // A mapping's events alternate key, value; an entry whose key is set but whose value is not yet
@@ -195,10 +212,9 @@ std::optional<std::string> Parser::scalar_text(fy_token* token, ScalarStyle styl
     }
     return single_quoted_text(text_.substr(from->input_pos, to->input_pos - from->input_pos));
   }
-  std::size_t length = 0;
-  const char* text = fy_token_get_text(token, &length);
-  if (text == nullptr) return std::nullopt;
-  std::string value(text, length);
+  auto text = read_token(token);
+  if (!text) return std::nullopt;
+  std::string value = std::move(*text);
   // libfyaml gives an empty block scalar at the end of the text as one NUL; the text holds none
   // (they are refused above) and a block scalar has no escapes, so any NUL is none of its value.
   if (style == ScalarStyle::Literal || style == ScalarStyle::Folded) std::erase(value, '\0');

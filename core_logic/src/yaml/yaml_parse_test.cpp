@@ -323,6 +323,17 @@ TEST(YamlTree, ReadsScalarsWithEscapesAndFolding) {
   }
 }
 
+TEST(YamlTree, ReadsABlockScalarWhoseLastLinesHoldOnlySpacesWhole) {
+  // Lines of spaces beyond the indentation are content; the scanner's own count of such a
+  // scalar's length falls short of it.
+  const std::pair<std::string, std::string> cases[] = {
+      {" |\n a\n  \n", "a\n \n"},
+      {" |\n a\n  \n\n  \n   \n", "a\n \n\n \n  \n"},
+      {" |\n |\n  \n\n  \n   ", "|\n \n\n \n  \n"},
+  };
+  for (const auto& [written, value] : cases) EXPECT_EQ(parse_ok(written).root().text, value) << written;
+}
+
 TEST(YamlParse, PlacesEmptyValuesAfterTheirIndicator) {
   auto seq = parse_ok("- \n-\n- ~\n");
   ASSERT_EQ(seq.root().items.size(), 3u);
