@@ -205,6 +205,8 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
       {"? a\n { #\n \"c\":\t?x }", "cannot use tab for indentation of block entry at line 3 column 6"},
       // A line that may go on a scalar's text is held to the rule of an explicit key's lines.
       {"?\n%\n c:\t|", "cannot use tab for indentation of block entry at line 3 column 4"},
+      // So is a line led by a tab after a plain scalar: a quote on it may be that scalar's text.
+      {"? a\n\t\"\n? c:\t|", "cannot use tab for indentation of block entry at line 3 column 5"},
       // libfyaml ends a block scalar whose content starts at column 0 at an indented line, dropping
       // the rest of it (and leaking memory after empty lines).
       {"--- >\nf\n\n\n\n\n\n\n ", unindented + " at line 9 column 1"},

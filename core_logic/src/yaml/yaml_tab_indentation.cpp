@@ -55,17 +55,18 @@ class Scanner {
   }
 
   // Whether the line starting here, indented by `indent`, may be text of a scalar begun above (a
-  // block scalar's content, or a plain scalar's next line): an empty line, or one indented beyond
-  // the node that holds the scalar (any line up to a document marker at document level). This
-  // takes in more lines than libfyaml may, so that no tab of a scalar is ever taken for one that
-  // separates.
+  // block scalar's content, or a plain scalar's next line): an empty line, one indented beyond
+  // the node that holds the scalar (any line up to a document marker at document level), or one
+  // whose indentation a tab ends (libfyaml may read what follows the tab as the scalar's next
+  // line). This takes in more lines than libfyaml may, so that no tab of a scalar is ever taken
+  // for one that separates, and no quote on such a line for one that opens a scalar.
   void note_scalar_text(std::size_t indent, bool marker) {
     in_text_ = false;
     if (!text_parent_) return;
     std::size_t end = pos_;
     while (end < text_.size() && is_blank(text_[end])) ++end;
     const bool empty = end >= text_.size() || is_break(text_[end]);
-    const bool deeper = *text_parent_ == kDocumentLevel ? !marker : indent > *text_parent_;
+    const bool deeper = *text_parent_ == kDocumentLevel ? !marker : indent > *text_parent_ || at(pos_) == '\t';
     if (empty || deeper) {
       in_text_ = true;
     } else {
