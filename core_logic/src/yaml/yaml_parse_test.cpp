@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,10 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
       {"?\n%\n c:\t|", "cannot use tab for indentation of block entry at line 3 column 4"},
       // So is a line led by a tab after a plain scalar: a quote on it may be that scalar's text.
       {"? a\n\t\"\n? c:\t|", "cannot use tab for indentation of block entry at line 3 column 5"},
+      // A quote in block scalar content opens no scalar; the lines after a quote's first are held
+      // to the rule wherever it is not known to be one.
+      {"? c: |\n  '\n y:\t:", "cannot use tab for indentation of block entry at line 3 column 4"},
+      {"a: \"b\n  c:\t-\td\"\n", "cannot use tab for indentation of block entry at line 2 column 5"},
       // libfyaml ends a block scalar whose content starts at column 0 at an indented line, dropping
       // the rest of it (and leaking memory after empty lines).
       {"--- >\nf\n\n\n\n\n\n\n ", unindented + " at line 9 column 1"},
@@ -334,6 +339,15 @@ TEST(YamlTree, ReadsABlockScalarWhoseLastLinesHoldOnlySpacesWhole) {
       {" |\n |\n  \n\n  \n   ", "|\n \n\n \n  \n"},
   };
   for (const auto& [written, value] : cases) EXPECT_EQ(parse_ok(written).root().text, value) << written;
+}
+
+TEST(YamlParseErrors, ReadNoByteBeyondTheText) {
+  // Held in a buffer of the text's own size, so that a read past its end is caught.
+  const std::string_view texts[] = {"a: \"b\n c\\", "[\"a\n\\", "- '\n"};
+  for (const std::string_view written : texts) {
+    const std::vector<char> exact(written.begin(), written.end());
+    EXPECT_FALSE(parse_yaml(std::string_view(exact.data(), exact.size())).has_value()) << written;
+  }
 }
 
 TEST(YamlParse, PlacesEmptyValuesAfterTheirIndicator) {

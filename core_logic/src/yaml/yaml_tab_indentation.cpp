@@ -1,5 +1,6 @@
 #include "yaml/yaml_tab_indentation.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "yaml/yaml_chars.hpp"
@@ -114,11 +115,19 @@ class Scanner {
           while (!ends_token(pos_)) ++pos_;
           continue;
         case '\'':
-        case '"': skip_quoted(c); continue;
-        case '[':
-        case '{':
-          if (auto found = skip_flow()) return found;
+        case '"': {
+          const std::size_t from = pos_;
+          skip_quoted(c);
+          if (auto found = tab_before_indicator_on_later_lines(from)) return found;
           continue;
+        }
+        case '[':
+        case '{': {
+          const std::size_t from = pos_;
+          if (auto found = skip_flow()) return found;
+          if (auto found = tab_before_indicator_on_later_lines(from)) return found;
+          continue;
+        }
         default:
           if (skip_plain() && !in_text_) text_parent_ = container && !after_marker ? *container : kDocumentLevel;
           continue;
@@ -187,6 +196,31 @@ class Scanner {
       }
       if (c == '[' || c == '{') ++depth;
       if ((c == ']' || c == '}') && --depth == 0) return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  // A quoted or flow node that runs over several lines is what this scan takes it for only if
+  // libfyaml does too; where it does not (a quote in a plain scalar's next line or in block scalar
+  // content), the lines after the first hold block nodes that the scan never saw. On those lines
+  // any tab between one of "-?:" and one of "?:|>" or a "- " is refused, as libfyaml refuses it
+  // there and then crashes: the first such tab between `from` and `pos_`.
+  std::optional<std::size_t> tab_before_indicator_on_later_lines(std::size_t from) const {
+    const std::size_t end = std::min(pos_, text_.size());  // an escape at the end steps past it
+    std::size_t i = text_.find_first_of("\r\n", from);
+    while (i < end) {
+      const char c = text_[i++];
+      if (c != '-' && c != '?' && c != ':') continue;
+      std::optional<std::size_t> tab;
+      std::size_t next = i;
+      for (; next < text_.size() && is_blank(text_[next]); ++next) {
+        if (text_[next] == '\t' && !tab) tab = next;
+      }
+      if (!tab) continue;
+      const char after = at(next);
+      if (after == '?' || after == ':' || after == '|' || after == '>' || (after == '-' && ends_token(next + 1))) {
+        return tab;
+      }
     }
     return std::nullopt;
   }

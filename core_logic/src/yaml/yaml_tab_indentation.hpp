@@ -9,8 +9,9 @@
 // key (on the lines indented beyond its '?') it crashes the same way on a tab after an indicator
 // before a '?' or ':' that starts a plain scalar, and before a block scalar; those are refused
 // too, and so is such a tab after a ':' of a flow collection inside an explicit key. Comments and
-// quoted scalars are left alone; lines of block scalar content are not (libfyaml also crashed on
-// such a line that it did not take for content).
+// the first line of a quoted scalar are left alone; lines of block scalar content are not
+// (libfyaml also crashed on such a line that it did not take for content), nor the later lines of
+// a quoted or flow node, which libfyaml may read as block nodes.
 //
 // Every other tab after an indicator only separates it from what follows, as a space would, and
 // libfyaml's handling of such tabs is where it crashes: they are given to it as spaces. A tab
