@@ -10,6 +10,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -80,25 +81,39 @@ constexpr const char* kWeekPath = "/wp-json/orl/v1/app/journey/week?cohort_id=20
 void BM_BareRequestOfTheSameBytes(benchmark::State& state) { solvenar::bench::bare_get(state, server().url(kWeekPath)); }
 BENCHMARK(BM_BareRequestOfTheSameBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// One row per mirrored record (every comment with its replies, every journal entry), shaped as
-// the store's element rows, in a WAL database with the store's three indexes.
+// One row per mirrored record (every comment with its replies, every journal entry) in a WAL
+// database, in two tables shaped as the store's element tables are (its fourteen columns, the
+// id as primary key) with the six indexes that the store gives every such table.
 class RowFloor {
  public:
   explicit RowFloor(const std::string& path) {
     sqlite3_open(path.c_str(), &db_);
     sqlite3_exec(db_, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db_,
-                 "CREATE TABLE rows (element_id TEXT NOT NULL, element_type TEXT NOT NULL, element_address TEXT,"
-                 " element_topic TEXT, element_data_blob BLOB, element_owner_id TEXT, element_origin TEXT,"
-                 " element_revision TEXT, element_meta_data TEXT, PRIMARY KEY (element_id, element_type));"
-                 "CREATE INDEX rows_topic ON rows(element_topic); CREATE INDEX rows_owner ON rows(element_owner_id);"
-                 "CREATE INDEX rows_owner_topic ON rows(element_owner_id, element_topic);",
-                 nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO rows VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)", -1, &insert_,
-                       nullptr);
+    for (const char* table : {"comments", "journals"}) {
+      const std::string t = table;
+      const std::string schema =
+          "CREATE TABLE " + t + " (element_id TEXT PRIMARY KEY, element_type TEXT NOT NULL, element_address TEXT,"
+          " element_topic TEXT, element_data_blob BLOB, element_key TEXT, element_owner_id TEXT, element_origin TEXT,"
+          " element_revision TEXT, element_meta_data TEXT, element_crdt_data BLOB, element_crdt_sync_time INTEGER,"
+          " element_time_start INTEGER, element_time_end INTEGER);"
+          "CREATE INDEX " + t + "_topic ON " + t + "(element_topic);"
+          "CREATE INDEX " + t + "_owner ON " + t + "(element_owner_id);"
+          "CREATE INDEX " + t + "_owner_topic ON " + t + "(element_owner_id, element_topic);"
+          "CREATE INDEX " + t + "_metadata ON " + t + "(element_meta_data);"
+          "CREATE INDEX " + t + "_owner_metadata ON " + t + "(element_owner_id, element_meta_data);"
+          "CREATE INDEX " + t + "_time ON " + t + "(element_time_start, element_time_end);";
+      sqlite3_exec(db_, schema.c_str(), nullptr, nullptr, nullptr);
+      sqlite3_stmt* insert = nullptr;
+      const std::string sql = "INSERT OR REPLACE INTO " + t +
+                              " (element_id, element_type, element_address, element_topic, element_data_blob,"
+                              " element_owner_id, element_origin, element_revision, element_meta_data)"
+                              " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+      sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert, nullptr);
+      inserts_.push_back(insert);
+    }
   }
   ~RowFloor() {
-    sqlite3_finalize(insert_);
+    for (sqlite3_stmt* insert : inserts_) sqlite3_finalize(insert);
     sqlite3_close(db_);
   }
   RowFloor(const RowFloor&) = delete;
@@ -106,30 +121,33 @@ class RowFloor {
 
   // The records of one week reply as rows.
   void take(const json& reply) {
-    std::vector<const json*> records;
+    std::vector<std::pair<const json*, std::size_t>> records;
     auto walk = [&](auto& self, const json& comment) -> void {
-      records.push_back(&comment);
+      records.emplace_back(&comment, 0);
       for (const auto& reply : comment["replies"]) self(self, reply);
     };
     for (const auto& discussion : reply["discussions"]) walk(walk, discussion);
-    for (const auto& entry : reply["journals"]) records.push_back(&entry);
-    for (const json* record : records) {
+    for (const auto& entry : reply["journals"]) records.emplace_back(&entry, 1);
+    for (const auto& [record, table] : records) {
       const std::string id = (*record)["id"];
-      rows_.push_back({"ORL-JOURNEY-" + id, "ORLJourney", "Orlendel/Journey/" + std::string(kCohort) + "/Weeks/3/" + id,
-                       kCohort, record->dump(), "ORL-COHORT-" + std::string(kCohort), "ORL-WEEK-2026-september-03",
-                       "00000000-0000-4000-8000-000000000000",
-                       R"({"category":"SeraluneDiscussion","remoteSynced":true,"source":"wordpress"})"});
+      const char* type = table == 0 ? "ORLJourneyComment" : "ORLJourneyJournalEntry";
+      rows_.push_back({{"ORL-JOURNEY-" + id, type, "Orlendel/Journey/" + std::string(kCohort) + "/Weeks/3/" + id,
+                        kCohort, record->dump(), "ORL-COHORT-" + std::string(kCohort), "ORL-WEEK-2026-september-03",
+                        "00000000-0000-4000-8000-000000000000",
+                        R"({"category":"SeraluneDiscussion","remoteSynced":true,"source":"wordpress"})"},
+                       table});
     }
   }
 
   bool write_all() {
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    for (const auto& row : rows_) {
+    for (const auto& [row, table] : rows_) {
+      sqlite3_stmt* insert = inserts_[table];
       for (int k = 0; k < 9; ++k) {
-        sqlite3_bind_text(insert_, k + 1, row[k].data(), static_cast<int>(row[k].size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, k + 1, row[k].data(), static_cast<int>(row[k].size()), SQLITE_STATIC);
       }
-      if (sqlite3_step(insert_) != SQLITE_DONE) return false;
-      sqlite3_reset(insert_);
+      if (sqlite3_step(insert) != SQLITE_DONE) return false;
+      sqlite3_reset(insert);
     }
     return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   }
@@ -137,8 +155,8 @@ class RowFloor {
 
  private:
   sqlite3* db_ = nullptr;
-  sqlite3_stmt* insert_ = nullptr;
-  std::vector<std::array<std::string, 9>> rows_;
+  std::vector<sqlite3_stmt*> inserts_;
+  std::vector<std::pair<std::array<std::string, 9>, std::size_t>> rows_;
 };
 
 void BM_FloorRequestAndRowsOfTheWeek(benchmark::State& state) {
