@@ -91,8 +91,12 @@ function(project_tests root prefix)
       gtest_discover_tests(${target} TEST_PREFIX "${target}/" EXTRA_ARGS --gtest_brief=1
                            DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${limit} COST ${cost})
     else()
+      # An executable's cases run one after another in one process, all inside CTest's session:
+      # where the kernel shares processor time out by session, a machine busy with other work of
+      # three times its cores, in sessions of their own, slowed such executables 25-36 times
+      # (core_boot_tests: 25 s alone, over 600 s so).
       add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
-      set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+      set_tests_properties(${target} PROPERTIES TIMEOUT 1800)
     endif()
   endforeach()
 endfunction()

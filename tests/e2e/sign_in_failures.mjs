@@ -35,7 +35,30 @@ const startHost = () => startHostIn(hostArg, site.work);
 const { browser, close: closeBrowser } = await launchBrowser(uiDir);
 const hosts = [];
 
-const errorToasts = (page) => page.$$eval('.toast.kind-error .toast-message', (list) => list.map((t) => t.textContent.trim()));
+// Every error toast a page shows, kept after it went: a toast lives five seconds, which a busy
+// machine can spend before the walk looks.
+await browser.addInitScript(() => {
+  window.__errorToasts = [];
+  new MutationObserver((records) => {
+    for (const record of records) {
+      for (const node of record.addedNodes) {
+        if (node.nodeType !== 1) continue;
+        const toasts = node.matches('.toast.kind-error') ? [node] : [...node.querySelectorAll('.toast.kind-error')];
+        for (const toast of toasts) window.__errorToasts.push(toast.querySelector('.toast-message') ?? toast);
+      }
+    }
+  }).observe(document, { childList: true, subtree: true });
+});
+
+// The texts of the error toasts on show. A page's own message replaces the raw failure line's
+// toast, so what counts is what shows once the failure settled; where a busy machine took longer
+// than a toast lives, that is the last one shown since the page had shown `since` of them.
+const errorToasts = (page, since) =>
+  page.evaluate((from) => {
+    const live = [...document.querySelectorAll('.toast.kind-error .toast-message')];
+    return (live.length ? live : window.__errorToasts.slice(from).slice(-1)).map((t) => t.textContent.trim());
+  }, since);
+const shownToasts = (page) => page.evaluate(() => window.__errorToasts.length);
 
 // Waits until the toasts of the previous failure are gone on their own: the same failure again
 // within their 5 seconds shows no second toast, by design.
@@ -44,10 +67,12 @@ async function clearedToasts(page) {
   await page.waitForTimeout(300);
 }
 
-// Exactly one error toast, with the expected text, once the late lines had time to arrive.
-async function checkOneToast(page, what, text) {
+// Exactly one error toast for the failure (the page had shown `since` before it began), with the
+// expected text, once the late lines had time to arrive.
+async function checkOneToast(page, what, text, since) {
+  await page.waitForFunction((from) => window.__errorToasts.length > from, since, { timeout: limit(30000) }).catch(() => {});
   await page.waitForTimeout(SETTLE_MS);
-  const shown = await errorToasts(page);
+  const shown = await errorToasts(page, since);
   check(`${what}: one error toast`, shown.length === 1 && shown[0].includes(text), JSON.stringify(shown));
 }
 
@@ -61,9 +86,11 @@ async function submit(page, login, password) {
 }
 
 async function checkFormFailure(page, what, login, password, text) {
+  await clearedToasts(page);
+  const before = await shownToasts(page);
   const shown = await submit(page, login, password);
   check(`${what}: its text under the password`, shown.includes(text), shown);
-  await checkOneToast(page, what, text);
+  await checkOneToast(page, what, text, before);
   check(`${what}: no note beside it`, (await page.locator('.member-login-note').count()) === 0);
 }
 
@@ -98,7 +125,7 @@ try {
   check('with the site stopped a start lands on the sign-in page', (await landing(page)) === 'sign-in');
   const note = (await page.textContent('.member-login-note').catch(() => '')) ?? '';
   check('the saved sign-in says the site could not verify it', note.includes(UNAVAILABLE), note);
-  await checkOneToast(page, 'the saved sign-in with the site stopped', UNAVAILABLE);
+  await checkOneToast(page, 'the saved sign-in with the site stopped', UNAVAILABLE, 0);
   await checkFormFailure(page, 'a sign-in with the site stopped', DEMO_LOGIN, DEMO_PASSWORD, UNAVAILABLE);
   check('the second host ends with exit code 0', (await stopHost(page, host, address)) === 0);
 } catch (err) {
