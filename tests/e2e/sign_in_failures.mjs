@@ -76,11 +76,16 @@ async function checkOneToast(page, what, text, since) {
   check(`${what}: one error toast`, shown.length === 1 && shown[0].includes(text), JSON.stringify(shown));
 }
 
-async function submit(page, login, password) {
+async function send(page, login, password) {
   await clearedToasts(page);
   await page.fill('#member-login-login', login);
   await page.fill('#member-login-password', password);
   await page.click('.member-login-actions button[type="submit"]');
+}
+
+// A sign-in that fails: the form comes back enabled with the failure's text under the password.
+async function submit(page, login, password) {
+  await send(page, login, password);
   await page.waitForSelector('.member-login-actions button[type="submit"]:not([disabled])', { timeout: limit(60000) });
   return (await page.textContent('#member-login-password-message').catch(() => '')) ?? '';
 }
@@ -108,7 +113,8 @@ try {
   // The fifth wrong password in a row locks the login out.
   await checkFormFailure(page, 'a lock-out', 'orla', 'wrong-5', BLOCKED);
 
-  await submit(page, DEMO_LOGIN, DEMO_PASSWORD).catch(() => '');
+  // A sign-in that succeeds leaves the form for the shell, so the form never comes back to wait for.
+  await send(page, DEMO_LOGIN, DEMO_PASSWORD);
   await page.waitForSelector('.shell-frame .home-page', { timeout: limit(30000) });
   check('the right password still signs the member in and saves the sign-in', true);
   check('the first host ends with exit code 0', (await stopHost(page, host, address)) === 0);
