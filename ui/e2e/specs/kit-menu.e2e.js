@@ -6,16 +6,20 @@ const box = (page) => page.evaluate((sel) => {
   const r = document.querySelector(sel).getBoundingClientRect();
   return { left: r.left, top: r.top, right: window.innerWidth - r.right, bottom: window.innerHeight - r.bottom };
 }, MENU);
-// Until the spring entry has come to rest with every edge clear of the window's (the same box in
-// two frames in a row); a menu that rests elsewhere is left to the edge assertions to name.
+// The menu's box once the spring entry has come to rest with every edge clear of the window's (the
+// same box in two frames in a row), as it was seen then; a menu that rests elsewhere is measured at
+// the limit and left to the edge assertions to name. A frame without the menu (while it mounts)
+// keeps the wait going instead of ending it early with a box from the middle of the spring.
 const restingInside = (page) => page.waitForFunction((sel) => {
-  const r = document.querySelector(sel).getBoundingClientRect();
-  const edges = [r.left, r.top, window.innerWidth - r.right, window.innerHeight - r.bottom];
-  const seen = edges.join(',');
+  const menu = document.querySelector(sel);
+  if (!menu) return false;
+  const r = menu.getBoundingClientRect();
+  const edges = { left: r.left, top: r.top, right: window.innerWidth - r.right, bottom: window.innerHeight - r.bottom };
+  const seen = Object.values(edges).join(',');
   const still = window.__menuBoxBefore === seen;
   window.__menuBoxBefore = seen;
-  return still && edges.every((edge) => edge >= 7.5);
-}, MENU, { polling: 'raf' }).catch(() => {});
+  return still && Object.values(edges).every((edge) => edge >= 7.5) && edges;
+}, MENU, { polling: 'raf' }).then((handle) => handle.jsonValue()).catch(() => box(page));
 const focused = (page) => page.evaluate(() => document.activeElement?.getAttribute('aria-label') ?? '');
 
 test('the action menu stays inside the window at every edge, above the page', async ({ page, baseUrl }) => {
@@ -24,8 +28,7 @@ test('the action menu stays inside the window at every edge, above the page', as
   for (const [x, y] of [[895, 635], [0, 0], [895, 4], [3, 630]]) {
     await page.evaluate(([mx, my]) => window.__kitMenu.open({ x: mx, y: my }), [x, y]);
     await page.waitForSelector(MENU);
-    await restingInside(page);
-    const edges = await box(page);
+    const edges = await restingInside(page);
     for (const side of ['left', 'top', 'right', 'bottom']) assert(edges[side] >= 7.5, `${side} edge ${edges[side]} at ${x},${y}`);
     assertEqual(await page.evaluate((sel) => document.body.lastElementChild.matches(sel), MENU), true, 'menu is the body\'s last child');
     await page.keyboard.press('Escape');
