@@ -20,6 +20,7 @@ import {
   startStandin,
   stopHost,
 } from './host_session.mjs';
+import { keepErrorToasts } from '../../ui/e2e/errorToasts.js';
 
 const [hostArg, standinArg, uiDir] = commandLine('sign_in_failures.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
 
@@ -35,20 +36,7 @@ const startHost = () => startHostIn(hostArg, site.work);
 const { browser, close: closeBrowser } = await launchBrowser(uiDir);
 const hosts = [];
 
-// Every error toast a page shows, kept after it went: a toast lives five seconds, which a busy
-// machine can spend before the walk looks.
-await browser.addInitScript(() => {
-  window.__errorToasts = [];
-  new MutationObserver((records) => {
-    for (const record of records) {
-      for (const node of record.addedNodes) {
-        if (node.nodeType !== 1) continue;
-        const toasts = node.matches('.toast.kind-error') ? [node] : [...node.querySelectorAll('.toast.kind-error')];
-        for (const toast of toasts) window.__errorToasts.push(toast.querySelector('.toast-message') ?? toast);
-      }
-    }
-  }).observe(document, { childList: true, subtree: true });
-});
+await browser.addInitScript(keepErrorToasts);
 
 // The texts of the error toasts on show. A page's own message replaces the raw failure line's
 // toast, so what counts is what shows once the failure settled; where a busy machine took longer
@@ -56,7 +44,8 @@ await browser.addInitScript(() => {
 const errorToasts = (page, since) =>
   page.evaluate((from) => {
     const live = [...document.querySelectorAll('.toast.kind-error .toast-message')];
-    return (live.length ? live : window.__errorToasts.slice(from).slice(-1)).map((t) => t.textContent.trim());
+    const kept = window.__errorToasts.slice(from).slice(-1).map((t) => t.querySelector('.toast-message') ?? t);
+    return (live.length ? live : kept).map((t) => t.textContent.trim());
   }, since);
 const shownToasts = (page) => page.evaluate(() => window.__errorToasts.length);
 

@@ -6,6 +6,7 @@ import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 import { chromiumLaunchOptions } from './chromiumLaunch.js';
+import { keepErrorToasts } from './errorToasts.js';
 import { startStaticServer } from './static-server.js';
 import { limit, registeredTests, slowness } from './harness.js';
 
@@ -29,19 +30,8 @@ async function runOne({ name, fn }) {
   const context = await browser.newContext();
   await context.addInitScript((factor) => {
     window.__testSlowness = factor;
-    // Every error toast the page shows, kept after it went: a toast lives a few seconds, which a
-    // busy machine can spend before a test looks.
-    window.__errorToasts = [];
-    new MutationObserver((records) => {
-      for (const record of records) {
-        for (const node of record.addedNodes) {
-          if (node.nodeType !== 1) continue;
-          if (node.matches('.toast.kind-error')) window.__errorToasts.push(node);
-          window.__errorToasts.push(...node.querySelectorAll('.toast.kind-error'));
-        }
-      }
-    }).observe(document, { childList: true, subtree: true });
   }, slowness());
+  await context.addInitScript(keepErrorToasts);
   const page = await context.newPage();
   page.setDefaultTimeout(limit(10000));
   const pageErrors = [];
