@@ -1,7 +1,10 @@
 // Drives the headless host from headless Chromium: the boot screen following the back end's real
 // boot steps, one command through the page's fetch, one "system_log" event on the event stream,
-// 403 without the token, and graceful_shutdown ending the host with exit code 0. Usage: node host_browser.mjs PATH/TO/solvenar-app-host UI_DIR
+// 403 without the token, every file of the front end's build served whole (the page's icon
+// included, with no failed load), and graceful_shutdown ending the host with exit code 0.
+// Usage: node host_browser.mjs PATH/TO/solvenar-app-host UI_DIR
 import fs from 'node:fs/promises';
+import path from 'node:path';
 
 import { checkList, commandLine, launchBrowser, limit, localWorkFolder, startHost } from './host_session.mjs';
 
@@ -21,6 +24,9 @@ try {
       if (id && window.__bootSteps.at(-1) !== id) window.__bootSteps.push(id);
     }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-step-id'] });
   });
+  const failedLoads = [];
+  page.on('response', (r) => { if (r.status() >= 400) failedLoads.push(`${r.status()} ${r.url()}`); });
+  page.on('requestfailed', (r) => failedLoads.push(`${r.failure()?.errorText} ${r.url()}`));
   const response = await page.goto(`${address.base}/?ipc=${address.token}`);
   check('the page is served with its security policy', response.status() === 200 &&
         (response.headers()['content-security-policy'] ?? '').includes("default-src 'self'"));
@@ -31,6 +37,28 @@ try {
   const inOrder = shown !== null && backendSteps.every((id, i) => shown.indexOf(id) >= 0 &&
                                                          (i === 0 || shown.indexOf(id) > shown.indexOf(backendSteps[i - 1])));
   check('the boot screen follows the real boot steps in order', inOrder, JSON.stringify(shown));
+
+  const icon = await page.evaluate(async () => {
+    const href = document.querySelector('link[rel="icon"]')?.getAttribute('href');
+    if (!href) return null;
+    const r = await fetch(href);
+    return { href, status: r.status, type: r.headers.get('content-type') };
+  });
+  check('the page names the program\'s icon and the host serves it', icon !== null && icon.status === 200 &&
+        icon.type === 'image/png', JSON.stringify(icon));
+  check('nothing the page loads fails', failedLoads.length === 0, failedLoads.join(', '));
+
+  const distDir = path.join(uiDir, 'dist');
+  const built = (await fs.readdir(distDir, { recursive: true, withFileTypes: true })).filter((e) => e.isFile())
+    .map((e) => path.relative(distDir, path.join(e.parentPath ?? e.path, e.name)).split(path.sep).join('/'));
+  const sizes = Object.fromEntries(await Promise.all(built.map(async (f) => [f, (await fs.stat(path.join(distDir, f))).size])));
+  const served = await page.evaluate(async (files) => Promise.all(files.map(async (f) => {
+    const r = await fetch(`/${f}`);
+    return [f, r.status, (await r.arrayBuffer()).byteLength];
+  })), built);
+  const wrong = served.filter(([f, status, size]) => status !== 200 || size !== sizes[f]);
+  check(`every built file is served whole (${served.length})`, served.length > 1 && wrong.length === 0,
+        JSON.stringify(wrong));
 
   const result = await page.evaluate(async ({ token, ms }) => {
     const invoke = async (cmd, args, headers = { 'X-Solvenar-IPC': token }) => {

@@ -300,3 +300,17 @@ test('a feed row keeps a readable text column from 1280 down to 420 pixels in ev
     }
   }
 });
+
+test('beside the reader the feed scrolls in its list alone: the page around it does not scroll too', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 820 });
+  await openFeed(page, baseUrl, { load_seralune_feed: [{ value: communityFeed(40) }] });
+  for (const [width, height] of [[1280, 820], [1280, 800], [800, 600]]) {
+    await page.setViewportSize({ width, height });
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const scrolling = await page.evaluate(() => [...document.querySelectorAll('.shell-content-area, .feed-list .uel-viewport')]
+      .map((e) => ({ name: e.className.split(' ')[0], overflow: e.scrollHeight - e.clientHeight })));
+    const at = `${width}x${height}`;
+    assertEqual(JSON.stringify(scrolling.map((s) => [s.name, s.overflow > 1])),
+                JSON.stringify([['shell-content-area', false], ['uel-viewport', true]]), `${at}: ${JSON.stringify(scrolling)}`);
+  }
+});

@@ -92,6 +92,10 @@ for size in 16 24 32 48 64 128 256; do
   "${IM[@]}" "$tmp/SolvenarApp-1080.png" -resize "${size}x${size}" "${STRIP[@]}" PNG32:"$tmp/icon-$size.png"
 done
 "${IM[@]}" "$tmp"/icon-{16,24,32,48,64,128,256}.png "$icons/SolvenarApp.ico"
+# The installed icon, in the hicolor theme's sizes.
+mkdir -p "$icons/hicolor"
+for size in 16 24 32 48 64 128 256; do cp "$tmp/icon-$size.png" "$icons/hicolor/${size}x${size}.png"; done
+cp "$icons/SolvenarApp.png" "$icons/hicolor/512x512.png"
 for size in 128 256 512 1024; do
   "${IM[@]}" "$tmp/SolvenarApp-1080.png" -resize "${size}x${size}" "${STRIP[@]}" PNG32:"$tmp/icns-$size.png"
 done

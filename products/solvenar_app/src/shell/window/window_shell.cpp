@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "assets/content_security_policy.hpp"
 #include "lib/product.hpp"
 #include "shell/rendering/graphics_device.hpp"
@@ -51,7 +53,20 @@ GdkPixbuf* icon_pixbuf(const WindowIcon& icon) {
   return pixbuf;
 }
 
+// The monitor a new window opens on: the primary one, else the first.
+GdkMonitor* opening_monitor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return nullptr;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  return monitor != nullptr ? monitor : gdk_display_get_monitor(display, 0);
+}
+
 }  // namespace
+
+WindowSize initial_window_size(WindowSize configured, WindowSize work_area) {
+  if (work_area.width <= 0 || work_area.height <= 0) return configured;
+  return {std::min(configured.width, work_area.width), std::min(configured.height, work_area.height)};
+}
 
 std::string bridge_script(std::string_view nonce) {
   return fmt::format(R"JS((() => {{
@@ -254,7 +269,16 @@ std::expected<void, std::string> WindowShell::create_window_and_setup() {
   const WindowConfig& config = core_->context().config.windows.front();
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
+  // On a screen smaller than the configured size the window would reach past its lower edge,
+  // and the page's menu trigger with it.
+  WindowSize work_area;
+  if (GdkMonitor* monitor = opening_monitor()) {
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    work_area = {area.width, area.height};
+  }
+  const WindowSize size = initial_window_size({config.width, config.height}, work_area);
+  gtk_window_set_default_size(GTK_WINDOW(window_), size.width, size.height);
   GdkGeometry hints{};
   hints.min_width = config.min_width;
   hints.min_height = 1;

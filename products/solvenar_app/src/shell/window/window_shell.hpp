@@ -88,6 +88,16 @@ class WindowShell : public ShellHandle {
 
 // The script injected at document start into the app page's top frame: the bridge object and
 // the URL opener's click handler. `nonce` ties messages to this script.
+// A window's size in logical pixels.
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The size the main window opens at: the configured one where the monitor's work area holds it,
+// else cut to the work area in each direction; an unknown (empty) work area changes nothing.
+WindowSize initial_window_size(WindowSize configured, WindowSize work_area);
+
 std::string bridge_script(std::string_view nonce);
 
 }  // namespace solvenar

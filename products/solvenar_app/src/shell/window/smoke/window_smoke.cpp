@@ -95,19 +95,24 @@ void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
              after_metadata);
 }
 
+// Runs this program's cases `filter` again on a virtual display of `screen` (WIDTHxHEIGHT).
+void run_on_virtual_display(const std::string& screen, const std::string& filter) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) FAIL() << "xvfb-run is not installed (scripts/setup installs it)";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  // The suppressions cover false vptr reports on WebKit's own shared pointers (see the file).
+  // The window runs in a session of its own, as a member's program does: where the kernel
+  // shares processor time out by session, the test run's session is shared with every test.
+  const std::string command = "SOLVENAR_SMOKE_CHILD=1 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:"
+                              "suppressions='" SOLVENAR_WINDOW_UBSAN_SUPPRESSIONS "' setsid -w xvfb-run -a -s '-screen 0 " +
+                              screen + "x24' '" + self + "' --gtest_filter=" + filter;
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(WindowSmoke, OpensTheTitledWindowAnswersThePageAndClosesWithExitCodeZero) {
   if (std::getenv("SOLVENAR_SMOKE_CHILD") == nullptr) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) FAIL() << "xvfb-run is not installed (scripts/setup installs it)";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    // The suppressions cover false vptr reports on WebKit's own shared pointers (see the file).
-    // The window runs in a session of its own, as a member's program does: where the kernel
-    // shares processor time out by session, the test run's session is shared with every test.
-    const std::string command = "SOLVENAR_SMOKE_CHILD=1 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:"
-                                "suppressions='" SOLVENAR_WINDOW_UBSAN_SUPPRESSIONS "' setsid -w xvfb-run -a -s '-screen 0 1920x1200x24' '" +
-                                self + "' --gtest_filter=WindowSmoke.*";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    run_on_virtual_display("1920x1200", "WindowSmoke.*");
     return;
   }
 
@@ -146,6 +151,50 @@ TEST(WindowSmoke, OpensTheTitledWindowAnswersThePageAndClosesWithExitCodeZero) {
   EXPECT_EQ(probe.refused, R"("Command Get_product_metadata not allowed by ACL")");
   EXPECT_EQ(probe.events, R"([["system_log","warning","[UI] smoke"]])");
   EXPECT_EQ(shell.window(), nullptr);
+}
+
+// A screen smaller than the configured 1280 by 820: the window opens at the work area (the whole
+// screen without a window manager), not past its edges.
+TEST(WindowOnASmallScreen, OpensNoLargerThanTheWorkArea) {
+  if (std::getenv("SOLVENAR_SMOKE_CHILD") == nullptr) {
+    run_on_virtual_display("1024x768", "WindowOnASmallScreen.*");
+    return;
+  }
+  testing::TempFolder data;
+  setenv("XDG_DATA_HOME", (data.path() / "xdg").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (data.path() / "cache").c_str(), 1);
+  std::filesystem::create_directories(data.path() / "cache");
+  WindowShell shell(build_app_context(embedded_front_end()), std::make_unique<NoOpener>(),
+                    testing::services_in(data.path()));
+  ASSERT_TRUE(shell.build());
+  Probe probe;
+  probe.shell = &shell;
+  auto ready = shell.create_window_and_setup();
+  ASSERT_TRUE(ready.has_value()) << ready.error();
+  g_signal_connect(shell.view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* p = static_cast<Probe*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || p->step++ != 0) return;
+    gtk_window_get_size(GTK_WINDOW(p->shell->window()), &p->width, &p->height);
+    gtk_window_close(GTK_WINDOW(p->shell->window()));
+  }), &probe);
+  EXPECT_EQ(shell.run_loop(), 0);
+  EXPECT_EQ(probe.width, 1024);
+  EXPECT_EQ(probe.height, 768);
+}
+
+TEST(InitialWindowSize, TheConfiguredSizeWhereItFitsElseTheWorkArea) {
+  struct Case {
+    WindowSize work_area;
+    int width, height;
+  } cases[] = {
+      {{1920, 1200}, 1280, 820}, {{1280, 820}, 1280, 820}, {{1280, 800}, 1280, 800},
+      {{1024, 768}, 1024, 768},  {{800, 1000}, 800, 820},  {{0, 0}, 1280, 820},
+  };
+  for (const Case& c : cases) {
+    const WindowSize size = initial_window_size({1280, 820}, c.work_area);
+    EXPECT_EQ(size.width, c.width) << c.work_area.width << "x" << c.work_area.height;
+    EXPECT_EQ(size.height, c.height) << c.work_area.width << "x" << c.work_area.height;
+  }
 }
 
 // WebDriver may drive the window only when started with its flag and the test's opt-in; the flag
