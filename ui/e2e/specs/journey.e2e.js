@@ -1,6 +1,6 @@
 import { test, assert, assertEqual, atRest, eventually } from '../harness.js';
 import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
-import { COHORT_ID, comment, feed, journalEntry, journeyReplies, weekReply } from '../journeyFixture.js';
+import { COHORT_ID, comment, feed, journalEntry, journeyReplies, overview, weekReply } from '../journeyFixture.js';
 
 const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name), cmd);
 const visibleText = (page, selector) => page.locator(selector).first().innerText();
@@ -283,6 +283,24 @@ test('the syllabus opens from the header, marks the current week and shows the w
   await page.waitForSelector('.journey-welcome-letter');
   assert(!(await page.isVisible('.lesson-reader')), 'the week is hidden');
   assertEqual((await calls(page, 'load_seralune_week')).length, 1, 'no week load');
+});
+
+test('in week 16 the syllabus opens with the current week in view, at every size', async ({ page, baseUrl }) => {
+  // A cohort that began fifteen weeks and two days ago.
+  const sixteenth = overview(new Date(Date.now() - 91 * 24 * 3600 * 1000));
+  for (const [width, height] of [[1280, 800], [800, 600], [420, 800]]) {
+    await page.setViewportSize({ width, height });
+    await openWeek(page, baseUrl, { load_seralune: [{ value: sixteenth }], load_seralune_week: [{ value: weekReply(16) }] });
+    await page.click('.journey-community-nav-button >> nth=1');
+    await page.waitForSelector('.journey-week-drawer');
+    const seen = await atRest(page, () => {
+      const entry = document.querySelector('.journey-week-entry.is-current').getBoundingClientRect();
+      const list = document.querySelector('.journey-week-list').getBoundingClientRect();
+      return { week: document.querySelector('.journey-week-entry.is-current').dataset.weekNumber, inView: entry.top >= list.top - 1 && entry.bottom <= list.bottom + 1 };
+    });
+    assertEqual(JSON.stringify(seen), JSON.stringify({ week: '16', inView: true }), `${width}x${height}: the current week`);
+    await page.goto('about:blank');
+  }
 });
 
 test('at 1280x800 and 800x600 the syllabus title stands below the top strip and the last week can be reached', async ({ page, baseUrl }) => {

@@ -1,6 +1,6 @@
 import { test, assert, assertEqual } from '../harness.js';
-import { MEMBER } from '../mockBridge.js';
-import { COHORT_ID, member, members, studyGroups } from '../journeyFixture.js';
+import { MEMBER, openSignedIn, openNavigation } from '../mockBridge.js';
+import { COHORT_ID, comment, communityReplies, member, members, studyGroups, weekReply } from '../journeyFixture.js';
 import { openJourneyPage } from './feed.e2e.js';
 
 const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd);
@@ -175,6 +175,38 @@ test('at 800x600 and 420x800 the study-group dialog keeps its buttons off its li
       assert(!meet(b, c) || (c.left <= b.left && c.right >= b.right && c.top <= b.top && c.bottom >= b.bottom), `${width}x${height}: ${name} ${JSON.stringify(b)} covers ${what} ${JSON.stringify(c)}`);
     }
     assert(seen.top, `${width}x${height}: "Group saved" is drawn on top ${JSON.stringify(seen.success)}`);
+    await page.goto('about:blank');
+  }
+});
+
+test('a member muted from a discussion, chosen on the students page, shows one state: Message, the muted note and Unmute', async ({ page, baseUrl }) => {
+  const mutedLinus = members().map((m) => (m.id === 12 ? { ...m, isMuted: true } : m));
+  for (const [width, height] of [[1280, 800], [800, 600], [420, 800]]) {
+    await page.setViewportSize({ width, height });
+    await openSignedIn(page, baseUrl, {
+      ...communityReplies({
+        load_seralune_week: [{ value: weekReply(3, { comments: [comment('c1', { authorId: 12, authorName: 'Linus', body: 'What stood out?' })] }) }],
+        set_seralune_member_muted: [{ value: { ...mutedLinus.find((m) => m.id === 12) } }],
+        load_seralune_members: [{ value: mutedLinus }],
+      }),
+      authenticate_saved_wordpress_member: [{ value: MEMBER }],
+    });
+    await openNavigation(page);
+    await page.click('.shell-navigation-journey-toggle');
+    await page.click('.shell-journey-menu-item:has-text("Today")');
+    await page.waitForSelector('.journey-week:not([hidden])');
+    await page.click('.weekly-support-tabs button[aria-label="Discuss"]');
+    await page.click('[data-discussion-comment-id="c1"] .comment-actions');
+    await page.click('.element-action-menu__button:has-text("Mute Member")');
+    await page.waitForSelector('[data-discussion-comment-id="c1"]', { state: 'detached' });
+    await openNavigation(page);
+    await page.click('.shell-navigation-journey-toggle');
+    await page.click('.shell-journey-menu-item:has-text("Students")');
+    await page.click('.journey-member-row:has-text("Linus")');
+    await page.waitForSelector('.member-detail[data-member-id="12"]');
+    const card = await page.evaluate(() => ['.member-message', '.member-muted-note', '.member-mute-toggle', '.member-select-hint', '.member-current-user'].map((s) => Boolean(document.querySelector(`.member-detail ${s}`))));
+    assertEqual(JSON.stringify(card), JSON.stringify([true, true, true, false, false]), `${width}x${height}: message, muted note, unmute; no hint`);
+    assertEqual((await page.textContent('.member-mute-toggle')).trim(), 'Unmute', `${width}x${height}: the toggle unmutes`);
     await page.goto('about:blank');
   }
 });

@@ -1,3 +1,4 @@
+import fs from 'node:fs';
 import { test, assert, assertEqual } from '../harness.js';
 import { openWithMock, openSignedIn, openNavigation, scenario, MEMBER } from '../mockBridge.js';
 
@@ -38,6 +39,22 @@ test('sign-in failures read as their class, keep the fields and never log the pa
   assert(lines.some((line) => line.includes('[redacted]')), 'redacted cause logged');
   assert(!lines.some((line) => line.includes('hunter2')), 'password in a log line');
 });
+
+const words = (lang) => JSON.parse(fs.readFileSync(new URL(`../../src/lib/i18n/${lang}.product.json`, import.meta.url))).strings;
+
+for (const [lang, [width, height]] of [['english', [1280, 800]], ['spanish', [800, 600]], ['french', [420, 800]]]) {
+  test(`${lang} at ${width}x${height}: emptied fields after a wrong password get the page's own "enter both" text, not the browser's`, async ({ page, baseUrl }) => {
+    const table = words(lang);
+    await page.setViewportSize({ width, height });
+    await page.addInitScript((id) => localStorage.setItem('solvenar_app.language', id), lang);
+    await openSignIn(page, baseUrl, { authenticate_wordpress_member: [{ value: { authenticated: false, message: 'incorrect_password' } }] });
+    await submit(page, 'ada@example.org', 'wrong');
+    await page.waitForFunction((text) => document.querySelector('#member-login-password-message')?.textContent === text, table.orl_member_login_invalid_credentials);
+    await submit(page, '', '');
+    await page.waitForFunction((text) => document.querySelector('#member-login-password-message')?.textContent === text, table.orl_account_wp_required);
+    assertEqual((await calls(page, 'authenticate_wordpress_member')).length, 1, 'no second command');
+  });
+}
 
 test('a blank password is refused without a command; a trailing blank warns and is sent as typed', async ({ page, baseUrl }) => {
   await openSignIn(page, baseUrl, { authenticate_wordpress_member: [{ value: MEMBER.access }] });

@@ -33,7 +33,7 @@ import {
   shownThreads,
   withMessagesRead,
 } from './messagesView.js';
-import { filterMembers, isSupportTeam, keptSelection, listedMembers, memberBioText, profileRights } from './membersView.js';
+import { detailState, filterMembers, isSupportTeam, keptSelection, listedMembers, memberBioText, profileRights } from './membersView.js';
 import { filterResources, weekFilterOptions } from './resourcesView.js';
 import { editorFromGroup, isOverLimit, toggledIds, verifiedGroup } from './studyGroupsView.js';
 
@@ -250,6 +250,18 @@ describe('students rules', () => {
     expect(memberBioText(member(3, { bio: '', bioLines: [' One', 'Two '] }))).toBe('One\nTwo');
     expect(profileRights(member(12, { bio: 'x' }), { currentUserId: 7, isAdmin: true })).toEqual({ own: false, mayClearBio: true, mayModerate: true });
     expect(profileRights(member(7, { bio: 'x' }), { currentUserId: 7, isAdmin: true })).toEqual({ own: true, mayClearBio: false, mayModerate: false });
+  });
+
+  it.each([
+    ['the signed-in member', member(7), member(12), 'own'],
+    ['the selected member', member(12), member(12), 'selected'],
+    ['the selected member as a fresh record after a mute', member(12, { isMuted: true }), member(12), 'selected'],
+    ['the selected member with an id as text', member('12'), member(12), 'selected'],
+    ['another member under the pointer', member(13), member(12), 'preview'],
+    ['a member while none is selected', member(13), null, 'preview'],
+    ['nobody', null, member(12), ''],
+  ])('the detail card shows one state for %s', (_name, shown, selected, state) => {
+    expect(detailState(shown, selected, 7)).toBe(state);
   });
 });
 

@@ -51,6 +51,15 @@ export function profileRights(member, { currentUserId, isAdmin }) {
   return { own, mayClearBio: Boolean(isAdmin) && !own && memberBioText(member) !== '', mayModerate: Boolean(member) && !own };
 }
 
+// Which one state the detail card shows under the displayed member's bio: "own" (the signed-in
+// member), "selected" (message, mute and block) or "preview" (the hint to choose the member). A
+// member is the selected one by id, whichever record of them the card was given.
+export function detailState(shown, selected, currentUserId) {
+  if (!shown) return '';
+  if (numberOr0(shown.id) === numberOr0(currentUserId)) return 'own';
+  return selected && numberOr0(shown.id) === numberOr0(selected.id) ? 'selected' : 'preview';
+}
+
 // The member the list selects once the filtered list no longer holds the selection.
 export function keptSelection(filtered, selectedId) {
   if (filtered.some((member) => memberRepresentationId(member) === selectedId)) return selectedId;

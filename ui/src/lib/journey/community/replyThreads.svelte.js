@@ -1,13 +1,16 @@
-// The reply side of the feed's reader, kept for every post while the page lives: the text being
-// written and the error of the last try per post, how many replies each post shows, the post
-// whose reply is being sent (one at a time), the reply pictures that failed, and the dialogs that
-// edit and delete a reply.
+// The reply side of the feed's reader, kept for every post while the page lives: the error of
+// the last try per post, how many replies each post shows, the post whose reply is being sent
+// (one at a time), the reply pictures that failed, and the dialogs that edit and delete a reply.
+// The text being written per post is a draft, kept for the program's run.
 import { createDialog } from '../widgets/dialogState.svelte.js';
 import { rejectionText } from '../seraluneClient.js';
 import { REPLY_STEP, takesReplies, visibleAfterReply } from './feedView.js';
+import { draftKey, draftText, keepDraft } from '../drafts.svelte.js';
+
+const replyDraftKey = (postId) => draftKey('feed-reply', postId);
 
 export function createReplyThreads() {
-  const state = $state({ texts: {}, errors: {}, visible: {}, sendingTo: '', failedPictures: [] });
+  const state = $state({ errors: {}, visible: {}, sendingTo: '', failedPictures: [] });
 
   return {
     edit: createDialog({ reply: null, text: '' }),
@@ -15,9 +18,9 @@ export function createReplyThreads() {
     get sendingTo() {
       return state.sendingTo;
     },
-    textOf: (id) => state.texts[id] ?? '',
+    textOf: (id) => draftText(replyDraftKey(id)),
     setText(id, text) {
-      state.texts[id] = text;
+      keepDraft(replyDraftKey(id), text);
     },
     errorOf: (id) => state.errors[id] ?? '',
     setError(id, text) {
@@ -38,7 +41,7 @@ export function createReplyThreads() {
     // reply, which `saved` puts in the list. The new reply is always among the visible ones.
     async send(item, { send, saved, translate }) {
       if (!takesReplies(item) || state.sendingTo) return;
-      const text = String(state.texts[item.id] ?? '').trim();
+      const text = draftText(replyDraftKey(item.id)).trim();
       if (!text) {
         state.errors[item.id] = translate('orl_journey_comment_required');
         return;
@@ -49,7 +52,7 @@ export function createReplyThreads() {
       try {
         saved(await send(text));
         state.visible[item.id] = visibleAfterReply(state.visible[item.id], former);
-        state.texts[item.id] = '';
+        keepDraft(replyDraftKey(item.id), '');
       } catch (err) {
         state.errors[item.id] = rejectionText(err) || translate('orl_journey_comment_error');
       } finally {

@@ -1,10 +1,21 @@
-import { describe, it, expect } from 'vitest';
+import { describe, it, expect, beforeEach } from 'vitest';
 import { createReplyThreads } from './replyThreads.svelte.js';
+import { forgetDrafts } from '../drafts.svelte.js';
 
 const translate = (key) => `<${key}>`;
 const post = (replies = 0) => ({ id: 'admin-post-1', kind: 'admin', replies: Array.from({ length: replies }, (_, i) => ({ id: `r${i}` })) });
 
 describe('the feed reply threads', () => {
+  beforeEach(forgetDrafts);
+
+  it('find a reply left unsent when the feed opens again, until it is sent', async () => {
+    createReplyThreads().setText('admin-post-1', 'half a reply');
+    const reopened = createReplyThreads();
+    expect([reopened.textOf('admin-post-1'), reopened.textOf('admin-post-2')]).toEqual(['half a reply', '']);
+    await reopened.send(post(), { send: async () => ({ id: 'r1' }), saved: () => {}, translate });
+    expect(createReplyThreads().textOf('admin-post-1')).toBe('');
+  });
+
   it('shows two replies, two more on request, and the new reply after sending', async () => {
     const threads = createReplyThreads();
     const item = post(5);
