@@ -1,5 +1,5 @@
 import fs from 'node:fs';
-import { test, assert, assertEqual } from '../harness.js';
+import { test, assert, assertEqual, atRest } from '../harness.js';
 import { openWithMock, openSignedIn, openNavigation, scenario, MEMBER } from '../mockBridge.js';
 
 const PASSWORD_MESSAGE = '#member-login-password-message';
@@ -186,4 +186,26 @@ test('settings: auto focus shows its sliders, colours show their note, avatars c
   });
   assertEqual(await page.evaluate(() => localStorage.getItem('fellgrove_ui_scale')), '1.5', 'scale stored');
   assertEqual(await page.evaluate(() => document.documentElement.style.getPropertyValue('--ui-scale')), '1.5', 'scale applied');
+});
+
+test('home: a disabled card\'s title and its tag never overlap nor cut each other, in every language, where the tag is a badge: down to 400 pixels and in low windows', async ({ page, baseUrl }) => {
+  for (const lang of ['english', 'spanish', 'french']) {
+    await page.addInitScript((id) => localStorage.setItem('solvenar_app.language', id), lang);
+    await openSignedIn(page, baseUrl);
+    await page.waitForSelector('.home-page .gateway-coming-soon');
+    for (const [width, height] of [[1280, 600], [800, 600], [440, 800], [420, 800], [400, 800]]) {
+      await page.setViewportSize({ width, height });
+      const cards = await atRest(page, () => [...document.querySelectorAll('.gateway-item.is-disabled')].map((item) => {
+        const box = (el) => el.getBoundingClientRect().toJSON();
+        const label = item.querySelector('.gateway-label');
+        return { name: label.textContent, label: box(label), tag: box(item.querySelector('.gateway-coming-soon')), card: box(item.querySelector('.gateway-button')), clipped: label.scrollWidth > label.clientWidth + 1 };
+      }));
+      for (const { name, label, tag, card, clipped } of cards) {
+        const at = `${lang} ${width}x${height} "${name}"`;
+        const meet = label.left < tag.right && tag.left < label.right && label.top < tag.bottom && tag.top < label.bottom;
+        assert(!meet, `${at}: the tag ${JSON.stringify(tag)} lies over the title ${JSON.stringify(label)}`);
+        assert(!clipped && label.bottom <= card.bottom + 0.5 && tag.bottom <= card.bottom + 0.5, `${at}: cut by the card`);
+      }
+    }
+  }
 });
