@@ -148,16 +148,16 @@ try {
 
   await openPage(page, 'Students', '.journey-member-row');
   await page.mouse.move(2, 2);
-  await page.click('.journey-member-row[aria-label="Tobias Ferrand"]');
+  await page.click('.journey-member-row:has-text("Tobias Ferrand")');
   await page.click('.member-mute-toggle');
   await page.waitForSelector('.member-muted-note');
   check('a member is muted on the partner site', await answered('orlendel-journey-member-mute-save'));
-  await page.click('.journey-member-row[aria-label="Ines Carvalho"]');
+  await page.click('.journey-member-row:has-text("Ines Carvalho")');
   await page.click('.member-block-toggle');
   await page.waitForSelector('.member-blocked-note');
   check('a member is blocked on the partner site', await answered('orlendel-journey-member-block-save'));
 
-  await page.click('.journey-member-row[aria-label="Demo Student"]');
+  await page.click('.journey-member-row:has-text("Demo Student")');
   await page.click('.member-bio-edit');
   const bio = `Walking the programme, ${new Date().toISOString().slice(0, 10)}.`;
   await page.fill('#member-bio-text', bio);
@@ -165,7 +165,7 @@ try {
   await page.waitForFunction((text) => document.querySelector('.member-bio')?.textContent === text, bio);
   check('the own bio is saved and shown', await answered('orlendel-journey-member-bio-save'));
 
-  await page.click('.journey-member-row[aria-label="Maren Holt"]');
+  await page.click('.journey-member-row:has-text("Maren Holt")');
   await page.click('.member-message');
   await page.waitForSelector('.conversation-head');
   const note = `A message from the walk ${Date.now()}`;
@@ -174,7 +174,7 @@ try {
   await page.waitForFunction((text) => [...document.querySelectorAll('.message-body')].some((p) => p.textContent === text), note);
   check('a private message to a member is sent and shown', await answered('orlendel-journey-message-save'));
 
-  await page.click('.journey-thread-row[aria-label="Morning Readers"]');
+  await page.click('.journey-thread-row:has-text("Morning Readers")');
   await page.fill('#message-composer', 'See you all on Friday.');
   await page.click('.message-send');
   await page.waitForFunction(() => [...document.querySelectorAll('.message-body')].some((p) => p.textContent === 'See you all on Friday.'));

@@ -283,12 +283,12 @@ async function walkLanguage(role, host, address, language) {
 
     await step('students: a member opens beside the directory; the member\'s bio editor, the administrator\'s study groups', async (audit) => {
       await viaJourneyMenu('orl_journey_menu_members', '.journey-member-row');
-      await page.click('.journey-member-row[aria-label="Maren Holt"]');
+      await page.click('.journey-member-row:has-text("Maren Holt")');
       await page.waitForSelector('.member-detail .member-message');
       await audit();
       if (!role.admin) {
         // The member's own bio; the directory does not list the administrator.
-        await page.click(`.journey-member-row[aria-label=${JSON.stringify(role.displayName)}]`);
+        await page.click(`.journey-member-row:has-text(${JSON.stringify(role.displayName)})`);
         await page.click('.member-detail .member-bio-edit');
         await page.waitForSelector('.member-bio-editor #member-bio-text');
         await audit();

@@ -146,14 +146,14 @@ test('a member edits their own reply and deletes it; a failed try keeps the dial
 test('a discussion row opens the week page; the journal filter shows journals only and clears the selection', async ({ page, baseUrl }) => {
   await openFeed(page, baseUrl);
   await page.click('.feed-open-first');
-  await page.click('.feed-filter-tabs .tab-btn[aria-label="Journals"]');
+  await page.click('.feed-filter-tabs .tab-btn[aria-label^="Journals"]');
   assertEqual(await rows(page).count(), 1, 'journals only');
   assertEqual(await page.locator('.feed-reader-placeholder').count(), 1, 'selection cleared');
   assertEqual(await page.locator('.feed-list-card.is-compact').count(), 1, 'compact list');
   await rows(page).first().click();
   assertEqual(await page.locator('.feed-voice-note').count(), 1, 'voice note');
   assertEqual(await page.locator('.feed-replies').count(), 0, 'journals take no replies');
-  await page.click('.feed-filter-tabs .tab-btn[aria-label="All"]');
+  await page.click('.feed-filter-tabs .tab-btn[aria-label^="All"]');
   await page.click('.journey-feed-row:has-text("Week 3 discussion")');
   await page.waitForSelector('.journey-week:not([hidden])');
   assertEqual(await page.getAttribute('.weekly-support-tabs .tab-btn.active', 'aria-label'), 'Discuss', 'discussion tab');
@@ -185,7 +185,7 @@ test('a member writes a tagged post, edits and deletes their own', async ({ page
   await page.waitForSelector('.feed-post-editor', { state: 'detached' });
   assertEqual(JSON.stringify((await calls(page, 'save_seralune_feed_post'))[0]), JSON.stringify({ cohortId: COHORT_ID, tag: 'support', title: 'Hello', body: 'New body', sessionToken: 'token-1' }), 'save');
   assertEqual(await page.textContent('.feed-reader-head h2'), 'Hello', 'selected');
-  assertEqual(await rows(page).nth(2).getAttribute('aria-label'), 'Hello', 'sorted into place by date');
+  assertEqual(await rows(page).nth(2).locator('.feed-row-title').textContent(), 'Hello', 'sorted into place by date');
   await page.click('.feed-item-actions');
   await page.click('.element-action-menu__button:has-text("Edit")');
   assertEqual(await page.inputValue('#feed-post-title'), 'Hello', 'editor filled');
@@ -196,7 +196,7 @@ test('a member writes a tagged post, edits and deletes their own', async ({ page
   await page.click('.feed-item-actions');
   await page.click('.element-action-menu__button:has-text("Delete")');
   await page.click('.feed-post-delete-confirm');
-  await page.waitForFunction(() => !document.querySelector('.journey-feed-row[aria-label="Hello again"]'));
+  await page.waitForFunction(() => ![...document.querySelectorAll('.journey-feed-row .feed-row-title')].some((title) => title.textContent === 'Hello again'));
   assertEqual(await page.locator('.feed-reader-placeholder').count(), 1, 'selection cleared');
 });
 
@@ -262,7 +262,7 @@ test('a discussion asked for by the dashboard opens in the reader under the disc
   await page.click('.gateway-button[aria-label="Seralune"]');
   await page.click('.feed-preview-entry:has-text("discussion")');
   await page.waitForSelector('.feed-reader-head');
-  assertEqual(await page.getAttribute('.feed-filter-tabs .tab-btn.active', 'aria-label'), 'Discussions', 'filter');
+  assertEqual(await page.getAttribute('.feed-filter-tabs .tab-btn.active', 'aria-label'), 'Discussions 1', 'filter: its name holds its count');
   assertEqual(await page.textContent('.feed-reader-head h2'), 'Week 3 discussion', 'reader');
   assertEqual(await page.textContent('.feed-position'), '1 of 1', 'position');
   assertEqual((await calls(page, 'load_seralune_study_groups')).length, 1, 'member from the groups');

@@ -4,7 +4,7 @@ import { COHORT_ID, comment, communityReplies, member, members, studyGroups, wee
 import { openJourneyPage } from './feed.e2e.js';
 
 const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd);
-const names = (page) => page.$$eval('.journey-member-row', (list) => list.map((el) => el.getAttribute('aria-label')));
+const names = (page) => page.$$eval('.journey-member-row', (list) => list.map((el) => el.querySelector('strong').textContent));
 const detailName = (page) => page.textContent('.member-detail h2');
 const ADMIN = { ...MEMBER, access: { ...MEMBER.access, isAdmin: true } };
 
@@ -18,7 +18,7 @@ async function openStudents(page, baseUrl, overrides = {}, who = MEMBER) {
 // Selects a member and takes the pointer off the list: scrolling the card into view would otherwise
 // put another row under the pointer, and the card would preview that member instead.
 async function selectMember(page, name) {
-  await page.click(`.journey-member-row[aria-label="${name}"]`);
+  await page.click(`.journey-member-row:has-text("${name}")`);
   await page.mouse.move(5, 5);
 }
 
@@ -28,15 +28,15 @@ test('the directory never lists the site account; tabs, search by alias and hove
   assertEqual(await detailName(page), 'Ada', 'first selected');
   assertEqual(await page.locator('.member-current-user').count(), 1, 'own profile');
   assertEqual(await page.locator('.journey-member-row .member-role-badge').count(), 1, 'only the administrator has a role badge');
-  await page.click('.members-role-tabs .tab-btn[aria-label="Support Team"]');
+  await page.click('.members-role-tabs .tab-btn[aria-label^="Support Team"]');
   assertEqual(JSON.stringify(await names(page)), JSON.stringify(['Grace Hopper', 'Linus']), 'a group leader counts as team');
   assertEqual(await detailName(page), 'Grace Hopper', 'selection moves to the first remaining');
-  await page.click('.members-role-tabs .tab-btn[aria-label="Everyone"]');
+  await page.click('.members-role-tabs .tab-btn[aria-label^="Everyone"]');
   await page.fill('#members-search', '  SKŁODOWSKA ');
   assertEqual(JSON.stringify(await names(page)), JSON.stringify(['Marie Curie']), 'alias');
   assertEqual(await page.locator('.member-group-badge').count(), 1, 'in my group');
   await page.fill('#members-search', '');
-  await page.hover('.journey-member-row[aria-label="Linus"]');
+  await page.hover('.journey-member-row:has-text("Linus")');
   assertEqual(await detailName(page), 'Linus', 'preview');
   assertEqual(await page.locator('.member-select-hint').count(), 1, 'select hint');
   assertEqual(await page.locator('.member-message').count(), 0, 'no message button while previewing');
@@ -62,7 +62,7 @@ test('muting and blocking toggle on the card; a blocked member gets the note but
   await page.waitForSelector('.member-blocked-note');
   assertEqual(await page.locator('.member-message').count(), 0, 'no message button');
   assertEqual((await page.textContent('.member-block-toggle')).trim(), 'Unblock', 'unblock toggle');
-  assertEqual(await page.locator('.journey-member-row[aria-label="Grace Hopper"] .badge').count(), 3, 'row badges');
+  assertEqual(await page.locator('.journey-member-row:has-text("Grace Hopper") .badge').count(), 3, 'row badges');
 });
 
 test('a message button opens the conversation; the own bio is edited up to 1,000 characters', async ({ page, baseUrl }) => {

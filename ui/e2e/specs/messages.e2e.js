@@ -4,7 +4,7 @@ import { COHORT_ID, communityReplies, messages, studyGroups } from '../journeyFi
 import { openJourneyPage } from './feed.e2e.js';
 
 const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd);
-const threadNames = (page) => page.$$eval('.journey-thread-row', (list) => list.map((el) => el.getAttribute('aria-label')));
+const threadNames = (page) => page.$$eval('.journey-thread-row', (list) => list.map((el) => el.querySelector('strong').textContent));
 
 function inbox(extra = []) {
   const base = messages();
@@ -25,14 +25,14 @@ test('conversations: my group first, unread before read, a muted member never co
   assertEqual(await page.textContent('.conversation-head h2'), 'Circle One', 'first thread open');
   assertEqual(await page.locator('.message-row').count(), 1, 'group message');
   assertEqual((await calls(page, 'mark_seralune_messages_read')).length, 0, 'opening the page marks nothing');
-  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.click('.journey-thread-row:has-text("Grace Hopper")');
   await page.waitForFunction(() => !document.querySelector('.journey-thread-row--unread'));
   assertEqual(JSON.stringify((await calls(page, 'mark_seralune_messages_read'))[0]), JSON.stringify({ cohortId: COHORT_ID, partnerId: 11, sessionToken: 'token-1' }), 'mark read');
   assertEqual(await page.locator('.message-row').count(), 2, 'two messages');
   assertEqual(await page.locator('.message-row.mine').count(), 1, 'mine');
   assertEqual(await page.textContent('.message-row.mine strong'), 'You', 'own label');
   assertEqual(await page.evaluate(() => document.querySelector('.message-row').closest('.uel-row-frame').style.height), '94px', 'row height by body length');
-  await page.click('.journey-thread-row[aria-label="Zoë Quinn"]');
+  await page.click('.journey-thread-row:has-text("Zoë Quinn")');
   await page.waitForFunction(() => window.__mockCalls.filter((c) => c.cmd === 'mark_seralune_messages_read').length === 2);
   assertEqual((await calls(page, 'mark_seralune_messages_read'))[1].partnerId, 14, 'a muted member stays unread until opened');
 });
@@ -44,7 +44,7 @@ test('sending: Ctrl+Enter sends the trimmed text to the member, or to the group;
     mark_seralune_messages_read: [{ value: { readAt: 0 } }],
     send_seralune_message: [{ delayMs: 200, value: sent }, { value: group }],
   });
-  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.click('.journey-thread-row:has-text("Grace Hopper")');
   await page.fill('#message-composer', '   ');
   assert(await page.isDisabled('.message-send'), 'blank');
   await page.fill('#message-composer', '  Lesson 12 was lovely  ');
@@ -53,7 +53,7 @@ test('sending: Ctrl+Enter sends the trimmed text to the member, or to the group;
   await page.waitForFunction(() => document.querySelectorAll('.message-row').length === 3);
   assertEqual(await page.inputValue('#message-composer'), '', 'emptied, no line break');
   assertEqual(JSON.stringify((await calls(page, 'send_seralune_message'))[0]), JSON.stringify({ cohortId: COHORT_ID, recipientId: 11, studyGroupId: '', body: 'Lesson 12 was lovely', sessionToken: 'token-1' }), 'direct');
-  await page.click('.messages-filter-tabs .tab-btn[aria-label="My group"]');
+  await page.click('.messages-filter-tabs .tab-btn[aria-label^="My group"]');
   assertEqual(JSON.stringify(await threadNames(page)), JSON.stringify(['Circle One']), 'my group only');
   await page.fill('#message-composer', 'See you all');
   await page.click('.message-send');
@@ -64,7 +64,7 @@ test('sending: Ctrl+Enter sends the trimmed text to the member, or to the group;
 
 test('the composer keeps 10,000 characters, emoji counted once, and its counter counts them so', async ({ page, baseUrl }) => {
   await openMessages(page, baseUrl, { mark_seralune_messages_read: [{ value: { readAt: 0 } }] });
-  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.click('.journey-thread-row:has-text("Grace Hopper")');
   await page.fill('#message-composer', 'é😀'.repeat(4000));
   assertEqual(Array.from(await page.inputValue('#message-composer')).length, 8000, 'all of a text under the limit');
   assertEqual(await page.textContent('.message-counter'), '8,000 / 10,000', 'counter');
@@ -89,7 +89,7 @@ test('a message menu reports, and blocking its sender puts the blocked note in p
     set_seralune_member_blocked: [{ value: { id: 11, isBlocked: true } }],
   });
   page.on('dialog', (dialog) => dialog.accept());
-  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.click('.journey-thread-row:has-text("Grace Hopper")');
   await page.click('.message-row:not(.mine) .message-actions');
   assertEqual(JSON.stringify(await page.locator('.element-action-menu__button').allInnerTexts()), JSON.stringify(['Report', 'Mute Member', 'Block Member']), 'entries');
   await page.click('.element-action-menu__button:has-text("Report")');
@@ -143,7 +143,7 @@ test('at 1280x800 and 800x600 the composer stands clear of the menu trigger and 
   for (const [width, height] of [[1280, 800], [800, 600]]) {
     await page.setViewportSize({ width, height });
     await openMessages(page, baseUrl, { mark_seralune_messages_read: [{ value: { readAt: 5 } }], send_seralune_message: [{ value: sent }] });
-    await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+    await page.click('.journey-thread-row:has-text("Grace Hopper")');
     await page.waitForSelector('.message-row');
     const check = async (when) => {
       const layout = await composerLayout(page);
@@ -190,7 +190,7 @@ test('at 1280x800 and 800x600 error toasts on the messages page leave the compos
     await page.goto('about:blank');
 
     await openMessages(page, baseUrl, { mark_seralune_messages_read: [{ value: { readAt: 5 } }] });
-    await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+    await page.click('.journey-thread-row:has-text("Grace Hopper")');
     await page.fill('#message-composer', 'Lesson 12 was lovely');
     await page.clock.pauseAt(Date.now() + 1000);
     await emit(failures);
@@ -211,7 +211,7 @@ test('at 800x600 and 420x800 the conversation as opened keeps room for its messa
     await page.setViewportSize({ width, height });
     await openJourneyPage(page, baseUrl, 'Messages', { load_seralune_messages: [{ value: inbox([fromZoe]) }] });
     await page.waitForSelector('.journey-thread-row');
-    if (width < 600) await page.click('.journey-thread-row[aria-label="Circle One"]');
+    if (width < 600) await page.click('.journey-thread-row:has-text("Circle One")');
     await page.waitForSelector('.message-composer');
     await page.waitForSelector('.conversation-messages .message-row');
     const seen = await atRest(page, () => {

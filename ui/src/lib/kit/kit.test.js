@@ -3,6 +3,7 @@ import { render } from 'svelte/server';
 import { createRawSnippet } from 'svelte';
 import Button from './Button.svelte';
 import Icon from './Icon.svelte';
+import { nameWithVisibleText } from './accessibleName.js';
 import TextAreaField from './TextAreaField.svelte';
 import TextInputField from './TextInputField.svelte';
 import SelectField from './SelectField.svelte';
@@ -134,5 +135,19 @@ describe('same data', () => {
   ])('%s', (_name, a, b, same) => {
     expect(sameData(a, b)).toBe(same);
     expect(sameData(b, a)).toBe(same);
+  });
+});
+
+describe('an accessible name starts with the visible text', () => {
+  it.each([
+    [['All', '12'], 'All', 'All 12'],
+    [['Study', 'Coming soon'], '', 'Study Coming soon'],
+    ['Back', 'Back to Seralune dashboard', 'Back to Seralune dashboard'],
+    ['Back', 'Home', 'Back, Home'],
+    [['Week 1', '', 'Sep 2', 'Lessons 1-5'], 'Open week 1', 'Week 1 Sep 2 Lessons 1-5, Open week 1'],
+    [['  Programme  plan ', null], 'programme plan, week 3', 'programme plan, week 3'],
+    [[], 'Open', 'Open'],
+  ])('%j with %j reads %j', (visible, words, name) => {
+    expect(nameWithVisibleText(visible, words)).toBe(name);
   });
 });
