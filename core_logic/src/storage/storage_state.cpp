@@ -1,7 +1,7 @@
 #include "storage/storage_state.hpp"
 
+#include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -15,6 +15,7 @@
 #include "storage/store_schema.hpp"
 #include "storage/store_transaction.hpp"
 #include "log/log_state.hpp"
+#include "support/private_files.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -100,9 +101,8 @@ Result<std::shared_ptr<StorageState>> new_storage_state(const BootConfig& boot_c
   std::error_code ec;
   const auto status = std::filesystem::status(product_dir, ec);
   if (ec || !std::filesystem::exists(status)) {
-    std::error_code create_ec;
-    std::filesystem::create_directories(product_dir, create_ec);
-    if (create_ec) {
+    // Only the member may read the store: the folder is made private, the one it is made in not.
+    if (const std::error_code create_ec = make_private_folders(product_dir, product_dir.parent_path())) {
       return fail(CoreError::storage(fmt::format("Failed to create product directory: {}", create_ec.message())));
     }
   }
@@ -170,6 +170,15 @@ Status StorageState::open_default_connection(Connections& connections) {
   if (path_text.find('\0') != std::string::npos) {
     return fail(CoreError::storage(fmt::format("Failed to open database {}: path contains a NUL byte", shown)));
   }
+  // SQLite would make the file with the umask's mode; made here, it is private, and SQLite gives
+  // its -wal and -shm files the database file's mode.
+  if (std::error_code status_ec; std::filesystem::symlink_status(path, status_ec).type() ==
+                                 std::filesystem::file_type::not_found) {
+    if (!open_private_file(path, 0)) {
+      return fail(CoreError::storage(
+          fmt::format("Failed to open database {}: {}", shown, std::system_category().message(errno))));
+    }
+  }
   auto db = open_sqlite_database(path_text, kDatabaseOpenFlags);
   if (!db) return fail(CoreError::storage(fmt::format("Failed to open database {}: {}", shown, db.error().message)));
 
@@ -215,7 +224,7 @@ Status StorageState::open_default_connection(Connections& connections) {
     return named(set);
   }
   if (!marked_running_) {
-    std::ofstream(marker, std::ios::trunc) << "running\n";
+    (void)write_private_file(marker, "running\n");
     marked_running_ = true;
   }
   connections.by_name.emplace(std::string(kDefaultConnectionName), std::move(connection));

@@ -41,6 +41,28 @@ test('opened by the headless host with ?ipc=, the page boots over /ipc and the e
   }
 });
 
+test('the host token leaves the page address at start, and a reload still reaches the host', async ({ page }) => {
+  const host = await startMockHost(dist, {
+    start_boot_sequence: async () => ({ ok: true, value: null }),
+    bootstrap_acim_user: async () => ({ ok: true, value: 'reader-token' }),
+    authenticate_saved_wordpress_member: async () => ({ ok: true, value: null }),
+    frontend_log: async () => ({ ok: true, value: null }),
+  });
+  try {
+    await page.goto(host.url);
+    await page.waitForSelector('.member-login-screen');
+    const origin = new URL(host.url).origin;
+    assertEqual(page.url(), `${origin}/`, 'the address after start');
+    assertEqual(await page.evaluate(() => sessionStorage.getItem('solvenar.hostToken')), 'host-token-1', 'kept for reloads');
+    await page.reload();
+    await page.waitForSelector('.member-login-screen');
+    assertEqual(page.url(), `${origin}/`, 'the address after a reload');
+    assertEqual(host.calls.filter((c) => c.cmd === 'bootstrap_acim_user').length, 2, 'both starts reached the host');
+  } finally {
+    await host.close();
+  }
+});
+
 test('boot listeners slower than 800 ms do not hold the boot, and their late events still move the steps', async ({ page }) => {
   let release;
   const held = new Promise((resolve) => (release = resolve));

@@ -263,6 +263,27 @@ test('meeting and resources: Zoom opens through the back end, administrators sav
   assertEqual(saved.args.lessonNumber, 0, 'new resource lesson');
 });
 
+test('a recording or video resource off the player hosts shows as a link that opens in the browser, never a frame', async ({ page, baseUrl }) => {
+  const video = { id: 'res9', label: 'Talk', description: '', url: 'https://partner-chosen.example/talk', resourceType: 'video', lessonNumber: 0, sortOrder: 0, updatedAt: 0 };
+  await openWeek(page, baseUrl, {
+    load_seralune_week: [{ value: weekReply(3, { meetingEmbedUrl: 'https://partner-chosen.example/replay', connections: [video] }) }],
+    open_seralune_external_link: [{ value: null }],
+  });
+  await tab(page, 'Meeting Video');
+  await page.waitForSelector('.meeting-link');
+  assertEqual(await page.locator('iframe').count(), 0, 'no frame for the recording');
+  assertEqual(await page.textContent('.meeting-link-url'), 'https://partner-chosen.example/replay', 'its address, as text');
+  await page.click('.meeting-link-button');
+  await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'open_seralune_external_link'));
+  assertEqual((await calls(page, 'open_seralune_external_link'))[0].args.url, 'https://partner-chosen.example/replay', 'recording opened');
+  await tab(page, 'Resources');
+  await page.waitForSelector('.connection-resource');
+  assertEqual(await page.locator('iframe').count(), 0, 'no frame for the video resource');
+  await page.click('.connection-card-main');
+  await page.waitForFunction(() => window.__mockCalls.filter((c) => c.cmd === 'open_seralune_external_link').length === 2);
+  assertEqual((await calls(page, 'open_seralune_external_link'))[1].args.url, video.url, 'resource opened');
+});
+
 test('a member without administrator rights sees no admin tools', async ({ page, baseUrl }) => {
   await openWeek(page, baseUrl, { load_seralune_week: [{ value: weekReply(3, { connections: [{ id: 'x', label: 'L', description: '', url: 'https://e.org', resourceType: 'link', lessonNumber: 0, sortOrder: 0, updatedAt: 0 }] }) }] });
   await tab(page, 'Meeting Video');

@@ -17,6 +17,7 @@
 
 #include "services/api_layer/http/status_reason.hpp"
 #include "support/encoding.hpp"
+#include "support/private_files.hpp"
 #include "support/random.hpp"
 
 namespace fellgrove::journal {
@@ -40,13 +41,9 @@ CoreError size_limit_error() { return CoreError::validation("Orlendel featured i
 std::string system_text(const std::error_code& code) { return code.message(); }
 
 Status write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) {
-    const int saved = errno;
-    return fail(CoreError::storage(fmt::format("Unable to write Orlendel featured image cache '{}': {}",
-                                               path.string(), std::strerror(saved != 0 ? saved : EIO))));
+  if (const std::error_code written = write_private_file(path, bytes)) {
+    return fail(CoreError::storage(
+        fmt::format("Unable to write Orlendel featured image cache '{}': {}", path.string(), written.message())));
   }
   return {};
 }
@@ -187,9 +184,7 @@ asio::awaitable<std::vector<std::string>> cache_featured_images(const StorageSta
   std::vector<std::string> failures;
   if (addresses.empty()) co_return failures;
   const std::filesystem::path cache_dir = featured_image_cache_dir(storage);
-  std::error_code created;
-  std::filesystem::create_directories(cache_dir, created);
-  if (created) {
+  if (const std::error_code created = make_private_folders(cache_dir, storage.product_dir().parent_path())) {
     failures.push_back(fmt::format("Unable to create Orlendel featured image cache '{}': {}", cache_dir.string(),
                                    system_text(created)));
     co_return failures;

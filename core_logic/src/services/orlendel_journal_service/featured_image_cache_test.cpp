@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "services/orlendel_wordpress_service/tests/partner_test_site.hpp"
+#include "support/file_modes.hpp"
 #include "support/temp_folder.hpp"
 
 namespace fellgrove::journal {
@@ -73,6 +74,17 @@ TEST_F(FeaturedImageCacheTest, ADownloadIsCheckedWrittenWholeAndNeverFetchedAgai
   EXPECT_EQ(site_.requests().size(), 1u);
   auto inline_image = read_cached_featured_image(storage_, address);
   EXPECT_EQ(*inline_image, "data:image/png;base64,iVBORw0KGgpkYXRh");
+}
+
+TEST_F(FeaturedImageCacheTest, TheCacheFoldersAndImagesAreTheMembersAloneUnderAUmaskOf022) {
+  fellgrove::testing::ScopedUmask umask(022);
+  site_.answer([](const RecordedRequest&) { return image(kPng + "data"); });
+  const std::string address = site_.url("/wp-content/a.png");
+  ASSERT_TRUE(pass({address}).empty());
+  for (std::filesystem::path folder = cache_dir(); folder != product_.path(); folder = folder.parent_path()) {
+    EXPECT_EQ(fellgrove::testing::mode_of(folder), 0700) << folder;
+  }
+  EXPECT_EQ(fellgrove::testing::mode_of(featured_image_file_name(cache_dir(), address)), 0600);
 }
 
 TEST_F(FeaturedImageCacheTest, OnlyHttpsOnThePartnerDomainIsFetched) {

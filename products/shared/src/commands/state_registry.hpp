@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "config/configuration.hpp"
@@ -50,6 +51,9 @@ class StateRegistry {
   }
   const fellgrove::Configuration& configuration() const { return *configuration_; }
 
+  // Something that must last as long as the states without being one (the product folder's lock).
+  void keep(std::shared_ptr<void> held) { kept_.push_back(std::move(held)); }
+
   // Keys in order of registration.
   std::vector<std::string> keys() const {
     std::vector<std::string> out;
@@ -64,6 +68,7 @@ class StateRegistry {
     std::shared_ptr<void> object;
   };
   std::vector<Entry> entries_;
+  std::vector<std::shared_ptr<void>> kept_;
   std::shared_ptr<const fellgrove::Configuration> configuration_ = std::make_shared<const fellgrove::Configuration>();
 };
 

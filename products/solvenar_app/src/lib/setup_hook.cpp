@@ -9,6 +9,8 @@
 #include "commands/interview/interview_state.hpp"
 #include "security/security_state.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
+#include "storage/product_folder_lock.hpp"
+#include "support/private_files.hpp"
 #include "lib/log_bridge.hpp"
 #include "lib/product.hpp"
 
@@ -33,13 +35,15 @@ SetupServices default_setup_services() {
 }
 
 std::string setup_failure_text(std::string_view step_error) {
+  if (step_error == kAlreadyRunningText) return std::string(step_error);
   return fmt::format("Failed to setup app: error encountered during setup hook: {}", step_error);
 }
 
 std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandle* app, std::string product_name,
                                                                       const SetupServices& services,
                                                                       std::shared_ptr<fellgrove::LogState>* log_out,
-                                                                      std::optional<asio::any_io_executor> transfers) {
+                                                                      std::optional<asio::any_io_executor> transfers,
+                                                                      std::filesystem::path* folder_out) {
   using fellgrove::LogLevel;
   auto log = fellgrove::new_log_state();
   if (log_out != nullptr) *log_out = log;
@@ -51,6 +55,7 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
   const fellgrove::AppConfig& app_config = configuration->values;
   auto store = services.new_storage_state(configuration->boot, product_name, product::kIdentifier, product::kDimensions);
   if (!store) return std::unexpected(fellgrove::fmt_core_error(store.error()));
+  if (folder_out != nullptr) *folder_out = (*store)->product_dir();
   if (!(*store)->namespaces()) return std::unexpected(std::string(kMissingNamespaceContract));
   const fellgrove::ProductNamespaces& ns = *(*store)->namespaces();
   if (auto checked = services.check_isolation_contract(ns, product::kIdentifier, product::kCloudNamespace,
@@ -58,6 +63,13 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
       !checked) {
     return std::unexpected(fellgrove::fmt_core_error(checked.error()));
   }
+  auto lock = fellgrove::ProductFolderLock::try_hold((*store)->product_dir());
+  if (!lock) return std::unexpected(fellgrove::fmt_core_error(lock.error()));
+  if (!*lock) return std::unexpected(std::string(kAlreadyRunningText));
+  // Folders and files that an earlier run made with the umask's modes become the member's alone.
+  // A file the member cannot change (another account's) stays as it is and does not stop the start.
+  (void)fellgrove::narrow_to_private((*store)->product_dir());
+  if (auto calls = interview::calls_root_dir()) (void)fellgrove::narrow_to_private(*calls);
   if (auto opened = services.initialize_storage(**store); !opened)
     return std::unexpected(fellgrove::fmt_core_error(opened.error()));
   fellgrove::append_log(*log, LogLevel::Info,
@@ -69,6 +81,7 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
   if (!http) return std::unexpected(fellgrove::fmt_core_error(http.error()));
 
   auto states = std::make_shared<StateRegistry>();
+  states->keep(std::make_shared<fellgrove::ProductFolderLock>(std::move(**lock)));
   states->set_configuration(*configuration);
   states->manage(std::string(state_key::storage), std::move(*store));
   states->manage(std::string(state_key::journal_http), std::move(*http));

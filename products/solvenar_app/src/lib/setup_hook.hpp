@@ -9,6 +9,7 @@
 // registry keeps the configuration for every command.
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,16 +54,26 @@ SetupServices default_setup_services();
 
 inline constexpr std::string_view kMissingNamespaceContract = "Missing cloud namespace contract";
 
+// The step's error when another program holds the product folder: it ends before the store is
+// opened or anything in the folder changes.
+inline constexpr std::string_view kAlreadyRunningText = "Solvenar App is already running for this folder";
+
 // The registered states, or the step's error text. `log_out`, when given, receives the log as
 // soon as it exists (also on failure), so callers and tests can read what the step wrote.
 // `transfers` is where the HTTP client drives its transfers: the executor that runs the command
-// tasks, so a partner call resumes its task without a thread hop.
+// tasks, so a partner call resumes its task without a thread hop. `folder_out`, when given,
+// receives the product folder as soon as it is known.
+//
+// The registry holds the lock on the product folder (one program per folder) for as long as it
+// lives; before the store is opened, the folder, what lies in it and the recordings' folder are
+// narrowed to the member alone.
 std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(
     ShellHandle* app, std::string product_name, const SetupServices& services,
     std::shared_ptr<fellgrove::LogState>* log_out = nullptr,
-    std::optional<asio::any_io_executor> transfers = std::nullopt);
+    std::optional<asio::any_io_executor> transfers = std::nullopt, std::filesystem::path* folder_out = nullptr);
 
-// "Failed to setup app: error encountered during setup hook: <text>".
+// "Failed to setup app: error encountered during setup hook: <text>"; kAlreadyRunningText as it
+// stands, since that start failed for no fault of its own.
 std::string setup_failure_text(std::string_view step_error);
 
 }  // namespace solvenar

@@ -13,7 +13,8 @@ ShellCore::ShellCore(AppContext context, ShellHandle* shell, SetupServices servi
       dispatcher_(command_registry(), runtime_, shell, std::move(session_check)) {}
 
 std::expected<void, std::string> ShellCore::setup(std::string product_name) {
-  auto states = setup_hook(shell_, std::move(product_name), services_, &log_, runtime_.workers().get_executor());
+  auto states = setup_hook(shell_, std::move(product_name), services_, &log_, runtime_.workers().get_executor(),
+                           &product_folder_);
   if (!states) return std::unexpected(std::move(states.error()));
   dispatcher_.set_states(std::move(*states));
   return {};

@@ -6,6 +6,7 @@
 // runtime workers through `settle`.
 
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ class ShellCore {
   // Call just before the process ends.
   void record_clean_stop();
 
+  // The product folder the setup step found (also when it failed there); empty before.
+  const std::filesystem::path& product_folder() const { return product_folder_; }
   const AppContext& context() const { return context_; }
   Runtime& runtime() { return runtime_; }
   std::shared_ptr<fellgrove::LogState> log() const { return log_; }
@@ -50,6 +53,7 @@ class ShellCore {
   Runtime runtime_;
   Dispatcher dispatcher_;
   std::shared_ptr<fellgrove::LogState> log_;
+  std::filesystem::path product_folder_;
 };
 
 // "Unable to open the default browser: <cause>" style texts are the opener's; the shell's own

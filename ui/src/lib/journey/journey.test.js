@@ -96,10 +96,12 @@ describe('media and link rules', () => {
     ['https://youtube.com/shorts/xyz', 'https://www.youtube.com/embed/xyz'],
     ['https://www.youtube.com/live/xyz?x=1', 'https://www.youtube.com/embed/xyz'],
     ['https://youtu.be/a b', 'https://www.youtube.com/embed/a%20b'],
-    ['https://www.youtube.com/@channel', 'https://www.youtube.com/@channel'],
+    ['https://www.youtube.com/@channel', ''],
     ['https://vimeo.com/channels/picks/123456', 'https://player.vimeo.com/video/123456'],
     ['https://www.loom.com/share/abc?sid=1', 'https://www.loom.com/embed/abc'],
-    ['  HTTPS://Example.org/a  ', 'https://example.org/a'],
+    ['  HTTPS://Example.org/a  ', ''],
+    ['https://player.example.org/embed/abc', ''],
+    ['http://www.youtube.com.example.org/watch?v=abc', ''],
     ['javascript:alert(1)', ''],
     ['not a link', ''],
   ])('the player address of %j is %j', (link, expected) => expect(toEmbedVideoUrl(link)).toBe(expected));
@@ -140,6 +142,8 @@ describe('media and link rules', () => {
     ['https://us02web.zoom.us/j/5', 'meeting'],
     ['https://cdn.example.org/replay.MOV?x', 'video'],
     ['https://www.youtube.com/watch?v=q', 'embed'],
+    ['https://partner-chosen.example/page', 'link'],
+    ['https://vimeo.com/about', 'link'],
     ['javascript:alert(1)', 'none'],
     ['', 'none'],
   ])('the meeting address %j shows as %s', (address, kind) => expect(meetingPresentation(address).kind).toBe(kind));

@@ -84,8 +84,15 @@ export function toEmbedVideoUrl(text) {
   if (host === VIDEO_HOSTS.screen && parts[0] === 'share' && parts[1]) {
     return `https://www.${VIDEO_HOSTS.screen}/embed/${component(parts[1])}`;
   }
-  // Only web addresses ever load in a frame.
-  return url.protocol === 'https:' || url.protocol === 'http:' ? url.href : '';
+  // Only the players' own addresses load in a frame: any other page (one a partner chose) is
+  // shown as a link that opens in the browser.
+  return '';
+}
+
+// A web address (http or https) in its normalised form, or "".
+export function webLink(text) {
+  const url = parseLinkUrl(text);
+  return url && (url.protocol === 'https:' || url.protocol === 'http:') ? url.href : '';
 }
 
 const VIDEO_HOST_SET = new Set(Object.values(VIDEO_HOSTS));
@@ -109,8 +116,7 @@ export function resourceKindIcon(record) {
 export function safeMediaSource(text) {
   const value = String(text ?? '').trim();
   if (/^data:(audio|video)\//i.test(value) || value.startsWith('blob:')) return value;
-  const url = parseLinkUrl(value);
-  return url && (url.protocol === 'https:' || url.protocol === 'http:') ? url.href : '';
+  return webLink(value);
 }
 
 export function collapseWhitespace(text) {

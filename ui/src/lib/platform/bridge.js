@@ -20,7 +20,8 @@
 // 2. The headless host, when the page was opened with "?ipc=TOKEN": commands are
 //    POST /ipc with the header X-Solvenar-IPC: TOKEN and the body {"cmd", "args"}, answered
 //    {"ok":true,"value":...} or {"ok":false,"error":"TEXT"}; events arrive on the event stream
-//    GET /events?ipc=TOKEN as `data: {"event":NAME,"payload":JSON}` lines.
+//    GET /events?ipc=TOKEN as `data: {"event":NAME,"payload":JSON}` lines. The token leaves the
+//    page's address at start (see takeHostToken); a reload finds it in the tab's session storage.
 //
 // 3. Neither: every call fails with NO_BRIDGE_MESSAGE (a plain browser without a back end).
 //
@@ -154,15 +155,53 @@ export function createMissingTransport() {
   };
 }
 
+export const HOST_TOKEN_KEY = 'solvenar.hostToken';
+
+function sessionStorageOf(win) {
+  try {
+    return win.sessionStorage ?? null;
+  } catch {
+    return null;
+  }
+}
+
+// The headless host's token. One in the address moves into the tab's session storage and out of
+// the address (history.replaceState), so that no history entry and no Referer header sent to
+// another site holds it; without one, a reload's page finds it there. Null when there is none.
+export function takeHostToken(win) {
+  let url;
+  try {
+    url = new URL(win.location.href);
+  } catch {
+    return null;
+  }
+  const storage = sessionStorageOf(win);
+  const fromAddress = url.searchParams.get('ipc');
+  if (!fromAddress) {
+    try {
+      return storage?.getItem(HOST_TOKEN_KEY) || null;
+    } catch {
+      return null;
+    }
+  }
+  try {
+    storage?.setItem(HOST_TOKEN_KEY, fromAddress);
+  } catch {
+    // Without session storage a reload needs the host's address again; this run still has it.
+  }
+  url.searchParams.delete('ipc');
+  try {
+    win.history?.replaceState(win.history.state, '', `${url.pathname}${url.search}${url.hash}`);
+  } catch {
+    // An address that cannot be replaced keeps the token; the page still works.
+  }
+  return fromAddress;
+}
+
 export function chooseTransport(win) {
   const injected = win?.__solvenar;
   if (injected && typeof injected.invoke === 'function') return createInjectedTransport(injected);
-  let token = null;
-  try {
-    token = new URL(win.location.href).searchParams.get('ipc');
-  } catch {
-    token = null;
-  }
+  const token = win ? takeHostToken(win) : null;
   if (token && typeof win.fetch === 'function' && typeof win.EventSource === 'function') {
     return createHostTransport({
       token,

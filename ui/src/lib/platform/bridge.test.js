@@ -1,5 +1,5 @@
 import { describe, it, expect, vi } from 'vitest';
-import { createHostTransport, createInjectedTransport, chooseTransport } from './bridge.js';
+import { createHostTransport, createInjectedTransport, chooseTransport, takeHostToken, HOST_TOKEN_KEY } from './bridge.js';
 
 class FakeEventSource {
   static last = null;
@@ -64,5 +64,55 @@ describe('injected bridge transport', () => {
     expect(chooseTransport({ ...base, __solvenar: { invoke() {} }, location: { href: 'http://x/?ipc=t' } }).kind).toBe('injected');
     expect(chooseTransport({ ...base, location: { href: 'http://x/?ipc=t' } }).kind).toBe('host');
     expect(chooseTransport({ ...base, location: { href: 'http://x/' } }).kind).toBe('none');
+  });
+});
+
+// A tab: its address, its history (the addresses it was replaced with) and its session storage.
+function tab(href, stored = {}, { storageFails = false } = {}) {
+  const items = new Map(Object.entries(stored));
+  const win = {
+    location: { href },
+    replaced: [],
+    history: {
+      state: { kept: true },
+      replaceState(state, _title, address) {
+        win.replaced.push({ state, address });
+        win.location.href = new URL(address, win.location.href).href;
+      },
+    },
+  };
+  Object.defineProperty(win, 'sessionStorage', {
+    get() {
+      if (storageFails) throw new Error('SecurityError');
+      return { getItem: (key) => items.get(key) ?? null, setItem: (key, value) => items.set(key, String(value)) };
+    },
+  });
+  win.stored = items;
+  return win;
+}
+
+describe('the host token', () => {
+  it.each([
+    ['in the address: kept for reloads, the address replaced without it', 'http://h/?ipc=T1', {}, {}, 'T1', 'http://h/', 'T1'],
+    ['beside other parameters and a fragment, which stay', 'http://h/index.html?a=1&ipc=T2&b=2#x', {}, {}, 'T2', 'http://h/index.html?a=1&b=2#x', 'T2'],
+    ['a reload, the address without it: from session storage', 'http://h/', { [HOST_TOKEN_KEY]: 'T3' }, {}, 'T3', 'http://h/', 'T3'],
+    ['a new token in the address wins over a stored one', 'http://h/?ipc=T4', { [HOST_TOKEN_KEY]: 'old' }, {}, 'T4', 'http://h/', 'T4'],
+    ['neither: none', 'http://h/', {}, {}, null, 'http://h/', undefined],
+    ['no session storage: the address still loses it', 'http://h/?ipc=T5', {}, { storageFails: true }, 'T5', 'http://h/', undefined],
+  ])('%s', (_, href, stored, options, token, address, kept) => {
+    const win = tab(href, stored, options);
+    expect(takeHostToken(win)).toBe(token);
+    expect(win.location.href).toBe(address);
+    expect(win.stored.get(HOST_TOKEN_KEY)).toBe(kept);
+    for (const { state } of win.replaced) expect(state).toEqual({ kept: true });
+  });
+
+  it('is what the host transport sends after a reload', async () => {
+    const fetchImpl = vi.fn().mockResolvedValue(reply(200, { ok: true, value: null }));
+    const reloaded = tab('http://h/', { [HOST_TOKEN_KEY]: 'T6' });
+    const transport = chooseTransport(Object.assign(reloaded, { fetch: fetchImpl, EventSource: FakeEventSource }));
+    expect(transport.kind).toBe('host');
+    await transport.invoke('get_product_metadata');
+    expect(fetchImpl.mock.calls[0][1].headers['X-Solvenar-IPC']).toBe('T6');
   });
 });

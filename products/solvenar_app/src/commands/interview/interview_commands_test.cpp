@@ -15,6 +15,7 @@
 #include "commands/interview/interview_test_support.hpp"
 #include "commands/interview/recording_chunks.hpp"
 #include "commands/state_registry.hpp"
+#include "support/file_modes.hpp"
 #include "lib/command_registry.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/session_gate.hpp"
@@ -171,6 +172,22 @@ TEST_F(InterviewCommands, ChunksOfTheRoomsCallLandInItsFolderAlsoAfterTheStop) {
   ASSERT_TRUE(call("stop_interview_room").ok);
   EXPECT_EQ(json::parse(save(call_id, "host", "def").body), expected.string());
   EXPECT_EQ(file_bytes(expected), "abcdef");
+}
+
+TEST_F(InterviewCommands, RecordingsAndTheirFoldersAreTheMembersAloneUnderAUmaskOf022) {
+  fellgrove::testing::ScopedUmask umask(022);
+  const std::filesystem::path calls = folder.path() / "calls";
+  ::chmod(folder.path().c_str(), 0755);
+  const json room = start_room();
+  const std::string call_id = room["callId"];
+  ASSERT_TRUE(save(call_id, "host", "abc").ok);
+  ASSERT_TRUE(save("earlier-call", "guest", "abc").ok);
+  EXPECT_EQ(fellgrove::testing::mode_of(folder.path()), 0755) << "the home folder stays as it was";
+  for (const std::filesystem::path& made : {calls, calls / call_id, calls / "earlier-call"}) {
+    EXPECT_EQ(fellgrove::testing::mode_of(made), 0700) << made;
+  }
+  EXPECT_EQ(fellgrove::testing::mode_of(calls / call_id / (call_id + "-host.webm")), 0600);
+  EXPECT_EQ(fellgrove::testing::mode_of(calls / "earlier-call" / "earlier-call-guest.webm"), 0600);
 }
 
 TEST_F(InterviewCommands, CallIdsAreSanitisedSoEveryFileStaysInItsCallsFolderAndEachCallHasItsOwn) {

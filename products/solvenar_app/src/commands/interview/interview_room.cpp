@@ -43,9 +43,9 @@ std::expected<InterviewRoomInfo, std::string> start_interview_room(const std::sh
   auto root = calls_root_dir();
   if (!root) return std::unexpected(root.error());
   const std::filesystem::path folder = *root / call_id;
-  std::error_code made;
-  std::filesystem::create_directories(folder, made);
-  if (made) return std::unexpected("Unable to create calls folder: " + made.message());
+  if (const std::error_code made = make_recording_folder(folder)) {
+    return std::unexpected("Unable to create calls folder: " + made.message());
+  }
 
   auto running = std::make_shared<std::atomic<bool>>(true);
   auto server = start_room_server(std::move(listener->socket), state, running);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "support/json_text.hpp"
+#include "support/private_files.hpp"
 
 namespace solvenar::interview {
 
@@ -94,6 +95,10 @@ std::expected<std::filesystem::path, std::string> calls_root_dir(const char* hom
 
 std::expected<std::filesystem::path, std::string> calls_root_dir() {
   return calls_root_dir(std::getenv("HOME"), std::getenv("USERPROFILE"));
+}
+
+std::error_code make_recording_folder(const std::filesystem::path& folder) {
+  return fellgrove::make_private_folders(folder, folder.parent_path().parent_path());
 }
 
 }  // namespace solvenar::interview

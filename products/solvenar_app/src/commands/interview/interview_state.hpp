@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -164,6 +165,10 @@ std::expected<Mailbox*, std::string> peer_queue(Rooms& rooms, std::string_view p
 // with "calls"; kNoHomeFolderText when neither is set.
 std::expected<std::filesystem::path, std::string> calls_root_dir();
 std::expected<std::filesystem::path, std::string> calls_root_dir(const char* home, const char* user_profile);
+
+// Makes the folder of one call's recordings (the calls root joined with a call id) and the calls
+// root private to the member, created or narrowed; the home folder is left as it is.
+std::error_code make_recording_folder(const std::filesystem::path& folder);
 
 }  // namespace solvenar::interview
 

@@ -6,26 +6,27 @@
 #include <cerrno>
 #include <system_error>
 
+#include "support/private_files.hpp"
+
 namespace solvenar::interview {
 namespace {
 
 std::string system_text(int error) { return std::system_category().message(error); }
 
 std::expected<void, std::string> append_now(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected("Unable to open recording file: " + system_text(errno));
+  // Plain camera and microphone video: only the member may read it.
+  fellgrove::FileDescriptor fd = fellgrove::open_private_file(file, O_APPEND);
+  if (!fd) return std::unexpected("Unable to open recording file: " + system_text(errno));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : EIO;
-      ::close(fd);
-      return std::unexpected("Unable to write recording chunk: " + system_text(error));
-    }
+    if (n <= 0) return std::unexpected("Unable to write recording chunk: " + system_text(n < 0 ? errno : EIO));
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0 && errno != EINTR) return std::unexpected("Unable to write recording chunk: " + system_text(errno));
+  if (::close(fd.release()) != 0 && errno != EINTR) {
+    return std::unexpected("Unable to write recording chunk: " + system_text(errno));
+  }
   return {};
 }
 

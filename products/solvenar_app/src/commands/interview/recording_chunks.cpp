@@ -49,9 +49,9 @@ std::expected<std::string, std::string> save_interview_recording_chunk(Interview
   }
   const std::string safe_id = safe_call_id(call_id);
   if (!folder) folder = calls_root_dir().value_or(std::filesystem::path(".")) / safe_id;
-  std::error_code made;
-  std::filesystem::create_directories(*folder, made);
-  if (made) return std::unexpected("Unable to create recording folder: " + made.message());
+  if (const std::error_code made = make_recording_folder(*folder)) {
+    return std::unexpected("Unable to create recording folder: " + made.message());
+  }
   auto known_track = parse_recording_track(track);
   if (!known_track) return std::unexpected(known_track.error());
 

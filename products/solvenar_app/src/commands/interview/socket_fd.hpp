@@ -1,48 +1,21 @@
 #pragma once
-// An owned POSIX socket descriptor, closed when its owner ends; a TCP connection to a port on
-// 127.0.0.1; and the system's text for an error number. Move-only; one thread uses a
-// descriptor at a time.
+// An owned socket descriptor (the engine's owned descriptor, closed when its owner ends); a TCP
+// connection to a port on 127.0.0.1; and the system's text for an error number.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdint>
 
 #include <string>
 #include <system_error>
-#include <utility>
+
+#include "support/file_descriptor.hpp"
 
 namespace solvenar::interview {
 
-class SocketFd {
- public:
-  SocketFd() = default;
-  explicit SocketFd(int fd) : fd_(fd) {}
-  SocketFd(SocketFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  SocketFd& operator=(SocketFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  SocketFd(const SocketFd&) = delete;
-  SocketFd& operator=(const SocketFd&) = delete;
-  ~SocketFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Hands the descriptor over to a new owner.
-  int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-
- private:
-  int fd_ = -1;
-};
+using SocketFd = fellgrove::FileDescriptor;
 
 // A blocking connection to 127.0.0.1:port, or an empty descriptor when it was refused.
 inline SocketFd connect_loopback(std::uint16_t port) {

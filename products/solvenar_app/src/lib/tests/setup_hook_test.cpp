@@ -171,6 +171,28 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
   EXPECT_EQ(setup_failure_text("x"), "Failed to setup app: error encountered during setup hook: x");
 }
 
+TEST(SetupHook, ASecondSetupOnAHeldFolderEndsWithItsOwnTextBeforeTheStoreIsOpened) {
+  testing::TempFolder folder;
+  auto first = setup_hook(nullptr, "Solvenar App", testing::services_in(folder.path()));
+  ASSERT_TRUE(first.has_value()) << first.error();
+  SetupServices services = testing::services_in(folder.path());
+  bool opened = false;
+  services.initialize_storage = [&opened](fellgrove::StorageState&) -> fellgrove::Status {
+    opened = true;
+    return {};
+  };
+  std::filesystem::path found;
+  auto second = setup_hook(nullptr, "Solvenar App", services, nullptr, std::nullopt, &found);
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), "Solvenar App is already running for this folder");
+  EXPECT_EQ(setup_failure_text(second.error()), "Solvenar App is already running for this folder");
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(found, folder.path() / "My Solvenar App Files");
+  first->reset();
+  EXPECT_TRUE(setup_hook(nullptr, "Solvenar App", services).has_value()) << "free again once the first is gone";
+  EXPECT_TRUE(opened);
+}
+
 TEST(SetupHook, TheIsolationCheckComparesIdentifierThenEachNamespace) {
   const fellgrove::ProductNamespaces expected{"com.quorvane.solvenarapp", "fellgrove.cloud.com-quorvane-solvenarapp",
                                               "fellgrove.decentralized.com-quorvane-solvenarapp",

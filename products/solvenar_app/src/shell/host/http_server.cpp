@@ -30,10 +30,14 @@ void advise_huge_pages(std::string& text) {
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+// In every head the server writes (see the header).
+#define SOLVENAR_NO_REFERRER "Referrer-Policy: no-referrer\r\n"
+
 std::string serialize(const HttpResponse& r, bool keep_alive) {
   std::string out;
-  out.reserve(160 + r.body.size());
+  out.reserve(192 + r.body.size());
   out.append("HTTP/1.1 ").append(fellgrove::http::status_line_text(static_cast<std::uint16_t>(r.status))).append("\r\n");
+  out.append(SOLVENAR_NO_REFERRER);
   for (const auto& [k, v] : r.headers) out.append(k).append(": ").append(v).append("\r\n");
   out.append("Content-Length: ").append(std::to_string(r.body.size())).append("\r\n");
   out.append(keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
@@ -194,7 +198,7 @@ void HttpConnection::start_stream(std::vector<std::pair<std::string, std::string
   asio::post(strand_, [self, headers = std::move(headers)] {
     if (!self->open_) return;
     self->streaming_ = true;
-    std::string head = "HTTP/1.1 200 OK\r\n";
+    std::string head = "HTTP/1.1 200 OK\r\n" SOLVENAR_NO_REFERRER;
     for (const auto& [k, v] : headers) head += k + ": " + v + "\r\n";
     head += "Connection: keep-alive\r\n\r\n";
     self->write(std::move(head), false);
@@ -276,7 +280,7 @@ void HttpConnection::watch_idle() {
     if (self->head_expired(now)) {
       // A short answer without waiting for the client, then the place is free.
       static constexpr std::string_view kTimeout =
-          "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+          "HTTP/1.1 408 Request Timeout\r\n" SOLVENAR_NO_REFERRER "Content-Length: 0\r\nConnection: close\r\n\r\n";
       std::error_code ignored;
       if (self->phase_ == Phase::Head && !self->writing_) self->socket_.write_some(asio::buffer(kTimeout), ignored);
       self->close();
@@ -476,7 +480,7 @@ void HttpServer::accept_on_own_thread(std::shared_ptr<asio::io_context> loop) {
 // Beyond the cap: one short answer without waiting for the client, then the socket is closed.
 void HttpServer::refuse_busy(asio::ip::tcp::socket socket) {
   static constexpr std::string_view kBusy =
-      "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+      "HTTP/1.1 503 Service Unavailable\r\n" SOLVENAR_NO_REFERRER "Content-Length: 0\r\nConnection: close\r\n\r\n";
   std::error_code ignored;
   socket.non_blocking(true, ignored);
   socket.write_some(asio::buffer(kBusy), ignored);

@@ -15,6 +15,9 @@
 // time is closed, a head that is still incomplete the head time after its first byte is answered
 // 408 and closed (so clients that trickle a byte at a time cannot hold the cap), and accept
 // errors that can pass (out of descriptors or memory) wait before the next accept.
+//
+// Every head it writes says "Referrer-Policy: no-referrer": the host's page address holds its
+// access token, which the browser would otherwise send on in Referer headers.
 
 #include <array>
 #include <atomic>

@@ -9,6 +9,7 @@
 
 #include "assets/content_security_policy.hpp"
 #include "lib/product.hpp"
+#include "lib/setup_hook.hpp"
 #include "shell/rendering/graphics_device.hpp"
 #include "shell/rendering/page_drawing.hpp"
 #include "support/encoding.hpp"
@@ -330,9 +331,19 @@ std::expected<void, std::string> WindowShell::create_window_and_setup() {
   alive_->store(true);
   const std::string page = std::string(kAppOrigin) + "/" + config.page;
   webkit_web_view_load_uri(view_, page.c_str());
-  gtk_widget_show_all(window_);
 
-  return core_->setup(std::string(product::kName));
+  // The window shows once the setup step succeeded: a start that fails there shows nothing, and
+  // one that finds the folder held by another window asks that window to come forward instead.
+  auto ready = core_->setup(std::string(product::kName));
+  if (!ready) {
+    if (ready.error() == kAlreadyRunningText) ask_window_forward(core_->product_folder());
+    return ready;
+  }
+  instance_ = WindowInstance::claim(core_->product_folder(), [this] {
+    if (window_ != nullptr) gtk_window_present(GTK_WINDOW(window_));
+  });
+  gtk_widget_show_all(window_);
+  return {};
 }
 
 int WindowShell::run_loop() {

@@ -24,6 +24,7 @@
 #include "commands/shell_handle.hpp"
 #include "lib/shell_core.hpp"
 #include "lib/url_opener.hpp"
+#include "shell/window/window_instance.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -53,8 +54,8 @@ class WindowShell : public ShellHandle {
   // GTK initialisation and the web context; false when there is no display.
   bool build();
 
-  // Creates the main window (its page starts loading) and runs the setup step; the error is the
-  // step's text. Main thread.
+  // Creates the main window (its page starts loading), runs the setup step and shows the window;
+  // the error is the step's text, and the window stays hidden then. Main thread.
   std::expected<void, std::string> create_window_and_setup();
 
   // Runs the GTK loop until exit() or the window closes; returns the exit code.
@@ -84,6 +85,7 @@ class WindowShell : public ShellHandle {
   std::atomic<int> exit_code_ = 0;
   bool loop_running_ = false;
   bool automation_ = false;
+  std::unique_ptr<WindowInstance> instance_;  // the folder's name on the session bus
 };
 
 // The script injected at document start into the app page's top frame: the bridge object and

@@ -78,10 +78,10 @@ describe('the five video hosts', () => {
     ['https://www.youtube.com/embed/abc', 'https://www.youtube.com/embed/abc'],
     ['https://m.youtube.com/shorts/x%2Fy', 'https://www.youtube.com/embed/x%2Fy'],
     ['https://youtube.com/watch?v=a&b=c#t=1', 'https://www.youtube.com/embed/a'],
-    ['https://vimeo.com/user/abc', 'https://vimeo.com/user/abc'],
+    ['https://vimeo.com/user/abc', ''],
     ['https://www.vimeo.com/987?h=1', 'https://player.vimeo.com/video/987'],
     ['https://loom.com/share/ü?x', 'https://www.loom.com/embed/%C3%BC'],
-    ['https://www.loom.com/looms/abc', 'https://www.loom.com/looms/abc'],
+    ['https://www.loom.com/looms/abc', ''],
     ['data:text/html,<b>x</b>', ''],
   ])('%j plays as %j', (link, expected) => expect(toEmbedVideoUrl(link)).toBe(expected));
 });

@@ -1,6 +1,6 @@
 // The Meeting Video and Resources tabs' rules: how the week's meeting address is shown, the
 // resource types, the resource action menu, and the week's copy after a save or a delete.
-import { isMeetingLink, isVideoFileUrl, toEmbedVideoUrl } from '../mediaLinks.js';
+import { isMeetingLink, isVideoFileUrl, toEmbedVideoUrl, webLink } from '../mediaLinks.js';
 
 export const RESOURCE_TYPES = Object.freeze([
   { value: 'link', labelKey: 'orl_journey_resource_type_link' },
@@ -17,15 +17,17 @@ export function knownResourceType(type) {
   return TYPE_VALUES.has(text) ? text : 'link';
 }
 
-// How the tab shows the meeting address: a launch card, a video player, an embedded page, or
-// nothing at all (no address, or one that may not load in a frame).
+// How the tab shows the meeting address: a launch card, a video player, a player's frame, a link
+// that opens in the browser (any other web page), or nothing at all (no web address).
 export function meetingPresentation(address) {
   const url = String(address ?? '').trim();
   if (!url) return { kind: 'none', src: '' };
   if (isMeetingLink(url)) return { kind: 'meeting', src: url };
   if (isVideoFileUrl(url)) return { kind: 'video', src: url };
   const embed = toEmbedVideoUrl(url);
-  return embed ? { kind: 'embed', src: embed } : { kind: 'none', src: '' };
+  if (embed) return { kind: 'embed', src: embed };
+  const link = webLink(url);
+  return link ? { kind: 'link', src: link } : { kind: 'none', src: '' };
 }
 
 export function withMeetingVideo(weekView, reply) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +18,15 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <thread>
 
 #include "lib/tests/temp_folder.hpp"
+#include "support/file_modes.hpp"
 #include "support/host_process.hpp"
 #include "lib/setup_hook.hpp"
 
@@ -294,6 +298,120 @@ TEST(HostProcess, ManyIdleConnectionsWithFewDescriptorsAreRefusedAndTheHostKeeps
     if (answer.find(R"("ok":true)") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_NE(answer.find(R"("ok":true)"), std::string::npos) << answer;
+  EXPECT_EQ(host.terminate(), 0);
+}
+
+// app.ini in `dir` that puts the product folder there.
+void write_app_ini_for(const fs::path& dir) {
+  std::ofstream(dir / "app.ini") << "[System]\nUser Data Folder = " << dir.string() << "\n";
+}
+
+// Each file and folder below `root` (`root` included) with its size and last change, to the
+// nanosecond: two listings are equal when nothing in the tree was written.
+std::map<std::string, std::pair<std::uintmax_t, std::int64_t>> tree_listing(const fs::path& root) {
+  std::map<std::string, std::pair<std::uintmax_t, std::int64_t>> out;
+  const auto note = [&](const fs::path& p) {
+    struct stat found {};
+    if (::lstat(p.c_str(), &found) != 0) return;
+    out[p.string()] = {static_cast<std::uintmax_t>(found.st_size),
+                       static_cast<std::int64_t>(found.st_mtim.tv_sec) * 1'000'000'000 + found.st_mtim.tv_nsec};
+  };
+  note(root);
+  for (const auto& entry : fs::recursive_directory_iterator(root)) note(entry.path());
+  return out;
+}
+
+TEST(HostProcess, ASecondStartOnTheSameFolderSaysSoAndEnds101TouchingNothingAndAKilledOneLeavesNoLock) {
+  testing::TempFolder dir;
+  write_app_ini_for(dir.path());
+  const fs::path product = dir.path() / "My Solvenar App Files";
+  Host first(dir.path(), {"--listen", "127.0.0.1:0"});
+  ASSERT_TRUE(first.wait_ready()) << first.error_text();
+  ASSERT_TRUE(first.value_of("get_product_metadata"));
+  const auto before = tree_listing(product);
+
+  Host second(dir.path(), {"--listen", "127.0.0.1:0"});
+  EXPECT_EQ(second.wait_exit(), 101);
+  EXPECT_EQ(second.error_text(), "Solvenar App is already running for this folder\n");
+  EXPECT_EQ(second.output_text(), "");
+  EXPECT_TRUE(tree_listing(product) == before) << "the second start wrote to the product folder";
+  EXPECT_TRUE(first.value_of("get_product_metadata")) << "the first keeps answering";
+
+  first.kill_now();
+  Host after_a_crash(dir.path(), {"--listen", "127.0.0.1:0"});
+  ASSERT_TRUE(after_a_crash.wait_ready()) << after_a_crash.error_text();
+  EXPECT_EQ(after_a_crash.terminate(), 0);
+}
+
+TEST(HostProcess, UnderAUmaskOf022TheProductFolderAndTheRecordingsAreTheMembersAloneAndWiderModesAreNarrowed) {
+  testing::TempFolder dir;
+  ::chmod(dir.path().c_str(), 0755);
+  write_app_ini_for(dir.path());
+  const fs::path product = dir.path() / "My Solvenar App Files";
+  const fs::path calls = dir.path() / "calls";  // the host's HOME is its work folder
+  fellgrove::testing::ScopedUmask umask(022);
+  // What an earlier version left with the umask's modes.
+  fs::create_directories(product / "cache");
+  fs::create_directories(calls / "old-call");
+  std::ofstream(product / "cache" / "left.image") << "x";
+  std::ofstream(calls / "old-call" / "old-call-host.webm") << "x";
+
+  Host host(dir.path(), {"--listen", "127.0.0.1:0"});
+  ASSERT_TRUE(host.wait_ready()) << host.error_text();
+  ASSERT_TRUE(host.value_of("save_interview_recording_chunk",
+                            {{"callId", "new-call"}, {"track", "guest"}, {"chunk", {1, 2, 3}}}));
+  const std::pair<fs::path, int> expected[] = {
+      {dir.path(), 0755},  // the folder the member chose stays as it was
+      {product, 0700},
+      {product / "elements.db", 0600},
+      {product / "elements.db-wal", 0600},
+      {product / "elements.db-shm", 0600},
+      {product / "elements.db-running", 0600},
+      {product / "instance.lock", 0600},
+      {product / "cache", 0700},
+      {product / "cache" / "left.image", 0600},
+      {calls, 0700},
+      {calls / "old-call", 0700},
+      {calls / "old-call" / "old-call-host.webm", 0600},
+      {calls / "new-call", 0700},
+      {calls / "new-call" / "new-call-guest.webm", 0600},
+  };
+  for (const auto& [path, mode] : expected) EXPECT_EQ(fellgrove::testing::mode_of(path), mode) << path;
+  EXPECT_EQ(host.terminate(), 0);
+}
+
+TEST(HostProcess, EveryReplySaysNoReferrer) {
+  testing::TempFolder dir;
+  write_app_ini_for(dir.path());
+  Host host(dir.path(), {"--listen", "127.0.0.1:0"});
+  ASSERT_TRUE(host.wait_ready()) << host.error_text();
+  const int port = host.port();
+  const std::string token = host.token();
+  const std::string host_header = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const auto head_of = [](const std::string& answer) { return answer.substr(0, answer.find("\r\n\r\n") + 2); };
+  const std::pair<std::string, std::string> requests[] = {
+      {"page", "GET / HTTP/1.1\r\n" + host_header + "\r\n"},
+      {"script", "GET /index.html HTTP/1.1\r\n" + host_header + "\r\n"},
+      {"missing file", "GET /nothing-here HTTP/1.1\r\n" + host_header + "\r\n"},
+      {"wrong token", "GET /events?ipc=wrong HTTP/1.1\r\n" + host_header + "\r\n"},
+      {"foreign host", "GET / HTTP/1.1\r\nHost: attacker.example\r\n\r\n"},
+      {"wrong method", "PUT / HTTP/1.1\r\n" + host_header + "Content-Length: 0\r\n\r\n"},
+  };
+  for (const auto& [what, request] : requests) {
+    const std::string head = head_of(http(port, request));
+    EXPECT_NE(head.find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos) << what << ": " << head;
+  }
+  const std::string call = head_of(post_ipc(port, token, R"({"cmd":"get_product_metadata"})"));
+  EXPECT_NE(call.find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos) << call;
+
+  RawClient stream(port);
+  asio::write(stream.socket, asio::buffer("GET /events?ipc=" + token + " HTTP/1.1\r\n" + host_header + "\r\n"));
+  std::string answer;
+  std::array<char, 4096> buf;
+  std::error_code ec;
+  while (!ec && answer.find("\r\n\r\n") == std::string::npos) answer.append(buf.data(), stream.socket.read_some(asio::buffer(buf), ec));
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer;
+  EXPECT_NE(head_of(answer).find("\r\nReferrer-Policy: no-referrer\r\n"), std::string::npos) << answer;
   EXPECT_EQ(host.terminate(), 0);
 }
 

@@ -312,7 +312,8 @@ TEST(HttpServerBounds, ClientsThatTrickleTheirHeadsCannotHoldTheCap) {
 
   Client stalled(f.server->port());  // half a head, then nothing: answered at the head time
   stalled.send("GET / HT");
-  EXPECT_EQ(stalled.read_to_end(), "HTTP/1.1 408 Request Timeout\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(stalled.read_to_end(),
+            "HTTP/1.1 408 Request Timeout\r\nReferrer-Policy: no-referrer\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
 TEST(HttpServerBounds, AnIdleConnectionIsClosedButARequestBeingAnsweredIsNot) {

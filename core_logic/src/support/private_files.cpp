@@ -1,0 +1,96 @@
+#include "support/private_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace fellgrove {
+namespace {
+
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kSharedBits = 0077;
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+// Drops the group and other bits of what `path` names itself (a link is left as it is).
+std::error_code narrow(const std::filesystem::path& path) {
+  struct stat found {};
+  if (::lstat(path.c_str(), &found) != 0) return last_error();
+  if (S_ISLNK(found.st_mode) || (found.st_mode & kSharedBits) == 0) return {};
+  if (::chmod(path.c_str(), found.st_mode & 0700) != 0) return last_error();
+  return {};
+}
+
+}  // namespace
+
+std::error_code make_private_folders(const std::filesystem::path& folder, const std::filesystem::path& within) {
+  std::error_code ec;
+  const std::filesystem::path base = within.empty() ? std::filesystem::path(".") : within;
+  std::filesystem::create_directories(base, ec);
+  if (ec) return ec;
+  std::filesystem::path at = base;
+  for (const auto& part : folder.lexically_relative(base)) {
+    if (part == ".") continue;
+    at /= part;
+    if (::mkdir(at.c_str(), kFolderMode) == 0) {
+      // mkdir took the umask off; the mode is set whole.
+      if (::chmod(at.c_str(), kFolderMode) != 0) return last_error();
+      continue;
+    }
+    if (errno != EEXIST) return last_error();
+    if (!std::filesystem::is_directory(at, ec)) return ec ? ec : std::make_error_code(std::errc::not_a_directory);
+    if (auto narrowed = narrow(at)) return narrowed;
+  }
+  return {};
+}
+
+std::error_code narrow_to_private(const std::filesystem::path& root) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(root, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return {};
+  if (ec) return ec;
+  if (auto narrowed = narrow(root)) return narrowed;
+  if (status.type() != std::filesystem::file_type::directory) return {};
+  // The iterator does not enter linked folders; `narrow` leaves the links themselves alone. One
+  // entry that cannot be changed does not keep the others as they were.
+  std::error_code first;
+  for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    if (auto narrowed = narrow(it->path()); narrowed && !first) first = narrowed;
+  }
+  return first ? first : ec;
+}
+
+FileDescriptor open_private_file(const std::filesystem::path& file, int flags) {
+  const int base = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | flags;
+  FileDescriptor fd(::open(file.c_str(), base | O_CREAT | O_EXCL, kFileMode));
+  if (fd) {
+    // Created here: the mode is set whole, whatever the umask took off.
+    if (::fchmod(fd.get(), kFileMode) != 0) return {};
+    return fd;
+  }
+  if (errno != EEXIST) return {};
+  fd = FileDescriptor(::open(file.c_str(), base));
+  if (!fd) return {};
+  struct stat found {};
+  if (::fstat(fd.get(), &found) != 0) return {};
+  if ((found.st_mode & kSharedBits) != 0 && ::fchmod(fd.get(), found.st_mode & 0700) != 0) return {};
+  return fd;
+}
+
+std::error_code write_private_file(const std::filesystem::path& file, std::string_view bytes) {
+  FileDescriptor fd = open_private_file(file, O_TRUNC);
+  if (!fd) return last_error();
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd.release()) != 0 && errno != EINTR) return last_error();
+  return {};
+}
+
+}  // namespace fellgrove
