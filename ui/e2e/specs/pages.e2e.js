@@ -134,7 +134,7 @@ test('home shows five cards; only Seralune opens, the others are coming soon', a
   assertEqual(await page.textContent('.home-version'), 'Version 1.0.4', 'version');
   assertEqual(await page.locator('.gateway-coming-soon').count(), 4, 'coming soon tags');
   for (const label of ['Study', 'Support', 'Community', 'Tools & Materials']) {
-    assert(await page.isDisabled(`.gateway-button[aria-label="${label}"]`), `${label} disabled`);
+    assert(await page.isDisabled(`.gateway-button[aria-label="${label} Coming soon"]`), `${label} disabled`);
   }
   await page.click('.gateway-button[aria-label="Seralune"]');
   await page.waitForSelector('.shell-content-area[data-page="journey"]');
