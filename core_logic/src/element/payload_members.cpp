@@ -116,7 +116,10 @@ class PayloadEvents {
       return nullptr;
     }
     PayloadMember* member = std::exchange(target_, nullptr);
-    if (member != nullptr) *member = PayloadMember{.kind = kind};
+    if (member != nullptr) {
+      *member = PayloadMember{};
+      member->kind = kind;
+    }
     return member;
   }
 

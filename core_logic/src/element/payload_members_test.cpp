@@ -1,5 +1,6 @@
 #include "element/payload_members.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <random>

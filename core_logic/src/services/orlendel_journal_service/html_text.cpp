@@ -93,7 +93,12 @@ std::string join_words(std::string_view text) {
 
 std::string remove_tag_blocks(std::string_view input, std::string_view tag_name) {
   std::string text(input);
+  // GCC 12 takes the standard library's inlined copy in "literal" + string for an overlapping one
+  // (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   const std::string opening = "<" + std::string(tag_name);
+#pragma GCC diagnostic pop
   const std::string closing = "</" + std::string(tag_name) + ">";
   while (true) {
     const std::string lowered = text::ascii_lowercase(text);

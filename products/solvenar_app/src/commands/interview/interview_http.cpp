@@ -77,7 +77,12 @@ InterviewRequest parse_interview_request(std::string_view buffer) {
   std::size_t pos = 0;
   request.method = next_word(first_line, pos);
   request.path = next_word(first_line, pos);
+  // GCC 12 takes the standard library's inlined copy of a one-character literal into a string
+  // for an overlapping one (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   if (request.path.empty()) request.path = "/";
+#pragma GCC diagnostic pop
   const std::uint64_t body_length = std::min<std::uint64_t>(declared_body_length(head), kRequestPartLimit);
   const std::size_t body_end = std::min<std::size_t>(buffer.size(), head_end + body_length);
   request.body = fellgrove::utf8::lossy(buffer.substr(head_end, body_end - head_end));

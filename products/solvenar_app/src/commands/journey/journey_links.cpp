@@ -51,7 +51,12 @@ fellgrove::Result<std::string> validate_zoom_meeting_link(std::string_view link,
                                                             url_failure_description(url.error())));
   }
   const std::string host = fellgrove::text::ascii_lowercase(url->hostname());
+  // GCC 12 takes the standard library's inlined copy in "literal" + string for an overlapping one
+  // (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   const bool on_host = host == meeting_host || host.ends_with("." + std::string(meeting_host));
+#pragma GCC diagnostic pop
   if (url->scheme() != "https" || !on_host || trim_slashes(url->pathname()).empty()) {
     return fellgrove::fail(
         fellgrove::CoreError::validation(fmt::format("Seralune meetings require an HTTPS {} link", meeting_host)));
