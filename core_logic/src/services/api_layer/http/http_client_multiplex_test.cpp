@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <future>
 #include <thread>
 #include <vector>
@@ -28,13 +29,13 @@ class MultiplexTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   // A client that made its first request (as a sign-in does), so it knows the site multiplexes.
-  HttpClient signed_in(std::chrono::seconds idle_limit) {
+  HttpClient signed_in(const testing::LoopbackHttp2Server& server, std::chrono::seconds idle_limit) {
     HttpClientConfig config;
     config.extra_ca_file = authority_.write_ca_file(folder_);
     config.pooled_idle_limit = idle_limit;
     auto made = HttpClient::create(config);
     EXPECT_TRUE(made.has_value());
-    auto first = made->send(Request(Method::Get, server_.url("/sign-in"))).get();
+    auto first = made->send(Request(Method::Get, server.url("/sign-in"))).get();
     EXPECT_TRUE(first.has_value()) << first.error().message;
     return std::move(*made);
   }
@@ -53,38 +54,41 @@ class MultiplexTest : public ::testing::Test {
 
   std::filesystem::path folder_;
   testing::TestCertificateAuthority authority_;
-  testing::LoopbackHttp2Server server_{authority_.issue({"localhost"}, {"127.0.0.1"}),
-                                       {{"week", "{}"}, {"feed", "{}"}, {"messages", "{}"}, {"sign-in", "{}"}}};
+  const std::map<std::string, std::string> files_ = {{"week", "{}"}, {"feed", "{}"}, {"messages", "{}"}, {"sign-in", "{}"}};
 };
 
-TEST_F(MultiplexTest, APagesParallelRequestsShareTheSignInsConnection) {
-  ASSERT_TRUE(server_.ready()) << server_.error_text();
-  auto http = signed_in(kPooledIdleLimit);
-  send_at_once(http, server_);
-  EXPECT_EQ(server_.connections(), 1u);
-}
-
-TEST_F(MultiplexTest, AfterTheIdleLimitParallelRequestsWaitForOneNewConnection) {
-  ASSERT_TRUE(server_.ready()) << server_.error_text();
-  auto http = signed_in(1s);
-  std::this_thread::sleep_for(2200ms);  // the connection is given up
-  send_at_once(http, server_);
-  EXPECT_EQ(server_.connections(), 2u);
+TEST_F(MultiplexTest, APagesParallelRequestsShareOneConnection) {
+  // On the sign-in's connection; after it was given up, on one new connection that they wait
+  // for together.
+  struct Case {
+    std::chrono::seconds idle_limit;
+    std::chrono::milliseconds pause;
+    std::size_t connections;
+  };
+  for (const Case& c : {Case{kPooledIdleLimit, 0ms, 1}, Case{1s, 2200ms, 2}}) {
+    testing::LoopbackHttp2Server server(authority_.issue({"localhost"}, {"127.0.0.1"}), files_);
+    ASSERT_TRUE(server.ready()) << server.error_text();
+    auto http = signed_in(server, c.idle_limit);
+    std::this_thread::sleep_for(c.pause);
+    send_at_once(http, server);
+    EXPECT_EQ(server.connections(), c.connections) << c.pause.count();
+  }
 }
 
 TEST_F(MultiplexTest, APrewarmOpensTheConnectionThatTheNextPageUsesAndSendsNoRequest) {
-  ASSERT_TRUE(server_.ready()) << server_.error_text();
-  auto http = signed_in(1s);
+  testing::LoopbackHttp2Server server(authority_.issue({"localhost"}, {"127.0.0.1"}), files_);
+  ASSERT_TRUE(server.ready()) << server.error_text();
+  auto http = signed_in(server, 1s);
   std::this_thread::sleep_for(2200ms);  // the connection is given up
-  const auto site = *url::Url::parse(server_.url("/"));
+  const auto site = *url::Url::parse(server.url("/"));
   http.prewarm(site);
   http.prewarm(site);  // one is being opened: no second
-  for (int i = 0; i < 1000 && server_.connections() < 2; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(server_.connections(), 2u);
-  EXPECT_EQ(server_.requests(), 1u);
-  send_at_once(http, server_);
-  EXPECT_EQ(server_.connections(), 2u);
-  EXPECT_EQ(server_.requests(), 4u);
+  for (int i = 0; i < 1000 && server.connections() < 2; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(server.connections(), 2u);
+  EXPECT_EQ(server.requests(), 1u);
+  send_at_once(http, server);
+  EXPECT_EQ(server.connections(), 2u);
+  EXPECT_EQ(server.requests(), 4u);
 }
 
 }  // namespace
