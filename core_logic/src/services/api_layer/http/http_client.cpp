@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include <asio/dispatch.hpp>
 #include <asio/executor_work_guard.hpp>

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
