@@ -295,6 +295,9 @@ PartnerSite::PartnerSite(PartnerSiteOptions options) : state_(std::make_unique<S
   // voice note's upload on a busy machine) instead of the library's 5 s.
   s.server->set_read_timeout(std::chrono::seconds(30));
   s.server->set_write_timeout(std::chrono::seconds(30));
+  // A reply's head and body leave in separate writes; with Nagle's algorithm the body waits for
+  // the client's delayed acknowledgement of the head (40 ms on Linux).
+  s.server->set_tcp_nodelay(true);
   s.server->Get(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res, req.body, {}); });
   const auto with_body = [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
     std::string body;

@@ -2,17 +2,16 @@
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 
 #include <asio/dispatch.hpp>
 #include <asio/executor_work_guard.hpp>
@@ -21,7 +20,10 @@
 
 #include "services/api_layer/http/curl_multi_driver.hpp"
 #include "services/api_layer/http/http_fields.hpp"
+#include "services/api_layer/http/origin_habits.hpp"
+#include "services/api_layer/http/trust_store.hpp"
 #include "support/secret.hpp"
+#include "support/text.hpp"
 
 namespace fellgrove::http {
 
@@ -35,25 +37,19 @@ bool init_curl_once() {
   return ok;
 }
 
-struct X509Free {
-  void operator()(X509* cert) const { X509_free(cert); }
+struct ShareFree {
+  void operator()(CURLSH* share) const { curl_share_cleanup(share); }
 };
-using X509Ptr = std::unique_ptr<X509, X509Free>;
+using SharePtr = std::unique_ptr<CURLSH, ShareFree>;
 
-Result<std::vector<X509Ptr>> read_ca_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return fail(CoreError::internal(fmt::format("Unable to read CA file '{}'", path.string())));
-  std::stringstream text;
-  text << file.rdbuf();
-  std::string pem = text.str();
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                &BIO_free);
-  std::vector<X509Ptr> certs;
-  while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) certs.emplace_back(cert);
-  if (certs.empty()) {
-    return fail(CoreError::internal(fmt::format("CA file '{}' holds no PEM certificate", path.string())));
+// TLS sessions are kept for all of a client's connections (curl keeps them per easy handle
+// otherwise), so a new connection to a site resumes the last one's session.
+SharePtr make_session_share() {
+  SharePtr share(curl_share_init());
+  if (share && curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK) {
+    share.reset();
   }
-  return certs;
+  return share;
 }
 
 bool is_redirect(std::uint16_t status) {
@@ -92,6 +88,10 @@ struct Transfer {
   SteadyClock::time_point deadline;
   std::optional<url::Url> first_url;
   int hops = 0;
+  // Opens a connection for later requests and sends nothing: its transfer ends before the send.
+  bool warm_only = false;
+  std::string origin;        // of the hop under way
+  bool hop_counted = false;  // the hop is counted as running to `origin`
 
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
@@ -121,20 +121,26 @@ struct Transfer {
 
 struct HttpClient::Engine final : CurlMultiDriver {
   HttpClientConfig config;
-  std::vector<X509Ptr> extra_roots;
+  TrustStore trust;
+  SharePtr sessions;
   bool stopping = false;                 // strand only, as everything below
   std::unordered_set<Transfer*> active;
   std::vector<CURL*> idle_handles;
+  OriginHabits origins;
 
-  Engine(HttpClientConfig c, std::vector<X509Ptr> roots, const asio::any_io_executor& executor)
-      : CurlMultiDriver(executor), config(std::move(c)), extra_roots(std::move(roots)) {}
+  Engine(HttpClientConfig c, TrustStore t, const asio::any_io_executor& executor)
+      : CurlMultiDriver(executor), config(std::move(c)), trust(std::move(t)), sessions(make_session_share()),
+        origins(config.pooled_idle_limit) {}
 
-  ~Engine() override { release_idle_handles(); }
+  ~Engine() override {
+    release_idle_handles();
+    close();  // the pooled connections go before the sessions they came from
+  }
 
-  static std::shared_ptr<Engine> make(HttpClientConfig config, std::vector<X509Ptr> roots,
+  static std::shared_ptr<Engine> make(HttpClientConfig config, TrustStore trust,
                                       const asio::any_io_executor& executor) {
-    auto engine = std::make_shared<Engine>(std::move(config), std::move(roots), executor);
-    if (!engine->valid()) return nullptr;
+    auto engine = std::make_shared<Engine>(std::move(config), std::move(trust), executor);
+    if (!engine->valid() || !engine->sessions) return nullptr;
     engine->enlist();
     return engine;
   }
@@ -208,6 +214,13 @@ struct HttpClient::Engine final : CurlMultiDriver {
     }
     transfer->deadline = SteadyClock::now() + config.total_timeout;
     transfer->first_url = *transfer->request.url();
+    // curl closes an HTTP/1.1 connection whose transfer stopped before its send, but keeps a
+    // multiplexed one: only a site known to speak HTTP/2 gets a connection ahead of its requests.
+    const std::string origin = transfer->first_url->origin();
+    if (transfer->warm_only && (!origins.multiplexes(origin) || origins.warm(origin, SteadyClock::now()))) {
+      finish(transfer, fail(CoreError::internal("no connection to open ahead")));
+      return;
+    }
     start_hop(transfer);
   }
 
@@ -219,6 +232,19 @@ struct HttpClient::Engine final : CurlMultiDriver {
       return easy;
     }
     return curl_easy_init();
+  }
+
+  // The hop is no longer running; `pooled` says what its reply taught when its connection went
+  // back to the pool.
+  void end_hop(Transfer* transfer, std::optional<OriginHabits::Reply> pooled) {
+    if (!std::exchange(transfer->hop_counted, false)) return;
+    origins.transfer_ended(transfer->origin, pooled, SteadyClock::now());
+  }
+
+  static bool keeps_connection(const Transfer* transfer, CURLcode code) {
+    if (code != CURLE_OK || !transfer->head_complete) return false;
+    auto connection = transfer->response.header("Connection");
+    return !connection || text::ascii_lowercase(*connection).find("close") == std::string::npos;
   }
 
   void release_handle(Transfer* transfer) {
@@ -247,6 +273,9 @@ struct HttpClient::Engine final : CurlMultiDriver {
       return;
     }
     transfer->easy = easy;
+    transfer->origin = target.origin();
+    transfer->hop_counted = true;
+    origins.transfer_started(transfer->origin);
     transfer->response.status = 0;
     transfer->response.headers.clear();
     secure_wipe(transfer->response.body);
@@ -267,18 +296,26 @@ struct HttpClient::Engine final : CurlMultiDriver {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // HTTP/2 where the site offers it in the TLS handshake: the requests of a page then share one
+    // connection. Where a site's connections are known to multiplex, a request waits for one
+    // being set up rather than opening its own; elsewhere parallel requests open theirs at once.
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    if (origins.multiplexes(transfer->origin)) curl_easy_setopt(easy, CURLOPT_PIPEWAIT, 1L);
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, curl_max_age(config.pooled_idle_limit));
-    if (transfer->options.connection == ConnectionUse::Fresh) curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    if (!extra_roots.empty()) {
-      curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Engine::on_ssl_context);
-      curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, curl_max_age(origins.idle_limit(transfer->origin)));
+    if (transfer->options.connection == ConnectionUse::Fresh || transfer->warm_only) {
+      curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
     }
+    // Peers are verified against the client's one store, so curl reads no certificate file.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &Engine::on_ssl_context);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, this);
+    curl_easy_setopt(easy, CURLOPT_SHARE, sessions.get());
     curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &Engine::on_send);
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Engine::on_header);
@@ -323,6 +360,21 @@ struct HttpClient::Engine final : CurlMultiDriver {
   }
 
   void hop_done(Transfer* transfer, CURLcode code) {
+    if (transfer->warm_only) {
+      // Stopped before the send: a connection that was made waits in the pool.
+      bool opened = code == CURLE_ABORTED_BY_CALLBACK;
+      end_hop(transfer, opened ? std::optional(OriginHabits::Reply{std::nullopt, origins.multiplexes(transfer->origin)})
+                               : std::nullopt);
+      finish(transfer, fail(CoreError::internal(error_text(transfer, code))));
+      return;
+    }
+    std::optional<OriginHabits::Reply> pooled;
+    if (keeps_connection(transfer, code)) {
+      long version = 0;
+      curl_easy_getinfo(transfer->easy, CURLINFO_HTTP_VERSION, &version);
+      pooled = OriginHabits::Reply{transfer->response.header("Keep-Alive"), version == CURL_HTTP_VERSION_2_0};
+    }
+    end_hop(transfer, pooled);
     // A cut error body is a whole response: its head is in and what is kept of it too.
     if (code != CURLE_OK && !transfer->error_body_cut) {
       if (transfer->limit_exceeded) {
@@ -382,6 +434,7 @@ struct HttpClient::Engine final : CurlMultiDriver {
   }
 
   void finish(Transfer* transfer, Result<Response> result) {
+    end_hop(transfer, std::nullopt);
     release_handle(transfer);
     active.erase(transfer);
     std::unique_ptr<Transfer> owned(transfer);
@@ -395,6 +448,7 @@ struct HttpClient::Engine final : CurlMultiDriver {
   // callers decide about repeating a request.
   static int on_send(void* user, char*, char*, int, int) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->warm_only) return CURL_PREREQFUNC_ABORT;
     if (++transfer->sends == 1) return CURL_PREREQFUNC_OK;
     transfer->resend_refused = true;
     return CURL_PREREQFUNC_ABORT;
@@ -461,9 +515,7 @@ struct HttpClient::Engine final : CurlMultiDriver {
   }
 
   static CURLcode on_ssl_context(CURL*, void* ssl_ctx, void* user) {
-    auto* engine = static_cast<Engine*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    for (const auto& cert : engine->extra_roots) X509_STORE_add_cert(store, cert.get());
+    static_cast<Engine*>(user)->trust.install(static_cast<SSL_CTX*>(ssl_ctx));
     return CURLE_OK;
   }
 };
@@ -499,13 +551,9 @@ struct HttpClient::Owner {
 
 Result<HttpClient> HttpClient::create(HttpClientConfig config, asio::any_io_executor executor) {
   if (!init_curl_once()) return fail(CoreError::internal("Failed to initialise libcurl"));
-  std::vector<X509Ptr> roots;
-  if (config.extra_ca_file) {
-    auto read = read_ca_file(*config.extra_ca_file);
-    if (!read) return fail(read.error());
-    roots = std::move(*read);
-  }
-  auto engine = Engine::make(std::move(config), std::move(roots), executor);
+  auto trust = TrustStore::load(config.extra_ca_file);
+  if (!trust) return fail(trust.error());
+  auto engine = Engine::make(std::move(config), std::move(*trust), executor);
   if (!engine) return fail(CoreError::internal("Failed to create the HTTP client"));
   auto owner = std::make_shared<Owner>();
   owner->engine = std::move(engine);
@@ -524,6 +572,13 @@ Result<HttpClient> HttpClient::create(HttpClientConfig config) {
 
 void HttpClient::start(Request request, SendOptions options, Completion done) const {
   owner_->engine->enqueue(std::make_unique<Transfer>(std::move(request), std::move(options), std::move(done)));
+}
+
+void HttpClient::prewarm(const url::Url& url) const {
+  auto transfer = std::make_unique<Transfer>(Request(Method::Get, url.href_without_fragment()), SendOptions{},
+                                             [](Result<Response>) {});
+  transfer->warm_only = true;
+  owner_->engine->enqueue(std::move(transfer));
 }
 
 std::future<Result<Response>> HttpClient::send(Request request, SendOptions options) const {

@@ -1,7 +1,9 @@
 #pragma once
 // The program's one HTTP client (held by the managed state `journalHttpState`): libcurl with
-// OpenSSL, HTTP/1.1, TLS 1.2 or newer with verification always on, trusting the system's root
-// certificates plus an optional extra CA file from configuration, proxies from the environment
+// OpenSSL, HTTP/1.1, or HTTP/2 where a site offers it in the TLS handshake (the parallel requests
+// of a page then share one connection), TLS 1.2 or newer with verification always on, trusting
+// the system's root certificates plus an optional extra CA file from configuration (read once,
+// when the client is made, and shared with TLS sessions by all its connections), proxies from the environment
 // (http_proxy, https_proxy, no_proxy as libcurl reads them), and a total time limit per request
 // (30 seconds by default) that covers redirects and the reading of the body.
 //
@@ -22,10 +24,11 @@
 // would send it again on another connection, although the first may have reached the server;
 // the hop fails with `kConnectionLostText` instead, and the caller decides about repeating it.
 // A caller that repeats a request may ask for a fresh connection (`ConnectionUse::Fresh`), so
-// that another stale pooled connection cannot lose it too. A pooled connection idle for
-// `HttpClientConfig::pooled_idle_limit` or longer is closed rather than reused, since servers
-// close idle connections after a few seconds and one closed just as a request goes out costs
-// that request.
+// that another stale pooled connection cannot lose it too. A pooled connection is kept while
+// it idles less than its site's `Keep-Alive: timeout=` less a margin, or, from a site that
+// names none, `HttpClientConfig::pooled_idle_limit`; older, it is closed rather than reused,
+// since a server closes idle connections and one closed just as a request goes out costs that
+// request.
 //
 // `HttpClient` is a cheap handle: copies share the multi handle and its connections, and all
 // members may be called from any thread at once. The last copy to go ends the requests still
@@ -66,7 +69,8 @@ inline constexpr std::chrono::seconds kPooledIdleLimit{4};
 struct HttpClientConfig {
   std::chrono::milliseconds total_timeout{30'000};
   std::optional<std::filesystem::path> extra_ca_file;  // PEM; added to the system's roots
-  // A pooled connection idle this long or longer is not reused (whole seconds, at least 1).
+  // A pooled connection idle this long or longer is not reused (whole seconds, at least 1),
+  // unless its site's replies say how long it keeps them.
   std::chrono::seconds pooled_idle_limit = kPooledIdleLimit;
 };
 
@@ -133,6 +137,12 @@ class HttpClient {
   // error when the request could not be sent or no response head arrived (its assembly error,
   // the transport's text, `kConnectionLostText`, the time limit, a refused hop).
   void start(Request request, SendOptions options, Completion done) const;
+
+  // Opens one connection to the origin of `url` (its TCP and TLS set-up; no request is sent on
+  // it) when none of the pool's there is warm (in use, or idle within its limit), so that the
+  // next request finds one ready. Only for a site whose connections multiplex (HTTP/2): curl
+  // keeps no HTTP/1.1 connection that carried no request. Returns at once; a failure is dropped.
+  void prewarm(const url::Url& url) const;
 
   // The same, completing a future.
   std::future<Result<Response>> send(Request request, SendOptions options = {}) const;

@@ -376,6 +376,37 @@ TEST(HttpClient, APooledConnectionIdleForTheLimitIsNotReused) {
   EXPECT_EQ(arrived[0].on_connection, 1u);
 }
 
+TEST(HttpClient, AConnectionIsKeptAsLongAsItsSiteSaysLessAMargin) {
+  // Without the site's word a connection idle for a whole second would be given up here.
+  LoopbackHttpServer server([](const RecordedRequest& request) {
+    ScriptedResponse response = ok(request.target);
+    response.headers = {{"Keep-Alive", "timeout=4, max=100"}};
+    return response;
+  });
+  HttpClientConfig config;
+  config.pooled_idle_limit = 1s;
+  auto client = HttpClient::create(config);
+  ASSERT_TRUE(client.has_value());
+  ASSERT_TRUE(send(*client, Request(Method::Get, server.url("/first"))).has_value());
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(send(*client, Request(Method::Get, server.url("/after-a-pause"))).has_value());
+  EXPECT_EQ(received(server, "/after-a-pause").at(0).on_connection, 2u);
+  EXPECT_EQ(server.connections_accepted(), 1u);
+}
+
+TEST(HttpClient, APrewarmOpensNothingWhereTheSiteSpeaksHttp11) {
+  // curl would close such a connection unused: the requests open theirs as before.
+  LoopbackHttpServer server([](const RecordedRequest& request) { return ok(request.target); });
+  auto client = make_client();
+  const auto site = *url::Url::parse(server.url("/"));
+  client.prewarm(site);
+  ASSERT_TRUE(send(client, Request(Method::Get, server.url("/first"))).has_value());
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].connection, 1u);
+  EXPECT_EQ(server.connections_accepted(), 1u);
+}
+
 TEST(HttpClient, ConcurrentRequestsAllCompleteAndAsioCallersAwaitThem) {
   LoopbackHttpServer server([](const RecordedRequest& request) { return ok(request.target); });
   auto client = make_client();
