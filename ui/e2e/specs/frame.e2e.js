@@ -1,6 +1,6 @@
-import { test, assert, assertEqual } from '../harness.js';
-import { openSignedIn, openNavigation } from '../mockBridge.js';
-import { journeyReplies } from '../journeyFixture.js';
+import { test, assert, assertEqual, atRest } from '../harness.js';
+import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
+import { comment, communityFeed, communityReplies, journeyReplies, member, members, weekReply } from '../journeyFixture.js';
 
 const activePage = (page) => page.getAttribute('.shell-content-area', 'data-page');
 
@@ -141,3 +141,61 @@ test('auto focus hides the chrome after the trigger distance and shows it again 
   await page.mouse.move(2, 300);
   await page.waitForSelector('.shell-frame:not(.shell-frame--auto-focus)');
 });
+
+// Scrolled to the end (the content area and every list in it), what of the page's text and
+// controls lies under the menu trigger.
+function underTheTrigger() {
+  const area = document.querySelector('.shell-content-area');
+  area.scrollTop = area.scrollHeight;
+  for (const list of area.querySelectorAll('.uel-viewport')) list.scrollTop = list.scrollHeight;
+  const trigger = document.querySelector('.shell-menu-trigger').getBoundingClientRect();
+  const hits = [];
+  for (const el of area.querySelectorAll('*')) {
+    const content = [...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()) || el.matches('button, input, textarea, select, img, a');
+    const box = el.getBoundingClientRect();
+    if (!content || !box.width || !box.height || getComputedStyle(el).visibility === 'hidden') continue;
+    if (box.left < trigger.right && trigger.left < box.right && box.top < trigger.bottom && trigger.top < box.bottom) hits.push(`${el.tagName.toLowerCase()}.${el.className} ${Math.round(box.top)}-${Math.round(box.bottom)}`);
+  }
+  return hits;
+}
+
+for (const [width, height] of [[1280, 800], [800, 600], [420, 800]]) {
+  test(`at ${width}x${height} nothing a member reads or presses lies under the menu trigger once a page is scrolled to its end`, async ({ page, baseUrl }) => {
+    await page.setViewportSize({ width, height });
+    const many = [...members(), ...Array.from({ length: 20 }, (_, i) => member(100 + i, `Student ${i + 1}`))];
+    await openSignedIn(page, baseUrl, {
+      ...communityReplies({
+        load_seralune_feed: [{ value: communityFeed(30) }],
+        load_seralune_members: [{ value: many }],
+        load_seralune_week: [{ value: weekReply(3, { comments: Array.from({ length: 12 }, (_, i) => comment(`c${i}`)) }) }],
+        mark_seralune_messages_read: [{ value: { readAt: 0 } }],
+      }),
+      authenticate_saved_wordpress_member: [{ value: MEMBER }],
+    });
+    const check = async (name) => {
+      const hits = await atRest(page, underTheTrigger);
+      assert(!hits.length, `${width}x${height} ${name}: under the trigger ${JSON.stringify(hits.slice(0, 4))}`);
+    };
+    await page.waitForSelector('.home-page');
+    await check('home');
+    for (const label of ['Account', 'Settings']) {
+      await openNavigation(page);
+      await page.click(`.shell-floating-navigation button[aria-label="${label}"]`);
+      await page.waitForSelector(`.${label.toLowerCase()}-page`);
+      await check(label);
+    }
+    await openNavigation(page);
+    await page.click('.shell-navigation-journey-toggle');
+    await page.click('.shell-journey-menu-item:has-text("Today")');
+    await page.waitForSelector('.journey-week:not([hidden])');
+    await check('week');
+    // The programme header's entries: feed, resources, messages, students.
+    for (const [index, ready, name] of [[2, '.journey-feed-row', 'feed'], [3, '.journey-resource-row', 'resources'], [4, '.journey-thread-row', 'messages'], [5, '.journey-member-row', 'students']]) {
+      await page.locator('.shell-content-area').evaluate((area) => (area.scrollTop = 0));
+      await page.click(`.journey-community-nav-button >> nth=${index}`);
+      await page.waitForSelector(ready);
+      if (name === 'messages') await page.click('.journey-thread-row:has-text("Grace Hopper")');
+      await check(name);
+    }
+  });
+}

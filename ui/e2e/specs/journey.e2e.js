@@ -306,6 +306,38 @@ test('the syllabus opens from the header, marks the current week and shows the w
   assertEqual((await calls(page, 'load_seralune_week')).length, 1, 'no week load');
 });
 
+test('a tab chosen while its bar lies half under the top edge brings the bar and the tab\'s first field clear of it', async ({ page, baseUrl }) => {
+  const posts = Array.from({ length: 12 }, (_, i) => comment(`c${i}`));
+  for (const [width, height] of [[1280, 800], [800, 600], [420, 800]]) {
+    await page.setViewportSize({ width, height });
+    await openWeek(page, baseUrl, { load_seralune_week: [{ value: weekReply(3, { comments: posts }) }] });
+    await tab(page, 'Discuss');
+    // The member scrolled on until only the lower part of the tabs shows at the top.
+    await page.evaluate(() => {
+      const area = document.querySelector('.shell-content-area');
+      const button = document.querySelector('.weekly-support-tabs button[aria-label="Journal"]');
+      area.scrollTop += button.getBoundingClientRect().top - area.getBoundingClientRect().top + button.offsetHeight * 0.6;
+    });
+    const journal = await page.evaluate(() => {
+      const area = document.querySelector('.shell-content-area').getBoundingClientRect();
+      const button = document.querySelector('.weekly-support-tabs button[aria-label="Journal"]').getBoundingClientRect();
+      return { x: button.left + button.width / 2, y: (Math.max(button.top, area.top) + button.bottom) / 2 };
+    });
+    await page.mouse.click(journal.x, journal.y);
+    await page.waitForSelector('#journal-composer-body');
+    const seen = await atRest(page, () => {
+      const top = document.querySelector('.shell-content-area').getBoundingClientRect().top;
+      return {
+        tabs: document.querySelector('.weekly-support-tabs').getBoundingClientRect().top >= top,
+        label: document.querySelector('label[for="journal-composer-body"]').getBoundingClientRect().top >= top,
+        chosen: document.querySelector('.weekly-support-tabs .tab-btn.active')?.getAttribute('aria-label'),
+      };
+    });
+    assertEqual(JSON.stringify(seen), JSON.stringify({ tabs: true, label: true, chosen: 'Journal' }), `${width}x${height}: clear of the top edge`);
+    await page.goto('about:blank');
+  }
+});
+
 test('in week 16 the syllabus opens with the current week in view, at every size', async ({ page, baseUrl }) => {
   // A cohort that began fifteen weeks and two days ago.
   const sixteenth = overview(new Date(Date.now() - 91 * 24 * 3600 * 1000));
