@@ -38,7 +38,7 @@ template <class R>
 void read_as(std::string_view text, const std::expected<nlohmann::json, std::string>& value) {
   std::expected<fellgrove::records::RecordReading<R>, std::string> by_value = std::unexpected(std::string());
   if (value) {
-    by_value = fellgrove::records::read_record_value_placed<R>(*value);
+    by_value = fellgrove::records::read_record_value<R>(*value);
   } else {
     by_value = std::unexpected(value.error());
   }

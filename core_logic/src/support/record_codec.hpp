@@ -81,27 +81,14 @@ concept ReadableRecord = Record<R> && SchemaOf<R>::readable;
 template <class R>
 concept WritableRecord = Record<R> && SchemaOf<R>::writable;
 
-// The state of one reading: how deep it is, and the error once one was met with the place of
-// the value that gave it ("discussions[3].body"), which is built only on the way out of a failed
-// reading, so a reading that succeeds pays nothing for it.
+// The state of one reading: how deep it is, and the error once one was met. The error names no
+// place: the texts are those of the records' readers, which carry no location.
 struct ReadContext {
   std::size_t depth = 0;
   ReadingError error;
-  std::string place;
 
   bool fail(ReadingError e) {
     error = std::move(e);
-    return false;
-  }
-  // The failed value lies under this key, or at this index, of the value being read.
-  bool failed_under_key(std::string_view key) { return failed_under(std::string(key)); }
-  bool failed_at_index(std::size_t index) { return failed_under("[" + std::to_string(index) + "]"); }
-
- private:
-  // Before a key a segment is followed by ".", before an index by nothing.
-  bool failed_under(std::string segment) {
-    if (!place.empty() && place.front() != '[') segment += '.';
-    place.insert(0, segment);
     return false;
   }
 };
@@ -199,7 +186,7 @@ bool read_object_form(R& record, nlohmann::json::object_t& object, ReadContext& 
     if (k == keys.size()) break;  // every later entry sorts after the last record key
     if (keys[k].key != entry_key) continue;
     const std::size_t index = keys[k].index;
-    if (!fields[index].read(record, value, ctx)) return ctx.failed_under_key(entry_key);
+    if (!fields[index].read(record, value, ctx)) return false;
     seen |= std::uint64_t{1} << index;
     ++k;
   }
@@ -216,7 +203,7 @@ bool read_array_form(R& record, nlohmann::json::array_t& array, ReadContext& ctx
   constexpr auto& fields = SchemaOf<R>::fields;
   const std::size_t given = std::min(array.size(), fields.size());
   for (std::size_t i = 0; i < given; ++i) {
-    if (!fields[i].read(record, array[i], ctx)) return ctx.failed_at_index(i);
+    if (!fields[i].read(record, array[i], ctx)) return false;
   }
   for (std::size_t i = given; i < fields.size(); ++i) {
     if (fields[i].presence != Presence::Defaulted) return ctx.fail(invalid_length(i, array_form_text<R>()));
@@ -267,7 +254,7 @@ bool read_list(std::vector<T>& out, nlohmann::json& value, ReadContext& ctx) {
   out.clear();
   out.reserve(array.size());
   for (std::size_t i = 0; i < array.size(); ++i) {
-    if (!read_value(out.emplace_back(), array[i], ctx)) return ctx.failed_at_index(i);
+    if (!read_value(out.emplace_back(), array[i], ctx)) return false;
   }
   return true;
 }
@@ -325,18 +312,6 @@ std::expected<R, ReadingError> read_record_value(nlohmann::json value) {
   ReadContext ctx;
   if (!detail::read_record(record, value, ctx)) return std::unexpected(std::move(ctx.error));
   return record;
-}
-
-// The same, with the place of the failed value after the error's text when it lies inside the
-// record: "invalid type: null, expected a string at `discussions[3].body`". For replies from
-// outside, whose readers need to know which value did not fit.
-template <ReadableRecord R>
-std::expected<R, ReadingError> read_record_value_placed(nlohmann::json value) {
-  R record{};
-  ReadContext ctx;
-  if (detail::read_record(record, value, ctx)) return record;
-  if (!ctx.place.empty()) ctx.error.text += " at `" + ctx.place + "`";
-  return std::unexpected(std::move(ctx.error));
 }
 
 // One list field's reader: a JSON array whose elements are read in order as T; anything else

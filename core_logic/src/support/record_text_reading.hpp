@@ -277,14 +277,14 @@ using RecordReading = std::expected<R, ReadingError>;
 
 // Reads a whole JSON text from outside into R. The outer error is that of a text that is not
 // JSON (as `parse_outside_json` gives it); the inner one that of a JSON value that does not fit
-// the record, with its place (as `read_record_value_placed` gives it).
+// the record (as `read_record_value` gives it).
 template <ReadableRecord R>
 std::expected<RecordReading<R>, std::string> read_record_text(std::string_view text,
                                                               std::size_t max_depth = json::kOutsideJsonMaxDepth) {
   if (auto direct = read_record_text_directly<R>(text, max_depth)) return RecordReading<R>(std::move(*direct));
   auto value = json::parse_outside_json(text, max_depth);
   if (!value) return std::unexpected(std::move(value.error()));
-  return read_record_value_placed<R>(std::move(*value));
+  return read_record_value<R>(std::move(*value));
 }
 
 }  // namespace fellgrove::records

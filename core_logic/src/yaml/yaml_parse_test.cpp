@@ -212,6 +212,13 @@ TEST(YamlParseErrors, NameTheProblemAndWhereItIs) {
       // to the rule wherever it is not known to be one.
       {"? c: |\n  '\n y:\t:", "cannot use tab for indentation of block entry at line 3 column 4"},
       {"a: \"b\n  c:\t-\td\"\n", "cannot use tab for indentation of block entry at line 2 column 5"},
+      // A tab before an implicit key after an explicit key's '?' or an explicit value's ':' would
+      // indent a compact mapping.
+      {"?\tkey:", "cannot use tab for indentation of block entry at line 1 column 2"},
+      {"? key:\n:\tkey:", "cannot use tab for indentation of block entry at line 2 column 2"},
+      {"? a\n: \t&x 'k': v\n", "cannot use tab for indentation of block entry at line 2 column 3"},
+      {"- ?\t[a, b]: c\n", "cannot use tab for indentation of block entry at line 1 column 4"},
+      {"k:\n  ? a\n  :\t*x : y\n", "cannot use tab for indentation of block entry at line 3 column 4"},
       // libfyaml ends a block scalar whose content starts at column 0 at an indented line, dropping
       // the rest of it (and leaking memory after empty lines).
       {"--- >\nf\n\n\n\n\n\n\n ", unindented + " at line 9 column 1"},
@@ -260,6 +267,12 @@ TEST(YamlParse, ReadsByTheYaml12Grammar) {
       {"a: [b,\t-1]\n", "{\"a\":[\"b\",-1]}"},
       {"a:\t:m\n", "{\"a\":\":m\"}"},
       {"- a:\t?m\n", "[{\"a\":\"?m\"}]"},
+      // After an explicit key's '?' or value's ':' a tab before a node that is no implicit key
+      // separates.
+      {"?\tkey\n:\tvalue\n", "{\"key\":\"value\"}"},
+      {"?\tk:x\n:\t'a: b'\n", "{\"k:x\":\"a: b\"}"},
+      {"? a\n:\t[b: c] # d: e\n", "{\"a\":[{\"b\":\"c\"}]}"},
+      {"? a\n:\t\"b\\\"c: d\"\n", "{\"a\":\"b\\\"c: d\"}"},
       // An explicit key ends at a line indented no further than its '?'; a block scalar after a
       // tab is then no part of it.
       {"? a\n: b\nc:\t|\n  x\n", "{\"a\":\"b\",\"c\":\"x\\n\"}"},

@@ -86,21 +86,25 @@ class Scanner {
     // at document level.
     std::optional<std::size_t> holder;
     const bool after_marker = column_of(pos_) == 3 && text_.substr(pos_ - 3, 3) == "---";
+    bool node_on_line = false;  // a ':' after a node on its line is an implicit key's
     while (pos_ < text_.size() && !is_break(at(pos_))) {
       const char c = at(pos_);
       if (is_indicator(pos_)) {
         if (c == '?') explicit_keys_.push_back(column_of(pos_));
         // An explicit value's ':' stands at its mapping's column, as a key does.
         if (c != ':' || !holder) holder = column_of(pos_);
+        const bool may_open_compact_mapping = c == '?' || (c == ':' && !node_on_line);
         ++pos_;
         const std::optional<std::size_t> tab = skip_blanks();
         if (tab && (is_indicator(pos_) || breaks_explicit_key(pos_))) return tab;
+        if (tab && may_open_compact_mapping && !in_text_ && implicit_key_at(pos_)) return tab;
         continue;
       }
       if (is_blank(c)) {
         ++pos_;
         continue;
       }
+      node_on_line = true;
       const std::optional<std::size_t> container = holder;
       if (c != '#' && c != '&' && c != '!' && c != '|' && c != '>') holder = column_of(pos_);
       switch (c) {
@@ -245,6 +249,53 @@ class Scanner {
   bool breaks_explicit_key(std::size_t i) const {
     const char next = at(i);
     return (in_text_ || !explicit_keys_.empty()) && (next == '?' || next == ':' || next == '|' || next == '>');
+  }
+
+  // Whether an implicit key starts at `i`: a node followed on its own line by a ':' and a blank
+  // or the line end, outside quotes and flow collections. After an explicit key's '?' or an
+  // explicit value's ':' it begins a compact mapping.
+  bool implicit_key_at(std::size_t i) const {
+    const std::size_t from = i;
+    std::size_t depth = 0;
+    while (i < text_.size() && !is_break(text_[i])) {
+      const char c = text_[i];
+      const char before = i == from ? ' ' : text_[i - 1];
+      const bool starts_token = is_blank(before) || (depth > 0 && (before == '[' || before == '{' || before == ','));
+      if ((c == '\'' || c == '"') && starts_token) {
+        i = past_quoted_on_line(i);
+        if (i == std::string_view::npos) return false;
+        continue;
+      }
+      if (c == '#' && is_blank(before)) return false;
+      if ((c == '[' || c == '{') && (starts_token || depth > 0)) {
+        ++depth;
+      } else if ((c == ']' || c == '}') && depth > 0) {
+        --depth;
+      } else if (c == ':' && depth == 0 && ends_token(i + 1)) {
+        return true;
+      }
+      ++i;
+    }
+    return false;
+  }
+
+  // Past the quoted scalar that opens at `i`, or npos where it does not close on its line.
+  std::size_t past_quoted_on_line(std::size_t i) const {
+    const char quote = text_[i++];
+    while (i < text_.size() && !is_break(text_[i])) {
+      const char c = text_[i++];
+      if (quote == '"' && c == '\\') {
+        if (is_break(at(i))) return std::string_view::npos;
+        ++i;
+      } else if (c == quote) {
+        if (quote == '\'' && at(i) == '\'') {
+          ++i;
+        } else {
+          return i;
+        }
+      }
+    }
+    return std::string_view::npos;
   }
 
   // A plain scalar on this line: to the ':' that ends it as a key, or to a comment or the line

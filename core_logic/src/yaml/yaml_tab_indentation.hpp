@@ -3,7 +3,9 @@
 //
 // A tab may not stand where YAML counts indentation: between a block indicator ('-', '?' or ':'
 // followed by a blank) and a further block indicator on the same line, as in "- -", "? a: :" or
-// "key:\t- x". The spaces there indent a compact collection, and YAML lets no tab indent.
+// "key:\t- x", nor between an explicit key's '?' or an explicit value's ':' and an implicit key
+// on its line, as in "?\tkey:" or ": \tkey: x". The spaces there indent a compact collection,
+// and YAML lets no tab indent.
 // libfyaml 0.7.12 refuses some of these texts and then corrupts its own state so that destroying
 // the parser crashes, so such texts are refused before the parser sees them. Inside an explicit
 // key (on the lines indented beyond its '?') it crashes the same way on a tab after an indicator

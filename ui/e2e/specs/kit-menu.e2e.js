@@ -73,3 +73,31 @@ test('the action menu focuses nothing when every action is disabled, and closes 
   await page.waitForSelector(`${MENU}:not(.is-loading) [role="status"]`);
   assert((await page.textContent(MENU)).includes('No actions available.'), 'empty state');
 });
+
+// While the menu springs in, its items move under a pointer that stays put: a press that went down
+// on one item came up elsewhere, the click reached no item and the menu's action never ran. A
+// press is taken only by an item that stands where it is drawn.
+test('the action menu\'s items take a press only once the menu has come to rest', async ({ page, baseUrl }) => {
+  await openHarness(page, baseUrl, 'menu');
+  // Opened and looked at within one task, so no frame passes: the spring has not begun.
+  const entering = await page.evaluate(async () => {
+    window.__deleteTakesPress = () => {
+      const items = [...document.querySelectorAll('.element-action-menu__button')];
+      const item = items.find((b) => b.textContent.includes('Delete'));
+      const r = item.getBoundingClientRect();
+      return item.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+    };
+    window.__kitMenu.open({ x: 60, y: 60 });
+    while (!document.querySelector('.element-action-menu')) await Promise.resolve();
+    await Promise.resolve();
+    const animations = document.querySelector('.element-action-menu').getAnimations({ subtree: true });
+    return { moving: animations.some((a) => a.playState !== 'finished'), taken: window.__deleteTakesPress() };
+  });
+  assertEqual(entering.moving, true, 'the menu springs in');
+  assertEqual(entering.taken, false, 'an item that still moves takes the press');
+  await page.waitForFunction(() => document.querySelector('.element-action-menu').getAnimations({ subtree: true }).every((a) => a.playState === 'finished'));
+  assertEqual(await page.evaluate(() => window.__deleteTakesPress()), true, 'the item at rest takes the press');
+  await page.click('.element-action-menu__button:has-text("Delete")');
+  await page.waitForSelector(MENU, { state: 'detached' });
+  assertEqual(await page.textContent('.menu-harness__chosen'), 'delete', 'chosen action');
+});

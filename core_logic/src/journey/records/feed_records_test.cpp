@@ -113,7 +113,7 @@ TEST(FeedRecord, OneBadItemFailsTheWholeFeedUnderItsLabel) {
                            with_key(kBareItem, "permalink", "") + "]}";
   auto result = parse_orlendel_response<WordpressJourneyFeedDto>(nlohmann::json::parse(feed), "journey feed");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().message, "Invalid Orlendel journey feed response: missing field `permalink` at `items[2]`");
+  EXPECT_EQ(result.error().message, "Invalid Orlendel journey feed response: missing field `permalink`");
   expect_errors<WordpressJourneyFeedDto>({
       {R"({"items":null})", "invalid type: null, expected a sequence"},
       {R"({"recentUploads":null})", "invalid type: null, expected a sequence"},

@@ -6,8 +6,8 @@
 //
 // A body that the endpoint did not read as JSON fails as Validation "Orlendel {label} response
 // was not JSON" (the partner client's one text for it); a JSON value that does not fit the record
-// fails as Internal "Invalid Orlendel {label} response: {reading error}", the error followed by
-// the place of the value that did not fit ("at `discussions[3].body`"). The instance for
+// fails as Internal "Invalid Orlendel {label} response: {reading error}", the reading error's
+// text as it stands, naming no place ("missing field `updatedAt`"). The instance for
 // nlohmann::json hands the value back unchanged. The value is read straight into the record with
 // the records' own reader, taken over and released before returning. A caller may instead have
 // the call hand it the reply's text (`read_orlendel_reply_text`), which is then read into the
@@ -42,7 +42,7 @@ fellgrove::Result<R> parse_orlendel_response(nlohmann::json json_body, std::stri
   if constexpr (std::same_as<R, nlohmann::json>) {
     return json_body;
   } else {
-    auto record = fellgrove::records::read_record_value_placed<R>(std::move(json_body));
+    auto record = journey_dto_from_value<R>(std::move(json_body));
     if (!record) return fellgrove::fail(orlendel_invalid_response_error(label, record.error()));
     return std::move(*record);
   }

@@ -189,22 +189,17 @@ TEST(DecodingStep, ReportsAReplyThatDoesNotFitUnderItsLabel) {
        "WordpressJourneyWeekDto"},
       {R"({"journals":[]})", "Internal error: Invalid Orlendel journey week response: missing field `discussions`"},
       {R"({"discussions":[{"id":"b","body":null}],"journals":[]})",
-       "Internal error: Invalid Orlendel journey week response: invalid type: null, expected a string at "
-       "`discussions[0].body`"},
+       "Internal error: Invalid Orlendel journey week response: invalid type: null, expected a string"},
       {R"({"discussions":[{"id":"a","replies":[{"id":"b","createdAt":"soon"}]}],"journals":[]})",
-       "Internal error: Invalid Orlendel journey week response: invalid type: string \"soon\", expected i64 at "
-       "`discussions[0].replies[0].createdAt`"},
+       "Internal error: Invalid Orlendel journey week response: invalid type: string \"soon\", expected i64"},
       {R"({"discussions":[],"journals":[{"id":"j"}]})",
-       "Internal error: Invalid Orlendel journey week response: missing field `cohortId` at `journals[0]`"},
+       "Internal error: Invalid Orlendel journey week response: missing field `cohortId`"},
       {R"({"discussions":[],"journals":[],"meetingVideo":{"id":"v","cohortId":"c","weekNumber":1.5}})",
-       "Internal error: Invalid Orlendel journey week response: invalid type: floating point `1.5`, expected i64 at "
-       "`meetingVideo.weekNumber`"},
+       "Internal error: Invalid Orlendel journey week response: invalid type: floating point `1.5`, expected i64"},
       {R"({"discussions":[],"journals":[],"completedLessonNumbers":[1,true]})",
-       "Internal error: Invalid Orlendel journey week response: invalid type: boolean `true`, expected i64 at "
-       "`completedLessonNumbers[1]`"},
+       "Internal error: Invalid Orlendel journey week response: invalid type: boolean `true`, expected i64"},
       {R"([[],[],null,[],[1,"x"]])",
-       "Internal error: Invalid Orlendel journey week response: invalid type: string \"x\", expected i64 at "
-       "`[4][1]`"},
+       "Internal error: Invalid Orlendel journey week response: invalid type: string \"x\", expected i64"},
   };
   for (const auto& c : cases) {
     auto result = parse_orlendel_response<WordpressJourneyWeekDto>(json::parse(c.body), "journey week");

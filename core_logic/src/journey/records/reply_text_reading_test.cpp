@@ -83,7 +83,7 @@ template <class R>
 std::expected<records::RecordReading<R>, std::string> read_by_value(std::string_view text) {
   auto value = fellgrove::json::parse_outside_json(text);
   if (!value) return std::unexpected(value.error());
-  return records::read_record_value_placed<R>(std::move(*value));
+  return records::read_record_value<R>(std::move(*value));
 }
 
 struct Case {
@@ -175,7 +175,7 @@ TEST(ReplyTextReading, TheMessagesReadAsTheirJsonValueReads) {
   });
 }
 
-// The partner call's reader keeps the record, or the placed error of a reply that does not fit;
+// The partner call's reader keeps the record, or the error of a reply that does not fit;
 // only a text that is not JSON fails the call.
 TEST(ReplyTextReading, TheCallsReaderKeepsWhatTheReplyStepAnswers) {
   std::optional<records::RecordReading<WordpressJourneyFeedDto>> kept;
@@ -187,8 +187,7 @@ TEST(ReplyTextReading, TheCallsReaderKeepsWhatTheReplyStepAnswers) {
   auto answered = parse_orlendel_response<WordpressJourneyFeedDto>(std::move(*kept), "journey feed");
   ASSERT_FALSE(answered);
   EXPECT_EQ(answered.error().message,
-            "Invalid Orlendel journey feed response: invalid type: string \"x\", expected i64 at "
-            "`items[0].replies[1].replies[0].createdAt`");
+            "Invalid Orlendel journey feed response: invalid type: string \"x\", expected i64");
 
   auto refused = read_orlendel_reply_text<WordpressJourneyFeedDto>("{", kept);
   ASSERT_FALSE(refused);
