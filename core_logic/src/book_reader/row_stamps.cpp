@@ -100,7 +100,9 @@ Result<std::vector<ElementRowStamp>> list_rows(StorageState& store, std::string_
     auto spec = store.element_table_name(connection, element_type);
     if (!spec) return fail(std::move(spec.error()));
     if (columns == kStampColumns) {
-      if (auto ensured = ensure_stamp_index(connection, spec->table_name); !ensured) return fail(std::move(ensured.error()));
+      if (auto ensured = ensure_stamp_index(connection, spec->table_name); !ensured) {
+        return fail(std::move(ensured.error()));
+      }
     }
     std::vector<ElementRowStamp> out;
     const std::string durable = fmt::format("SELECT {} FROM {}", columns, quote_identifier(spec->table_name));

@@ -14,7 +14,8 @@ struct FileVersions {
 
 // Both versions in one statement, so one read of the file's state (and its locks) serves both.
 SqliteResult<FileVersions> file_versions(StoreConnection& connection) {
-  auto lease = connection.prepare("SELECT data_version, schema_version FROM pragma_data_version, pragma_schema_version");
+  auto lease =
+      connection.prepare("SELECT data_version, schema_version FROM pragma_data_version, pragma_schema_version");
   if (!lease) return std::unexpected(std::move(lease.error()));
   const int rc = sqlite3_step(lease->get());
   if (rc != SQLITE_ROW) return std::unexpected(sqlite_failure(connection.handle(), rc));
