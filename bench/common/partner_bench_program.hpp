@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -37,7 +38,9 @@
 namespace solvenar::bench {
 
 struct PartnerBenchProgram {
-  explicit PartnerBenchProgram(const std::string& site) {
+  // `login` and `password`: the member's saved partner sign-in.
+  explicit PartnerBenchProgram(const std::string& site, std::string_view login = "demo",
+                               std::string_view password = "demo-pass") {
     std::set<std::string> dims{"users", "settings", "iam", "apis", "content", "veyrith", "orlendel"};
     storage = std::make_shared<fellgrove::StorageState>(folder.path(), std::nullopt, dims, fellgrove::StoreTypes{});
     (void)storage->initialize_storage();
@@ -49,8 +52,8 @@ struct PartnerBenchProgram {
     auto session = *fellgrove::login_human_user(store, "ada@example.org", "local pass", definitions);
     (void)security->replace(session);
     token = session.session_token;
-    (void)fellgrove::wordpress::save_member_credentials(store, session.user_id, session.master_key.span(), "demo",
-                                                        "demo-pass");
+    (void)fellgrove::wordpress::save_member_credentials(store, session.user_id, session.master_key.span(), login,
+                                                        password);
     contract = std::make_shared<fellgrove::ProductBootContractState>(solvenar::product_boot_contract());
     (void)fellgrove::journey::ensure_journey_reference_seed(*storage, contract->contract().seed_records);
     states.manage<fellgrove::StorageState>(std::string(state_key::storage), storage);

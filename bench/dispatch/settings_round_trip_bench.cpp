@@ -1,12 +1,15 @@
-// get_user_settings through the headless host, the reader account signed in with its built-in
-// settings, beside the same request and answer bytes through the floor server, in the same run:
-// the host's round trip is held against the floor's. One host serves both rows; it is started and
-// signed in once per run, since the sign-in seeds the books and derives a key.
+// get_user_settings and a book search through the headless host, the reader account signed in
+// with its built-in settings, each beside the same request and answer bytes through the floor
+// server, in the same run: the host's round trip is held against the floor's (for the search,
+// against the floor's plus the plain scan of bench_reader's BM_PlainScanCommonWordBuiltIn). One
+// host serves each call's rows; it is started and signed in once per run, since the sign-in seeds
+// the books and derives a key.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +18,7 @@
 namespace solvenar {
 namespace {
 
-// The host with the reader account signed in, and its get_user_settings request.
+// The host with the reader account signed in, and one call's request and answer.
 struct SignedInHost {
   bench::RunningHost host;
   std::string request;
@@ -27,31 +30,42 @@ std::string body_of(const std::string& answer) {
   return end == std::string::npos ? std::string() : answer.substr(end + 4);
 }
 
-// Started at first use, stopped at exit; null when the host could not start or sign in.
-SignedInHost* signed_in_host() {
-  static const std::unique_ptr<SignedInHost> host = []() -> std::unique_ptr<SignedInHost> {
-    auto started = std::make_unique<SignedInHost>();
-    if (!started->host.ready()) return nullptr;
-    bench::Client client(started->host.port());
-    const auto booted = nlohmann::json::parse(
-        body_of(client.request(started->host.ipc_request(R"({"cmd":"bootstrap_acim_user","args":{}})"))), nullptr,
-        false);
-    if (!booted.is_object() || !booted.value("ok", false) || !booted["value"].is_string()) return nullptr;
-    const nlohmann::json call = {{"cmd", "get_user_settings"},
-                                 {"args", {{"sessionToken", booted["value"].get<std::string>()}}}};
-    started->request = started->host.ipc_request(call.dump());
-    started->answer = client.request(started->request);
-    const auto listed = nlohmann::json::parse(body_of(started->answer), nullptr, false);
-    if (!listed.is_object() || !listed.value("ok", false) || !listed["value"].is_object()) return nullptr;
-    return started;
-  }();
+// A host signed in whose answer to `command` with `args` (the session token added) succeeded;
+// null when the host could not start, sign in or answer.
+std::unique_ptr<SignedInHost> signed_in_host_for(std::string_view command, nlohmann::json args) {
+  auto started = std::make_unique<SignedInHost>();
+  if (!started->host.ready()) return nullptr;
+  bench::Client client(started->host.port());
+  const auto booted = nlohmann::json::parse(
+      body_of(client.request(started->host.ipc_request(R"({"cmd":"bootstrap_acim_user","args":{}})"))), nullptr,
+      false);
+  if (!booted.is_object() || !booted.value("ok", false) || !booted["value"].is_string()) return nullptr;
+  args["sessionToken"] = booted["value"].get<std::string>();
+  const nlohmann::json call = {{"cmd", command}, {"args", std::move(args)}};
+  started->request = started->host.ipc_request(call.dump());
+  started->answer = client.request(started->request);
+  const auto answered = nlohmann::json::parse(body_of(started->answer), nullptr, false);
+  if (!answered.is_object() || !answered.value("ok", false)) return nullptr;
+  return started;
+}
+
+// Started at first use, stopped at exit.
+SignedInHost* settings_host() {
+  static const std::unique_ptr<SignedInHost> host = signed_in_host_for("get_user_settings", nlohmann::json::object());
   return host.get();
 }
 
-void BM_HostSettingsRoundTrip(benchmark::State& state) {
-  SignedInHost* signed_in = signed_in_host();
+// A word of the built-in books in fewer sections than the hit limit: every section is scanned.
+SignedInHost* search_host() {
+  static const std::unique_ptr<SignedInHost> host =
+      signed_in_host_for("search_acim_sections", {{"query", "gently"}, {"books", nlohmann::json::array()}});
+  return host.get();
+}
+
+// The host's call again and again, nothing written in between.
+void host_round_trip(benchmark::State& state, SignedInHost* signed_in) {
   if (signed_in == nullptr) {
-    state.SkipWithError("the host did not start or sign in");
+    state.SkipWithError("the host did not start, sign in or answer");
     return;
   }
   bench::Client client(signed_in->host.port());
@@ -60,12 +74,11 @@ void BM_HostSettingsRoundTrip(benchmark::State& state) {
   if (body_of(answer) != body_of(signed_in->answer)) state.SkipWithError("the answer changed between calls");
   state.SetLabel(std::to_string(signed_in->request.size()) + " bytes in, " + std::to_string(answer.size()) + " out");
 }
-BENCHMARK(BM_HostSettingsRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_FloorServerSettingsRoundTrip(benchmark::State& state) {
-  SignedInHost* signed_in = signed_in_host();
+// The same request and answer bytes through the floor server.
+void floor_round_trip(benchmark::State& state, SignedInHost* signed_in) {
   if (signed_in == nullptr) {
-    state.SkipWithError("the host did not start or sign in");
+    state.SkipWithError("the host did not start, sign in or answer");
     return;
   }
   bench::FloorServer server(signed_in->answer);
@@ -77,7 +90,18 @@ void BM_FloorServerSettingsRoundTrip(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(client.request(request));
   state.SetLabel(std::to_string(request.size()) + " bytes in, " + std::to_string(signed_in->answer.size()) + " out");
 }
+
+void BM_HostSettingsRoundTrip(benchmark::State& state) { host_round_trip(state, settings_host()); }
+BENCHMARK(BM_HostSettingsRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_FloorServerSettingsRoundTrip(benchmark::State& state) { floor_round_trip(state, settings_host()); }
 BENCHMARK(BM_FloorServerSettingsRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_HostSearchRoundTrip(benchmark::State& state) { host_round_trip(state, search_host()); }
+BENCHMARK(BM_HostSearchRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_FloorServerSearchRoundTrip(benchmark::State& state) { floor_round_trip(state, search_host()); }
+BENCHMARK(BM_FloorServerSearchRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace solvenar

@@ -5,10 +5,11 @@
 // (nothing written since the last search), after a write elsewhere in the store (the seed check
 // and the row stamps are read again, the index is kept), the first search after a start (the
 // boot's load has indexed the stored sections), the search after one section was rewritten (that
-// section alone is indexed again), and with a cold index (built from every stored section in the
-// search, as the first search once did). Last, a common word on the built-in books beside the
-// plain scan of their texts. The rare-word case also reports the bytes the index holds beside
-// those of the plain texts.
+// section alone is indexed again), the same after another connection rewrote it (the file's data
+// version moved, so the stamps of every row are read), and with a cold index (built from every
+// stored section in the search, as the first search once did). Last, a common word on the
+// built-in books beside the plain scan of their texts. The rare-word case also reports the bytes
+// the index holds beside those of the plain texts.
 
 #include <benchmark/benchmark.h>
 
@@ -154,8 +155,12 @@ void first_search_after_boot_load(benchmark::State& state, const char* query, st
   }
 }
 
-// Each round rewrites one section (its text changed, a new revision) untimed, then searches.
-void search_after_section_change(benchmark::State& state, const char* query, std::size_t expected) {
+// Each round rewrites one section (its text changed, a new revision) through `writer` untimed,
+// then searches. `writer` is the library's own store, or a second one on the same file: another
+// program on the same folder, say, whose writes the store's own write counts never see (SQLite's
+// data version tells the search that the file changed).
+void search_after_section_change(benchmark::State& state, const char* query, std::size_t expected,
+                                 StorageState& writer) {
   SectionIndexCache cache;
   Library& lib = library();
   SeedRecord changed = lib.seeds.front();
@@ -166,7 +171,7 @@ void search_after_section_change(benchmark::State& state, const char* query, std
     state.PauseTiming();
     changed.attributes["PlainText"] = text + fmt::format(" round{}", ++n);
     auto element = seed_record_element(changed);
-    if (!element || !lib.store->update_element(*element)) state.SkipWithError("no rewrite");
+    if (!element || !writer.update_element(*element)) state.SkipWithError("no rewrite");
     state.ResumeTiming();
     if (search_once(cache, query) != expected) state.SkipWithError("unexpected search result");
   }
@@ -224,7 +229,14 @@ void BM_PlainScanCommonWord(benchmark::State& s) { plain_scan(s, "meadow lark", 
 void BM_SearchRareWordAfterWrite(benchmark::State& s) { search_after_write(s, "zyxquartzine", 1); }
 void BM_SearchRareWordColdIndex(benchmark::State& s) { search_cold(s, "zyxquartzine", 1); }
 void BM_FirstSearchAfterBootLoad(benchmark::State& s) { first_search_after_boot_load(s, "zyxquartzine", 1); }
-void BM_SearchAfterOneSectionChanged(benchmark::State& s) { search_after_section_change(s, "zyxquartzine", 1); }
+void BM_SearchAfterOneSectionChanged(benchmark::State& s) {
+  search_after_section_change(s, "zyxquartzine", 1, *library().store);
+}
+void BM_SearchAfterOutsideSectionChange(benchmark::State& s) {
+  StorageState outside(library().dir, std::nullopt, kDimensions, StoreTypes{});
+  if (!outside.initialize_storage()) s.SkipWithError("no second connection");
+  search_after_section_change(s, "zyxquartzine", 1, outside);
+}
 
 // A common word on the built-in books: in fewer sections than the hit limit, so both scans read
 // every text, as the plain scan counts them.
@@ -251,6 +263,7 @@ BENCHMARK(BM_SearchRareWordAfterWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchRareWordColdIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSearchAfterBootLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAfterOneSectionChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAfterOutsideSectionChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCommonWordBuiltIn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainScanCommonWordBuiltIn)->Unit(benchmark::kMillisecond);
 

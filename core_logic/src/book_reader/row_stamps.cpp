@@ -16,11 +16,34 @@
 namespace fellgrove {
 namespace {
 
-constexpr std::string_view kStampColumns =
-    "element_id, element_revision, element_owner_id, element_meta_data, "
-    "CASE WHEN element_data_blob IS NULL THEN -1 ELSE length(element_data_blob) END";
-// The id alone sits before the blob in every row, so reading it touches no overflow page.
+constexpr std::string_view kStampColumns = "element_id, element_revision, element_owner_id, element_meta_data";
+// The id alone sits before the blob in every row, and the table's key holds it too.
 constexpr std::string_view kIdColumn = "element_id";
+
+// The index that holds every stamp column of a type's table, so listing the stamps reads it
+// alone. Looked up first: a file that has it needs no write for it.
+Status ensure_stamp_index(StoreConnection& connection, const std::string& table) {
+  const std::string name = fmt::format("idx_{}_stamps", sanitize_identifier(table));
+  const SqlValue params[] = {sql_text(name)};
+  auto present = busy_retry([&]() -> SqliteResult<bool> {
+    auto lease = connection.prepare("SELECT 1 FROM sqlite_schema WHERE type = 'index' AND name = ?1");
+    if (!lease) return std::unexpected(std::move(lease.error()));
+    if (auto bound = bind_sql_values(lease->get(), params); !bound) return std::unexpected(std::move(bound.error()));
+    const int rc = sqlite3_step(lease->get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    return std::unexpected(sqlite_failure(connection.handle(), rc));
+  });
+  if (!present) return fail(std::move(present.error()));
+  if (*present) return {};
+  const std::string sql = fmt::format("CREATE INDEX IF NOT EXISTS {} ON {}({})", quote_identifier(name),
+                                      quote_identifier(table), kStampColumns);
+  return busy_retry([&]() -> SqliteStatus {
+    auto ran = connection.run(sql);
+    if (!ran) return std::unexpected(std::move(ran.error()));
+    return {};
+  });
+}
 
 std::optional<std::string> optional_text(sqlite3_stmt* stmt, int column) {
   if (sqlite3_column_type(stmt, column) == SQLITE_NULL) return std::nullopt;
@@ -35,7 +58,6 @@ ElementRowStamp stamp_from_row(sqlite3_stmt* stmt, bool temporary) {
   stamp.element_revision = optional_text(stmt, 1);
   stamp.element_owner_id = optional_text(stmt, 2);
   stamp.element_meta_data = optional_text(stmt, 3);
-  stamp.blob_length = sqlite3_column_int64(stmt, 4);
   stamp.temporary = temporary;
   return stamp;
 }
@@ -77,6 +99,11 @@ Result<std::vector<ElementRowStamp>> list_rows(StorageState& store, std::string_
   return store.default_connection([&](StoreConnection& connection) -> Result<std::vector<ElementRowStamp>> {
     auto spec = store.element_table_name(connection, element_type);
     if (!spec) return fail(std::move(spec.error()));
+    if (columns == kStampColumns) {
+      if (auto ensured = ensure_stamp_index(connection, spec->table_name); !ensured) {
+        return fail(std::move(ensured.error()));
+      }
+    }
     std::vector<ElementRowStamp> out;
     const std::string durable = fmt::format("SELECT {} FROM {}", columns, quote_identifier(spec->table_name));
     if (auto read = query_stamps(connection, durable, {}, false, out); !read) return fail(std::move(read.error()));

@@ -1,10 +1,14 @@
 #pragma once
 // What the store holds of one element type, without the payloads: per stored row its id,
-// revision, owner, meta data and the byte length of its data blob, from the type's own table and
-// from the temporary elements of that type (both rows when an element has both). A write that
-// draws a new revision, or changes the blob's length, owner or meta data, changes the stamps, so
-// callers use them to tell whether something derived from the elements is still current. Reading
-// them costs a few small columns per row instead of the blobs.
+// revision, owner and meta data, from the type's own table and from the temporary elements of
+// that type (both rows when an element has both). Every writer of the rows that readers derive
+// something from draws a new revision with each write, so a changed stamp tells that a row
+// changed, and callers use the stamps to tell whether what they derived is still current.
+//
+// Reading them touches no payload: the type's table gets an index of exactly these columns
+// (created when its stamps are first listed on a connection, so files of earlier runs gain it
+// too) and the listing reads that index alone. Without it every row's revision would be read
+// from behind its blob, which for a large blob means every page of the blob.
 //
 // Runs in the caller's task under the store's connection lock, like every listing of the store;
 // fails as `list_elements_by_type` fails (type not enabled, the store not opening, SQLite errors).
@@ -27,8 +31,7 @@ struct ElementRowStamp {
   std::optional<std::string> element_revision;
   std::optional<std::string> element_owner_id;
   std::optional<std::string> element_meta_data;
-  std::int64_t blob_length = -1;  // -1: no blob
-  bool temporary = false;         // a row of the temporary elements
+  bool temporary = false;  // a row of the temporary elements
 
   friend auto operator<=>(const ElementRowStamp&, const ElementRowStamp&) = default;
 };
@@ -40,8 +43,7 @@ Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store
 Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store, std::string_view element_type,
                                                              std::span<const std::string> ids);
 
-// Only the ids of those rows, in no particular order (an element with both rows twice). Much
-// cheaper than the stamps: the id precedes the blob in a row, the revision follows it.
+// Only the ids of those rows, in no particular order (an element with both rows twice).
 Result<std::vector<std::string>> list_stored_element_ids(StorageState& store, std::string_view element_type);
 
 // The elements of `element_type` with these ids as `list_elements_by_type` lists them: the row of

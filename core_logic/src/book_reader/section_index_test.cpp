@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "book_reader/reading_progress.hpp"
+#include "book_reader/row_stamps.hpp"
 #include "boot/local_product_seed.hpp"
 #include "book_reader/section_search.hpp"
 #include "book_reader/tests/reader_fixture.hpp"
@@ -258,6 +259,45 @@ TEST_F(SectionIndexCacheTest, AWriteThroughAnotherConnectionIsSeen) {
   sqlite3_close(db);
 
   EXPECT_EQ(ids("elsewhere"), (std::vector<std::string>{"text-0002"}));
+}
+
+// The query plan of the stamp listing on the sections' table, one line per step.
+std::string stamp_listing_plan(StorageState& store) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(store.database_path().c_str(), &db), SQLITE_OK);
+  const std::string sql = fmt::format(
+      "EXPLAIN QUERY PLAN SELECT element_id, element_revision, element_owner_id, element_meta_data FROM \"{}\"",
+      store.durable_table_spec("ACIMSection").table_name);
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  std::string plan;
+  while (stmt != nullptr && sqlite3_step(stmt) == SQLITE_ROW) {
+    plan += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3));
+    plan += "\n";
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return plan;
+}
+
+TEST_F(SectionIndexCacheTest, TheStampsAreReadFromAnIndexOfTheirOwnThatAFileOfAnEarlierRunGains) {
+  ASSERT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
+  const std::string table = t.storage().durable_table_spec("ACIMSection").table_name;
+  const std::string index = fmt::format("idx_{}_stamps", table);
+  EXPECT_NE(stamp_listing_plan(t.storage()).find("USING COVERING INDEX " + index), std::string::npos)
+      << stamp_listing_plan(t.storage());
+
+  // A file written before the index existed: the next listing of the stamps adds it.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(t.storage().database_path().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, fmt::format("DROP INDEX \"{}\"", index).c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_EQ(stamp_listing_plan(t.storage()).find(index), std::string::npos);
+  auto stamps = list_element_row_stamps(t.storage(), "ACIMSection");
+  ASSERT_TRUE(stamps) << fmt_core_error(stamps.error());
+  EXPECT_EQ(stamps->size(), 4u);
+  EXPECT_NE(stamp_listing_plan(t.storage()).find("USING COVERING INDEX " + index), std::string::npos);
+  EXPECT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
 }
 
 TEST_F(SectionIndexCacheTest, ABrokenLibraryFailsUntilMended) {

@@ -7,12 +7,19 @@
 namespace fellgrove {
 namespace {
 
-SqliteResult<std::int64_t> data_version(StoreConnection& connection) {
-  auto lease = connection.prepare("PRAGMA data_version");
+struct FileVersions {
+  std::int64_t data_version = 0;
+  std::int64_t schema_version = 0;
+};
+
+// Both versions in one statement, so one read of the file's state (and its locks) serves both.
+SqliteResult<FileVersions> file_versions(StoreConnection& connection) {
+  auto lease =
+      connection.prepare("SELECT data_version, schema_version FROM pragma_data_version, pragma_schema_version");
   if (!lease) return std::unexpected(std::move(lease.error()));
   const int rc = sqlite3_step(lease->get());
   if (rc != SQLITE_ROW) return std::unexpected(sqlite_failure(connection.handle(), rc));
-  return sqlite3_column_int64(lease->get(), 0);
+  return FileVersions{sqlite3_column_int64(lease->get(), 0), sqlite3_column_int64(lease->get(), 1)};
 }
 
 Result<StoreChangeToken> token_on(StoreConnection& connection, std::span<const std::string_view> element_types,
@@ -21,12 +28,10 @@ Result<StoreChangeToken> token_on(StoreConnection& connection, std::span<const s
   token.connection = connection.handle();
   for (std::string_view type : element_types) token.element_writes.push_back(connection.element_write_count(type));
   for (std::string_view key : metadata_keys) token.metadata_writes.push_back(connection.metadata_write_count(key));
-  auto data = busy_retry([&] { return data_version(connection); });
-  if (!data) return fail(std::move(data.error()));
-  token.data_version = *data;
-  auto schema = busy_retry([&] { return connection.schema_version(); });
-  if (!schema) return fail(std::move(schema.error()));
-  token.schema_version = *schema;
+  auto versions = busy_retry([&] { return file_versions(connection); });
+  if (!versions) return fail(std::move(versions.error()));
+  token.data_version = versions->data_version;
+  token.schema_version = versions->schema_version;
   return token;
 }
 

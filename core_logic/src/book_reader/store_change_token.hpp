@@ -4,8 +4,8 @@
 // schema version (tables created or dropped), and the store's own write counts for the element
 // types and engine metadata keys the reader names. Two equal tokens of one store mean none of
 // those rows was written in between; a write of any other type or key leaves the token as it
-// was. Reading it costs two pragmas and no rows, so callers use it to skip re-reading what they
-// derived from the store.
+// was. Reading it costs two pragmas, in one statement, and no rows, so callers use it to skip
+// re-reading what they derived from the store.
 //
 // Runs in the caller's task under the store's connection lock. Fails (and callers then take
 // their slow road) when the store has no open connection or SQLite refuses a pragma.

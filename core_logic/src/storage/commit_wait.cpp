@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "storage/busy_retry.hpp"
+#include "storage/call_record_types.hpp"
 
 namespace fellgrove {
 
@@ -15,9 +16,7 @@ constexpr int kNormalSync = 1;
 
 }  // namespace
 
-bool commits_without_disk_wait(std::string_view element_type) {
-  return element_type == "APIRequest" || element_type == "APIResponse";
-}
+bool commits_without_disk_wait(std::string_view element_type) { return is_call_record_type(element_type); }
 
 Result<int> sync_level(StoreConnection& connection) {
   auto lease = connection.prepare("PRAGMA synchronous");

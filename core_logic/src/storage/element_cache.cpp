@@ -1,5 +1,7 @@
 #include "storage/element_cache.hpp"
 
+#include "storage/call_record_types.hpp"
+
 #include <array>
 #include <cstring>
 #include <limits>
@@ -179,6 +181,9 @@ void ElementCache::grow_for(std::size_t count) {
 }
 
 void ElementCache::put(const Element& element) {
+  // Call records are written once per partner call and read by nothing in a run: a copy of each
+  // would only grow the program for as long as it runs. A read of one misses and finds it in the file.
+  if (is_call_record_type(element.element_type)) return;
   const ElementKeyParts key{element.element_type, element.element_id};
   const std::size_t hash = ElementKeyHash{}(key);
   grow_for(size_ + 1);

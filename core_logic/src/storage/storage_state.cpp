@@ -10,6 +10,7 @@
 #include "storage/busy_retry.hpp"
 #include "storage/documents_folder.hpp"
 #include "storage/element_rows.hpp"
+#include "storage/immediate_transaction.hpp"
 #include "storage/sql_identifiers.hpp"
 #include "storage/statement_execution.hpp"
 #include "storage/store_schema.hpp"
@@ -352,13 +353,7 @@ Status StorageState::set_metadata_on(StoreConnection& connection, std::string_vi
 // --- several operations as one ---
 
 Status StorageState::commit_together(StoreConnection& connection, const std::function<Status()>& body) {
-  if (auto begun = run_plain_statement(connection, "BEGIN IMMEDIATE"); !begun) return begun;
-  Status outcome = body();
-  if (outcome) outcome = run_plain_statement(connection, "COMMIT");
-  // After a failed statement or commit SQLite may have undone the transaction itself already;
-  // the ROLLBACK then has nothing to do.
-  if (!outcome && sqlite3_get_autocommit(connection.handle()) == 0) (void)connection.run("ROLLBACK");
-  return outcome;
+  return run_immediate_transaction(connection, body);
 }
 
 Status StorageState::run_immediate(StoreConnection& connection, const std::function<Status()>& body) {

@@ -13,13 +13,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "config/boot_config.hpp"
 #include "element/element_type_registry.hpp"
 #include "storage/storage_state.hpp"
 #include "support/temp_folder.hpp"
+#include "support/time.hpp"
 
 namespace fellgrove::testing {
 
@@ -197,6 +201,24 @@ inline Element call_record(std::string id, std::string type = "APIRequest") {
   element.element_meta_data = R"({"correlation_id":")" + element.element_id + R"(","redacted":true})";
   element.element_data_blob = bytes_of(R"({"InputSource":"LocalDB","it":{"Method":"POST"}})");
   return element;
+}
+
+// One call's two records as the API layer stores them ("APIReq-" and "APIRes-" with the
+// correlation id), requested at `requested_at`; the request alone while unanswered.
+inline std::vector<Element> call_record_pair(std::string_view correlation, timefmt::Instant requested_at,
+                                             bool answered = true) {
+  const std::string at = timefmt::format_rfc3339_utc(requested_at, timefmt::Fraction::Millis);
+  Element request = make_element(fmt::format("APIReq-{}", correlation), "APIRequest");
+  request.element_data_blob = bytes_of(
+      fmt::format(R"({{"InputSource":"LocalDB","InputSourceLocked":true,"it":{{"RequestedAt":"{}"}}}})", at));
+  std::vector<Element> pair{request};
+  if (!answered) return pair;
+  Element response = make_element(fmt::format("APIRes-{}", correlation), "APIResponse");
+  response.element_origin = request.element_id;
+  response.element_data_blob = bytes_of(
+      fmt::format(R"({{"InputSource":"API","InputSourceLocked":true,"it":{{"CompletedAt":"{}"}}}})", at));
+  pair.push_back(response);
+  return pair;
 }
 
 // A store over the built-in types of the APIs dimension in `folder`, opened; null when it fails.

@@ -16,7 +16,9 @@ std::expected<void, std::string> ShellCore::setup(std::string product_name) {
   auto states = setup_hook(shell_, std::move(product_name), services_, &log_, runtime_.workers().get_executor(),
                            &product_folder_);
   if (!states) return std::unexpected(std::move(states.error()));
+  std::weak_ptr<fellgrove::StorageState> store = (*states)->find<fellgrove::StorageState>(state_key::storage);
   dispatcher_.set_states(std::move(*states));
+  call_record_upkeep_.emplace(runtime_.blocking().get_executor(), std::move(store), log_);
   return {};
 }
 

@@ -16,6 +16,7 @@
 
 #include "commands/shell_handle.hpp"
 #include "lib/app_context.hpp"
+#include "lib/call_record_upkeep.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/runtime.hpp"
 #include "lib/session_gate.hpp"
@@ -28,7 +29,8 @@ class ShellCore {
   ShellCore(AppContext context, ShellHandle* shell, SetupServices services = default_setup_services(),
             SessionCheck session_check = require_session_check());
 
-  // Runs the setup step once; the error is the step's text.
+  // Runs the setup step once; the error is the step's text. Once it succeeded, the call records'
+  // daily upkeep runs on the runtime's blocking pool, its first pass at once.
   std::expected<void, std::string> setup(std::string product_name);
 
   // One call from a page. `local`: the page came from the embedded files. Settles exactly once.
@@ -54,6 +56,8 @@ class ShellCore {
   Dispatcher dispatcher_;
   std::shared_ptr<fellgrove::LogState> log_;
   std::filesystem::path product_folder_;
+  // Started by the setup step; stopped before the runtime's pools end.
+  std::optional<CallRecordUpkeep> call_record_upkeep_;
 };
 
 // "Unable to open the default browser: <cause>" style texts are the opener's; the shell's own

@@ -22,6 +22,13 @@ constexpr std::string_view kAuthorization = "Basic bWVtYmVyOmNvcnJlY3QtaG9yc2U="
 
 std::string blob_text(const std::optional<Bytes>& bytes) { return bytes ? std::string(bytes->begin(), bytes->end()) : ""; }
 
+ScriptedResponse json_reply(std::string content_type) {
+  ScriptedResponse response;
+  response.body = R"({"token":"abc"})";
+  response.headers = {{"Content-Type", std::move(content_type)}};
+  return response;
+}
+
 std::string file_bytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -61,12 +68,7 @@ class StoredCallRecords : public ::testing::Test {
 };
 
 TEST_F(StoredCallRecords, ASuccessfulCallLeavesBothRecordsInTheirStoredShape) {
-  next_ = [](const RecordedRequest&) {
-    ScriptedResponse response;
-    response.body = R"({"token":"abc"})";
-    response.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
-    return response;
-  };
+  next_ = [](const RecordedRequest&) { return json_reply("application/json; charset=UTF-8"); };
   ASSERT_TRUE(call());
 
   const Element request = stored("APIRequest");
@@ -129,6 +131,24 @@ TEST_F(StoredCallRecords, NoSecretReachesTheStore) {
   for (std::string_view secret : {kPassword, kAuthorization, std::string_view("tok-0123456789"),
                                   std::string_view("member@example.org")}) {
     EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+  }
+}
+
+TEST_F(StoredCallRecords, TheCacheHoldsNoRecordOfACallAndAReadFindsBoth) {
+  next_ = [](const RecordedRequest&) { return json_reply("application/json"); };
+  ASSERT_TRUE(call());
+
+  const Element request = stored("APIRequest");
+  const Element response = stored("APIResponse");
+  for (std::string_view type : {"APIRequest", "APIResponse"}) {
+    auto cached = store_->cached_elements_of_type(type);
+    ASSERT_TRUE(cached);
+    EXPECT_TRUE(cached->empty()) << type;
+  }
+  for (const Element& record : {request, response}) {
+    auto found = store_->get_element(record.element_id, record.element_type);
+    ASSERT_TRUE(found && found->has_value()) << record.element_id;
+    EXPECT_EQ((*found)->element_data_blob, record.element_data_blob);
   }
 }
 
