@@ -221,7 +221,7 @@ test('member and administrator alike get one New post button, in the controls an
 });
 
 test('an error toast while the post editor is open leaves its close button, Cancel and Post uncovered; Cancel takes the press', async ({ page, baseUrl }) => {
-  const failure = "Save Seralune feed post failed in 212.4 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
+  const failure = "Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
   await page.clock.install();
   for (const [width, height] of [[1280, 800], [800, 600]]) {
     await page.setViewportSize({ width, height });

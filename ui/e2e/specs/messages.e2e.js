@@ -164,8 +164,8 @@ test('at 1280x800 and 800x600 the composer stands clear of the menu trigger and 
 
 test('at 1280x800 and 800x600 error toasts on the messages page leave the composer and Send uncovered; elsewhere they keep the lower right', async ({ page, baseUrl }) => {
   const failures = [
-    "Send Seralune message failed in 212.4 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-message-send' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}",
-    'Load Seralune messages failed in 88.0 ms: Internal error: the connection was reset',
+    "Internal error: Orlendel WordPress request 'wordpress/orlendel-message-send' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}",
+    'Internal error: the connection was reset',
   ];
   const emit = (list) => page.evaluate((messages) => { for (const message of messages) window.__mockEmit('system_log', { level: 'error', message }); }, list);
   // The toasts' boxes once none of them moves (they slide in); read in the frame where that holds.

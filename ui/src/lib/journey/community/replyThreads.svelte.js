@@ -3,7 +3,7 @@
 // whose reply is being sent (one at a time), the reply pictures that failed, and the dialogs that
 // edit and delete a reply.
 import { createDialog } from '../widgets/dialogState.svelte.js';
-import { rejectionText } from '../seraluneClient.js';
+import { reportedFailure } from '../failureReport.js';
 import { REPLY_STEP, takesReplies, visibleAfterReply } from './feedView.js';
 
 export function createReplyThreads() {
@@ -51,7 +51,7 @@ export function createReplyThreads() {
         state.visible[item.id] = visibleAfterReply(state.visible[item.id], former);
         state.texts[item.id] = '';
       } catch (err) {
-        state.errors[item.id] = rejectionText(err) || translate('orl_journey_comment_error');
+        state.errors[item.id] = reportedFailure(translate('orl_journey_comment_error'), err);
       } finally {
         state.sendingTo = '';
       }

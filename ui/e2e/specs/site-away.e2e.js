@@ -1,0 +1,110 @@
+// The partner site away or answering with a page of markup: each failed load or save gives one
+// toast in the page's own words (never a timing figure or a request name), the page shows the
+// error's opening with the rest behind "Details", and Try Again and the member's input stay in view.
+import { test, assert, assertEqual, limit } from '../harness.js';
+import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
+import { communityReplies, weekReply } from '../journeyFixture.js';
+
+const SIZES = [[1280, 800], [800, 600], [420, 800]];
+const ADMIN = { ...MEMBER, access: { ...MEMBER.access, isAdmin: true } };
+const away = (route) => ({
+  error:
+    `Internal error: Orlendel WordPress request 'wordpress/orlendel-journey-${route}' failed after one automatic retry. ` +
+    `First attempt: Internal error: API request failed for 'https://localhost:48581/wp-json/orl/v1/app/journey/${route}': Failed to connect to localhost port 48581 after 0 ms: Could not connect to server ` +
+    `Retry: Internal error: API request failed for 'https://localhost:48581/wp-json/orl/v1/app/journey/${route}': Failed to connect to localhost port 48581 after 0 ms: Could not connect to server`,
+});
+const MARKUP = `<!DOCTYPE html><html><head><title>503 Service Unavailable</title></head><body><h1>Service Unavailable</h1>${'<p>The server is down for maintenance. <b>Please</b> try again later.</p>'.repeat(40)}</body></html>`;
+const unavailable = { error: `Internal error: HTTP 503 Service Unavailable: ${MARKUP} Retry: HTTP 503 Service Unavailable: ${MARKUP}` };
+
+async function openJourney(page, baseUrl, entry, overrides, member = MEMBER, echo = 'before') {
+  await openSignedIn(page, baseUrl, { ...communityReplies(overrides), authenticate_saved_wordpress_member: [{ value: member }] }, { echo });
+  await openNavigation(page);
+  await page.click('.shell-navigation-journey-toggle');
+  await page.click(`.shell-journey-menu-item:has-text("${entry}")`);
+}
+
+// Every error toast shown since the page opened, once a second one had its time to come.
+async function errorToasts(page) {
+  await page.waitForFunction(() => window.__errorToasts.length > 0);
+  await page.waitForTimeout(limit(400));
+  return page.evaluate(() => window.__errorToasts.map((toast) => toast.textContent.trim()));
+}
+
+const box = (page, selector) => page.$eval(selector, (el) => {
+  const r = el.getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+});
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+function assertPlain(toast, where) {
+  assert(!/\d+\.\d{3} ms|failed in|\[invoke:|wordpress\/|https?:/.test(toast), `${where}: the toast names a timing or a request: ${toast}`);
+}
+
+for (const echo of ['before', 'after']) {
+  test(`with the site away the dashboard, the week page and the feed each give one toast in their own words (log lines ${echo} the reply)`, async ({ page, baseUrl }) => {
+    const cases = [
+      ['Dashboard', '.journey-dashboard-state .error-notice', 'The Seralune dashboard could not be loaded.'],
+      ["Today's Lesson", '.journey-week-state.is-error', 'This week could not be opened. No substitute lesson content has been shown.'],
+      ['Feed', '.journey-feed-page .error-notice', 'The Seralune feed could not be loaded.'],
+    ];
+    for (const [entry, shown, words] of cases) {
+      await openJourney(page, baseUrl, entry, {
+        load_seralune_week: [away('week')],
+        load_seralune_feed: [away('feed')],
+        load_seralune_messages: [away('messages')],
+      }, MEMBER, echo);
+      await page.waitForSelector(shown);
+      const toasts = await errorToasts(page);
+      assertEqual(JSON.stringify(toasts), JSON.stringify([words]), `${entry}: one toast in the page's words`);
+      assertPlain(toasts[0], entry);
+      await page.goto('about:blank');
+    }
+  });
+}
+
+test('a long failure shows its opening, the rest behind Details as text, and Try Again in view at every size', async ({ page, baseUrl }) => {
+  for (const [width, height] of SIZES) {
+    await page.setViewportSize({ width, height });
+    await openJourney(page, baseUrl, 'Feed', { load_seralune_feed: [unavailable] });
+    const notice = '.journey-feed-page .error-notice';
+    await page.waitForSelector(notice);
+    const opening = await page.textContent(`${notice} .bounded-text-opening`);
+    assert(opening.length <= 160 && opening.startsWith('Internal error: HTTP 503 Service Unavailable'), `${width}x${height}: opening ${opening}`);
+    assertEqual(await page.isVisible(`${notice} .bounded-text-rest`), false, `${width}x${height}: the rest waits behind Details`);
+    assertEqual((await page.textContent(`${notice} summary`)).trim(), 'Details', 'the disclosure');
+    const retry = await box(page, '.journey-community-state button');
+    assert(retry.bottom <= height, `${width}x${height}: Try Again ${JSON.stringify(retry)} is below the window`);
+    for (const toast of await page.$$('.toast')) {
+      const t = await toast.boundingBox();
+      assert(!overlaps({ left: t.x, top: t.y, right: t.x + t.width, bottom: t.y + t.height }, retry), `${width}x${height}: a toast covers Try Again`);
+    }
+    await page.click(`${notice} summary`);
+    const rest = await page.textContent(`${notice} .bounded-text-rest`);
+    assert(rest.includes('<b>Please</b>') && rest.includes('Retry: HTTP 503'), 'the rest, markup as text');
+    assertEqual(await page.locator(`${notice} b, ${notice} h1, ${notice} p`).count(), 0, 'no markup rendered');
+    const after = await box(page, '.journey-community-state button');
+    assert(after.bottom <= height, `${width}x${height}: Try Again ${JSON.stringify(after)} left the window with Details open`);
+    await page.goto('about:blank');
+  }
+});
+
+test('a failed administrator save gives one toast in the dialog\'s words and the command\'s text in the dialog', async ({ page, baseUrl }) => {
+  const refused = {
+    error: "Internal error: Orlendel WordPress request 'wordpress/orlendel-meeting-video-save' returned HTTP 400 Bad Request: {\"code\":\"rest_invalid_param\",\"message\":\"Invalid parameter(s): videoUrl\",\"data\":{\"status\":400,\"params\":{\"videoUrl\":\"videoUrl is not a link.\"}}}",
+  };
+  await openJourney(page, baseUrl, "Today's Lesson", { load_seralune_week: [{ value: weekReply(3) }], save_seralune_meeting_video: [refused] }, ADMIN);
+  await page.waitForSelector('.journey-week:not([hidden])');
+  await page.click('.weekly-support-tabs button[aria-label="Meeting Video"]');
+  await page.click('.meeting-admin-button');
+  await page.fill('#meeting-title', 'Replay');
+  await page.fill('#meeting-url', 'not a link');
+  await page.click('.meeting-save-button');
+  await page.waitForSelector('.journey-dialog-error');
+  const toasts = await errorToasts(page);
+  assertEqual(toasts.length, 1, `one toast: ${JSON.stringify(toasts)}`);
+  assertPlain(toasts[0], 'meeting dialog');
+  assert(!toasts[0].includes('videoUrl'), `the dialog's words: ${toasts[0]}`);
+  const shown = await page.textContent('.journey-dialog-error');
+  assert(shown.includes('returned HTTP 400 Bad Request'), `the command's text beside Save: ${shown}`);
+  assertEqual(await page.inputValue('#meeting-url'), 'not a link', 'the input stays');
+});
