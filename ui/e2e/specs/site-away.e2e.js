@@ -108,3 +108,28 @@ test('a failed administrator save gives one toast in the dialog\'s words and the
   assert(shown.includes('returned HTTP 400 Bad Request'), `the command's text beside Save: ${shown}`);
   assertEqual(await page.inputValue('#meeting-url'), 'not a link', 'the input stays');
 });
+
+const refusedBy = (code) => ({
+  error: `Internal error: API endpoint 'wordpress/orlendel-journey-feed' returned HTTP 401 Unauthorized: {"code":"${code}","message":"The password you entered is incorrect.","data":{"status":401}}`,
+});
+
+for (const code of ['incorrect_password', 'invalid_username', 'invalid_email']) {
+  test(`a 401 "${code}" in a session leads to the sign-in page with the saved sign-in text, the credentials kept`, async ({ page, baseUrl }) => {
+    await openJourney(page, baseUrl, 'Feed', { load_seralune_feed: [refusedBy(code)] });
+    const note = await page.waitForSelector('.member-login-note');
+    assertEqual((await note.textContent()).trim(), 'Your saved sign-in no longer worked. Please sign in again.', 'the note');
+    assertEqual(await page.locator('.shell-frame').count(), 0, 'the shell frame closed');
+    assertEqual(await page.inputValue('#member-login-login'), 'ada@example.org', 'the saved login');
+    const toasts = await errorToasts(page);
+    assertEqual(toasts.length, 1, `one toast: ${JSON.stringify(toasts)}`);
+    assertPlain(toasts[0], code);
+    assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'clear_wordpress_member_credentials').length), 0, 'saved credentials kept');
+  });
+}
+
+test('a 401 without a credentials code stays the page\'s error with its Try Again', async ({ page, baseUrl }) => {
+  await openJourney(page, baseUrl, 'Feed', { load_seralune_feed: [refusedBy('rest_forbidden')] });
+  await page.waitForSelector('.journey-feed-page .error-notice');
+  assert(await page.isVisible('.journey-community-state button'), 'Try Again');
+  assertEqual(await page.locator('.member-login-note').count(), 0, 'still signed in');
+});
