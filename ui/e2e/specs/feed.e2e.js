@@ -70,8 +70,10 @@ test('replies show two at a time; a new reply is sent to the post and shows at o
   assert(await page.isDisabled('#feed-reply-admin-post-101'), 'composer disabled while posting');
   await page.evaluate(() => window.__mockRelease('reply'));
   await page.waitForFunction(() => document.querySelectorAll('.feed-reply').length === 6);
+  const { clientId, ...request } = (await calls(page, 'add_seralune_comment'))[0];
+  assert(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(clientId), `the reply's id ${clientId}`);
   assertEqual(
-    JSON.stringify((await calls(page, 'add_seralune_comment'))[0]),
+    JSON.stringify(request),
     JSON.stringify({ cohortId: COHORT_ID, weekNumber: 3, body: 'My answer', parentId: 'admin-post-101', sessionToken: 'token-1' }),
     'reply request',
   );

@@ -133,3 +133,56 @@ test('a 401 without a credentials code stays the page\'s error with its Try Agai
   assert(await page.isVisible('.journey-community-state button'), 'Try Again');
   assertEqual(await page.locator('.member-login-note').count(), 0, 'still signed in');
 });
+
+const TIMED_OUT = { error: "Internal error: Orlendel WordPress request 'wordpress/orlendel-journey-message-save' timed out after 60000 ms" };
+const sentIds = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args.clientId), cmd);
+
+test('a message sent again after a timed-out send goes out under the first attempt\'s id; the next message has its own', async ({ page, baseUrl }) => {
+  const delivered = { id: 'm9', cohortId: 'cohort-2026', senderId: 7, senderName: 'Ada', recipientId: 11, recipientName: 'Grace Hopper', recipientType: 'direct', studyGroupId: '', studyGroupName: '', body: 'Lesson 12 was lovely', createdAt: 1767270000, readAt: 0 };
+  await openJourney(page, baseUrl, 'Messages', {
+    mark_seralune_messages_read: [{ value: { readAt: 5 } }],
+    send_seralune_message: [TIMED_OUT, { value: delivered }, { value: { ...delivered, id: 'm10', body: 'And 13' } }],
+  });
+  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.fill('#message-composer', 'Lesson 12 was lovely');
+  await page.click('.message-send');
+  await page.waitForSelector('#message-composer-message');
+  assertEqual(await page.inputValue('#message-composer'), 'Lesson 12 was lovely', 'the text stays');
+  await page.click('.message-send');
+  await page.waitForFunction(() => document.querySelector('#message-composer').value === '');
+  await page.fill('#message-composer', 'And 13');
+  await page.click('.message-send');
+  await page.waitForFunction(() => window.__mockCalls.filter((c) => c.cmd === 'send_seralune_message' && c.answered).length === 3);
+  const [first, again, next] = await sentIds(page, 'send_seralune_message');
+  assert(/^[0-9a-f-]{36}$/.test(first), `an id ${first}`);
+  assertEqual(again, first, 'the second press resends the same message');
+  assert(next !== first, 'a new message, a new id');
+});
+
+// Presses a save button, waits for its failure, presses it again; the ids the two calls carried.
+async function pressTwice(page, button, cmd) {
+  for (const answered of [1, 2]) {
+    await page.click(button);
+    await page.waitForFunction(([name, n]) => window.__mockCalls.filter((c) => c.cmd === name && c.answered).length === n, [cmd, answered]);
+  }
+  return sentIds(page, cmd);
+}
+
+test('a journal reflection and a discussion comment saved again after a failure keep their first ids', async ({ page, baseUrl }) => {
+  const saved = { id: 'j9', cohortId: 'cohort-2026', weekNumber: 3, lessonNumber: 12, body: 'Still here', emotion: 'calm', audioDataUrl: '', isPublic: false, authorId: 7, authorName: 'Ada', createdAt: 1767270000, updatedAt: 1767270000 };
+  const posted = { id: 'c9', parentId: '', cohortId: 'cohort-2026', weekNumber: 3, authorId: 7, authorName: 'Ada', body: 'Hello all', createdAt: 1767270000, replies: [] };
+  await openJourney(page, baseUrl, "Today's Lesson", {
+    load_seralune_week: [{ value: weekReply(3) }],
+    save_seralune_journal_entry: [away('journal'), { value: saved }],
+    add_seralune_comment: [away('discussions'), { value: posted }],
+  });
+  await page.waitForSelector('.journey-week:not([hidden])');
+  await page.fill('#journal-composer-body', 'Still here');
+  const journal = await pressTwice(page, '.journal-save-button', 'save_seralune_journal_entry');
+  assert(/^[0-9a-f-]{36}$/.test(journal[0]) && journal[1] === journal[0], `journal ids ${JSON.stringify(journal)}`);
+
+  await page.click('.weekly-support-tabs button[aria-label="Discuss"]');
+  await page.fill('#discussion-composer-body', 'Hello all');
+  const comments = await pressTwice(page, '.comment-post-button', 'add_seralune_comment');
+  assert(/^[0-9a-f-]{36}$/.test(comments[0]) && comments[1] === comments[0] && comments[0] !== journal[0], `comment ids ${JSON.stringify(comments)}`);
+});
