@@ -2,7 +2,7 @@
 // toast in the page's own words (never a timing figure or a request name), the page shows the
 // error's opening with the rest behind "Details", and Try Again and the member's input stay in view.
 import { test, assert, assertEqual, limit } from '../harness.js';
-import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
+import { openSignedIn, openNavigation, openWithMock, scenario, MEMBER } from '../mockBridge.js';
 import { communityReplies, weekReply } from '../journeyFixture.js';
 
 const SIZES = [[1280, 800], [800, 600], [420, 800]];
@@ -185,4 +185,27 @@ test('a journal reflection and a discussion comment saved again after a failure 
   await page.fill('#discussion-composer-body', 'Hello all');
   const comments = await pressTwice(page, '.comment-post-button', 'add_seralune_comment');
   assert(/^[0-9a-f-]{36}$/.test(comments[0]) && comments[1] === comments[0] && comments[0] !== journal[0], `comment ids ${JSON.stringify(comments)}`);
+});
+
+test('after the saved sign-in could not reach the site, the login field shows the saved login and a button tries it again', async ({ page, baseUrl }) => {
+  const unreachable = { error: "Security error: Orlendel member login failed: Internal error: API request failed for 'https://localhost:48581/wp-json/orl/v1/member/login': Connection refused" };
+  await openWithMock(page, baseUrl, scenario({
+    authenticate_saved_wordpress_member: [unreachable, { value: MEMBER }],
+    load_saved_wordpress_member_login: [{ value: 'ada@example.org' }],
+  }));
+  const note = await page.waitForSelector('.member-login-note');
+  assert((await note.textContent()).includes('could not verify your sign-in right now'), `note ${await note.textContent()}`);
+  await page.waitForSelector('.member-login-retry-saved');
+  assertEqual(await page.inputValue('#member-login-login'), 'ada@example.org', 'the saved login');
+  assertEqual(await page.inputValue('#member-login-password'), '', 'the password stays unshown');
+  assertEqual((await page.textContent('.member-login-retry-saved')).trim(), 'Try the saved sign-in again', 'the button');
+  await page.click('.member-login-retry-saved');
+  await page.waitForSelector('.shell-frame .home-page');
+  assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'authenticate_saved_wordpress_member').length), 2, 'tried twice');
+});
+
+test('a saved sign-in refused for its password offers no retry of it', async ({ page, baseUrl }) => {
+  await openWithMock(page, baseUrl, scenario({ authenticate_saved_wordpress_member: [refusedBy('incorrect_password')] }));
+  await page.waitForSelector('.member-login-note');
+  assertEqual(await page.locator('.member-login-retry-saved').count(), 0, 'no retry');
 });

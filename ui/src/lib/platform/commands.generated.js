@@ -21,6 +21,7 @@ export const GET_YAML_FILES = 'get_yaml_files';
 export const GRACEFUL_SHUTDOWN = 'graceful_shutdown';
 export const LIST_ACIM_ANNOTATIONS = 'list_acim_annotations';
 export const LOAD_ACIM_CATALOG = 'load_acim_catalog';
+export const LOAD_SAVED_WORDPRESS_MEMBER_LOGIN = 'load_saved_wordpress_member_login';
 export const LOAD_SERALUNE = 'load_seralune';
 export const LOAD_SERALUNE_FEED = 'load_seralune_feed';
 export const LOAD_SERALUNE_MEMBERS = 'load_seralune_members';
@@ -90,6 +91,7 @@ export const COMMANDS = Object.freeze([
   Object.freeze({ name: 'graceful_shutdown', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'list_acim_annotations', session: true, args: Object.freeze(['sessionToken', 'sectionId']) }),
   Object.freeze({ name: 'load_acim_catalog', session: true, args: Object.freeze(['sessionToken']) }),
+  Object.freeze({ name: 'load_saved_wordpress_member_login', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'load_seralune', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'load_seralune_feed', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'currentWeekNumber', 'limit', 'recentUploadLimit']) }),
   Object.freeze({ name: 'load_seralune_members', session: true, args: Object.freeze(['sessionToken', 'cohortId']) }),

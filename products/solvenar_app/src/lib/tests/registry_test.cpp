@@ -53,6 +53,7 @@ const ExpectedCommand kAllCommands[] = {
     {"authenticate_wordpress_member", "SCHL", "sessionToken login password", true, true},
     {"authenticate_saved_wordpress_member", "SCHL", "sessionToken", true, true},
     {"save_wordpress_member_credentials", "SCL", "sessionToken login password", true, true},
+    {"load_saved_wordpress_member_login", "SCL", "sessionToken", true, true},
     {"clear_wordpress_member_credentials", "SCL", "sessionToken", true, true},
     {"open_wordpress_password_reset", "L", "", false, true},
     {"update_wordpress_member_avatar", "SCHL", "sessionToken fileName contentType avatarBase64", true, true},
@@ -175,7 +176,7 @@ TEST(CommandRegistry, ARowWhoseArgumentsDoNotHoldTogetherIsRefused) {
   for (const CommandSpec& row : command_registry().rows()) EXPECT_EQ(command_row_problem(row), "") << row.name;
 }
 
-TEST(CommandRegistry, TheProgramsTableHoldsSixtySevenCommandsOfWhichFortyEightAreProtected) {
+TEST(CommandRegistry, TheProgramsTableHoldsSixtyEightCommandsOfWhichFortyNineAreProtected) {
   std::set<std::string> names;
   int protected_count = 0, timed_count = 0;
   for (const auto& e : kAllCommands) {
@@ -183,9 +184,9 @@ TEST(CommandRegistry, TheProgramsTableHoldsSixtySevenCommandsOfWhichFortyEightAr
     protected_count += e.session;
     timed_count += e.timed;
   }
-  EXPECT_EQ(names.size(), 67u);
-  EXPECT_EQ(protected_count, 48);
-  EXPECT_EQ(timed_count, 56);
+  EXPECT_EQ(names.size(), 68u);
+  EXPECT_EQ(protected_count, 49);
+  EXPECT_EQ(timed_count, 57);
 }
 
 TEST(CommandRegistry, TheSystemCommandsWithoutTheStoreHaveLanded) {
