@@ -3,7 +3,7 @@
 // error's opening with the rest behind "Details", and Try Again and the member's input stay in view.
 import { test, assert, assertEqual, limit } from '../harness.js';
 import { openSignedIn, openNavigation, openWithMock, scenario, MEMBER } from '../mockBridge.js';
-import { communityReplies, weekReply } from '../journeyFixture.js';
+import { communityFeed, communityReplies, feedItem, weekReply } from '../journeyFixture.js';
 
 const SIZES = [[1280, 800], [800, 600], [420, 800]];
 const ADMIN = { ...MEMBER, access: { ...MEMBER.access, isAdmin: true } };
@@ -208,4 +208,24 @@ test('a saved sign-in refused for its password offers no retry of it', async ({ 
   await openWithMock(page, baseUrl, scenario({ authenticate_saved_wordpress_member: [refusedBy('incorrect_password')] }));
   await page.waitForSelector('.member-login-note');
   assertEqual(await page.locator('.member-login-retry-saved').count(), 0, 'no retry');
+});
+
+test('a post whose save timed out but reached the site is found in the feed read again, not posted twice', async ({ page, baseUrl }) => {
+  const delivered = feedItem('admin-post-300', 'share', { authorId: 7, authorName: 'Ada', canEdit: true, title: 'Hello', tag: '', body: 'New body', createdAt: 1767255000 });
+  const feed = communityFeed();
+  await openJourney(page, baseUrl, 'Feed', {
+    load_seralune_feed: [{ value: feed }, { value: { ...feed, items: [delivered, ...feed.items] } }],
+    save_seralune_feed_post: [{ error: "Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' timed out after 60000 ms" }],
+  });
+  await page.waitForSelector('.feed-create-post');
+  await page.click('.feed-create-post');
+  await page.fill('#feed-post-title', 'Hello');
+  await page.fill('#feed-post-body', 'New body');
+  await page.click('.feed-post-save');
+  await page.waitForSelector('.feed-post-editor .error-notice');
+  await page.click('.feed-post-save');
+  await page.waitForSelector('.feed-post-editor', { state: 'detached' });
+  const sent = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'save_seralune_feed_post').length);
+  assertEqual(sent, 1, 'the post went out once');
+  assertEqual((await page.textContent('.feed-reader-head h2')).trim(), 'Hello', 'the post shows as sent');
 });
