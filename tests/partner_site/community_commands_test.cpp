@@ -191,6 +191,62 @@ TEST_F(CommunityCommandTest, ARetriedRequestSendsTheSameNewIdAndEachCallMakesIts
   EXPECT_NE(json::parse(body_of("orlendel-journey-message-save", 2))["id"], message["id"]);
 }
 
+// The member sends the same unsent text again after a send whose answer never came: the page
+// passes its first attempt's id, and the site, which holds that id already, keeps one copy.
+TEST_F(CommunityCommandTest, ASendRepeatedUnderItsFirstAttemptsIdLeavesOneCopyOnTheSite) {
+  const std::string id = "0b6f1c2e-8d4a-4f3b-9a7c-2e5d6f7a8b9c";
+  struct Case {
+    const char* command;
+    const char* route;
+    json args;
+  };
+  const Case cases[] = {
+      {"send_seralune_message", "orlendel-journey-message-save",
+       {{"cohortId", kCurrentCohort}, {"recipientId", 3}, {"studyGroupId", ""}, {"body", "Shall we?"}}},
+      {"add_seralune_comment", "orlendel-discussion-save",
+       {{"cohortId", kCurrentCohort}, {"weekNumber", 2}, {"body", "Hello"}, {"parentId", ""}}},
+      {"save_seralune_journal_entry", "orlendel-journal-save",
+       {{"cohortId", kCurrentCohort}, {"weekNumber", 2}, {"lessonNumber", 8}, {"body", "Quiet"}, {"emotion", "calm"},
+        {"audioDataUrl", ""}, {"isPublic", false}}},
+  };
+  const Community before = site.community();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    json args = c.args;
+    args["clientId"] = id;
+    const json first = ok(c.command, args);
+    const json again = ok(c.command, args);
+    EXPECT_EQ(first, again);
+    const auto sent = site.requests_to(c.route);
+    ASSERT_EQ(sent.size(), 2u);
+    for (const auto& request : sent) {
+      const auto part = request.part("id");
+      EXPECT_EQ(part ? part->content : json::parse(request.body)["id"].get<std::string>(), id);
+    }
+    // Without it, each call makes its own id.
+    ok(c.command, c.args);
+    const auto later = site.requests_to(c.route).at(2);
+    const auto part = later.part("id");
+    const std::string fresh = part ? part->content : json::parse(later.body)["id"].get<std::string>();
+    EXPECT_TRUE(is_uuid_v4(fresh) && fresh != id) << fresh;
+  }
+  const Community after = site.community();
+  EXPECT_EQ(after.messages.size(), before.messages.size() + 2);
+  EXPECT_EQ(after.discussions.size(), before.discussions.size() + 2);
+  EXPECT_EQ(after.journals.size(), before.journals.size() + 2);
+}
+
+TEST_F(CommunityCommandTest, AClientIdThatIsNoVersion4UuidIsRefusedBeforeSending) {
+  for (const char* given : {"", "0B6F1C2E-8D4A-4F3B-9A7C-2E5D6F7A8B9C", "0b6f1c2e-8d4a-1f3b-9a7c-2e5d6f7a8b9c",
+                            "0b6f1c2e8d4a4f3b9a7c2e5d6f7a8b9c", "../../0b6f1c2e-8d4a-4f3b-9a7c-2e5d6f7a"}) {
+    SCOPED_TRACE(given);
+    EXPECT_EQ(error("send_seralune_message", {{"cohortId", kCurrentCohort}, {"recipientId", 3}, {"studyGroupId", ""},
+                                              {"body", "Hi"}, {"clientId", given}}),
+              "Validation error: clientId must be a version-4 UUID in lower-case form");
+  }
+  EXPECT_TRUE(site.requests_to("orlendel-journey-message-save").empty());
+}
+
 // ---- the feed and its posts ----------------------------------------------------------------------
 
 TEST_F(CommunityCommandTest, TheFeedSendsOnlyTheValuesGivenAndAnswersThePartnersRecord) {

@@ -77,6 +77,7 @@ export const TIMING_LABELS = {
   authenticate_wordpress_member: 'Authenticate Solvenar App WordPress member',
   bootstrap_acim_user: 'Bootstrap Solvenar App ACIM local reader',
   clear_wordpress_member_credentials: 'Clear Solvenar App WordPress credentials',
+  load_saved_wordpress_member_login: 'Load saved Solvenar App WordPress login',
   delete_acim_annotation: 'Delete Solvenar App ACIM annotation',
   delete_seralune_journal_entry: 'Delete authenticated Seralune journal entry {entryId}',
   delete_seralune_resource: 'Delete Seralune resource {resourceId}',

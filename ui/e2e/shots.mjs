@@ -22,7 +22,7 @@ const browser = await chromium.launchPersistentContext(userDataDir, chromiumLaun
 const wrong = {
   error: "Internal error: API endpoint 'wordpress/orlendel-member' returned HTTP 401 Unauthorized: {\"code\":\"incorrect_password\",\"message\":\"The password you entered for the username demo is incorrect.\"}",
 };
-const LONG_FAILURE = "Save Seralune feed post failed in 212.4 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
+const LONG_FAILURE = "Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
 const setTheme = (page) => theme && page.addInitScript((id) => localStorage.setItem('theme', id), theme);
 const sizes = [[1280, 800], [800, 600], [420, 800]];
 async function freshPage(width, height) {

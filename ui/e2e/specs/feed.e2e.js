@@ -70,8 +70,10 @@ test('replies show two at a time; a new reply is sent to the post and shows at o
   assert(await page.isDisabled('#feed-reply-admin-post-101'), 'composer disabled while posting');
   await page.evaluate(() => window.__mockRelease('reply'));
   await page.waitForFunction(() => document.querySelectorAll('.feed-reply').length === 6);
+  const { clientId, ...request } = (await calls(page, 'add_seralune_comment'))[0];
+  assert(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(clientId), `the reply's id ${clientId}`);
   assertEqual(
-    JSON.stringify((await calls(page, 'add_seralune_comment'))[0]),
+    JSON.stringify(request),
     JSON.stringify({ cohortId: COHORT_ID, weekNumber: 3, body: 'My answer', parentId: 'admin-post-101', sessionToken: 'token-1' }),
     'reply request',
   );
@@ -221,7 +223,7 @@ test('member and administrator alike get one New post button, in the controls an
 });
 
 test('an error toast while the post editor is open leaves its close button, Cancel and Post uncovered; Cancel takes the press', async ({ page, baseUrl }) => {
-  const failure = "Save Seralune feed post failed in 212.4 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
+  const failure = "Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
   await page.clock.install();
   for (const [width, height] of [[1280, 800], [800, 600]]) {
     await page.setViewportSize({ width, height });

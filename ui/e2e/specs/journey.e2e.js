@@ -129,7 +129,8 @@ test('a voice note recorded from the fake microphone is saved as an audio data U
   await page.click('.journal-save-button');
   await page.waitForSelector('.journey-journal-entry-card');
   const [save] = await calls(page, 'save_seralune_journal_entry');
-  const { audioDataUrl, ...rest } = save.args;
+  const { audioDataUrl, clientId, ...rest } = save.args;
+  assert(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(clientId), `the entry's id ${clientId}`);
   assert(/^data:audio\/[a-z0-9.+-]+(;[^,;]+)*;base64,[A-Za-z0-9+/]+=*$/.test(audioDataUrl), `data URL ${audioDataUrl.slice(0, 40)}`);
   assert(Buffer.from(audioDataUrl.split(',')[1], 'base64').length > 100, 'audio bytes');
   assertEqual(JSON.stringify(rest), JSON.stringify({ cohortId: COHORT_ID, weekNumber: 3, lessonNumber: 12, body: '', emotion: 'happy', isPublic: false, sessionToken: 'token-1' }), 'entry');
@@ -205,7 +206,9 @@ test('discussion: a post is sent as typed, a reply trimmed, markup stays text, a
   const adds = (await calls(page, 'add_seralune_comment')).map((c) => c.args);
   assertEqual(adds.length, 2, 'the second Respond did nothing');
   assertEqual(adds[0].body, '  hello  ', 'post as typed');
-  assertEqual(JSON.stringify(adds[1]), JSON.stringify({ cohortId: COHORT_ID, weekNumber: 3, body: 'thanks', parentId: 'c2', sessionToken: 'token-1' }), 'reply trimmed');
+  const { clientId, ...reply } = adds[1];
+  assert(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(clientId) && clientId !== adds[0].clientId, `the reply's own id ${clientId}`);
+  assertEqual(JSON.stringify(reply), JSON.stringify({ cohortId: COHORT_ID, weekNumber: 3, body: 'thanks', parentId: 'c2', sessionToken: 'token-1' }), 'reply trimmed');
   await page.click('[data-discussion-comment-id="c1"] .comment-actions');
   const labels = await page.locator('.element-action-menu__button').allInnerTexts();
   assertEqual(JSON.stringify(labels.map((l) => l.trim())), JSON.stringify(['Report', 'Mute Member', 'Block Member']), 'menu of another member');

@@ -52,7 +52,9 @@ test('sending: Ctrl+Enter sends the trimmed text to the member, or to the group;
   await page.press('#message-composer', 'Control+Enter');
   await page.waitForFunction(() => document.querySelectorAll('.message-row').length === 3);
   assertEqual(await page.inputValue('#message-composer'), '', 'emptied, no line break');
-  assertEqual(JSON.stringify((await calls(page, 'send_seralune_message'))[0]), JSON.stringify({ cohortId: COHORT_ID, recipientId: 11, studyGroupId: '', body: 'Lesson 12 was lovely', sessionToken: 'token-1' }), 'direct');
+  const { clientId, ...direct } = (await calls(page, 'send_seralune_message'))[0];
+  assert(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/.test(clientId), `the message's id ${clientId}`);
+  assertEqual(JSON.stringify(direct), JSON.stringify({ cohortId: COHORT_ID, recipientId: 11, studyGroupId: '', body: 'Lesson 12 was lovely', sessionToken: 'token-1' }), 'direct');
   await page.click('.messages-filter-tabs .tab-btn[aria-label^="My group"]');
   assertEqual(JSON.stringify(await threadNames(page)), JSON.stringify(['Circle One']), 'my group only');
   await page.fill('#message-composer', 'See you all');
@@ -60,6 +62,7 @@ test('sending: Ctrl+Enter sends the trimmed text to the member, or to the group;
   await page.waitForFunction(() => document.querySelectorAll('.message-row').length === 2);
   const args = (await calls(page, 'send_seralune_message'))[1];
   assertEqual(`${args.recipientId}|${args.studyGroupId}`, '0|g1', 'group');
+  assert(args.clientId !== clientId, 'each message its own id');
 });
 
 test('the composer keeps 10,000 characters, emoji counted once, and its counter counts them so', async ({ page, baseUrl }) => {
@@ -164,8 +167,8 @@ test('at 1280x800 and 800x600 the composer stands clear of the menu trigger and 
 
 test('at 1280x800 and 800x600 error toasts on the messages page leave the composer and Send uncovered; elsewhere they keep the lower right', async ({ page, baseUrl }) => {
   const failures = [
-    "Send Seralune message failed in 212.4 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-message-send' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}",
-    'Load Seralune messages failed in 88.0 ms: Internal error: the connection was reset',
+    "Internal error: Orlendel WordPress request 'wordpress/orlendel-message-send' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}",
+    'Internal error: the connection was reset',
   ];
   const emit = (list) => page.evaluate((messages) => { for (const message of messages) window.__mockEmit('system_log', { level: 'error', message }); }, list);
   // The toasts' boxes once none of them moves (they slide in); read in the frame where that holds.

@@ -38,12 +38,12 @@ const last = () => sent[sent.length - 1];
 describe('the Seralune client', () => {
   it.each([
     ['loadSeraluneWeek', ['c', 3], 'load_seralune_week', { cohortId: 'c', weekNumber: 3 }],
-    ['addSeraluneComment', ['c', 3, 'hi'], 'add_seralune_comment', { cohortId: 'c', weekNumber: 3, body: 'hi', parentId: '' }],
+    ['addSeraluneComment', ['c', 3, 'hi'], 'add_seralune_comment', { cohortId: 'c', weekNumber: 3, body: 'hi', parentId: '', clientId: null }],
     [
       'saveSeraluneJournalEntry',
       [{ cohortId: 'c', weekNumber: 3, body: 'b', emotion: 'happy', audioDataUrl: '', isPublic: false }],
       'save_seralune_journal_entry',
-      { cohortId: 'c', weekNumber: 3, lessonNumber: 0, body: 'b', emotion: 'happy', audioDataUrl: '', isPublic: false },
+      { cohortId: 'c', weekNumber: 3, lessonNumber: 0, body: 'b', emotion: 'happy', audioDataUrl: '', isPublic: false, clientId: null },
     ],
     [
       'saveSeraluneResource',
@@ -62,7 +62,7 @@ describe('the Seralune client', () => {
       'sendSeraluneMessage',
       [{ cohortId: 'c', body: 'hello' }],
       'send_seralune_message',
-      { cohortId: 'c', recipientId: 0, studyGroupId: '', body: 'hello' },
+      { cohortId: 'c', recipientId: 0, studyGroupId: '', body: 'hello', clientId: null },
     ],
     ['saveSeraluneStudyGroup', [{ cohortId: 'c', name: 'Circle' }], 'save_seralune_study_group', { cohortId: 'c', groupId: '', name: 'Circle' }],
     ['setSeraluneLessonCompletion', ['c', 12, true], 'set_seralune_lesson_completion', { cohortId: 'c', lessonNumber: 12, completed: true }],

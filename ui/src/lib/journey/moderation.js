@@ -2,7 +2,7 @@
 // moderators and muting or blocking its author. Pages add their own entries and decide where
 // errors show; one report and one mute or block run at a time per page.
 import { collapseWhitespace } from './mediaLinks.js';
-import { rejectionText } from './seraluneClient.js';
+import { reportedFailure } from './failureReport.js';
 
 export const REPORT_CONTEXT_LIMIT = 240;
 export const REPORT_REASON = 'review';
@@ -70,7 +70,7 @@ export async function sendReport(target, { flags, send, setError, confirmSent, t
     confirmSent(translate('orl_journey_report_success'));
     return true;
   } catch (err) {
-    setError(rejectionText(err) || translate('orl_journey_report_error'));
+    setError(reportedFailure(translate('orl_journey_report_error'), err));
     return false;
   } finally {
     flags.reportInFlight = false;
@@ -88,7 +88,7 @@ export async function moderateMember(actionId, memberId, { flags, currentUserId,
     else await mute(cohortId, numberOr0(memberId), true);
     return true;
   } catch (err) {
-    setError(rejectionText(err) || translate(blocking ? 'orl_journey_members_block_error' : 'orl_journey_members_mute_error'));
+    setError(reportedFailure(translate(blocking ? 'orl_journey_members_block_error' : 'orl_journey_members_mute_error'), err));
     return false;
   } finally {
     flags.moderationInFlight = false;

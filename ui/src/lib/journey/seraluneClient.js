@@ -28,13 +28,15 @@ export const saveSeraluneResource = (fields) =>
   });
 export const deleteSeraluneResource = (resourceId) => invokeWithSession(C.DELETE_SERALUNE_RESOURCE, { resourceId });
 
-export const addSeraluneComment = (cohortId, weekNumber, body, parentId = '') =>
-  invokeWithSession(C.ADD_SERALUNE_COMMENT, { cohortId, weekNumber, body, parentId });
+// `clientId` is the id the member's text goes out under (null: the back end makes one): the same
+// id for the same unsent text sent again, so the partner keeps one copy (sendIds.js).
+export const addSeraluneComment = (cohortId, weekNumber, body, parentId = '', clientId = null) =>
+  invokeWithSession(C.ADD_SERALUNE_COMMENT, { cohortId, weekNumber, body, parentId, clientId });
 export const updateSeraluneComment = (commentId, body) => invokeWithSession(C.UPDATE_SERALUNE_COMMENT, { commentId, body });
 export const deleteSeraluneComment = (commentId) => invokeWithSession(C.DELETE_SERALUNE_COMMENT, { commentId });
 
-export const saveSeraluneJournalEntry = ({ cohortId, weekNumber, lessonNumber = 0, body, emotion, audioDataUrl, isPublic }) =>
-  invokeWithSession(C.SAVE_SERALUNE_JOURNAL_ENTRY, { cohortId, weekNumber, lessonNumber, body, emotion, audioDataUrl, isPublic });
+export const saveSeraluneJournalEntry = ({ cohortId, weekNumber, lessonNumber = 0, body, emotion, audioDataUrl, isPublic, clientId = null }) =>
+  invokeWithSession(C.SAVE_SERALUNE_JOURNAL_ENTRY, { cohortId, weekNumber, lessonNumber, body, emotion, audioDataUrl, isPublic, clientId });
 export const updateSeraluneJournalEntry = ({ entryId, body, emotion, audioDataUrl, isPublic }) =>
   invokeWithSession(C.UPDATE_SERALUNE_JOURNAL_ENTRY, { entryId, body, emotion, audioDataUrl, isPublic });
 export const deleteSeraluneJournalEntry = (entryId) => invokeWithSession(C.DELETE_SERALUNE_JOURNAL_ENTRY, { entryId });
@@ -56,8 +58,8 @@ export const saveSeraluneStudyGroupAssignments = (cohortId, groupId, studentIds,
   invokeWithSession(C.SAVE_SERALUNE_STUDY_GROUP_ASSIGNMENTS, { cohortId, groupId, studentIds, leaderIds });
 
 export const loadSeraluneMessages = (cohortId) => invokeWithSession(C.LOAD_SERALUNE_MESSAGES, { cohortId });
-export const sendSeraluneMessage = ({ cohortId, recipientId = 0, studyGroupId = '', body }) =>
-  invokeWithSession(C.SEND_SERALUNE_MESSAGE, { cohortId, recipientId, studyGroupId, body });
+export const sendSeraluneMessage = ({ cohortId, recipientId = 0, studyGroupId = '', body, clientId = null }) =>
+  invokeWithSession(C.SEND_SERALUNE_MESSAGE, { cohortId, recipientId, studyGroupId, body, clientId });
 export const markSeraluneMessagesRead = (cohortId, partnerId) =>
   invokeWithSession(C.MARK_SERALUNE_MESSAGES_READ, { cohortId, partnerId });
 

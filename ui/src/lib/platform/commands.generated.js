@@ -21,6 +21,7 @@ export const GET_YAML_FILES = 'get_yaml_files';
 export const GRACEFUL_SHUTDOWN = 'graceful_shutdown';
 export const LIST_ACIM_ANNOTATIONS = 'list_acim_annotations';
 export const LOAD_ACIM_CATALOG = 'load_acim_catalog';
+export const LOAD_SAVED_WORDPRESS_MEMBER_LOGIN = 'load_saved_wordpress_member_login';
 export const LOAD_SERALUNE = 'load_seralune';
 export const LOAD_SERALUNE_FEED = 'load_seralune_feed';
 export const LOAD_SERALUNE_MEMBERS = 'load_seralune_members';
@@ -69,7 +70,7 @@ export const UPDATE_USER_SETTING = 'update_user_setting';
 export const UPDATE_WORDPRESS_MEMBER_AVATAR = 'update_wordpress_member_avatar';
 
 export const COMMANDS = Object.freeze([
-  Object.freeze({ name: 'add_seralune_comment', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'weekNumber', 'body', 'parentId']) }),
+  Object.freeze({ name: 'add_seralune_comment', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'weekNumber', 'body', 'parentId', 'clientId']) }),
   Object.freeze({ name: 'authenticate_saved_wordpress_member', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'authenticate_wordpress_member', session: true, args: Object.freeze(['sessionToken', 'login', 'password']) }),
   Object.freeze({ name: 'bootstrap_acim_user', session: false, args: Object.freeze([]) }),
@@ -90,6 +91,7 @@ export const COMMANDS = Object.freeze([
   Object.freeze({ name: 'graceful_shutdown', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'list_acim_annotations', session: true, args: Object.freeze(['sessionToken', 'sectionId']) }),
   Object.freeze({ name: 'load_acim_catalog', session: true, args: Object.freeze(['sessionToken']) }),
+  Object.freeze({ name: 'load_saved_wordpress_member_login', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'load_seralune', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'load_seralune_feed', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'currentWeekNumber', 'limit', 'recentUploadLimit']) }),
   Object.freeze({ name: 'load_seralune_members', session: true, args: Object.freeze(['sessionToken', 'cohortId']) }),
@@ -112,7 +114,7 @@ export const COMMANDS = Object.freeze([
   Object.freeze({ name: 'save_acim_annotation', session: true, args: Object.freeze(['sessionToken', 'input']) }),
   Object.freeze({ name: 'save_interview_recording_chunk', session: false, args: Object.freeze(['callId', 'track', 'chunk']) }),
   Object.freeze({ name: 'save_seralune_feed_post', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'tag', 'title', 'body']) }),
-  Object.freeze({ name: 'save_seralune_journal_entry', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'weekNumber', 'lessonNumber', 'body', 'emotion', 'audioDataUrl', 'isPublic']) }),
+  Object.freeze({ name: 'save_seralune_journal_entry', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'weekNumber', 'lessonNumber', 'body', 'emotion', 'audioDataUrl', 'isPublic', 'clientId']) }),
   Object.freeze({ name: 'save_seralune_meeting_video', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'weekNumber', 'title', 'videoUrl']) }),
   Object.freeze({ name: 'save_seralune_member_bio', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'memberId', 'bio']) }),
   Object.freeze({ name: 'save_seralune_resource', session: true, args: Object.freeze(['sessionToken', 'resourceId', 'cohortId', 'weekNumber', 'lessonNumber', 'title', 'description', 'url', 'resourceType', 'sortOrder']) }),
@@ -121,7 +123,7 @@ export const COMMANDS = Object.freeze([
   Object.freeze({ name: 'save_wordpress_member_credentials', session: true, args: Object.freeze(['sessionToken', 'login', 'password']) }),
   Object.freeze({ name: 'search_acim_sections', session: true, args: Object.freeze(['sessionToken', 'query', 'books']) }),
   Object.freeze({ name: 'send_interview_signal', session: false, args: Object.freeze(['target', 'payload']) }),
-  Object.freeze({ name: 'send_seralune_message', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'recipientId', 'studyGroupId', 'body']) }),
+  Object.freeze({ name: 'send_seralune_message', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'recipientId', 'studyGroupId', 'body', 'clientId']) }),
   Object.freeze({ name: 'set_acim_section_state', session: true, args: Object.freeze(['sessionToken', 'sectionId', 'completed', 'bookmarked']) }),
   Object.freeze({ name: 'set_seralune_lesson_completion', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'lessonNumber', 'completed']) }),
   Object.freeze({ name: 'set_seralune_member_blocked', session: true, args: Object.freeze(['sessionToken', 'cohortId', 'memberId', 'blocked']) }),

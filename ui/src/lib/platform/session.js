@@ -119,7 +119,24 @@ export const sessionInvokeOptions = {
   notAuthenticatedMessage: () => get(t)('orl_acim_session_not_ready'),
 };
 
-export const invokeWithSession = createSessionInvoke(sessionInvokeOptions);
+const sharedInvoke = createSessionInvoke(sessionInvokeOptions);
+const failureWatchers = new Set();
+
+// Calls `watch(cmd, error)` for every failed session-bound call of the pages, after its failure
+// line and before the caller sees it; returns the function that stops watching.
+export function watchSessionFailures(watch) {
+  failureWatchers.add(watch);
+  return () => failureWatchers.delete(watch);
+}
+
+export async function invokeWithSession(cmd, args = {}) {
+  try {
+    return await sharedInvoke(cmd, args);
+  } catch (err) {
+    for (const watch of [...failureWatchers]) watch(cmd, err);
+    throw err;
+  }
+}
 
 export async function ensureReaderSession() {
   const state = get(readerSession);

@@ -1,6 +1,8 @@
 // Toasts and the de-duplication of error toasts: one failure shows one toast even when it arrives
-// several times (the page's own line, the back end's echo behind "[UI] ", the failed command's
-// timing line) within ERROR_WINDOW_MS.
+// several times (the page's own line, the back end's echo behind "[UI] ") within ERROR_WINDOW_MS.
+// A failed command's own lines (the back end's timing line, the session caller's failure line and
+// their echoes) go to the log only: the page that made the call reports the failure in its own
+// words, so a member never meets a timing figure, a request name or the same failure twice.
 import { writable } from 'svelte/store';
 
 export const ERROR_WINDOW_MS = 5000;
@@ -63,6 +65,14 @@ function redactedWord(word) {
   return word;
 }
 
+const SESSION_FAILURE_LINE = /^\[(?:invoke|retry|recover):[^\]]*\]/i;
+const TIMING_FAILURE_LINE = /^[^\n]*? failed in \d+(?:\.\d+)? ms\b/;
+
+export function isCommandFailureLine(input) {
+  const text = stripUiPrefix(String(input ?? '')).trim();
+  return SESSION_FAILURE_LINE.test(text) || TIMING_FAILURE_LINE.test(text);
+}
+
 export function signaturesAlike(a, b) {
   if (a === b) return true;
   return a.length >= 12 && b.length >= 12 && (a.includes(b) || b.includes(a));
@@ -89,7 +99,7 @@ function recentAlike(signature) {
 
 export function showErrorToast(input) {
   const text = stripUiPrefix(String(input ?? ''));
-  if (!text.trim()) return null;
+  if (!text.trim() || isCommandFailureLine(text)) return null;
   const signature = errorSignature(text);
   if (recentAlike(signature).length) return null;
   const id = showToast({ message: text, kind: 'error', duration_ms: ERROR_DURATION_MS });

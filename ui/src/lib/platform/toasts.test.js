@@ -6,6 +6,7 @@ import {
   dismissToast,
   showErrorToast,
   replaceErrorToasts,
+  isCommandFailureLine,
   errorSignature,
   signaturesAlike,
   resetToastsForTests,
@@ -55,10 +56,28 @@ describe('toasts', () => {
     expect(errorToasts()).toHaveLength(3);
   });
 
-  it('a page message replaces the raw failure toast it explains', () => {
-    showErrorToast('[invoke:load_seralune_feed] Security error: Orlendel request failed: HTTP 502');
-    expect(errorToasts()).toHaveLength(1);
-    replaceErrorToasts('Security error: Orlendel request failed: HTTP 502');
+  it.each([
+    ['[invoke:load_seralune_feed] Security error: Orlendel request failed: HTTP 502'],
+    ['[RETRY:load_seralune_week] Session expired'],
+    ['[recover:load_seralune] Internal error: connection refused'],
+    ['[UI] [invoke:load_seralune_feed] Security error: Orlendel request failed: HTTP 502'],
+    ["Load Seralune week 16 failed in 408.875 ms: Internal error: Orlendel WordPress request 'wordpress/orlendel-journey-week' failed"],
+    ['Boot sequence failed in 12.000 ms due to emit error: the page is gone'],
+  ])('a failed command\'s own line %j goes to the log only; the page reports the failure', (line) => {
+    expect(isCommandFailureLine(line)).toBe(true);
+    expect(showErrorToast(line)).toBeNull();
+    expect(showErrorToast('This week could not be opened.')).not.toBeNull();
+    expect(errorToasts().map((t) => t.message)).toEqual(['This week could not be opened.']);
+  });
+
+  it('a page line that only quotes a failure is no command line', () => {
+    expect(isCommandFailureLine('Seralune week failed to load: Internal error: HTTP 503')).toBe(false);
+    expect(isCommandFailureLine('The upload failed in the middle: 12 ms late')).toBe(false);
+  });
+
+  it('a page message replaces an earlier toast of the failure it explains', () => {
+    showErrorToast('[Journal] Journal failed to load: Security error: HTTP 502');
+    replaceErrorToasts('Journal failed to load: Security error: HTTP 502');
     expect(errorToasts()).toHaveLength(0);
     showErrorToast('The Seralune feed could not be loaded.');
     expect(errorToasts().map((t) => t.message)).toEqual(['The Seralune feed could not be loaded.']);

@@ -31,6 +31,7 @@ export const authenticateMember = (login, password) =>
 export const saveMemberCredentials = (login, password) =>
   invokeWithSession(C.SAVE_WORDPRESS_MEMBER_CREDENTIALS, { login, password });
 export const authenticateSavedMember = () => invokeWithSession(C.AUTHENTICATE_SAVED_WORDPRESS_MEMBER);
+export const loadSavedMemberLogin = () => invokeWithSession(C.LOAD_SAVED_WORDPRESS_MEMBER_LOGIN);
 export const clearMemberCredentials = () => invokeWithSession(C.CLEAR_WORDPRESS_MEMBER_CREDENTIALS);
 export const updateMemberAvatar = (fileName, contentType, avatarBase64) =>
   invokeWithSession(C.UPDATE_WORDPRESS_MEMBER_AVATAR, { fileName, contentType, avatarBase64 });

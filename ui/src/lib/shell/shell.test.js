@@ -2,7 +2,7 @@ import { describe, it, expect, vi } from 'vitest';
 import { initialSteps, applyStepEvent, currentStep, progressPercent, completeBackendSteps, activateCreditStep, elementActivity } from './bootSteps.js';
 import { nextPageParams, initialPageParams, isNavigable } from './navigation.js';
 import { nextAutoFocus } from './autoFocusRule.js';
-import { classifySignInError, savedSignInFailureKey } from './signInErrors.js';
+import { classifySignInError, isCredentialsRefusal, savedSignInFailureKey } from './signInErrors.js';
 import { withTimeLimit, attachWithLimit } from './timeLimit.js';
 import { createOnceLoader } from './loaders.js';
 
@@ -102,6 +102,15 @@ describe('sign-in failure classes', () => {
     expect(savedSignInFailureKey(new Error('incorrect_password'))).toBe('orl_member_login_saved_failed');
     expect(savedSignInFailureKey('timed out')).toBe('orl_member_login_service_unavailable');
   });
+
+  it.each([
+    ['Internal error: API endpoint \'wordpress/orlendel-journey-feed\' returned HTTP 401 Unauthorized: {"code":"incorrect_password"}', true],
+    ['Security error: HTTP 401: {"code":"invalid_username","message":"Unknown user"}', true],
+    ['HTTP 401 Unauthorized: {"code":"invalid_email"}', true],
+    ['HTTP 401 Unauthorized: {"code":"rest_forbidden"}', false],
+    ['HTTP 403 Forbidden: {"code":"incorrect_password"}', false],
+    ['Internal error: API request failed: Connection refused', false],
+  ])('%j refuses the credentials in a session: %s', (text, refused) => expect(isCredentialsRefusal(text)).toBe(refused));
 });
 
 describe('time limits and loaders', () => {

@@ -34,6 +34,14 @@ export function classifySignInError(failure) {
   return 'orl_account_wp_error';
 }
 
+// A partner 401 naming credentials it no longer takes: in a session, the member must sign in again.
+const REFUSED_CREDENTIALS = ['incorrect_password', 'invalid_username', 'invalid_email'];
+
+export function isCredentialsRefusal(failure) {
+  const text = failureText(failure).toLowerCase();
+  return /\b401\b/.test(text) && REFUSED_CREDENTIALS.some((code) => text.includes(code));
+}
+
 // The saved sign-in's failure text: invalid credentials read as "your saved sign-in no longer
 // worked"; every other class keeps its own text.
 export function savedSignInFailureKey(failure) {

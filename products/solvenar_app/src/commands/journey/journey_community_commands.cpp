@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/journey/client_record_id.hpp"
 #include "commands/journey/journey_args.hpp"
 #include "commands/journey/journey_frame.hpp"
 #include "journey/discussion_mirror.hpp"
@@ -14,7 +15,6 @@
 #include "journey/records/message_records.hpp"
 #include "services/orlendel_wordpress_service/report_keywords.hpp"
 #include "storage/storage_state.hpp"
-#include "support/random.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -55,7 +55,7 @@ constexpr TextArg kName{"name"};
 constexpr IntegerListArg kStudents{"studentIds"};
 constexpr IntegerListArg kLeaders{"leaderIds"};
 
-constexpr ArgSpec kCommentAddArgs[] = {kSessionToken, kCohort, kWeek, kBody, kParent};
+constexpr ArgSpec kCommentAddArgs[] = {kSessionToken, kCohort, kWeek, kBody, kParent, kClientId};
 constexpr ArgSpec kCommentUpdateArgs[] = {kSessionToken, kComment, kBody};
 constexpr ArgSpec kCommentIdArgs[] = {kSessionToken, kComment};
 constexpr ArgSpec kFeedArgs[] = {kSessionToken, kCohort, kCurrentWeek, kLimit, kRecentUploadLimit};
@@ -68,7 +68,7 @@ constexpr ArgSpec kBioSaveArgs[] = {kSessionToken, kCohort, kMember, kBio};
 constexpr ArgSpec kBioClearArgs[] = {kSessionToken, kCohort, kMember};
 constexpr ArgSpec kBlockArgs[] = {kSessionToken, kCohort, kMember, kBlocked};
 constexpr ArgSpec kMuteArgs[] = {kSessionToken, kCohort, kMember, kMuted};
-constexpr ArgSpec kMessageSendArgs[] = {kSessionToken, kCohort, kRecipient, kStudyGroup, kBody};
+constexpr ArgSpec kMessageSendArgs[] = {kSessionToken, kCohort, kRecipient, kStudyGroup, kBody, kClientId};
 constexpr ArgSpec kMessageReadArgs[] = {kSessionToken, kCohort, kPartner};
 constexpr ArgSpec kGroupSaveArgs[] = {kSessionToken, kCohort, kGroup, kName};
 constexpr ArgSpec kGroupDeleteArgs[] = {kSessionToken, kCohort, kGroup};
@@ -110,8 +110,8 @@ Status comment_add_inputs(CommandCall& call, api::ApiInputValues& inputs) {
     return placed;
   }
   if (auto checked = jr::check_journey_comment_body(call[kBody]); !checked) return checked;
-  // Made once per call: the executor's retry sends the same id again.
-  auto id = fellgrove::random::new_uuid_v4();
+  // Made once per call (or the page's first attempt's): the executor's retry sends it again.
+  auto id = client_record_id(call[kClientId]);
   if (!id) return fellgrove::fail(std::move(id.error()));
   json body = body_of(call, kBody, kCohort, kParent, kWeek);
   body["id"] = std::move(*id);
@@ -223,8 +223,8 @@ Result<std::vector<jr::WordpressJourneyMemberDto>> members_of(CommandCall&, jr::
 // ---- messages ----------------------------------------------------------------------------------
 
 Status message_send_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  // Made once per call: the executor's retry sends the same id again.
-  auto id = fellgrove::random::new_uuid_v4();
+  // Made once per call (or the page's first attempt's): the executor's retry sends it again.
+  auto id = client_record_id(call[kClientId]);
   if (!id) return fellgrove::fail(std::move(id.error()));
   json body = body_of(call, kBody, kCohort, kRecipient, kStudyGroup);
   body["id"] = std::move(*id);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "boot/product_boot_contract_state.hpp"
+#include "commands/journey/client_record_id.hpp"
 #include "commands/journey/journey_args.hpp"
 #include "commands/journey/journey_frame.hpp"
 #include "commands/journey/journey_links.hpp"
@@ -58,7 +59,7 @@ constexpr ArgSpec kWeekArgs[] = {kSessionToken, kCohort, kWeek};
 constexpr ArgSpec kCompletionArgs[] = {kSessionToken, kCohort, kLesson, kCompleted};
 constexpr ArgSpec kLinkArgs[] = {kSessionToken, kUrl};
 constexpr ArgSpec kJournalSaveArgs[] = {kSessionToken, kCohort,  kWeek,          kLesson,
-                                        kBody,         kEmotion, kAudioDataUrl, kIsPublic};
+                                        kBody,         kEmotion, kAudioDataUrl, kIsPublic, kClientId};
 constexpr ArgSpec kJournalUpdateArgs[] = {kSessionToken, kEntry, kBody, kEmotion, kAudioDataUrl, kIsPublic};
 constexpr ArgSpec kEntryArgs[] = {kSessionToken, kEntry};
 constexpr ArgSpec kCohortIdArgs[] = {kSessionToken, kCohort};
@@ -178,7 +179,7 @@ Status journal_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
     return fellgrove::fail(std::move(week.error()));
   }
   if (auto checked = check_journal_text(call); !checked) return checked;
-  auto id = fresh_id();
+  auto id = client_record_id(call[kClientId]);
   if (!id) return fellgrove::fail(std::move(id.error()));
   add_text_input(inputs, "id", std::move(*id));
   add_arg_inputs(inputs, call, kCohort, kWeek, kLesson, kBody, kEmotion, kIsPublic);

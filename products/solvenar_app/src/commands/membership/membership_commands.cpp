@@ -42,6 +42,9 @@ constexpr CommandSpec kMembershipCommands[] = {
      .async_body = authenticate_saved_wordpress_member},
     {.name = "save_wordpress_member_credentials", .states = kCredentialStates, .args = kLoginArgs, .session = true,
      .label = "Save Solvenar App WordPress credentials", .body = save_wordpress_member_credentials},
+    {.name = "load_saved_wordpress_member_login", .states = kCredentialStates, .args = kSessionOnly,
+     .session = true, .label = "Load saved Solvenar App WordPress login",
+     .body = load_saved_wordpress_member_login},
     {.name = "clear_wordpress_member_credentials", .states = kCredentialStates, .args = kSessionOnly,
      .session = true, .label = "Clear Solvenar App WordPress credentials",
      .body = clear_wordpress_member_credentials},
@@ -133,6 +136,15 @@ CommandResult save_wordpress_member_credentials(CommandCall& call) {
     return command_error(saved.error());
   }
   return nullptr;
+}
+
+CommandResult load_saved_wordpress_member_login(CommandCall& call) {
+  auto storage = call.state<StorageState>(state_key::storage);
+  if (!storage) return command_error(storage.error());
+  auto saved = saved_partner_sign_in(**storage, call);
+  if (!saved) return command_error(saved.error());
+  if (!saved->has_value()) return nullptr;
+  return std::string(fellgrove::text::trim((**saved).email));
 }
 
 CommandResult clear_wordpress_member_credentials(CommandCall& call) {

@@ -4,7 +4,9 @@
 // encrypted under the master key), opening the partner site's lost-password page in the default
 // browser (no session needed), and replacing the member's picture. Every partner call goes
 // through the one partner executor with its single retry; the password is sent as typed and
-// never logged. The commands keep nothing between calls; any number may run at once.
+// never logged. The saved login alone (without the partner site) is read for the sign-in page when
+// the saved sign-in could not reach the site. The commands keep nothing between calls; any number
+// may run at once.
 
 #include <span>
 
@@ -16,6 +18,7 @@ namespace solvenar {
 asio::awaitable<CommandResult> authenticate_wordpress_member(CommandCall& call);
 asio::awaitable<CommandResult> authenticate_saved_wordpress_member(CommandCall& call);
 CommandResult save_wordpress_member_credentials(CommandCall& call);
+CommandResult load_saved_wordpress_member_login(CommandCall& call);
 CommandResult clear_wordpress_member_credentials(CommandCall& call);
 CommandResult open_wordpress_password_reset(CommandCall& call);
 asio::awaitable<CommandResult> update_wordpress_member_avatar(CommandCall& call);

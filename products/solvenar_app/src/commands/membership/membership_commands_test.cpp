@@ -115,6 +115,15 @@ TEST_F(MembershipCommands, AFailedSavedSignInKeepsTheCredential) {
   EXPECT_TRUE(with_session("authenticate_saved_wordpress_member").ok);
 }
 
+TEST_F(MembershipCommands, TheSavedLoginIsReadWithoutThePartnerSite) {
+  EXPECT_EQ(with_session("load_saved_wordpress_member_login").body, "null");
+  ASSERT_TRUE(save("  ann@example.org ", "pw").ok);
+  EXPECT_EQ(with_session("load_saved_wordpress_member_login").body, "\"ann@example.org\"");
+  EXPECT_TRUE(site.requests().empty());
+  ASSERT_TRUE(with_session("clear_wordpress_member_credentials").ok);
+  EXPECT_EQ(with_session("load_saved_wordpress_member_login").body, "null");
+}
+
 TEST_F(MembershipCommands, ClearingRemovesTheSavedSignInAndIsHarmlessTwice) {
   ASSERT_TRUE(save("ann", "pw").ok);
   EXPECT_EQ(with_session("clear_wordpress_member_credentials").body, "null");

@@ -53,6 +53,7 @@ const ExpectedCommand kAllCommands[] = {
     {"authenticate_wordpress_member", "SCHL", "sessionToken login password", true, true},
     {"authenticate_saved_wordpress_member", "SCHL", "sessionToken", true, true},
     {"save_wordpress_member_credentials", "SCL", "sessionToken login password", true, true},
+    {"load_saved_wordpress_member_login", "SCL", "sessionToken", true, true},
     {"clear_wordpress_member_credentials", "SCL", "sessionToken", true, true},
     {"open_wordpress_password_reset", "L", "", false, true},
     {"update_wordpress_member_avatar", "SCHL", "sessionToken fileName contentType avatarBase64", true, true},
@@ -65,11 +66,11 @@ const ExpectedCommand kAllCommands[] = {
     {"save_seralune_meeting_video", "SCHL", "sessionToken cohortId weekNumber title videoUrl", true, true},
     {"open_seralune_zoom_meeting", "SCL", "sessionToken url", true, true},
     {"open_seralune_external_link", "SCL", "sessionToken url", true, true},
-    {"save_seralune_journal_entry", "SCBHL", "sessionToken cohortId weekNumber lessonNumber body emotion audioDataUrl isPublic", true, true},
+    {"save_seralune_journal_entry", "SCBHL", "sessionToken cohortId weekNumber lessonNumber body emotion audioDataUrl isPublic clientId", true, true},
     {"update_seralune_journal_entry", "SCBHL", "sessionToken entryId body emotion audioDataUrl isPublic", true, true},
     {"delete_seralune_journal_entry", "SCHL", "sessionToken entryId", true, true},
     {"set_seralune_lesson_completion", "SCHL", "sessionToken cohortId lessonNumber completed", true, true},
-    {"add_seralune_comment", "SCBHL", "sessionToken cohortId weekNumber body parentId", true, true},
+    {"add_seralune_comment", "SCBHL", "sessionToken cohortId weekNumber body parentId clientId", true, true},
     {"update_seralune_comment", "SCBHL", "sessionToken commentId body", true, true},
     {"delete_seralune_comment", "SCHL", "sessionToken commentId", true, true},
     {"load_seralune_feed", "SCHL", "sessionToken cohortId currentWeekNumber limit recentUploadLimit", true, true},
@@ -83,7 +84,7 @@ const ExpectedCommand kAllCommands[] = {
     {"set_seralune_member_blocked", "SCHL", "sessionToken cohortId memberId blocked", true, true},
     {"set_seralune_member_muted", "SCHL", "sessionToken cohortId memberId muted", true, true},
     {"load_seralune_messages", "SCHL", "sessionToken cohortId", true, true},
-    {"send_seralune_message", "SCHL", "sessionToken cohortId recipientId studyGroupId body", true, true},
+    {"send_seralune_message", "SCHL", "sessionToken cohortId recipientId studyGroupId body clientId", true, true},
     {"mark_seralune_messages_read", "SCHL", "sessionToken cohortId partnerId", true, true},
     {"load_seralune_study_groups", "SCHL", "sessionToken cohortId", true, true},
     {"save_seralune_study_group", "SCHL", "sessionToken cohortId groupId name", true, true},
@@ -175,7 +176,7 @@ TEST(CommandRegistry, ARowWhoseArgumentsDoNotHoldTogetherIsRefused) {
   for (const CommandSpec& row : command_registry().rows()) EXPECT_EQ(command_row_problem(row), "") << row.name;
 }
 
-TEST(CommandRegistry, TheProgramsTableHoldsSixtySevenCommandsOfWhichFortyEightAreProtected) {
+TEST(CommandRegistry, TheProgramsTableHoldsSixtyEightCommandsOfWhichFortyNineAreProtected) {
   std::set<std::string> names;
   int protected_count = 0, timed_count = 0;
   for (const auto& e : kAllCommands) {
@@ -183,9 +184,9 @@ TEST(CommandRegistry, TheProgramsTableHoldsSixtySevenCommandsOfWhichFortyEightAr
     protected_count += e.session;
     timed_count += e.timed;
   }
-  EXPECT_EQ(names.size(), 67u);
-  EXPECT_EQ(protected_count, 48);
-  EXPECT_EQ(timed_count, 56);
+  EXPECT_EQ(names.size(), 68u);
+  EXPECT_EQ(protected_count, 49);
+  EXPECT_EQ(timed_count, 57);
 }
 
 TEST(CommandRegistry, TheSystemCommandsWithoutTheStoreHaveLanded) {

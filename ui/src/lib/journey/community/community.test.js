@@ -1,4 +1,5 @@
 import { describe, it, expect } from 'vitest';
+import { deliveredPost } from './feedView.js';
 import { languageTables } from '../../stores/language.js';
 import { countText } from './numbers.js';
 import { toEmbedVideoUrl } from '../mediaLinks.js';
@@ -332,5 +333,19 @@ describe('counts and texts the community pages show', () => {
     expect(text('orl_journey_members_bio_placeholder')).not.toMatch(/student|estudiante|étudiant/i);
     expect(text('orl_journey_resources_attach_hint')).toContain(text('orl_journey_resources_unattached'));
     expect(text('orl_journey_resources_attach_hint')).not.toMatch(/^(Leave empty|Déjalo vacío|Laissez vide)/);
+  });
+});
+
+describe('a new post read back from the feed', () => {
+  const mine = { id: 'p9', authorId: 7, tag: 'gratitude', title: 'Thanks', body: 'Hello all ' };
+  const fields = { tag: 'gratitude', title: 'Thanks', body: 'Hello all' };
+  it.each([
+    ['the member\'s new post with the same words', [mine], new Set(), 'p9'],
+    ['one that was there before the first send', [mine], new Set(['p9']), null],
+    ['another member\'s', [{ ...mine, authorId: 11 }], new Set(), null],
+    ['another text', [{ ...mine, body: 'Hello' }], new Set(), null],
+    ['another tag', [{ ...mine, tag: '' }], new Set(), null],
+  ])('%s', (_, items, known, id) => {
+    expect(deliveredPost(items, fields, 7, known)?.id ?? null).toBe(id);
   });
 });

@@ -196,6 +196,16 @@ export function withPostSaved(items, post, editing) {
   return [post, ...items.filter((item) => item.id !== post.id)].sort((a, b) => numberOr0(b.createdAt) - numberOr0(a.createdAt));
 }
 
+// The member's own new post in a feed read again, by its tag, title and text, among the items
+// that were not there before it was first sent; null when the site holds no such post.
+export function deliveredPost(items, { tag, title, body }, authorId, knownIds) {
+  const same = (a, b) => String(a ?? '').trim() === String(b ?? '').trim();
+  return (
+    items.find((item) => !knownIds.has(item.id) && numberOr0(item.authorId) === numberOr0(authorId) &&
+      same(item.tag, tag) && same(item.title, title) && same(item.body, body)) ?? null
+  );
+}
+
 export function withoutFeedAuthor(items, authorId) {
   const author = numberOr0(authorId);
   return items

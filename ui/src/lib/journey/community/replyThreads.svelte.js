@@ -3,7 +3,7 @@
 // (one at a time), the reply pictures that failed, and the dialogs that edit and delete a reply.
 // The text being written per post is a draft, kept for the program's run.
 import { createDialog } from '../widgets/dialogState.svelte.js';
-import { rejectionText } from '../seraluneClient.js';
+import { reportedFailure } from '../failureReport.js';
 import { REPLY_STEP, takesReplies, visibleAfterReply } from './feedView.js';
 import { draftKey, draftText, keepDraft } from '../drafts.svelte.js';
 
@@ -54,7 +54,7 @@ export function createReplyThreads() {
         state.visible[item.id] = visibleAfterReply(state.visible[item.id], former);
         keepDraft(replyDraftKey(item.id), '');
       } catch (err) {
-        state.errors[item.id] = rejectionText(err) || translate('orl_journey_comment_error');
+        state.errors[item.id] = reportedFailure(translate('orl_journey_comment_error'), err);
       } finally {
         state.sendingTo = '';
       }

@@ -1,8 +1,9 @@
 // The call a dialog makes: busy while it runs (so the dialog cannot close), its error line
-// cleared first and, on failure, set to the call's own text or the dialog's fallback. A dialog
-// that presents its failures (`present`, a logger's presentError) always shows the fallback and
-// hands the cause to the toast and the log instead. Resolves true when the call succeeded.
-import { rejectionText } from '../seraluneClient.js';
+// cleared first and, on failure, reported once: a toast with the dialog's fallback words and the
+// cause in the log. The error line shows the call's own text, else the fallback; a dialog that
+// hands its own reporter (`present`, a logger's presentError) shows the fallback there instead.
+// Resolves true when the call succeeded.
+import { reportedFailure } from '../failureReport.js';
 
 export async function runDialogCall({ setBusy, setError, fallback, call, present = null }) {
   setBusy(true);
@@ -11,12 +12,8 @@ export async function runDialogCall({ setBusy, setError, fallback, call, present
     await call();
     return true;
   } catch (err) {
-    if (present) {
-      present(fallback, err);
-      setError(fallback);
-    } else {
-      setError(rejectionText(err) || fallback);
-    }
+    const shown = reportedFailure(fallback, err, present ?? undefined);
+    setError(present ? fallback : shown);
     return false;
   } finally {
     setBusy(false);

@@ -1,0 +1,231 @@
+// The partner site away or answering with a page of markup: each failed load or save gives one
+// toast in the page's own words (never a timing figure or a request name), the page shows the
+// error's opening with the rest behind "Details", and Try Again and the member's input stay in view.
+import { test, assert, assertEqual, limit } from '../harness.js';
+import { openSignedIn, openNavigation, openWithMock, scenario, MEMBER } from '../mockBridge.js';
+import { communityFeed, communityReplies, feedItem, weekReply } from '../journeyFixture.js';
+
+const SIZES = [[1280, 800], [800, 600], [420, 800]];
+const ADMIN = { ...MEMBER, access: { ...MEMBER.access, isAdmin: true } };
+const away = (route) => ({
+  error:
+    `Internal error: Orlendel WordPress request 'wordpress/orlendel-journey-${route}' failed after one automatic retry. ` +
+    `First attempt: Internal error: API request failed for 'https://localhost:48581/wp-json/orl/v1/app/journey/${route}': Failed to connect to localhost port 48581 after 0 ms: Could not connect to server ` +
+    `Retry: Internal error: API request failed for 'https://localhost:48581/wp-json/orl/v1/app/journey/${route}': Failed to connect to localhost port 48581 after 0 ms: Could not connect to server`,
+});
+const MARKUP = `<!DOCTYPE html><html><head><title>503 Service Unavailable</title></head><body><h1>Service Unavailable</h1>${'<p>The server is down for maintenance. <b>Please</b> try again later.</p>'.repeat(40)}</body></html>`;
+const unavailable = { error: `Internal error: HTTP 503 Service Unavailable: ${MARKUP} Retry: HTTP 503 Service Unavailable: ${MARKUP}` };
+
+async function openJourney(page, baseUrl, entry, overrides, member = MEMBER, echo = 'before') {
+  await openSignedIn(page, baseUrl, { ...communityReplies(overrides), authenticate_saved_wordpress_member: [{ value: member }] }, { echo });
+  await openNavigation(page);
+  await page.click('.shell-navigation-journey-toggle');
+  await page.click(`.shell-journey-menu-item:has-text("${entry}")`);
+}
+
+// Every error toast shown since the page opened, once a second one had its time to come.
+async function errorToasts(page) {
+  await page.waitForFunction(() => window.__errorToasts.length > 0);
+  await page.waitForTimeout(limit(400));
+  return page.evaluate(() => window.__errorToasts.map((toast) => toast.textContent.trim()));
+}
+
+const box = (page, selector) => page.$eval(selector, (el) => {
+  const r = el.getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+});
+const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+function assertPlain(toast, where) {
+  assert(!/\d+\.\d{3} ms|failed in|\[invoke:|wordpress\/|https?:/.test(toast), `${where}: the toast names a timing or a request: ${toast}`);
+}
+
+for (const echo of ['before', 'after']) {
+  test(`with the site away the dashboard, the week page and the feed each give one toast in their own words (log lines ${echo} the reply)`, async ({ page, baseUrl }) => {
+    const cases = [
+      ['Dashboard', '.journey-dashboard-state .error-notice', 'The Seralune dashboard could not be loaded.'],
+      ["Today's Lesson", '.journey-week-state.is-error', 'This week could not be opened. No substitute lesson content has been shown.'],
+      ['Feed', '.journey-feed-page .error-notice', 'The Seralune feed could not be loaded.'],
+    ];
+    for (const [entry, shown, words] of cases) {
+      await openJourney(page, baseUrl, entry, {
+        load_seralune_week: [away('week')],
+        load_seralune_feed: [away('feed')],
+        load_seralune_messages: [away('messages')],
+      }, MEMBER, echo);
+      await page.waitForSelector(shown);
+      const toasts = await errorToasts(page);
+      assertEqual(JSON.stringify(toasts), JSON.stringify([words]), `${entry}: one toast in the page's words`);
+      assertPlain(toasts[0], entry);
+      await page.goto('about:blank');
+    }
+  });
+}
+
+test('a long failure shows its opening, the rest behind Details as text, and Try Again in view at every size', async ({ page, baseUrl }) => {
+  for (const [width, height] of SIZES) {
+    await page.setViewportSize({ width, height });
+    await openJourney(page, baseUrl, 'Feed', { load_seralune_feed: [unavailable] });
+    const notice = '.journey-feed-page .error-notice';
+    await page.waitForSelector(notice);
+    const opening = await page.textContent(`${notice} .bounded-text-opening`);
+    assert(opening.length <= 160 && opening.startsWith('Internal error: HTTP 503 Service Unavailable'), `${width}x${height}: opening ${opening}`);
+    assertEqual(await page.isVisible(`${notice} .bounded-text-rest`), false, `${width}x${height}: the rest waits behind Details`);
+    assertEqual((await page.textContent(`${notice} summary`)).trim(), 'Details', 'the disclosure');
+    const retry = await box(page, '.journey-community-state button');
+    assert(retry.bottom <= height, `${width}x${height}: Try Again ${JSON.stringify(retry)} is below the window`);
+    for (const toast of await page.$$('.toast')) {
+      const t = await toast.boundingBox();
+      assert(!overlaps({ left: t.x, top: t.y, right: t.x + t.width, bottom: t.y + t.height }, retry), `${width}x${height}: a toast covers Try Again`);
+    }
+    await page.click(`${notice} summary`);
+    const rest = await page.textContent(`${notice} .bounded-text-rest`);
+    assert(rest.includes('<b>Please</b>') && rest.includes('Retry: HTTP 503'), 'the rest, markup as text');
+    assertEqual(await page.locator(`${notice} b, ${notice} h1, ${notice} p`).count(), 0, 'no markup rendered');
+    const after = await box(page, '.journey-community-state button');
+    assert(after.bottom <= height, `${width}x${height}: Try Again ${JSON.stringify(after)} left the window with Details open`);
+    await page.goto('about:blank');
+  }
+});
+
+test('a failed administrator save gives one toast in the dialog\'s words and the command\'s text in the dialog', async ({ page, baseUrl }) => {
+  const refused = {
+    error: "Internal error: Orlendel WordPress request 'wordpress/orlendel-meeting-video-save' returned HTTP 400 Bad Request: {\"code\":\"rest_invalid_param\",\"message\":\"Invalid parameter(s): videoUrl\",\"data\":{\"status\":400,\"params\":{\"videoUrl\":\"videoUrl is not a link.\"}}}",
+  };
+  await openJourney(page, baseUrl, "Today's Lesson", { load_seralune_week: [{ value: weekReply(3) }], save_seralune_meeting_video: [refused] }, ADMIN);
+  await page.waitForSelector('.journey-week:not([hidden])');
+  await page.click('.weekly-support-tabs button[aria-label="Meeting Video"]');
+  await page.click('.meeting-admin-button');
+  await page.fill('#meeting-title', 'Replay');
+  await page.fill('#meeting-url', 'not a link');
+  await page.click('.meeting-save-button');
+  await page.waitForSelector('.journey-dialog-error');
+  const toasts = await errorToasts(page);
+  assertEqual(toasts.length, 1, `one toast: ${JSON.stringify(toasts)}`);
+  assertPlain(toasts[0], 'meeting dialog');
+  assert(!toasts[0].includes('videoUrl'), `the dialog's words: ${toasts[0]}`);
+  const shown = await page.textContent('.journey-dialog-error');
+  assert(shown.includes('returned HTTP 400 Bad Request'), `the command's text beside Save: ${shown}`);
+  assertEqual(await page.inputValue('#meeting-url'), 'not a link', 'the input stays');
+});
+
+const refusedBy = (code) => ({
+  error: `Internal error: API endpoint 'wordpress/orlendel-journey-feed' returned HTTP 401 Unauthorized: {"code":"${code}","message":"The password you entered is incorrect.","data":{"status":401}}`,
+});
+
+for (const code of ['incorrect_password', 'invalid_username', 'invalid_email']) {
+  test(`a 401 "${code}" in a session leads to the sign-in page with the saved sign-in text, the credentials kept`, async ({ page, baseUrl }) => {
+    await openJourney(page, baseUrl, 'Feed', { load_seralune_feed: [refusedBy(code)] });
+    const note = await page.waitForSelector('.member-login-note');
+    assertEqual((await note.textContent()).trim(), 'Your saved sign-in no longer worked. Please sign in again.', 'the note');
+    assertEqual(await page.locator('.shell-frame').count(), 0, 'the shell frame closed');
+    assertEqual(await page.inputValue('#member-login-login'), 'ada@example.org', 'the saved login');
+    const toasts = await errorToasts(page);
+    assertEqual(toasts.length, 1, `one toast: ${JSON.stringify(toasts)}`);
+    assertPlain(toasts[0], code);
+    assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'clear_wordpress_member_credentials').length), 0, 'saved credentials kept');
+  });
+}
+
+test('a 401 without a credentials code stays the page\'s error with its Try Again', async ({ page, baseUrl }) => {
+  await openJourney(page, baseUrl, 'Feed', { load_seralune_feed: [refusedBy('rest_forbidden')] });
+  await page.waitForSelector('.journey-feed-page .error-notice');
+  assert(await page.isVisible('.journey-community-state button'), 'Try Again');
+  assertEqual(await page.locator('.member-login-note').count(), 0, 'still signed in');
+});
+
+const TIMED_OUT = { error: "Internal error: Orlendel WordPress request 'wordpress/orlendel-journey-message-save' timed out after 60000 ms" };
+const sentIds = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args.clientId), cmd);
+
+test('a message sent again after a timed-out send goes out under the first attempt\'s id; the next message has its own', async ({ page, baseUrl }) => {
+  const delivered = { id: 'm9', cohortId: 'cohort-2026', senderId: 7, senderName: 'Ada', recipientId: 11, recipientName: 'Grace Hopper', recipientType: 'direct', studyGroupId: '', studyGroupName: '', body: 'Lesson 12 was lovely', createdAt: 1767270000, readAt: 0 };
+  await openJourney(page, baseUrl, 'Messages', {
+    mark_seralune_messages_read: [{ value: { readAt: 5 } }],
+    send_seralune_message: [TIMED_OUT, { value: delivered }, { value: { ...delivered, id: 'm10', body: 'And 13' } }],
+  });
+  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.fill('#message-composer', 'Lesson 12 was lovely');
+  await page.click('.message-send');
+  await page.waitForSelector('#message-composer-message');
+  assertEqual(await page.inputValue('#message-composer'), 'Lesson 12 was lovely', 'the text stays');
+  await page.click('.message-send');
+  await page.waitForFunction(() => document.querySelector('#message-composer').value === '');
+  await page.fill('#message-composer', 'And 13');
+  await page.click('.message-send');
+  await page.waitForFunction(() => window.__mockCalls.filter((c) => c.cmd === 'send_seralune_message' && c.answered).length === 3);
+  const [first, again, next] = await sentIds(page, 'send_seralune_message');
+  assert(/^[0-9a-f-]{36}$/.test(first), `an id ${first}`);
+  assertEqual(again, first, 'the second press resends the same message');
+  assert(next !== first, 'a new message, a new id');
+});
+
+// Presses a save button, waits for its failure, presses it again; the ids the two calls carried.
+async function pressTwice(page, button, cmd) {
+  for (const answered of [1, 2]) {
+    await page.click(button);
+    await page.waitForFunction(([name, n]) => window.__mockCalls.filter((c) => c.cmd === name && c.answered).length === n, [cmd, answered]);
+  }
+  return sentIds(page, cmd);
+}
+
+test('a journal reflection and a discussion comment saved again after a failure keep their first ids', async ({ page, baseUrl }) => {
+  const saved = { id: 'j9', cohortId: 'cohort-2026', weekNumber: 3, lessonNumber: 12, body: 'Still here', emotion: 'calm', audioDataUrl: '', isPublic: false, authorId: 7, authorName: 'Ada', createdAt: 1767270000, updatedAt: 1767270000 };
+  const posted = { id: 'c9', parentId: '', cohortId: 'cohort-2026', weekNumber: 3, authorId: 7, authorName: 'Ada', body: 'Hello all', createdAt: 1767270000, replies: [] };
+  await openJourney(page, baseUrl, "Today's Lesson", {
+    load_seralune_week: [{ value: weekReply(3) }],
+    save_seralune_journal_entry: [away('journal'), { value: saved }],
+    add_seralune_comment: [away('discussions'), { value: posted }],
+  });
+  await page.waitForSelector('.journey-week:not([hidden])');
+  await page.fill('#journal-composer-body', 'Still here');
+  const journal = await pressTwice(page, '.journal-save-button', 'save_seralune_journal_entry');
+  assert(/^[0-9a-f-]{36}$/.test(journal[0]) && journal[1] === journal[0], `journal ids ${JSON.stringify(journal)}`);
+
+  await page.click('.weekly-support-tabs button[aria-label="Discuss"]');
+  await page.fill('#discussion-composer-body', 'Hello all');
+  const comments = await pressTwice(page, '.comment-post-button', 'add_seralune_comment');
+  assert(/^[0-9a-f-]{36}$/.test(comments[0]) && comments[1] === comments[0] && comments[0] !== journal[0], `comment ids ${JSON.stringify(comments)}`);
+});
+
+test('after the saved sign-in could not reach the site, the login field shows the saved login and a button tries it again', async ({ page, baseUrl }) => {
+  const unreachable = { error: "Security error: Orlendel member login failed: Internal error: API request failed for 'https://localhost:48581/wp-json/orl/v1/member/login': Connection refused" };
+  await openWithMock(page, baseUrl, scenario({
+    authenticate_saved_wordpress_member: [unreachable, { value: MEMBER }],
+    load_saved_wordpress_member_login: [{ value: 'ada@example.org' }],
+  }));
+  const note = await page.waitForSelector('.member-login-note');
+  assert((await note.textContent()).includes('could not verify your sign-in right now'), `note ${await note.textContent()}`);
+  await page.waitForSelector('.member-login-retry-saved');
+  assertEqual(await page.inputValue('#member-login-login'), 'ada@example.org', 'the saved login');
+  assertEqual(await page.inputValue('#member-login-password'), '', 'the password stays unshown');
+  assertEqual((await page.textContent('.member-login-retry-saved')).trim(), 'Try the saved sign-in again', 'the button');
+  await page.click('.member-login-retry-saved');
+  await page.waitForSelector('.shell-frame .home-page');
+  assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'authenticate_saved_wordpress_member').length), 2, 'tried twice');
+});
+
+test('a saved sign-in refused for its password offers no retry of it', async ({ page, baseUrl }) => {
+  await openWithMock(page, baseUrl, scenario({ authenticate_saved_wordpress_member: [refusedBy('incorrect_password')] }));
+  await page.waitForSelector('.member-login-note');
+  assertEqual(await page.locator('.member-login-retry-saved').count(), 0, 'no retry');
+});
+
+test('a post whose save timed out but reached the site is found in the feed read again, not posted twice', async ({ page, baseUrl }) => {
+  const delivered = feedItem('admin-post-300', 'share', { authorId: 7, authorName: 'Ada', canEdit: true, title: 'Hello', tag: '', body: 'New body', createdAt: 1767255000 });
+  const feed = communityFeed();
+  await openJourney(page, baseUrl, 'Feed', {
+    load_seralune_feed: [{ value: feed }, { value: { ...feed, items: [delivered, ...feed.items] } }],
+    save_seralune_feed_post: [{ error: "Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' timed out after 60000 ms" }],
+  });
+  await page.waitForSelector('.feed-create-post');
+  await page.click('.feed-create-post');
+  await page.fill('#feed-post-title', 'Hello');
+  await page.fill('#feed-post-body', 'New body');
+  await page.click('.feed-post-save');
+  await page.waitForSelector('.feed-post-editor .error-notice');
+  await page.click('.feed-post-save');
+  await page.waitForSelector('.feed-post-editor', { state: 'detached' });
+  const sent = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'save_seralune_feed_post').length);
+  assertEqual(sent, 1, 'the post went out once');
+  assertEqual((await page.textContent('.feed-reader-head h2')).trim(), 'Hello', 'the post shows as sent');
+});
