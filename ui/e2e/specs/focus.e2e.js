@@ -135,11 +135,16 @@ async function everyStopShowsItsRing(page, where) {
   assertEqual(missing.join('; '), '', `${where}: Tab stops without a visible focus ring`);
 }
 
-test('every Tab stop of the settings and week pages shows a focus ring', async ({ page, baseUrl }) => {
+// A page each, so that the two long walks of Tab stops run beside each other.
+test('every Tab stop of the settings page shows a focus ring', async ({ page, baseUrl }) => {
   await signIn(page, baseUrl);
   await go(page, 'Settings');
   await page.waitForSelector('.settings-page');
   await everyStopShowsItsRing(page, 'settings');
+});
+
+test('every Tab stop of the week page shows a focus ring', async ({ page, baseUrl }) => {
+  await signIn(page, baseUrl);
   await go(page, '', 'Today');
   await page.waitForSelector('.journal-entry-actions');
   await everyStopShowsItsRing(page, 'week');

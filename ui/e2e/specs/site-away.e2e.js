@@ -143,7 +143,7 @@ test('a message sent again after a timed-out send goes out under the first attem
     mark_seralune_messages_read: [{ value: { readAt: 5 } }],
     send_seralune_message: [TIMED_OUT, { value: delivered }, { value: { ...delivered, id: 'm10', body: 'And 13' } }],
   });
-  await page.click('.journey-thread-row[aria-label="Grace Hopper"]');
+  await page.click('.journey-thread-row:has-text("Grace Hopper")');
   await page.fill('#message-composer', 'Lesson 12 was lovely');
   await page.click('.message-send');
   await page.waitForSelector('#message-composer-message');
