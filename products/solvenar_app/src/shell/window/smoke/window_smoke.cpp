@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -95,6 +96,15 @@ void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
              after_metadata);
 }
 
+// A window shell over the product folder `data`, its web storage and cache kept there too.
+std::unique_ptr<WindowShell> window_shell_in(const testing::TempFolder& data) {
+  setenv("XDG_DATA_HOME", (data.path() / "xdg").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (data.path() / "cache").c_str(), 1);
+  std::filesystem::create_directories(data.path() / "cache");
+  return std::make_unique<WindowShell>(build_app_context(embedded_front_end()), std::make_unique<NoOpener>(),
+                                       testing::services_in(data.path()));
+}
+
 // Runs this program's cases `filter` again on a virtual display of `screen` (WIDTHxHEIGHT).
 void run_on_virtual_display(const std::string& screen, const std::string& filter) {
   if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) FAIL() << "xvfb-run is not installed (scripts/setup installs it)";
@@ -117,11 +127,8 @@ TEST(WindowSmoke, OpensTheTitledWindowAnswersThePageAndClosesWithExitCodeZero) {
   }
 
   testing::TempFolder data;
-  setenv("XDG_DATA_HOME", (data.path() / "xdg").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (data.path() / "cache").c_str(), 1);
-  std::filesystem::create_directories(data.path() / "cache");
-  WindowShell shell(build_app_context(embedded_front_end()), std::make_unique<NoOpener>(),
-                    testing::services_in(data.path()));
+  std::unique_ptr<WindowShell> opened = window_shell_in(data);
+  WindowShell& shell = *opened;
   ASSERT_TRUE(shell.build());
   Probe probe;
   probe.shell = &shell;
@@ -161,11 +168,8 @@ TEST(WindowOnASmallScreen, OpensNoLargerThanTheWorkArea) {
     return;
   }
   testing::TempFolder data;
-  setenv("XDG_DATA_HOME", (data.path() / "xdg").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (data.path() / "cache").c_str(), 1);
-  std::filesystem::create_directories(data.path() / "cache");
-  WindowShell shell(build_app_context(embedded_front_end()), std::make_unique<NoOpener>(),
-                    testing::services_in(data.path()));
+  std::unique_ptr<WindowShell> opened = window_shell_in(data);
+  WindowShell& shell = *opened;
   ASSERT_TRUE(shell.build());
   Probe probe;
   probe.shell = &shell;
