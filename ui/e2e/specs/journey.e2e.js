@@ -315,6 +315,12 @@ test('a tab chosen while its bar lies half under the top edge brings the bar and
     await page.setViewportSize({ width, height });
     await openWeek(page, baseUrl, { load_seralune_week: [{ value: weekReply(3, { comments: posts }) }] });
     await tab(page, 'Discuss');
+    // The page above the tabs has settled (a busy machine lays it out late), so the scroll below
+    // is measured against where the tabs stay.
+    await atRest(page, () => {
+      const area = document.querySelector('.shell-content-area');
+      return document.querySelector('.weekly-support-tabs').getBoundingClientRect().top - area.getBoundingClientRect().top + area.scrollTop;
+    });
     // The member scrolled on until only the lower part of the tabs shows at the top.
     await page.evaluate(() => {
       const area = document.querySelector('.shell-content-area');
