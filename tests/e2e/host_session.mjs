@@ -7,6 +7,7 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { chromiumLaunchOptions } from '../../ui/e2e/chromiumLaunch.js';
+import { startPartnerProxy } from './partner_proxy.mjs';
 import { cameTrueWithin, limit } from '../../ui/e2e/waiting.js';
 
 export const DEMO_LOGIN = 'demo';
@@ -53,25 +54,31 @@ export function start(binary, args, options, ready, what) {
 
 // The stand-in with the demo community and a work folder whose app.ini points at it.
 // `extraArgs`: more options of the stand-in ("--inline-pictures", as the demonstration runs it).
-export async function startStandin(standinBinary, prefix, extraArgs = []) {
+// With `proxy` (the options of startPartnerProxy), app.ini points at a proxy in front of the
+// stand-in instead, answered as `proxy`, so that the walk can make the site slow or take it away.
+export async function startStandin(standinBinary, prefix, extraArgs = [], { proxy: proxyOptions } = {}) {
   const work = await fs.mkdtemp(path.join(os.tmpdir(), prefix));
   const journalFile = path.join(work, 'partner-requests.jsonl');
   const caFile = path.join(work, 'partner-ca.pem');
   const standin = start(path.resolve(standinBinary), ['--listen', '127.0.0.1:0', '--tls', '--demo', '--ca-out', caFile, '--journal', journalFile, ...extraArgs],
                         {}, /^partner-site-standin listening on (\S+)$/m, 'the stand-in partner site');
-  const site = (await standin.match)[1];
+  const direct = (await standin.match)[1];
+  const proxy = proxyOptions ? await startPartnerProxy(Number(new URL(direct).port), proxyOptions) : null;
+  const site = proxy ? proxy.url : direct;
   await fs.writeFile(path.join(work, 'app.ini'),
                      `[System]\nUser Data Folder = ${path.join(work, 'data')}\n\n` +
                      `[Partner]\nSite Address = ${site}\nCA File = ${caFile}\n`);
   return {
     work,
     standin,
+    proxy,
     // The requests the site answered on one route, in order.
     async requests(route) {
       const text = await fs.readFile(journalFile, 'utf8').catch(() => '');
       return text.split('\n').filter(Boolean).map((line) => JSON.parse(line)).filter((r) => r.route === route);
     },
     async close() {
+      await proxy?.close();
       standin.child.kill('SIGTERM');
       await standin.exited;
       await fs.rm(work, { recursive: true, force: true });
