@@ -52,8 +52,11 @@ export default defineConfig({
     },
   },
   test: {
-    include: ['src/**/*.test.js'],
-    environment: 'node',
     reporters: ['default', './vitest-summary.js'],
+    // The tests of state classes ("*.svelte.test.js") run over the page's build of Svelte.
+    projects: [
+      { extends: true, test: { name: 'unit', include: ['src/**/*.test.js'], exclude: ['src/**/*.svelte.test.js'], environment: 'node' } },
+      { extends: true, test: { name: 'runes', include: ['src/**/*.svelte.test.js'], environment: './vitest-runes-environment.js' } },
+    ],
   },
 });

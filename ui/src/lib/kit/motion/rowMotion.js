@@ -11,6 +11,13 @@ export function motionEnabled({ mode = 'standard', motion = 'auto', reducedMotio
   return !(motion === false || motion === 'none' || motion === 'off');
 }
 
+// The settle of a new set of rows, the list's `--uel-settle` animation (0.22 s): each row frame
+// fades into place after a delay of 14 ms per place in the rendered window, at most 140 ms, and
+// the rows stay marked settling for 420 ms, long enough for the last one to arrive.
+export const ROW_SETTLE = Object.freeze({ staggerMs: 14, maxDelayMs: 140, periodMs: 420 });
+
+export const settleDelayMs = (place) => Math.min(ROW_SETTLE.maxDelayMs, place * ROW_SETTLE.staggerMs);
+
 export const loadMatter = () => import('matter-js').then((module) => module.default ?? module);
 
 export function createRowMotion({

@@ -204,3 +204,19 @@ export function countdownText(element, now, t) {
   if (left < 1) return t('timeline_countdown_ending_now');
   return format(t('timeline_countdown_in_progress'), { elapsed: durationText(now - start, t), left: durationText(left, t) });
 }
+
+// The seconds an assistant's navigation target names: a number of seconds, a date of year, month
+// and day joined by "-" (UTC midnight), an ISO time ending in "Z", or any date text read as UTC;
+// null for anything else.
+export function targetSeconds(value) {
+  if (typeof value === 'number') return value;
+  const text = String(value ?? '').trim();
+  const ymd = /^(-?\d+)-(\d{1,2})-(\d{1,2})$/.exec(text);
+  if (ymd) {
+    const date = new Date(Date.UTC(2000, 0, 1));
+    date.setUTCFullYear(Number(ymd[1]), Number(ymd[2]) - 1, Number(ymd[3]));
+    return date.getTime() / 1000;
+  }
+  const parsed = Date.parse(text.endsWith('Z') ? text : `${text}Z`);
+  return Number.isFinite(parsed) ? parsed / 1000 : Number.isFinite(Date.parse(text)) ? Date.parse(text) / 1000 : null;
+}

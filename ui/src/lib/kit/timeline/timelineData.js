@@ -7,7 +7,7 @@ import { definitionAttributeNames, sortedDefinitions } from '../elements/element
 import { isTimelineStructure } from '../elements/structures.js';
 import { announceStructuresChanged, structuresStoreFor } from '../elements/structureServices.js';
 import { CREATE_TIMELINE, CREATE_TIMELINE_ELEMENT, DUPLICATE_TIMELINE, GET_TIMELINE_VIEWPORT_ELEMENTS } from '../../platform/commands.js';
-import { TIME_LIMIT } from './timeScale.js';
+import { TIME_LIMIT, longDate } from './timeScale.js';
 
 // Every part of the timeline is shown unless its view option is switched off.
 export const TIMELINE_VIEW_OPTIONS = Object.freeze({
@@ -198,4 +198,43 @@ export function creationArgs(record) {
   if (record.element_type === 'Moment') return { ...base, startSec: record.momentSec, endSec: record.momentSec };
   if (record.element_type === 'Frame') return { ...base, startSec: record.startSec, endSec: record.endSec, granularity: record.granularity ?? '' };
   return { ...base, startSec: record.triggerAt, endSec: record.triggerAt, payload: record.payload ?? '' };
+}
+
+// The element a creation adds to the view before the next load brings it from the back end: the
+// reply's id, else the timeline's id and the time of creation.
+export function createdElement(reply, createArgs, timelineId, now = Date.now()) {
+  return {
+    element_id: String(reply?.element_id ?? `${timelineId}:${now}`),
+    element_type: createArgs.elementType,
+    address: '',
+    label: createArgs.label,
+    time_start: createArgs.startSec,
+    time_end: Math.max(createArgs.startSec, createArgs.endSec ?? createArgs.startSec),
+    color: null,
+    meta_data: createArgs.category,
+    description: createArgs.description,
+    domain: 'A',
+  };
+}
+
+// The context the timeline publishes to the assistant: the timelines (at most 10), the selection,
+// the audit view, the active domains, the view's centre and span (`camera` is its state, `width`
+// the canvas width) and what it shows (a sample of at most 50 elements).
+export function timelineContext({ structures, selectedTimelineId, selectedStructure, auditTimeline, auditLabel, showAudit, activeDomains, shown, shownAudit, camera, width }) {
+  const { centre, secondsPerPixel } = camera;
+  return {
+    selectedTimelineId,
+    selectedTimelineLabel: selectedStructure?.element_topic ?? '',
+    aiAuditTimelineId: auditTimeline?.structure_id ?? null,
+    aiAuditTimelineLabel: auditTimeline?.element_topic ?? auditLabel,
+    aiAuditDualViewEnabled: showAudit,
+    availableTimelines: structures.slice(0, 10).map((s) => ({ structure_id: s.structure_id, label: s.element_topic ?? s.structure_id, is_ai_audit: s === auditTimeline })),
+    activeDomains,
+    viewCenterTime: centre,
+    viewCenterDate: longDate(centre),
+    viewSpanSeconds: width * secondsPerPixel,
+    visibleElementsCount: shown.length,
+    aiAuditVisibleCount: shownAudit.length,
+    visibleElementsSample: shown.slice(0, 50).map((e) => ({ id: e.element_id, type: e.element_type, label: e.label, start: e.time_start, end: e.time_end })),
+  };
 }
