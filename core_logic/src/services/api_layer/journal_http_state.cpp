@@ -11,7 +11,7 @@ namespace {
 Result<std::shared_ptr<JournalHttpState>> journal_http_state_with(Result<http::HttpClient> client,
                                                                   const AppConfig& config) {
   if (!client) return fail(client.error());
-  auto endpoints = embedded_api_endpoint_registry(config.partner_site_address);
+  auto endpoints = configured_api_endpoint_registry(config);
   if (!endpoints) return fail(std::move(endpoints.error()));
   return std::make_shared<JournalHttpState>(
       std::move(*client), PartnerSite{config.partner_site_address, config.partner_domain}, std::move(*endpoints));

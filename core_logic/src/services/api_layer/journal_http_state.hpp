@@ -3,10 +3,10 @@
 // step with a total time limit of 30 seconds per request and, when the configuration names one
 // ([Partner] "CA File"), an extra PEM file of trusted roots beside the system's (TLS
 // verification is never switched off). It also keeps the partner site of that configuration and
-// the endpoint registry built once from it, so partner calls, the boot and the seed name the same
-// site without reading "app.ini" again. Commands take it and hand `client()` to the declarative API
-// layer. It lives for the program's lifetime and never changes; safe from any thread (the client
-// is a shared handle built for concurrent use).
+// the program's one endpoint registry, built here once from it, so partner calls, the boot and
+// the seed name the same site without reading "app.ini" again. Commands take it and hand
+// `client()` to the declarative API layer. It lives for the program's lifetime and never changes;
+// safe from any thread (the client is a shared handle built for concurrent use).
 
 #include <chrono>
 #include <memory>
@@ -24,16 +24,19 @@ inline constexpr std::chrono::seconds kJournalRequestTimeout{30};
 
 class JournalHttpState {
  public:
-  JournalHttpState(http::HttpClient client, PartnerSite partner_site, ApiEndpointRegistry endpoints)
+  JournalHttpState(http::HttpClient client, PartnerSite partner_site,
+                   std::shared_ptr<const ApiEndpointRegistry> endpoints)
       : client_(std::move(client)), partner_site_(std::move(partner_site)), endpoints_(std::move(endpoints)) {}
   const http::HttpClient& client() const { return client_; }
   const PartnerSite& partner_site() const { return partner_site_; }
-  const ApiEndpointRegistry& endpoints() const { return endpoints_; }
+  const ApiEndpointRegistry& endpoints() const { return *endpoints_; }
+  // The registry for readers that outlive a command (the boot's and the seed's endpoint step).
+  const std::shared_ptr<const ApiEndpointRegistry>& shared_endpoints() const { return endpoints_; }
 
  private:
   http::HttpClient client_;
   PartnerSite partner_site_;
-  ApiEndpointRegistry endpoints_;
+  std::shared_ptr<const ApiEndpointRegistry> endpoints_;  // never null
 };
 
 // The client settings that the configuration gives.

@@ -69,8 +69,9 @@ class PartnerCommandTest : public ::testing::Test {
     fellgrove::api::ApiEndpointRegistry endpoints = http->endpoints();
     edit(endpoints);
     states = StateRegistry{};
-    manage_states(std::make_shared<fellgrove::api::JournalHttpState>(http->client(), http->partner_site(),
-                                                                     std::move(endpoints)));
+    manage_states(std::make_shared<fellgrove::api::JournalHttpState>(
+        http->client(), http->partner_site(),
+        std::make_shared<const fellgrove::api::ApiEndpointRegistry>(std::move(endpoints))));
   }
 
   void manage_states(std::shared_ptr<fellgrove::api::JournalHttpState> http) {
