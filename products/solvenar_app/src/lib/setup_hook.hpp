@@ -25,7 +25,7 @@
 #include "boot/product_boot_contract.hpp"
 #include "config/configuration.hpp"
 #include "log/log_state.hpp"
-#include "services/api_layer/journal_http_state.hpp"
+#include "services/orlendel_wordpress_service/partner_site_state.hpp"
 #include "storage/storage_state.hpp"
 
 namespace solvenar {
@@ -46,7 +46,7 @@ struct SetupServices {
   std::function<fellgrove::ProductBootContract(const fellgrove::AppConfig&)> product_boot_contract;
   // The HTTP client, driving its transfers on the executor given (the runtime's workers), else on
   // a thread of its own, and the endpoint registry built from the configuration.
-  std::function<fellgrove::Result<std::shared_ptr<fellgrove::api::JournalHttpState>>(
+  std::function<fellgrove::Result<std::shared_ptr<fellgrove::wordpress::PartnerSiteState>>(
       const fellgrove::AppConfig&, const std::optional<asio::any_io_executor>&)>
       build_http_client;
 };

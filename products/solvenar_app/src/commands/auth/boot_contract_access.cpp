@@ -4,7 +4,7 @@
 #include "boot/local_product_seed.hpp"
 #include "boot/product_boot_contract_state.hpp"
 #include "commands/command_spec.hpp"
-#include "services/api_layer/journal_http_state.hpp"
+#include "services/orlendel_wordpress_service/partner_site_state.hpp"
 
 namespace solvenar {
 
@@ -27,7 +27,7 @@ fellgrove::Result<BootContractAccess> boot_contract_access(fellgrove::StorageSta
 }
 
 std::shared_ptr<const fellgrove::api::ApiEndpointRegistry> program_endpoint_registry(const CommandCall& call) {
-  auto http = call.registry().find<fellgrove::api::JournalHttpState>(state_key::journal_http);
+  auto http = call.registry().find<fellgrove::wordpress::PartnerSiteState>(state_key::partner_site);
   return http ? http->shared_endpoints() : nullptr;
 }
 

@@ -67,7 +67,7 @@ TEST(SetupHook, WritesTheProductNameAndTheIsolationLineAndRegistersSevenStatesIn
   ASSERT_EQ(definitions->definitions.size(), 1u);
   EXPECT_EQ(definitions->definitions[0].setting_name, "LastACIMLocation");
   EXPECT_EQ(definitions->definitions[0].parent, "ACIM Reader");
-  auto http = (*states)->find<fellgrove::api::JournalHttpState>("journalHttpState");
+  auto http = (*states)->find<fellgrove::wordpress::PartnerSiteState>("journalHttpState");
   ASSERT_TRUE(http);
   EXPECT_EQ(http->client().total_timeout(), std::chrono::seconds(30));
 }
@@ -94,7 +94,7 @@ TEST(SetupHook, ReadsAppIniOnceAndKeepsThatConfigurationForEveryCommand) {
   EXPECT_EQ((*states)->configuration().values.reader_account_pin, "1357");
   EXPECT_EQ((*states)->configuration().boot.user_data_folder, folder.path().string());
   EXPECT_EQ(contract_site, "https://partner.example");
-  auto http = (*states)->find<fellgrove::api::JournalHttpState>("journalHttpState");
+  auto http = (*states)->find<fellgrove::wordpress::PartnerSiteState>("journalHttpState");
   ASSERT_TRUE(http);
   EXPECT_EQ(http->partner_site().address, "https://partner.example");
   const auto week = http->endpoints().find("wordpress/orlendel-journey-week");
@@ -113,9 +113,9 @@ TEST(SetupHook, TheBootTheSeedAndThePartnerCallsReadTheOneRegistryOfTheConfigure
   };
   auto states = setup_hook(nullptr, "Solvenar App", services);
   ASSERT_TRUE(states.has_value()) << states.error();
-  auto http = (*states)->find<fellgrove::api::JournalHttpState>("journalHttpState");
+  auto http = (*states)->find<fellgrove::wordpress::PartnerSiteState>("journalHttpState");
   ASSERT_TRUE(http);
-  static constexpr std::string_view kStates[] = {state_key::journal_http};
+  static constexpr std::string_view kStates[] = {state_key::partner_site};
   const CommandSpec spec{.name = "probe", .states = kStates};
   auto call = CommandCall::take(spec, nlohmann::json::object(), **states, nullptr);
   ASSERT_TRUE(call.has_value()) << call.error();
@@ -186,7 +186,7 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
          s.build_http_client = [](const fellgrove::AppConfig& config, const auto&) {
            auto with_ca = config;
            with_ca.partner_ca_file = "/nonexistent/partner-ca.pem";
-           return fellgrove::api::new_journal_http_state(with_ca);
+           return fellgrove::wordpress::new_partner_site_state(with_ca);
          };
        }, "Internal error: Unable to read CA file '/nonexistent/partner-ca.pem'"},
   };
