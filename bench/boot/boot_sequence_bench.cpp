@@ -1,7 +1,8 @@
 // The start-up work on the store, pauses zeroed: the one-time local seed of the product's
 // contract (852 records and the endpoint elements) on an empty store, and a boot sequence over
 // a store seeded that way (endpoints ensured, system settings cached, every element loaded).
-// The contract is built once beforehand, as the setup step does.
+// The contract and the endpoint registry (of the default configuration) are built once
+// beforehand, as the setup step does.
 //
 // The store lies in /dev/shm when the machine has it (else the temporary folder);
 // FELLGROVE_BENCH_DIR overrides the place, e.g. to measure on a disk.
@@ -19,6 +20,8 @@
 #include "boot/boot_sequence.hpp"
 #include "boot/local_product_seed.hpp"
 #include "boot_elements/product_boot_contract.hpp"
+#include "config/app_config.hpp"
+#include "services/api_layer/registry/api_endpoint_registry.hpp"
 #include "storage/storage_state.hpp"
 
 namespace {
@@ -36,6 +39,11 @@ const std::shared_ptr<const ProductBootContract>& contract() {
   return built;
 }
 
+const std::shared_ptr<const api::ApiEndpointRegistry>& configured_endpoints() {
+  static const auto built = *api::configured_api_endpoint_registry(AppConfig{});
+  return built;
+}
+
 std::shared_ptr<StorageState> open_store(const std::filesystem::path& folder) {
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
@@ -50,7 +58,7 @@ struct NullSink final : BootEventSink {
 };
 
 BootHooks instant_hooks() {
-  BootHooks hooks = default_boot_hooks(BootConfig{});
+  BootHooks hooks = default_boot_hooks(BootConfig{}, configured_endpoints());
   hooks.index_loaded_elements = refresh_section_index;  // as the program's boot sets it
   hooks.pause = [](std::chrono::milliseconds) {};
   hooks.print_line = [](std::string_view) {};
@@ -59,7 +67,7 @@ BootHooks instant_hooks() {
 
 // The seed's hooks as the program sets them (the book search's index among them).
 SeedHooks program_seed_hooks() {
-  SeedHooks hooks = default_seed_hooks();
+  SeedHooks hooks = default_seed_hooks(configured_endpoints());
   hooks.index_sections = refresh_section_index;
   return hooks;
 }

@@ -28,11 +28,11 @@
 #include "security/local_login.hpp"
 #include "security/security_state.hpp"
 #include "services/api_layer/http/http_client.hpp"
-#include "services/api_layer/journal_http_state.hpp"
+#include "services/orlendel_wordpress_service/partner_site_state.hpp"
 #include "security/member_credentials.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 #include "storage/storage_state.hpp"
-#include "support/configured_partner_http.hpp"
+#include "support/configured_partner_site.hpp"
 #include "support/temp_folder.hpp"
 
 namespace solvenar::bench {
@@ -57,8 +57,8 @@ struct PartnerBenchProgram {
     contract = std::make_shared<fellgrove::ProductBootContractState>(solvenar::product_boot_contract());
     (void)fellgrove::journey::ensure_journey_reference_seed(*storage, contract->contract().seed_records);
     states.manage<fellgrove::StorageState>(std::string(state_key::storage), storage);
-    states.manage<fellgrove::api::JournalHttpState>(std::string(state_key::journal_http),
-                                                    *fellgrove::testing::configured_partner_http(site));
+    states.manage<fellgrove::wordpress::PartnerSiteState>(std::string(state_key::partner_site),
+                                                          *fellgrove::testing::configured_partner_site(site));
     states.manage<fellgrove::SecurityState>(std::string(state_key::security), security);
     states.manage<fellgrove::ProductBootContractState>(std::string(state_key::product_boot_contract), contract);
     states.manage<fellgrove::LogState>(std::string(state_key::log), log);

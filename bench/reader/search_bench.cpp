@@ -27,6 +27,8 @@
 #include "book_reader/acim_sections.hpp"
 #include "book_reader/section_index.hpp"
 #include "book_reader/section_search.hpp"
+#include "config/app_config.hpp"
+#include "services/api_layer/registry/api_endpoint_registry.hpp"
 #include "support/random.hpp"
 #include "support/secret.hpp"
 #include "support/text.hpp"
@@ -139,7 +141,7 @@ void search(benchmark::State& state, const char* query, std::size_t expected, Li
 // runs the boot's load of the stored elements with the boot's own indexing, untimed.
 void first_search_after_boot_load(benchmark::State& state, const char* query, std::size_t expected) {
   Library& lib = library();
-  BootHooks hooks = default_boot_hooks(BootConfig{});
+  BootHooks hooks = default_boot_hooks(BootConfig{}, *api::configured_api_endpoint_registry(AppConfig{}));
   hooks.index_loaded_elements = refresh_section_index;  // as the program's boot sets it
   for (auto _ : state) {
     state.PauseTiming();

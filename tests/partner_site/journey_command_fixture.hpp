@@ -22,11 +22,11 @@
 #include "log/log_state.hpp"
 #include "partner_site.hpp"
 #include "security/security_state.hpp"
-#include "services/api_layer/journal_http_state.hpp"
+#include "services/orlendel_wordpress_service/partner_site_state.hpp"
 #include "security/member_credentials.hpp"
 #include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"
-#include "support/configured_partner_http.hpp"
+#include "support/configured_partner_site.hpp"
 #include "support/signed_in_store.hpp"
 #include "support/temp_folder.hpp"
 
@@ -62,10 +62,10 @@ class JourneyCommandTest : public ::testing::Test {
     master_key.assign(key.begin(), key.end());
     save_partner_sign_in(kStudentLogin, kStudentPassword);
 
-    auto http = fellgrove::testing::configured_partner_http(site.base_url());
+    auto http = fellgrove::testing::configured_partner_site(site.base_url());
     ASSERT_TRUE(http.has_value()) << fellgrove::fmt_core_error(http.error());
     states.manage<fellgrove::StorageState>(std::string(state_key::storage), storage);
-    states.manage<fellgrove::api::JournalHttpState>(std::string(state_key::journal_http), *http);
+    states.manage<fellgrove::wordpress::PartnerSiteState>(std::string(state_key::partner_site), *http);
     states.manage<fellgrove::SecurityState>(std::string(state_key::security), security);
     states.manage<fellgrove::ProductBootContractState>(std::string(state_key::product_boot_contract),
                                                         std::make_shared<fellgrove::ProductBootContractState>(shared_contract()));

@@ -139,7 +139,8 @@ std::expected<void, std::string> run_elements_step(const BootRun& run, StorageSt
 
 }  // namespace
 
-BootHooks default_boot_hooks(const BootConfig& boot_config) {
+BootHooks default_boot_hooks(const BootConfig& boot_config,
+                             std::shared_ptr<const api::ApiEndpointRegistry> endpoints) {
   BootHooks hooks;
   hooks.boot_config = boot_config;
   hooks.pause = [](std::chrono::milliseconds length) { std::this_thread::sleep_for(length); };
@@ -148,7 +149,7 @@ BootHooks default_boot_hooks(const BootConfig& boot_config) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
   };
-  hooks.ensure_endpoints = ensure_endpoint_elements;
+  hooks.ensure_endpoints = endpoint_elements_step(std::move(endpoints));
   return hooks;
 }
 

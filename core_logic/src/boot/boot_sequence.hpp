@@ -27,6 +27,7 @@
 #include "boot/product_boot_contract.hpp"
 #include "config/boot_config.hpp"
 #include "log/log_state.hpp"
+#include "services/api_layer/registry/api_endpoint_registry.hpp"
 #include "storage/storage_state.hpp"
 #include "support/core_error.hpp"
 
@@ -66,9 +67,10 @@ struct BootHooks {
 };
 
 // The given System and Window values, real sleeps, standard output and the API layer's endpoint
-// elements of the built-in registry. The book search lies above the boot: the program sets
-// `index_loaded_elements` itself.
-BootHooks default_boot_hooks(const BootConfig& boot_config);
+// elements of `endpoints`, the program's registry (the step fails when it is absent). The book
+// search lies above the boot: the program sets `index_loaded_elements` itself.
+BootHooks default_boot_hooks(const BootConfig& boot_config,
+                             std::shared_ptr<const api::ApiEndpointRegistry> endpoints);
 
 struct BootPlan {
   std::vector<BootStep> steps;

@@ -12,7 +12,9 @@
 #include "book_reader/section_search.hpp"
 #include "book_reader/tests/reader_fixture.hpp"
 #include "boot/tests/boot_fixture.hpp"
+#include "config/app_config.hpp"
 #include "element/attribute_envelope.hpp"
+#include "services/api_layer/registry/api_endpoint_registry.hpp"
 
 namespace fellgrove {
 namespace {
@@ -192,6 +194,33 @@ TEST(BootSequence, AFailingEndpointStepEndsTheRunBeforeAnySettingIsCached) {
   EXPECT_EQ(lines.size(), 2u + 9u + 2u + 1u);
   EXPECT_FALSE(store->get_element("SYS-Environment", "SystemSetting")->has_value());
   expect_last_log(log, LogLevel::Error, R"(Boot sequence failed in .*)");
+}
+
+TEST(BootSequence, TheDefaultEndpointStepMirrorsTheRegistryItIsHandedAndFailsWithoutOne) {
+  AppConfig configured;
+  configured.partner_site_address = "https://partner.example";
+  auto registry = api::configured_api_endpoint_registry(configured);
+  ASSERT_TRUE(registry.has_value()) << fmt_core_error(registry.error());
+  BootStore store;
+  LogState log;
+  RecordedHooks recorded;
+  recorded.hooks.ensure_endpoints = default_boot_hooks(BootConfig{}, *registry).ensure_endpoints;
+  RecordingSink sink;
+  ASSERT_TRUE(run_boot_sequence(sink, store.store(), log, contract_of(kProduct), recorded.hooks));
+  EXPECT_EQ(store.count("APIEndpoint", "element_id = 'APEND-wordpress-orlendel-journey-week' AND "
+                                       "CAST(element_data_blob AS TEXT) LIKE "
+                                       "'%\"URL\":\"https://partner.example/wp-json/orl/v1/app/journey/week\"%'"),
+            "1");
+
+  BootStore fresh;
+  recorded.hooks.ensure_endpoints = default_boot_hooks(BootConfig{}, nullptr).ensure_endpoints;
+  RecordingSink none;
+  auto outcome = run_boot_sequence(none, fresh.store(), log, contract_of(kProduct), recorded.hooks);
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_TRUE(outcome.error().ends_with(": Failed to ensure embedded API endpoint Elements: Internal error: The API "
+                                        "endpoint registry was read before the configuration was known"))
+      << outcome.error();
+  EXPECT_EQ(fresh.count("APIEndpoint"), "0");
 }
 
 TEST(BootSequence, WithoutAnApisDimensionTheEndpointStepIsNotRun) {

@@ -97,9 +97,9 @@ Status seed_world_timeline(StorageState& store, const std::vector<SeedRecord>& g
 
 }  // namespace
 
-SeedHooks default_seed_hooks() {
+SeedHooks default_seed_hooks(std::shared_ptr<const api::ApiEndpointRegistry> endpoints) {
   SeedHooks hooks;
-  hooks.ensure_endpoints = ensure_endpoint_elements;
+  hooks.ensure_endpoints = endpoint_elements_step(std::move(endpoints));
   hooks.seed_embedded_question_sets = question_sets::seed_embedded_question_sets;
   hooks.seed_question_set_from_json = question_sets::seed_question_set_from_json;
   hooks.upsert_mediation_yaml_definition = mediation::upsert_vessimar_yaml_definition;

@@ -12,9 +12,11 @@
 // `ProductBootContractState::serialise_boot_work()` around it. Nothing is rolled back on failure.
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "boot/product_boot_contract.hpp"
+#include "services/api_layer/registry/api_endpoint_registry.hpp"
 #include "storage/storage_state.hpp"
 #include "support/core_error.hpp"
 
@@ -34,15 +36,15 @@ struct SeedHooks {
   std::function<Status(StorageState&)> index_sections;
 };
 
-// The engine's own steps: the API layer's endpoint elements, the question-set seeding, the
-// mediation definition seeding (the book search lies above the boot: the program sets
-// `index_sections` itself). A hook left empty fails with an Internal error naming what is
-// missing, so a contract that asked for it could never pass for seeded.
-SeedHooks default_seed_hooks();
+// The engine's own steps: the API layer's endpoint elements of `endpoints`, the program's
+// registry (the step fails when it is absent), the question-set seeding, the mediation
+// definition seeding (the book search lies above the boot: the program sets `index_sections`
+// itself). A hook left empty fails with an Internal error naming what is missing, so a contract
+// that asked for it could never pass for seeded.
+SeedHooks default_seed_hooks(std::shared_ptr<const api::ApiEndpointRegistry> endpoints);
 
 // The first error met ends the seed and is returned unchanged.
-Status seed_local_product_content(StorageState& store, const ProductBootContract& contract,
-                                  const SeedHooks& hooks = default_seed_hooks());
+Status seed_local_product_content(StorageState& store, const ProductBootContract& contract, const SeedHooks& hooks);
 
 // True only when the marker holds exactly "true".
 Result<bool> is_local_product_seeded(StorageState& store);

@@ -107,11 +107,20 @@ TEST(LocalProductSeed, TheProgramsSeedEndsWithOneEndpointElementPerBuiltInDefini
   ProductBootContract contract = new_boot_contract(std::vector<std::string>{"APIs", "Orlendel"}, {});
   contract.seed_records = study_catalogue_records();
   BootStore store;
-  ASSERT_TRUE(seed_local_product_content(*store, contract));
-  auto registry = api::api_endpoint_registry();
-  ASSERT_TRUE(registry.has_value());
-  EXPECT_EQ(store.count("APIEndpoint"), std::to_string((*registry)->size()));
+  const auto registry = testing::default_configuration_endpoints();
+  ASSERT_TRUE(seed_local_product_content(*store, contract, default_seed_hooks(registry)));
+  EXPECT_EQ(store.count("APIEndpoint"), std::to_string(registry->size()));
   EXPECT_EQ(store.count("ORLResource"), "10");
+}
+
+TEST(LocalProductSeed, ASeedHandedNoEndpointRegistryFailsSayingItWasReadTooEarly) {
+  ProductBootContract contract = new_boot_contract(std::vector<std::string>{"APIs"}, {});
+  BootStore store;
+  auto seeded = seed_local_product_content(*store, contract, default_seed_hooks(nullptr));
+  ASSERT_FALSE(seeded.has_value());
+  EXPECT_EQ(fmt_core_error(seeded.error()),
+            "Internal error: The API endpoint registry was read before the configuration was known");
+  EXPECT_EQ(store.count("APIEndpoint"), "0");
 }
 
 TEST(LocalProductSeed, ASecondSeedRewritesEveryElementInPlaceWithANewRevision) {
@@ -214,7 +223,8 @@ TEST(LocalProductSeed, TheEnginesOwnStepsSeedQuestionSetsAndMediationTexts) {
       "order: 1\n"};
   contract.mediation_json_catalogs = {
       R"({"kind":"VessimarUseCaseTemplateCatalog","editionKey":"family","useCase":["t","1",1,"n","d"]})"};
-  ASSERT_TRUE(seed_local_product_content(*store, contract, default_seed_hooks()));
+  const SeedHooks hooks = default_seed_hooks(testing::default_configuration_endpoints());
+  ASSERT_TRUE(seed_local_product_content(*store, contract, hooks));
   EXPECT_EQ(store.count("CommunicationQuestion"), "19");
   EXPECT_EQ(store.count("CommunicationQuestionOption"), "17");
   EXPECT_TRUE(store->get_element("vessimar-edition-family", "VessimarEdition")->has_value());
@@ -224,13 +234,14 @@ TEST(LocalProductSeed, TheEnginesOwnStepsSeedQuestionSetsAndMediationTexts) {
 TEST(LocalProductSeed, QuestionSetsAndMediationTextsThatCannotBeStoredEndTheSeed) {
   BootStore store;  // without the Communication and Vessimar dimensions
   ProductBootContract contract = new_boot_contract(std::vector<std::string>{"Communication"}, {});
-  auto seeded = seed_local_product_content(*store, contract, default_seed_hooks());
+  const SeedHooks hooks = default_seed_hooks(testing::default_configuration_endpoints());
+  auto seeded = seed_local_product_content(*store, contract, hooks);
   ASSERT_FALSE(seeded.has_value());
   EXPECT_EQ(fmt_core_error(seeded.error()),
             "Validation error: ElementType 'CommunicationQuestionSet' is not enabled for this product");
   contract = new_boot_contract({}, {});
   contract.mediation_yaml_definitions = {"kind: VessimarEdition"};
-  EXPECT_EQ(fmt_core_error(seed_local_product_content(*store, contract, default_seed_hooks()).error()),
+  EXPECT_EQ(fmt_core_error(seed_local_product_content(*store, contract, hooks).error()),
             "Internal error: Failed to parse VessimarEdition YAML: missing field `edition_key` at line 1 column 1");
 }
 

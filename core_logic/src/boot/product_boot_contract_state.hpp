@@ -36,7 +36,7 @@ class ProductBootContractState {
 
 // `seed_local_product_content` with the managed contract, under the state's lock.
 inline Status seed_local_product_content(ProductBootContractState& state, StorageState& store,
-                                         const SeedHooks& hooks = default_seed_hooks()) {
+                                         const SeedHooks& hooks) {
   auto held = state.serialise_boot_work();
   return seed_local_product_content(store, state.contract(), hooks);
 }

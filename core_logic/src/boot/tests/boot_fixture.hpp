@@ -1,7 +1,8 @@
 #pragma once
 // Test helpers for the boot sequence and the seeds: a store over the built-in definitions in a
-// temporary folder, a sink that records (or refuses) events, and boot hooks that pause, print
-// and ensure instantly while recording what they were asked.
+// temporary folder, a sink that records (or refuses) events, boot hooks that pause, print and
+// ensure instantly while recording what they were asked, and the endpoint registry of the
+// default configuration.
 
 #include <sqlite3.h>
 
@@ -18,6 +19,8 @@
 
 #include "boot/boot_events.hpp"
 #include "boot/boot_sequence.hpp"
+#include "config/app_config.hpp"
+#include "services/api_layer/registry/api_endpoint_registry.hpp"
 #include "storage/storage_state.hpp"
 #include "support/temp_folder.hpp"
 
@@ -94,6 +97,17 @@ class RecordingSink final : public BootEventSink {
  private:
   std::optional<std::size_t> fail_at_;
 };
+
+// The endpoint registry as the setup step builds it from a configuration without app.ini: built
+// once per test program (reading the texts is slow in a sanitizer build) and never changed.
+inline std::shared_ptr<const api::ApiEndpointRegistry> default_configuration_endpoints() {
+  static const std::shared_ptr<const api::ApiEndpointRegistry> registry = [] {
+    auto built = api::configured_api_endpoint_registry(AppConfig{});
+    EXPECT_TRUE(built.has_value()) << fmt_core_error(built.error());
+    return built ? *built : nullptr;
+  }();
+  return registry;
+}
 
 // Hooks that never sleep: they record the pauses and the printed lines. The boot configuration
 // is the default one; the endpoint step succeeds unless `ensure` is replaced.

@@ -40,7 +40,7 @@ struct ArgSpec {
 // The managed state keys, as commands declare them.
 namespace state_key {
 inline constexpr std::string_view storage = "storageState";
-inline constexpr std::string_view journal_http = "journalHttpState";
+inline constexpr std::string_view partner_site = "journalHttpState";
 inline constexpr std::string_view interview = "interviewState";
 inline constexpr std::string_view security = "securityState";
 inline constexpr std::string_view product_user_settings = "productUserSettingsState";

@@ -1,6 +1,6 @@
 #include "commands/partner_calls.hpp"
 
-#include "services/api_layer/journal_http_state.hpp"
+#include "services/orlendel_wordpress_service/partner_site_state.hpp"
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
 
 namespace solvenar {
@@ -12,7 +12,7 @@ fellgrove::Result<std::optional<fellgrove::SavedCredential>> saved_partner_sign_
 }
 
 fellgrove::Result<fellgrove::wordpress::PartnerClient> partner_client_of(const CommandCall& call) {
-  auto http = call.state<fellgrove::api::JournalHttpState>(state_key::journal_http);
+  auto http = call.state<fellgrove::wordpress::PartnerSiteState>(state_key::partner_site);
   if (!http) return fellgrove::fail(http.error());
   return fellgrove::wordpress::PartnerClient{(*http)->client(), fellgrove::api::api_endpoint_lookup((*http)->endpoints()),
                                              (*http)->partner_site()};

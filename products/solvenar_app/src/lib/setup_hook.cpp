@@ -28,8 +28,8 @@ SetupServices default_setup_services() {
   s.initialize_storage = [](fellgrove::StorageState& store) { return store.initialize_storage(); };
   s.product_boot_contract = [](const fellgrove::AppConfig& config) { return product_boot_contract(config); };
   s.build_http_client = [](const fellgrove::AppConfig& config, const std::optional<asio::any_io_executor>& transfers) {
-    return transfers ? fellgrove::api::new_journal_http_state(config, *transfers)
-                     : fellgrove::api::new_journal_http_state(config);
+    return transfers ? fellgrove::wordpress::new_partner_site_state(config, *transfers)
+                     : fellgrove::wordpress::new_partner_site_state(config);
   };
   return s;
 }
@@ -84,7 +84,7 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
   states->keep(std::make_shared<fellgrove::ProductFolderLock>(std::move(**lock)));
   states->set_configuration(*configuration);
   states->manage(std::string(state_key::storage), std::move(*store));
-  states->manage(std::string(state_key::journal_http), std::move(*http));
+  states->manage(std::string(state_key::partner_site), std::move(*http));
   states->manage(std::string(state_key::interview), std::make_shared<interview::InterviewState>(app_config.lan_probe_address));
   states->manage(std::string(state_key::security), std::make_shared<fellgrove::SecurityState>());
   states->manage(std::string(state_key::product_user_settings),

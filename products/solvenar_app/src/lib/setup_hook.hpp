@@ -2,11 +2,12 @@
 // The setup step: runs once on the shell's loop thread after the main window exists and before
 // any command is dispatched. It creates the log (with its bridge to the pages), reads app.ini
 // once into the configuration (a refused value ends it before anything is made), opens and checks
-// the element store, builds the product boot contract and the HTTP client, and registers the
-// seven managed state objects in this order: storageState, journalHttpState, interviewState,
-// securityState, productUserSettingsState, productBootContractState, logState. The first failure
-// ends the step with its text and nothing is registered; the shell then ends the program. The
-// registry keeps the configuration for every command.
+// the element store, builds the product boot contract, the HTTP client and the program's one
+// endpoint registry (with the configured partner site address), and registers the seven managed
+// state objects in this order: storageState, journalHttpState, interviewState, securityState,
+// productUserSettingsState, productBootContractState, logState. The first failure ends the step
+// with its text and nothing is registered; the shell then ends the program. The registry keeps
+// the configuration for every command.
 
 #include <expected>
 #include <filesystem>
@@ -24,7 +25,7 @@
 #include "boot/product_boot_contract.hpp"
 #include "config/configuration.hpp"
 #include "log/log_state.hpp"
-#include "services/api_layer/journal_http_state.hpp"
+#include "services/orlendel_wordpress_service/partner_site_state.hpp"
 #include "storage/storage_state.hpp"
 
 namespace solvenar {
@@ -44,8 +45,8 @@ struct SetupServices {
   std::function<fellgrove::Status(fellgrove::StorageState&)> initialize_storage;
   std::function<fellgrove::ProductBootContract(const fellgrove::AppConfig&)> product_boot_contract;
   // The HTTP client, driving its transfers on the executor given (the runtime's workers), else on
-  // a thread of its own.
-  std::function<fellgrove::Result<std::shared_ptr<fellgrove::api::JournalHttpState>>(
+  // a thread of its own, and the endpoint registry built from the configuration.
+  std::function<fellgrove::Result<std::shared_ptr<fellgrove::wordpress::PartnerSiteState>>(
       const fellgrove::AppConfig&, const std::optional<asio::any_io_executor>&)>
       build_http_client;
 };

@@ -81,7 +81,7 @@ TEST(EndpointCatalogue, EveryTextPassesTheChecksUnderSeventyEightDistinctKeys) {
   EXPECT_TRUE(catalogue().contains("wordpress/orlendel-journey-week"));
   EXPECT_FALSE(catalogue().contains("Wordpress/orlendel-journey-week"));
 
-  auto program = api::api_endpoint_registry();
+  auto program = api::configured_api_endpoint_registry(AppConfig{});
   ASSERT_TRUE(program.has_value()) << fmt_core_error(program.error());
   EXPECT_EQ((*program)->size(), 78u);
 }

@@ -17,12 +17,6 @@ Result<ApiEndpointDefinition> read_rebased_definition(std::string_view text, std
   return std::move(*definition);
 }
 
-const Result<ApiEndpointRegistry>& registry_slot() {
-  // A function-local static is the one-time guard: the first caller builds, others wait.
-  static const Result<ApiEndpointRegistry> slot = build_init_embedded_api_endpoint_registry();
-  return slot;
-}
-
 }  // namespace
 
 std::string with_site_address(std::string_view url, std::string_view compiled_address,
@@ -55,23 +49,14 @@ Result<ApiEndpointRegistry> embedded_api_endpoint_registry(std::string_view part
   return build_api_endpoint_registry(embedded::embedded_api_endpoint_files(), partner_site_address);
 }
 
-Result<ApiEndpointRegistry> build_init_embedded_api_endpoint_registry() {
-  return embedded_api_endpoint_registry(kDefaultPartnerSiteAddress);
+Result<std::shared_ptr<const ApiEndpointRegistry>> configured_api_endpoint_registry(const AppConfig& config) {
+  auto registry = embedded_api_endpoint_registry(config.partner_site_address);
+  if (!registry) return fail(std::move(registry.error()));
+  return std::make_shared<const ApiEndpointRegistry>(std::move(*registry));
 }
 
-Result<const ApiEndpointRegistry*> api_endpoint_registry() {
-  const Result<ApiEndpointRegistry>& slot = registry_slot();
-  if (!slot) return fail(slot.error());
-  return &*slot;
-}
-
-ApiEndpointLookup api_endpoint_lookup() {
-  return [](std::string_view key) -> Result<const ApiEndpointDefinition*> {
-    auto registry = api_endpoint_registry();
-    if (!registry) return fail(registry.error());
-    auto it = (*registry)->find(key);
-    return it == (*registry)->end() ? nullptr : &it->second;
-  };
+CoreError registry_read_before_configuration() {
+  return CoreError::internal("The API endpoint registry was read before the configuration was known");
 }
 
 ApiEndpointLookup api_endpoint_lookup(const ApiEndpointRegistry& registry) {

@@ -4,18 +4,23 @@
 // partner site address; before a definition is checked, a url that starts with that address has
 // it replaced by the configured one ([Partner] "Site Address" of app.ini).
 //
-// The program's registry lives in one slot filled exactly once, on the first call of
-// `api_endpoint_registry()` from whatever thread (others wait meanwhile); the outcome, the map
-// or the first error, never changes afterwards, and the map is then read without locks. A
-// failed build is kept: every later call yields a copy of the same error. The build functions
-// themselves are pure and may run on any thread.
+// A program has one registry: the setup step builds it once, after app.ini is read, with the
+// configured address, and keeps it for the program's life beside the HTTP client
+// ("journalHttpState"); the partner calls, the boot and the seed are handed that one. There is no
+// registry of the process to fall back on: one process may hold several programs (tests do, each
+// with its own stand-in partner site), and a reader that was handed none fails with
+// `registry_read_before_configuration()` instead of reaching a registry of the compiled address.
+// A built registry never changes and is read without locks from any thread; the build functions
+// are pure and may run on any thread.
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
+#include "config/app_config.hpp"
 #include "element/element_type_registry.hpp"
 #include "services/api_layer/calls/api_call.hpp"
 #include "services/api_layer/definitions/api_endpoint_definition.hpp"
@@ -46,16 +51,14 @@ Result<ApiEndpointRegistry> build_api_endpoint_registry(std::span<const Embedded
 // The registry of the built-in texts for this partner site address.
 Result<ApiEndpointRegistry> embedded_api_endpoint_registry(std::string_view partner_site_address);
 
-// The one-time initialiser of the built-in slot: the built-in texts with the compiled partner
-// site address. The program builds its configured registry once at setup instead.
-Result<ApiEndpointRegistry> build_init_embedded_api_endpoint_registry();
+// The program's registry, as the setup step builds it from the configuration.
+Result<std::shared_ptr<const ApiEndpointRegistry>> configured_api_endpoint_registry(const AppConfig& config);
 
-// The program's registry (built on first use), or a copy of its build error.
-Result<const ApiEndpointRegistry*> api_endpoint_registry();
+// What a reader that was handed no registry fails with (Internal): a programming error, since
+// the setup step builds the registry before any command runs.
+CoreError registry_read_before_configuration();
 
-// Lookups for `call_api_endpoint`: in the program's registry, or in a given one (which must
-// outlive the lookup).
-ApiEndpointLookup api_endpoint_lookup();
+// The lookup for `call_api_endpoint` in a registry, which must outlive the lookup.
 ApiEndpointLookup api_endpoint_lookup(const ApiEndpointRegistry& registry);
 
 }  // namespace api

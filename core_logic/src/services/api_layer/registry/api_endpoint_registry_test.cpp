@@ -78,25 +78,22 @@ TEST(ApiEndpointRegistry, TwoTextsWithOneKeyFailAtTheSecond) {
   EXPECT_EQ(fmt_core_error(registry.error()), "Validation error: Duplicate embedded API endpoint key: 'acme/same'");
 }
 
-TEST(ApiEndpointRegistry, ThreadsAskingAtOnceShareTheOneRegistry) {
-  std::vector<const ApiEndpointRegistry*> seen(8, nullptr);
+TEST(ApiEndpointRegistry, ThreadsReadingTheProgramsRegistryAtOnceBorrowTheSameDefinition) {
+  auto program = configured_api_endpoint_registry(AppConfig{});
+  ASSERT_TRUE(program) << fmt_core_error(program.error());
+  const auto lookup = api_endpoint_lookup(**program);
+  std::vector<const ApiEndpointDefinition*> seen(8, nullptr);
   std::vector<std::thread> threads;
   for (auto& slot : seen) {
-    threads.emplace_back([&slot] { slot = api_endpoint_registry().value_or(nullptr); });
+    threads.emplace_back([&slot, &lookup] { slot = lookup("wordpress/orlendel-journey-week").value_or(nullptr); });
   }
   for (auto& t : threads) t.join();
-  for (const auto* registry : seen) {
-    EXPECT_NE(registry, nullptr);
-    EXPECT_EQ(registry, seen.front());
-  }
+  for (const auto* definition : seen) EXPECT_EQ(definition, &(*program)->at("wordpress/orlendel-journey-week"));
 }
 
-TEST(ApiEndpointRegistry, TheProgramRegistryHoldsEveryBuiltInText) {
-  auto first = api_endpoint_registry();
+TEST(ApiEndpointRegistry, TheProgramRegistryHoldsEveryBuiltInTextAtTheConfiguredAddress) {
+  auto first = configured_api_endpoint_registry(AppConfig{});
   ASSERT_TRUE(first) << fmt_core_error(first.error());
-  auto again = api_endpoint_registry();
-  ASSERT_TRUE(again);
-  EXPECT_EQ(*first, *again);  // built once
   const auto files = embedded::embedded_api_endpoint_files();
   EXPECT_EQ((*first)->size(), files.size());
   for (const EmbeddedFile& file : files) {
@@ -108,11 +105,18 @@ TEST(ApiEndpointRegistry, TheProgramRegistryHoldsEveryBuiltInText) {
     EXPECT_TRUE(named) << file.path;
   }
   ASSERT_FALSE(files.empty());
-  const ApiEndpointDefinition* week = api_endpoint_lookup()("wordpress/orlendel-journey-week").value();
+  const ApiEndpointDefinition* week = api_endpoint_lookup(**first)("wordpress/orlendel-journey-week").value();
   ASSERT_NE(week, nullptr);
   EXPECT_EQ(week->method, "GET");
   EXPECT_EQ(week->url, "https://www.orlendel.example/wp-json/orl/v1/app/journey/week");
-  EXPECT_EQ(api_endpoint_lookup()("Wordpress/orlendel-journey-week").value(), nullptr);
+  EXPECT_EQ(api_endpoint_lookup(**first)("Wordpress/orlendel-journey-week").value(), nullptr);
+
+  AppConfig configured;
+  configured.partner_site_address = kLocalSite;
+  auto moved = configured_api_endpoint_registry(configured);
+  ASSERT_TRUE(moved) << fmt_core_error(moved.error());
+  EXPECT_EQ((*moved)->at("wordpress/orlendel-journey-week").url,
+            "http://127.0.0.1:39001/wp-json/orl/v1/app/journey/week");
 }
 
 }  // namespace

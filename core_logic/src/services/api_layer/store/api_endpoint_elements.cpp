@@ -106,10 +106,4 @@ Result<std::vector<Element>> ensure_api_endpoint_elements(StorageState& store, c
   return elements;
 }
 
-Result<std::vector<Element>> ensure_embedded_api_endpoint_elements(StorageState& store) {
-  auto registry = api_endpoint_registry();
-  if (!registry) return fail(registry.error());
-  return ensure_api_endpoint_elements(store, **registry);
-}
-
 }  // namespace fellgrove::api

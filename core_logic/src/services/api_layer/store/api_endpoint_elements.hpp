@@ -1,10 +1,11 @@
 #pragma once
 // The endpoint elements: one `APIEndpoint` element per definition of the registry, a mirror of
 // the built-in catalogue in the element store (calls work from the registry, never from these).
-// `ensure_embedded_api_endpoint_elements` makes the store match: it inserts a missing element,
-// rewrites one whose type, address, topic, data blob, owner or metadata bytes differ from the
-// built form, and leaves an equal one alone (its revision, key, origin, CRDT data and times
-// untouched), so a second run writes nothing. Elements are never deleted here.
+// `ensure_api_endpoint_elements` makes the store match the program's registry (the one the setup
+// step built from the configuration, which the boot and the seed are handed): it inserts a
+// missing element, rewrites one whose type, address, topic, data blob, owner or metadata bytes
+// differ from the built form, and leaves an equal one alone (its revision, key, origin, CRDT data
+// and times untouched), so a second run writes nothing. Elements are never deleted here.
 //
 // The built texts are compact JSON with every object's members in ascending byte order, so one
 // definition always gives the same bytes. Runs on its caller's thread; each store operation
@@ -35,8 +36,5 @@ bool same_endpoint_element(const Element& stored, const Element& built);
 // One element per definition of `registry`, in its iteration order: the stored one when it was
 // left alone, the one just written otherwise.
 Result<std::vector<Element>> ensure_api_endpoint_elements(StorageState& store, const ApiEndpointRegistry& registry);
-
-// The same over the program's registry (built here on first use); its build error otherwise.
-Result<std::vector<Element>> ensure_embedded_api_endpoint_elements(StorageState& store);
 
 }  // namespace fellgrove::api

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/app_config.hpp"
 #include "services/api_layer/registry/api_endpoint_checks.hpp"
 #include "services/api_layer/store/api_store_fixture.hpp"
 
@@ -212,10 +213,12 @@ TEST(ApiEndpointElements, AProductWithoutTheApisDimensionIsRefused) {
 TEST(ApiEndpointElements, TheBuiltInCatalogueIsMirroredOnce) {
   ApiStore store;
   ASSERT_TRUE(store);
-  auto first = ensure_embedded_api_endpoint_elements(*store);
+  auto program = configured_api_endpoint_registry(AppConfig{});
+  ASSERT_TRUE(program) << fmt_core_error(program.error());
+  auto first = ensure_api_endpoint_elements(*store, **program);
   ASSERT_TRUE(first) << fmt_core_error(first.error());
   EXPECT_EQ(first->size(), embedded::embedded_api_endpoint_files().size());
-  auto second = ensure_embedded_api_endpoint_elements(*store);
+  auto second = ensure_api_endpoint_elements(*store, **program);
   ASSERT_TRUE(second);
   std::map<std::string, std::optional<std::string>> before;
   for (const Element& e : *first) before[e.element_id] = e.element_revision;

@@ -3,10 +3,8 @@
 #include "book_reader/section_index.hpp"
 #include "boot/local_product_seed.hpp"
 #include "boot/product_boot_contract_state.hpp"
-#include "boot/endpoint_elements.hpp"
 #include "commands/command_spec.hpp"
-#include "services/api_layer/journal_http_state.hpp"
-#include "services/api_layer/store/api_endpoint_elements.hpp"
+#include "services/orlendel_wordpress_service/partner_site_state.hpp"
 
 namespace solvenar {
 
@@ -17,8 +15,7 @@ fellgrove::Result<BootContractAccess> boot_contract_access(fellgrove::StorageSta
   access.seed.is_seeded = [&store] { return fellgrove::is_local_product_seeded(store); };
   // The seed runs inside a find-or-create, which holds the contract state's lock: never beside a
   // boot sequence, another seed or another account's creation.
-  fellgrove::SeedHooks hooks = fellgrove::default_seed_hooks();
-  hooks.ensure_endpoints = configured_endpoint_step(call);
+  fellgrove::SeedHooks hooks = fellgrove::default_seed_hooks(program_endpoint_registry(call));
   hooks.index_sections = fellgrove::refresh_section_index;
   access.seed.seed_content = [&store, contract = *state, hooks = std::move(hooks)] {
     return fellgrove::seed_local_product_content(store, contract->contract(), hooks);
@@ -29,14 +26,9 @@ fellgrove::Result<BootContractAccess> boot_contract_access(fellgrove::StorageSta
   return access;
 }
 
-std::function<fellgrove::Status(fellgrove::StorageState&)> configured_endpoint_step(const CommandCall& call) {
-  auto http = call.registry().find<fellgrove::api::JournalHttpState>(state_key::journal_http);
-  if (!http) return fellgrove::ensure_endpoint_elements;
-  return [http](fellgrove::StorageState& store) -> fellgrove::Status {
-    auto ensured = fellgrove::api::ensure_api_endpoint_elements(store, http->endpoints());
-    if (!ensured) return fellgrove::fail(std::move(ensured.error()));
-    return {};
-  };
+std::shared_ptr<const fellgrove::api::ApiEndpointRegistry> program_endpoint_registry(const CommandCall& call) {
+  auto http = call.registry().find<fellgrove::wordpress::PartnerSiteState>(state_key::partner_site);
+  return http ? http->shared_endpoints() : nullptr;
 }
 
 }  // namespace solvenar

@@ -12,7 +12,7 @@ namespace {
 
 using fellgrove::LogLevel;
 
-constexpr std::string_view kStates[] = {state_key::storage, state_key::security, state_key::journal_http,
+constexpr std::string_view kStates[] = {state_key::storage, state_key::security, state_key::partner_site,
                                         state_key::log};
 constexpr ArgSpec kArgs[] = {kSessionToken};
 constexpr CommandSpec kJournalCommands[] = {

@@ -90,9 +90,9 @@ asio::awaitable<CommandResult> run_journey_command(CommandCall& call, const Jour
 
 // The managed states of a partner command, and of one that also runs the journey reference seed.
 inline constexpr std::string_view kJourneyPartnerStates[] = {state_key::storage, state_key::security,
-                                                              state_key::journal_http, state_key::log};
+                                                              state_key::partner_site, state_key::log};
 inline constexpr std::string_view kSeededJourneyPartnerStates[] = {
-    state_key::storage, state_key::security, state_key::journal_http, state_key::product_boot_contract,
+    state_key::storage, state_key::security, state_key::partner_site, state_key::product_boot_contract,
     state_key::log};
 
 // ---- reply steps ---------------------------------------------------------------------------

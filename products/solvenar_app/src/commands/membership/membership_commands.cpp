@@ -19,7 +19,7 @@ using fellgrove::StorageState;
 
 // Taken in the order of the program's command table (storage, security, HTTP client, log); every
 // state is registered before the first command, so the order shows only in a missing state's text.
-constexpr std::string_view kPartnerStates[] = {state_key::storage, state_key::security, state_key::journal_http,
+constexpr std::string_view kPartnerStates[] = {state_key::storage, state_key::security, state_key::partner_site,
                                                state_key::log};
 constexpr std::string_view kCredentialStates[] = {state_key::storage, state_key::security, state_key::log};
 constexpr std::string_view kLogOnly[] = {state_key::log};

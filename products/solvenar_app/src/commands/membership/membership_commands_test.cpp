@@ -10,7 +10,7 @@
 
 #include "commands/partner_calls.hpp"
 #include "commands/membership/tests/partner_command_fixture.hpp"
-#include "services/api_layer/journal_http_state.hpp"
+#include "services/orlendel_wordpress_service/partner_site_state.hpp"
 #include "support/encoding.hpp"
 
 namespace solvenar {
@@ -245,10 +245,10 @@ TEST_F(MembershipCommands, TheTypedPasswordLeavesTheArgumentsForAWipingBuffer) {
 
 TEST(PartnerClientOfACommand, JoinsTheSharedClientTheBuiltInDefinitionsAndTheConfiguredSite) {
   StateRegistry states;
-  auto http = fellgrove::api::new_journal_http_state(fellgrove::AppConfig{});
+  auto http = fellgrove::wordpress::new_partner_site_state(fellgrove::AppConfig{});
   ASSERT_TRUE(http.has_value());
-  states.manage(std::string(state_key::journal_http), *http);
-  static constexpr std::string_view kStates[] = {state_key::journal_http};
+  states.manage(std::string(state_key::partner_site), *http);
+  static constexpr std::string_view kStates[] = {state_key::partner_site};
   const CommandSpec spec{.name = "probe", .states = kStates};
   auto call = CommandCall::take(spec, nlohmann::json::object(), states, nullptr);
   ASSERT_TRUE(call.has_value()) << call.error();
@@ -265,10 +265,10 @@ TEST(PartnerClientOfACommand, IsNeverAClientRegisteredInPlaceOfTheConfiguredStat
   StateRegistry states;
   auto http = fellgrove::http::HttpClient::create();
   ASSERT_TRUE(http.has_value());
-  states.manage(std::string(state_key::journal_http),
+  states.manage(std::string(state_key::partner_site),
                 std::make_shared<fellgrove::wordpress::PartnerClient>(fellgrove::wordpress::PartnerClient{
                     *http, fellgrove::api::ApiEndpointLookup{}, fellgrove::PartnerSite{}}));
-  static constexpr std::string_view kStates[] = {state_key::journal_http};
+  static constexpr std::string_view kStates[] = {state_key::partner_site};
   const CommandSpec spec{.name = "probe", .states = kStates};
   auto call = CommandCall::take(spec, nlohmann::json::object(), states, nullptr);
   ASSERT_TRUE(call.has_value()) << call.error();

@@ -124,8 +124,8 @@ asio::awaitable<CommandResult> start_boot_sequence_with(CommandCall& call, fellg
 }
 
 asio::awaitable<CommandResult> start_boot_sequence(CommandCall& call) {
-  fellgrove::BootHooks hooks = fellgrove::default_boot_hooks(call.registry().configuration().boot);
-  hooks.ensure_endpoints = configured_endpoint_step(call);
+  fellgrove::BootHooks hooks =
+      fellgrove::default_boot_hooks(call.registry().configuration().boot, program_endpoint_registry(call));
   hooks.index_loaded_elements = fellgrove::refresh_section_index;
   co_return co_await start_boot_sequence_with(call, std::move(hooks));
 }

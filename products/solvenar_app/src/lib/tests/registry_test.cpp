@@ -103,7 +103,7 @@ std::string state_codes(const CommandSpec& row) {
     else if (key == state_key::security) out += 'C';
     else if (key == state_key::product_user_settings) out += 'U';
     else if (key == state_key::product_boot_contract) out += 'B';
-    else if (key == state_key::journal_http) out += 'H';
+    else if (key == state_key::partner_site) out += 'H';
     else if (key == state_key::interview) out += 'I';
     else if (key == state_key::log) out += 'L';
     else out += '?';

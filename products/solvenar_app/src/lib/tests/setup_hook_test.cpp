@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/auth/boot_contract_access.hpp"
+#include "commands/command_call.hpp"
 #include "commands/command_spec.hpp"
+#include "commands/partner_calls.hpp"
 #include "boot/isolation_contract.hpp"
+#include "boot/local_product_seed.hpp"
 #include "boot_elements/product_boot_contract.hpp"
 #include "lib/setup_hook.hpp"
 #include "security/security_state.hpp"
@@ -63,7 +67,7 @@ TEST(SetupHook, WritesTheProductNameAndTheIsolationLineAndRegistersSevenStatesIn
   ASSERT_EQ(definitions->definitions.size(), 1u);
   EXPECT_EQ(definitions->definitions[0].setting_name, "LastACIMLocation");
   EXPECT_EQ(definitions->definitions[0].parent, "ACIM Reader");
-  auto http = (*states)->find<fellgrove::api::JournalHttpState>("journalHttpState");
+  auto http = (*states)->find<fellgrove::wordpress::PartnerSiteState>("journalHttpState");
   ASSERT_TRUE(http);
   EXPECT_EQ(http->client().total_timeout(), std::chrono::seconds(30));
 }
@@ -90,12 +94,46 @@ TEST(SetupHook, ReadsAppIniOnceAndKeepsThatConfigurationForEveryCommand) {
   EXPECT_EQ((*states)->configuration().values.reader_account_pin, "1357");
   EXPECT_EQ((*states)->configuration().boot.user_data_folder, folder.path().string());
   EXPECT_EQ(contract_site, "https://partner.example");
-  auto http = (*states)->find<fellgrove::api::JournalHttpState>("journalHttpState");
+  auto http = (*states)->find<fellgrove::wordpress::PartnerSiteState>("journalHttpState");
   ASSERT_TRUE(http);
   EXPECT_EQ(http->partner_site().address, "https://partner.example");
   const auto week = http->endpoints().find("wordpress/orlendel-journey-week");
   ASSERT_NE(week, http->endpoints().end());
   EXPECT_TRUE(week->second.url.starts_with("https://partner.example/")) << week->second.url;
+}
+
+TEST(SetupHook, TheBootTheSeedAndThePartnerCallsReadTheOneRegistryOfTheConfiguredSite) {
+  testing::TempFolder folder;
+  SetupServices services = testing::services_in(folder.path());
+  services.read_configuration = [real = services.read_configuration] {
+    auto config = real();
+    config->values.partner_site_address = "https://partner.example";
+    config->values.partner_domain = "partner.example";
+    return config;
+  };
+  auto states = setup_hook(nullptr, "Solvenar App", services);
+  ASSERT_TRUE(states.has_value()) << states.error();
+  auto http = (*states)->find<fellgrove::wordpress::PartnerSiteState>("journalHttpState");
+  ASSERT_TRUE(http);
+  static constexpr std::string_view kStates[] = {state_key::partner_site};
+  const CommandSpec spec{.name = "probe", .states = kStates};
+  auto call = CommandCall::take(spec, nlohmann::json::object(), **states, nullptr);
+  ASSERT_TRUE(call.has_value()) << call.error();
+
+  const auto endpoints = program_endpoint_registry(*call);
+  EXPECT_EQ(endpoints.get(), &http->endpoints());
+  auto client = partner_client_of(*call);
+  ASSERT_TRUE(client.has_value()) << fellgrove::fmt_core_error(client.error());
+  EXPECT_EQ(client->endpoints("wordpress/orlendel-journey-week").value(),
+            &endpoints->at("wordpress/orlendel-journey-week"));
+  // The endpoint elements that the boot and the seed write carry the configured site.
+  auto store = (*states)->find<fellgrove::StorageState>("storageState");
+  ASSERT_TRUE(fellgrove::default_seed_hooks(endpoints).ensure_endpoints(*store));
+  auto week = store->get_element("APEND-wordpress-orlendel-journey-week", "APIEndpoint");
+  ASSERT_TRUE(week.has_value() && week->has_value() && (*week)->element_data_blob.has_value());
+  const std::string blob((*week)->element_data_blob->begin(), (*week)->element_data_blob->end());
+  EXPECT_NE(blob.find(R"("URL":"https://partner.example/wp-json/orl/v1/app/journey/week")"), std::string::npos)
+      << blob;
 }
 
 TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
@@ -148,7 +186,7 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
          s.build_http_client = [](const fellgrove::AppConfig& config, const auto&) {
            auto with_ca = config;
            with_ca.partner_ca_file = "/nonexistent/partner-ca.pem";
-           return fellgrove::api::new_journal_http_state(with_ca);
+           return fellgrove::wordpress::new_partner_site_state(with_ca);
          };
        }, "Internal error: Unable to read CA file '/nonexistent/partner-ca.pem'"},
   };

@@ -22,11 +22,11 @@
 #include "security/local_login.hpp"
 #include "security/security_state.hpp"
 #include "security/tests/account_fixture.hpp"
-#include "services/api_layer/journal_http_state.hpp"
+#include "services/orlendel_wordpress_service/partner_site_state.hpp"
 #include "services/orlendel_wordpress_service/tests/partner_test_site.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 #include "storage/storage_state.hpp"
-#include "support/configured_partner_http.hpp"
+#include "support/configured_partner_site.hpp"
 #include "support/signed_in_store.hpp"
 #include "support/temp_folder.hpp"
 
@@ -57,25 +57,26 @@ class PartnerCommandTest : public ::testing::Test {
     storage = opened.storage;
     token = opened.session.session_token;
     user_id = opened.session.user_id;
-    auto http = fellgrove::testing::configured_partner_http(site.base_url(), site.ca_file());
+    auto http = fellgrove::testing::configured_partner_site(site.base_url(), site.ca_file());
     ASSERT_TRUE(http.has_value()) << fellgrove::fmt_core_error(http.error());
     manage_states(*http);
   }
 
   // From now on the commands send on the configured definitions as `edit` changes them.
   void edit_partner_definitions(const std::function<void(fellgrove::api::ApiEndpointRegistry&)>& edit) {
-    auto http = states.find<fellgrove::api::JournalHttpState>(state_key::journal_http);
+    auto http = states.find<fellgrove::wordpress::PartnerSiteState>(state_key::partner_site);
     ASSERT_NE(http, nullptr);
     fellgrove::api::ApiEndpointRegistry endpoints = http->endpoints();
     edit(endpoints);
     states = StateRegistry{};
-    manage_states(std::make_shared<fellgrove::api::JournalHttpState>(http->client(), http->partner_site(),
-                                                                     std::move(endpoints)));
+    manage_states(std::make_shared<fellgrove::wordpress::PartnerSiteState>(
+        http->client(), http->partner_site(),
+        std::make_shared<const fellgrove::api::ApiEndpointRegistry>(std::move(endpoints))));
   }
 
-  void manage_states(std::shared_ptr<fellgrove::api::JournalHttpState> http) {
+  void manage_states(std::shared_ptr<fellgrove::wordpress::PartnerSiteState> http) {
     states.manage<fellgrove::StorageState>(std::string(state_key::storage), storage);
-    states.manage<fellgrove::api::JournalHttpState>(std::string(state_key::journal_http), std::move(http));
+    states.manage<fellgrove::wordpress::PartnerSiteState>(std::string(state_key::partner_site), std::move(http));
     states.manage<fellgrove::SecurityState>(std::string(state_key::security), security);
     states.manage<fellgrove::LogState>(std::string(state_key::log), log);
   }

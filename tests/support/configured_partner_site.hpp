@@ -11,11 +11,11 @@
 
 #include "config/app_config.hpp"
 #include "config/ini_document.hpp"
-#include "services/api_layer/journal_http_state.hpp"
+#include "services/orlendel_wordpress_service/partner_site_state.hpp"
 
 namespace fellgrove::testing {
 
-inline Result<std::shared_ptr<api::JournalHttpState>> configured_partner_http(
+inline Result<std::shared_ptr<wordpress::PartnerSiteState>> configured_partner_site(
     std::string_view site_address, const std::optional<std::filesystem::path>& ca_file = std::nullopt) {
   IniDocument ini;
   ini.add_section("Partner");
@@ -23,7 +23,7 @@ inline Result<std::shared_ptr<api::JournalHttpState>> configured_partner_http(
   if (ca_file) ini.set("Partner", "CA File", ca_file->string());
   auto config = app_config_from(ini);
   if (!config) return fail(std::move(config.error()));
-  return api::new_journal_http_state(*config);
+  return wordpress::new_partner_site_state(*config);
 }
 
 }  // namespace fellgrove::testing
