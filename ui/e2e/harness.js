@@ -5,12 +5,15 @@ const tests = [];
 
 export { limit, slowness };
 
-export function test(name, fn) {
-  tests.push({ name, fn });
+// `long`: a test of a minute or more on a quiet machine. The runner starts those first, so that
+// the workers end together instead of one of them finishing a long test alone.
+export function test(name, fn, { long = false } = {}) {
+  tests.push({ name, fn, long });
 }
 
+// The tests in the order they should start: the long ones first, each group in registration order.
 export function registeredTests() {
-  return tests;
+  return [...tests.filter((t) => t.long), ...tests.filter((t) => !t.long)];
 }
 
 export function assert(condition, message) {

@@ -100,7 +100,7 @@ test('accessibility: the week page, its syllabus, its four tabs and their dialog
   await check(page, found, 'week: resources', '.connection-card-main');
   await dialog(page, found, 'week: resource', '.resource-add-button');
   verdict(found);
-});
+}, { long: true });
 
 test('accessibility: the feed, its reader, the post editor and the reply dialogs', async ({ page, baseUrl }) => {
   const found = [];
@@ -113,7 +113,7 @@ test('accessibility: the feed, its reader, the post editor and the reply dialogs
   await dialog(page, found, 'feed: reply delete', menuAction('.feed-reply[data-reply-id="r1"] .feed-reply-actions', 'Delete'));
   await dialog(page, found, 'feed: post editor', '.feed-create-post');
   verdict(found);
-});
+}, { long: true });
 
 test('accessibility: students with a bio, messages private and group, resources and their dialogs', async ({ page, baseUrl }) => {
   const found = [];
@@ -134,28 +134,63 @@ test('accessibility: students with a bio, messages private and group, resources 
   await dialog(page, found, 'resources: editor', '.resources-add');
   await dialog(page, found, 'resources: delete', menuAction('.resource-menu-button >> nth=0', 'Delete'));
   verdict(found);
-});
+}, { long: true });
 
-// The other themes, three to a test: each is chosen on the settings page, as a member does.
+// The other themes. A theme chosen in another window of the program applies in place (the theme
+// store follows the stored theme), so one page set-up serves every theme: the pages and the dialog
+// stay open while the themes change under them.
 const others = THEMES.map(({ id }) => id).filter((id) => id !== 'orlendel');
-for (let first = 0; first < others.length; first += 3) {
-  const group = others.slice(first, first + 3);
-  test(`accessibility in the themes ${group.join(', ')}: home, feed with the post editor, messages, settings`, async ({ page, baseUrl }) => {
-    const found = [];
-    await signIn(page, baseUrl);
-    for (const id of group) {
-      await go(page, 'Settings');
-      await page.selectOption('#orl-theme-select', id);
-      await page.waitForFunction((want) => document.documentElement.dataset.themeId === want, id);
-      await check(page, found, `${id}: settings`, '.settings-page');
-      await go(page, 'Home');
-      await check(page, found, `${id}: home`, '.home-page');
-      await go(page, '', 'Feed');
-      await check(page, found, `${id}: feed`, '.feed-list .journey-feed-row');
-      await dialog(page, found, `${id}: post editor`, '.feed-create-post');
-      await go(page, '', 'Messages');
-      await check(page, found, `${id}: messages`, '.message-row');
-    }
-    verdict(found);
-  });
+
+// Answers a function that chooses a theme in a second window and waits until `page` has drawn it.
+// The window shows the program's icon: a document of the same origin that runs no page of its own.
+async function themesInPlace(page) {
+  const otherWindow = await page.context().newPage();
+  await otherWindow.goto(await page.$eval('link[rel~="icon"]', (link) => link.href));
+  return async (id) => {
+    await otherWindow.evaluate((value) => localStorage.setItem('theme', value), id);
+    await page.waitForFunction((want) => document.documentElement.dataset.themeId === want, id);
+    // Two frames, so that the colour transitions the change starts exist before the check waits for them.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  };
 }
+
+async function inEveryOtherTheme(page, choose, found, where, ready) {
+  for (const id of others) {
+    await choose(id);
+    await check(page, found, `${id}: ${where}`, ready);
+  }
+}
+
+test('accessibility in the other themes: settings, each theme chosen there, and home', async ({ page, baseUrl }) => {
+  const found = [];
+  await signIn(page, baseUrl);
+  await go(page, 'Settings');
+  for (const id of others) {
+    await page.selectOption('#orl-theme-select', id);
+    await page.waitForFunction((want) => document.documentElement.dataset.themeId === want, id);
+    await check(page, found, `${id}: settings`, '.settings-page');
+  }
+  await go(page, 'Home');
+  await inEveryOtherTheme(page, await themesInPlace(page), found, 'home', '.home-page');
+  verdict(found);
+}, { long: true });
+
+test('accessibility in the other themes: the feed and its post editor', async ({ page, baseUrl }) => {
+  const found = [];
+  await signIn(page, baseUrl);
+  const choose = await themesInPlace(page);
+  await go(page, '', 'Feed');
+  await inEveryOtherTheme(page, choose, found, 'feed', '.feed-list .journey-feed-row');
+  await page.click('.feed-create-post');
+  await page.waitForSelector('.modal-backdrop');
+  await inEveryOtherTheme(page, choose, found, 'post editor', '.modal-backdrop');
+  verdict(found);
+}, { long: true });
+
+test('accessibility in the other themes: messages', async ({ page, baseUrl }) => {
+  const found = [];
+  await signIn(page, baseUrl);
+  await go(page, '', 'Messages');
+  await inEveryOtherTheme(page, await themesInPlace(page), found, 'messages', '.message-row');
+  verdict(found);
+}, { long: true });

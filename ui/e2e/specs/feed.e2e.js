@@ -220,7 +220,7 @@ test('member and administrator alike get one New post button, in the controls an
       await page.goto('about:blank');
     }
   }
-});
+}, { long: true });
 
 test('an error toast while the post editor is open leaves its close button, Cancel and Post uncovered; Cancel takes the press', async ({ page, baseUrl }) => {
   const failure = "Internal error: Orlendel WordPress request 'wordpress/orlendel-feed-post-save' failed: HTTP 503 Service Unavailable: {\"code\":\"orl_unavailable\",\"message\":\"The site is busy, please try again in a minute.\"}";
@@ -301,7 +301,7 @@ test('a feed row keeps a readable text column from 1280 down to 420 pixels in ev
       });
     }
   }
-});
+}, { long: true });
 
 test('beside the reader the feed scrolls in its list alone: the page around it does not scroll too', async ({ page, baseUrl }) => {
   await page.setViewportSize({ width: 1280, height: 820 });

@@ -65,7 +65,7 @@ test('after a send, a post or a save the focus stays on the control that started
   await page.click('.member-bio-save');
   await page.waitForSelector('.member-bio-editor', { state: 'detached' });
   await focusComesTo(page, '.member-bio-edit', 'after the bio\'s Save');
-});
+}, { long: true });
 
 test('a dialog keeps Tab and Shift+Tab inside itself, keeps Escape as it says, and gives the focus back on close', async ({ page, baseUrl }) => {
   await signIn(page, baseUrl);
@@ -141,14 +141,14 @@ test('every Tab stop of the settings page shows a focus ring', async ({ page, ba
   await go(page, 'Settings');
   await page.waitForSelector('.settings-page');
   await everyStopShowsItsRing(page, 'settings');
-});
+}, { long: true });
 
 test('every Tab stop of the week page shows a focus ring', async ({ page, baseUrl }) => {
   await signIn(page, baseUrl);
   await go(page, '', 'Today');
   await page.waitForSelector('.journal-entry-actions');
   await everyStopShowsItsRing(page, 'week');
-});
+}, { long: true });
 
 test('the first Tab stop skips to the navigation: two presses reach its first entry', async ({ page, baseUrl }) => {
   await signIn(page, baseUrl);

@@ -209,4 +209,4 @@ test('a member muted from a discussion, chosen on the students page, shows one s
     assertEqual((await page.textContent('.member-mute-toggle')).trim(), 'Unmute', `${width}x${height}: the toggle unmutes`);
     await page.goto('about:blank');
   }
-});
+}, { long: true });
