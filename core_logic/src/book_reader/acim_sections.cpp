@@ -12,11 +12,11 @@
 #include "book_reader/row_stamps.hpp"
 #include "book_reader/section_index.hpp"
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "storage/iam_structures.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_integer.hpp"
 #include "support/json_text.hpp"
-#include "support/random.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove {
@@ -40,8 +40,6 @@ std::optional<std::uint64_t> sequence_number(std::string_view key) {
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return value;
 }
-
-Result<std::string> new_revision() { return random::new_uuid_v4(); }
 
 }  // namespace
 

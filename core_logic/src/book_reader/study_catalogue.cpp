@@ -8,9 +8,9 @@
 
 #include "book_reader/acim_sections.hpp"
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
-#include "support/random.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove {
@@ -113,7 +113,7 @@ Result<StudyResource> study_resource_from_element(const Element& element) {
 }
 
 Result<Element> study_catalog_seed_element(const SeedRecord& record) {
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   Element element;
   element.element_id = record.id;

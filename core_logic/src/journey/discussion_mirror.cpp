@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"
 #include "support/text.hpp"

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "services/orlendel_wordpress_service/voice_note.hpp"
 #include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"

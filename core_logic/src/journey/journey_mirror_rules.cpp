@@ -7,7 +7,6 @@
 #include "storage/elements_by_ids.hpp"
 #include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"
-#include "support/random.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -36,8 +35,6 @@ Result<std::string> validate_journey_text(std::string_view text, std::string_vie
 std::string week_origin(std::string_view cohort_id, std::int64_t week_number) {
   return fmt::format("ORL-WEEK-{}-{:02}", cohort_id, week_number);
 }
-
-Result<std::string> new_revision() { return random::new_uuid_v4(); }
 
 Status MirrorWrites::put(Element element) {
   if (mode_ == Mode::Straight) return upsert_element(store_, element);

@@ -1,9 +1,9 @@
 #pragma once
 // What the discussion and journal mirrors share: the partner id rule (an id that becomes part of
 // a local element id is trimmed and must be 1 to 128 bytes of UTF-8), the text rule for bodies
-// and names, the week origin "ORL-WEEK-{cohort}-{week:02}", a fresh element revision, and the
-// owner check of a mirrored record, which lists the stored weeks once and answers every
-// later lookup of the same check from that listing. Pure apart from the owner check's reads.
+// and names, the week origin "ORL-WEEK-{cohort}-{week:02}", and the owner check of a mirrored
+// record, which lists the stored weeks once and answers every later lookup of the same check
+// from that listing. Pure apart from the owner check's reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +38,6 @@ Result<std::string> partner_id(std::string_view id, std::string_view entity);
 Result<std::string> validate_journey_text(std::string_view text, std::string_view entity, std::size_t max_chars);
 
 std::string week_origin(std::string_view cohort_id, std::int64_t week_number);
-
-// A new random version-4 UUID for `element_revision`.
-Result<std::string> new_revision();
 
 // Where the element writes of a mirror go. Straight: each element is written as it is built
 // (insert when absent, else update). Batched: the elements of a whole reply are collected and

@@ -1,7 +1,7 @@
 #include "services/settings_service/material_palette.hpp"
 
 #include "element/attribute_envelope.hpp"
-#include "support/random.hpp"
+#include "element/element_revision.hpp"
 
 namespace fellgrove {
 
@@ -93,7 +93,7 @@ nlohmann::json build_material_palette_structure(std::span<const SeedRecord> reco
 }
 
 Status seed_material_palette_structure(ElementStoreAccess& store, std::span<const SeedRecord> records) {
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   Element structure =
       new_element(std::string(kPaletteId), "IAMStructure", "[1]", build_material_palette_structure(records));

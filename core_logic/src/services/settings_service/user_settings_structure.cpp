@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "element/element_type_registry.hpp"
 #include "services/settings_service/structure_node.hpp"
 #include "storage/protected_payload.hpp"
@@ -56,7 +57,7 @@ Result<std::string> ensure_group_element(ElementStoreAccess& store, std::string_
   if (!attributes) return fail(attributes.error());
   auto id = random::new_uuid_v4();
   if (!id) return fail(id.error());
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   Element group = new_element(*id, std::string(kGroupType), std::nullopt, std::move(*attributes));
   group.element_topic = std::string(kGroupType);
@@ -159,7 +160,7 @@ Status seed_user_settings_structure(ElementStoreAccess& store, std::string_view 
   const nlohmann::json nodes = build_user_settings_structure(user_id, records, group_ids);
   auto sealed = seal_attributes(kStructureType, nodes, master_key);
   if (!sealed) return fail(sealed.error());
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
 
   Element structure = new_element(structure_id(user_id), std::string(kStructureType), "[1]", std::nullopt);

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "services/api_layer/calls/json_text.hpp"
-#include "support/random.hpp"
 
 namespace fellgrove::api {
 
@@ -53,7 +53,7 @@ std::string api_endpoint_element_id(const ApiEndpointDefinition& definition) {
 }
 
 Result<Element> api_endpoint_element(const ApiEndpointDefinition& definition) {
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   const nlohmann::json attributes = {{"Vendor", definition.provider},
                            {"Version", definition.version},

@@ -81,8 +81,6 @@ Result<std::span<const fellgrove::SeedRecord>> seed_records_of(CommandCall& call
   return std::span<const fellgrove::SeedRecord>((*contract)->contract().seed_records);
 }
 
-Result<std::string> fresh_id() { return fellgrove::random::new_uuid_v4(); }
-
 // The voice note of a journal call, as the file input "audioFile" (none for a blank text).
 Status add_voice_note(CommandCall& call, api::ApiInputValues& inputs) {
   auto note = fellgrove::wordpress::parse_voice_note_data_url(call[kAudioDataUrl]);
@@ -225,7 +223,7 @@ Status resource_id_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 Status resource_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   std::string id(fellgrove::text::trim(call[kResource]));
   if (id.empty()) {
-    auto fresh = fresh_id();
+    auto fresh = fellgrove::random::new_uuid_v4();
     if (!fresh) return fellgrove::fail(std::move(fresh.error()));
     id = std::move(*fresh);
   }
@@ -237,7 +235,7 @@ Status resource_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 }
 
 Status meeting_video_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  auto id = fresh_id();
+  auto id = fellgrove::random::new_uuid_v4();
   if (!id) return fellgrove::fail(std::move(id.error()));
   nlohmann::json body = body_of(call, kCohort, kTitle, kVideoUrl, kWeek);
   body["id"] = std::move(*id);
