@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "storage/element_store_access.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"

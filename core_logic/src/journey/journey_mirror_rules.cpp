@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "storage/element_store_access.hpp"
 #include "storage/elements_by_ids.hpp"
-#include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"

@@ -6,7 +6,6 @@
 
 #include "element/attribute_envelope.hpp"
 #include "storage/master_key_cipher.hpp"
-#include "storage/storage_state.hpp"
 #include "support/json_text.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
@@ -77,13 +76,6 @@ Result<nlohmann::json> read_element_payload(const Element& element,
     if (auto it = decoded.find("it"); it != decoded.end()) return nlohmann::json(std::move(*it));
   }
   return decoded;
-}
-
-Status upsert_element(StorageState& store, const Element& element) {
-  auto found = store.get_element(element.element_id, element.element_type);
-  if (!found) return fail(std::move(found.error()));
-  if (!*found) return store.insert_element(element);
-  return store.update_element(element);
 }
 
 }  // namespace fellgrove

@@ -3,10 +3,9 @@
 // form its data blob has: the plain envelope text, its
 // sealed form under the user's master key, a record written before its type was protected,
 // plain text, or bytes that are not text (which read as the undecoded marker). Legacy category
-// names are rewritten on the way. Also `upsert_element`: insert when absent, else update.
+// names are rewritten on the way.
 //
-// The payload functions touch no shared state and may run on any thread; the key is only
-// borrowed. `upsert_element` is two store operations; nothing holds the store between them.
+// The functions touch no shared state and may run on any thread; the key is only borrowed.
 
 #include <cstdint>
 #include <optional>
@@ -21,8 +20,6 @@
 #include "support/core_error.hpp"
 
 namespace fellgrove {
-
-class StorageState;
 
 // The attribute object ("it" of the envelope, else the whole decoded blob); JSON null without a
 // blob. Fails only for a type marked for encryption whose blob neither opens under the key nor
@@ -45,7 +42,5 @@ nlohmann::json decode_payload_bytes(std::span<const std::uint8_t> bytes);
 // "Monitoring/Core", "...Agent.../Alert Management" to "Monitoring/Alert Management", any other
 // text holding both "Agent" and "Settings" to "Monitoring"). Member names never change.
 void migrate_legacy_categories(nlohmann::json& value);
-
-Status upsert_element(StorageState& store, const Element& element);
 
 }  // namespace fellgrove

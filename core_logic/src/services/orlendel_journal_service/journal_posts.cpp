@@ -9,6 +9,7 @@
 #include "element/element_revision.hpp"
 #include "services/orlendel_journal_service/featured_image_cache.hpp"
 #include "services/orlendel_journal_service/html_text.hpp"
+#include "storage/element_store_access.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_integer.hpp"
 #include "support/json_text.hpp"

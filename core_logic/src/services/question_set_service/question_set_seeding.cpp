@@ -7,7 +7,7 @@
 #include "element/attribute_envelope.hpp"
 #include "element/element_revision.hpp"
 #include "element/element_type_registry.hpp"
-#include "storage/protected_payload.hpp"
+#include "storage/element_store_access.hpp"
 #include "support/embedded_file.hpp"
 #include "support/json_text.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "element/attribute_envelope.hpp"
 #include "element/element_revision.hpp"
+#include "storage/element_store_access.hpp"
 
 namespace fellgrove {
 
@@ -100,9 +101,7 @@ Status seed_material_palette_structure(ElementStoreAccess& store, std::span<cons
   structure.element_topic = "ColorPalette";
   structure.element_meta_data = R"({"iam_type":"MaterialColorPalette"})";
   structure.element_revision = std::move(*revision);
-  auto stored = store.get_element(kPaletteId, "IAMStructure");
-  if (!stored) return fail(stored.error());
-  return *stored ? store.update_element(structure) : store.insert_element(structure);
+  return upsert_element(store, structure);
 }
 
 }  // namespace fellgrove

@@ -7,6 +7,7 @@
 #include "element/element_revision.hpp"
 #include "element/element_type_registry.hpp"
 #include "services/settings_service/structure_node.hpp"
+#include "storage/element_store_access.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
@@ -169,10 +170,7 @@ Status seed_user_settings_structure(ElementStoreAccess& store, std::string_view 
   structure.element_meta_data = R"({"iam_type":"UserSettings"})";
   structure.element_revision = std::move(*revision);
   structure.element_data_blob = std::move(*sealed);
-
-  auto stored = store.get_element(structure.element_id, kStructureType);
-  if (!stored) return fail(stored.error());
-  return *stored ? store.update_element(structure) : store.insert_element(structure);
+  return upsert_element(store, structure);
 }
 
 }  // namespace fellgrove

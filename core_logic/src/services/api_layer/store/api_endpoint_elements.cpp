@@ -6,6 +6,7 @@
 #include "element/attribute_envelope.hpp"
 #include "element/element_revision.hpp"
 #include "services/api_layer/calls/json_text.hpp"
+#include "storage/element_store_access.hpp"
 
 namespace fellgrove::api {
 
@@ -96,11 +97,8 @@ Result<std::vector<Element>> ensure_api_endpoint_elements(StorageState& store, c
       elements.push_back(std::move(**stored));
       continue;
     }
-    // Read again just before writing: another writer may have acted since.
-    auto current = store.get_element(built->element_id, kApiEndpointElementType);
-    if (!current) return fail(current.error());
-    auto written = *current ? store.update_element(*built) : store.insert_element(*built);
-    if (!written) return fail(written.error());
+    // Read again just before writing (the upsert's own lookup): another writer may have acted since.
+    if (auto written = upsert_element(store, *built); !written) return fail(written.error());
     elements.push_back(std::move(*built));
   }
   return elements;
