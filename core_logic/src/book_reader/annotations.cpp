@@ -91,28 +91,21 @@ Result<AcimAnnotationView> reader_save_annotation(StorageState& store, AcimAnnot
   view.created_at = *now;
   view.updated_at = *now;
 
-  auto sealed = seal_attributes(kAcimAnnotationType, annotation_attributes(view), master_key);
-  if (!sealed) return fail(sealed.error());
-  auto revision = random::new_uuid_v4();
-  if (!revision) return fail(revision.error());
-
+  auto element = new_sealed_element(
+      view.id, kAcimAnnotationType,
+      fmt::format("Veyrith/Users/{}/Annotations/{}/{}", user_id, view.section_id, view.id),
+      annotation_attributes(view), master_key);
+  if (!element) return fail(element.error());
   nlohmann::ordered_json meta;
   meta["category"] = "ReaderAnnotation";
   meta["kind"] = view.kind;
   meta["sectionId"] = view.section_id;
+  element->element_topic = view.book;
+  element->element_owner_id = std::string(user_id);
+  element->element_origin = acim_section_element_id(view.section_id);
+  element->element_meta_data = json::record_json(meta);
 
-  Element element;
-  element.element_id = view.id;
-  element.element_type = kAcimAnnotationType;
-  element.element_address = fmt::format("Veyrith/Users/{}/Annotations/{}/{}", user_id, view.section_id, view.id);
-  element.element_topic = view.book;
-  element.element_data_blob = std::move(*sealed);
-  element.element_owner_id = std::string(user_id);
-  element.element_origin = acim_section_element_id(view.section_id);
-  element.element_revision = std::move(*revision);
-  element.element_meta_data = json::record_json(meta);
-
-  if (Status written = upsert_element(store, element); !written) return fail(written.error());
+  if (Status written = upsert_element(store, *element); !written) return fail(written.error());
   return view;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,13 @@ Result<nlohmann::json> read_element_payload(const Element& element,
 // encrypted under the master key: the sealed form read_element_payload opens with that key.
 Result<std::vector<std::uint8_t>> seal_attributes(std::string_view element_type, nlohmann::json attributes,
                                                   std::span<const std::uint8_t> master_key);
+
+// An element as new_element_of_type builds it, its blob the sealed `attributes` (seal_attributes)
+// and its revision a fresh one (new_revision); every other field absent. Fails as sealing or the
+// revision fails.
+Result<Element> new_sealed_element(std::string element_id, std::string_view element_type,
+                                   std::optional<std::string> element_address, nlohmann::json attributes,
+                                   std::span<const std::uint8_t> master_key);
 
 // Not UTF-8: {"_byte_length":n,"_reason":"non_utf8_binary","_undecoded":true}. Otherwise the
 // trimmed text parsed as one JSON document, or as a JSON string when it is no JSON ("" when blank).

@@ -158,19 +158,13 @@ Status seed_user_settings_structure(ElementStoreAccess& store, std::string_view 
     group_ids.emplace(path, std::move(*id));
   }
 
-  const nlohmann::json nodes = build_user_settings_structure(user_id, records, group_ids);
-  auto sealed = seal_attributes(kStructureType, nodes, master_key);
-  if (!sealed) return fail(sealed.error());
-  auto revision = new_revision();
-  if (!revision) return fail(revision.error());
-
-  Element structure = new_element(structure_id(user_id), std::string(kStructureType), "[1]", std::nullopt);
-  structure.element_topic = "UserSettings";
-  structure.element_owner_id = std::string(user_id);
-  structure.element_meta_data = R"({"iam_type":"UserSettings"})";
-  structure.element_revision = std::move(*revision);
-  structure.element_data_blob = std::move(*sealed);
-  return upsert_element(store, structure);
+  auto structure = new_sealed_element(structure_id(user_id), kStructureType, "[1]",
+                                      build_user_settings_structure(user_id, records, group_ids), master_key);
+  if (!structure) return fail(structure.error());
+  structure->element_topic = "UserSettings";
+  structure->element_owner_id = std::string(user_id);
+  structure->element_meta_data = R"({"iam_type":"UserSettings"})";
+  return upsert_element(store, *structure);
 }
 
 }  // namespace fellgrove
