@@ -70,7 +70,6 @@ constexpr SecretTextArg kPin{"pin"};
 
 constexpr ArgSpec kCreateArgs[] = {kName, kEmail, kPhone, kPassword, kPinReminder};
 constexpr ArgSpec kLoginArgs[] = {kEmail, kPassword};
-constexpr ArgSpec kLogoutArgs[] = {kSessionToken};
 constexpr ArgSpec kPinArgs[] = {kPin};
 
 }  // namespace
@@ -105,7 +104,7 @@ constexpr CommandSpec kAccountCommands[] = {
      .label = "Local account creation: email='{email}'", .body = create_local_user_with_product_seed},
     {.name = "login_local_user", .states = kSignInStates, .args = kLoginArgs, .label = "Local login: email='{email}'",
      .body = login_local_user},
-    {.name = "logout_local_user", .states = kLogoutStates, .args = kLogoutArgs, .session = true,
+    {.name = "logout_local_user", .states = kLogoutStates, .args = kSessionOnlyArgs, .session = true,
      .label = "Local logout", .body = logout_local_user},
     {.name = "login_acim_user", .states = kSignInStates, .args = kPinArgs,
      .label = "Renew Solvenar App ACIM local session", .body = login_acim_user},

@@ -81,10 +81,6 @@ constexpr std::size_t kMaxReportContextChars = 500;
 // A text argument trimmed of Unicode white space, for a path or query input.
 std::string trimmed(const CommandCall& call, const TextArg& arg) { return std::string(fellgrove::text::trim(call[arg])); }
 
-Result<std::shared_ptr<fellgrove::StorageState>> storage_of(CommandCall& call) {
-  return call.state<fellgrove::StorageState>(state_key::storage);
-}
-
 // The one "body" input of a command: these arguments, each under its own key.
 template <const auto&... Args>
 Status body_inputs(CommandCall& call, api::ApiInputValues& inputs) {
@@ -103,7 +99,7 @@ Status cohort_query_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 // What the comment mirror would refuse of the member's own text is refused before sending; the
 // partner's fields (the id it stores, the author) are checked by the mirror after the reply.
 Status comment_add_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   jr::JourneyOwners owners(**storage);
   if (auto placed = jr::check_journey_comment_place(owners, call[kParent], call[kCohort], call[kWeek]); !placed) {
@@ -136,13 +132,13 @@ Status comment_delete_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 }
 
 Result<jr::SeraluneCommentDto> mirror_comment(CommandCall& call, jr::SeraluneCommentDto comment) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   return jr::save_journey_comment_record(**storage, comment);
 }
 
 Status unmirror_comment(CommandCall& call, json) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   return jr::delete_journey_comment_record(**storage, call[kComment]);
 }

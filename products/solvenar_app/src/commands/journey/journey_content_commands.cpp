@@ -54,7 +54,6 @@ constexpr TextArg kResourceType{"resourceType"};
 constexpr IntegerArg kSortOrder{"sortOrder"};
 constexpr TextArg kVideoUrl{"videoUrl"};
 
-constexpr ArgSpec kSessionArgs[] = {kSessionToken};
 constexpr ArgSpec kWeekArgs[] = {kSessionToken, kCohort, kWeek};
 constexpr ArgSpec kCompletionArgs[] = {kSessionToken, kCohort, kLesson, kCompleted};
 constexpr ArgSpec kLinkArgs[] = {kSessionToken, kUrl};
@@ -69,10 +68,6 @@ constexpr ArgSpec kResourceSaveArgs[] = {kSessionToken, kResource, kCohort, kWee
 constexpr ArgSpec kMeetingVideoArgs[] = {kSessionToken, kCohort, kWeek, kTitle, kVideoUrl};
 
 // ---- shared steps ----------------------------------------------------------------------------
-
-Result<std::shared_ptr<fellgrove::StorageState>> storage_state_of(CommandCall& call) {
-  return call.state<fellgrove::StorageState>(state_key::storage);
-}
 
 Result<std::span<const fellgrove::SeedRecord>> seed_records_of(CommandCall& call) {
   auto contract = call.state<fellgrove::ProductBootContractState>(state_key::product_boot_contract);
@@ -97,7 +92,7 @@ Status check_journal_text(CommandCall& call) {
 // ---- load_seralune ------------------------------------------------------------------------------
 
 CommandResult load_overview(CommandCall& call) {
-  auto storage = storage_state_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
   auto seeds = seed_records_of(call);
   if (!seeds) return command_error(seeds.error());
@@ -115,7 +110,7 @@ Status week_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 }
 
 Result<jr::SeraluneWeekView> week_view(CommandCall& call, jr::WordpressJourneyWeekDto reply) {
-  auto storage = storage_state_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   auto seeds = seed_records_of(call);
   if (!seeds) return fellgrove::fail(std::move(seeds.error()));
@@ -171,7 +166,7 @@ CommandResult open_external_link(CommandCall& call) {
 // ---- journal entries ------------------------------------------------------------------------------
 
 Status journal_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  auto storage = storage_state_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   if (auto week = jr::find_journey_week(**storage, call[kCohort], call[kWeek]); !week) {
     return fellgrove::fail(std::move(week.error()));
@@ -197,13 +192,13 @@ Status entry_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 }
 
 Result<jr::SeraluneJournalEntryDto> mirror_journal_entry(CommandCall& call, jr::SeraluneJournalEntryDto entry) {
-  auto storage = storage_state_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   return jr::save_journey_journal_record(**storage, entry);
 }
 
 Status unmirror_journal_entry(CommandCall& call, nlohmann::json) {
-  auto storage = storage_state_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   return jr::delete_journey_journal_record(**storage, call[kEntry]);
 }
@@ -246,7 +241,7 @@ Status meeting_video_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 // ---- the table ----------------------------------------------------------------------------------
 
 constexpr JourneyCommand kJourneyContentCommands[] = {
-    {.name = "load_seralune", .states = kOverviewStates, .args = kSessionArgs, .label = "Load Seralune cohorts",
+    {.name = "load_seralune", .states = kOverviewStates, .args = kSessionOnlyArgs, .label = "Load Seralune cohorts",
      .local = load_overview},
     {.name = "load_seralune_week",
      .states = kSeededPartnerStates,
