@@ -88,9 +88,8 @@ Status body_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   return {};
 }
 
-// The query input "cohort_id": the cohort trimmed.
 Status cohort_query_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "cohort_id", trimmed(call, kCohort));
+  add_cohort_input(inputs, call, CohortSpacing::Trimmed);
   return {};
 }
 
@@ -163,7 +162,7 @@ Status feed_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   if (auto checked = check_range(uploads, 1, 60, "Seralune recent upload limit must be from 1 to 60"); !checked) {
     return checked;
   }
-  add_text_input(inputs, "cohort_id", trimmed(call, kCohort));
+  add_cohort_input(inputs, call, CohortSpacing::Trimmed);
   if (week) add_decimal_input(inputs, "current_week_number", *week);
   if (limit) add_text_input(inputs, "limit", std::to_string(*limit));
   if (uploads) add_text_input(inputs, "recent_upload_limit", std::to_string(*uploads));
@@ -240,7 +239,7 @@ Status group_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 
 Status group_delete_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   add_text_input(inputs, "group_id", trimmed(call, kGroup));
-  add_text_input(inputs, "cohort_id", trimmed(call, kCohort));
+  add_cohort_input(inputs, call, CohortSpacing::Trimmed);
   return {};
 }
 

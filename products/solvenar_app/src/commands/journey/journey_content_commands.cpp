@@ -104,7 +104,7 @@ CommandResult load_overview(CommandCall& call) {
 // ---- load_seralune_week -------------------------------------------------------------------------
 
 Status week_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "cohort_id", call[kCohort]);
+  add_cohort_input(inputs, call, CohortSpacing::AsReceived);
   add_decimal_input(inputs, "week_number", call[kWeek]);
   return {};
 }
@@ -206,7 +206,7 @@ Status unmirror_journal_entry(CommandCall& call, nlohmann::json) {
 // ---- resources and meeting videos -----------------------------------------------------------
 
 Status resources_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "cohort_id", call[kCohort]);
+  add_cohort_input(inputs, call, CohortSpacing::AsReceived);
   return {};
 }
 
