@@ -3,9 +3,9 @@
 #include "book_reader/reader_account.hpp"
 #include "commands/auth/account_commands.hpp"
 #include "commands/auth/boot_contract_access.hpp"
-#include "lib/free_memory.hpp"
 #include "services/settings_service/user_settings_service.hpp"
 #include "storage/storage_state.hpp"
+#include "support/free_memory.hpp"
 
 namespace solvenar {
 
@@ -93,7 +93,7 @@ CommandResult bootstrap_acim_user(CommandCall& call) {
   CommandResult result = bootstrap_acim_user(store, *states->security, *states->settings, contract->seed,
                                              call.registry().configuration().values);
   // The first bootstrap seeds the books and derives the account's key: both free much.
-  return_free_memory();
+  fellgrove::return_free_memory();
   return result;
 }
 
