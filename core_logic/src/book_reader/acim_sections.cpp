@@ -77,7 +77,7 @@ Result<AcimSectionRecord> acim_section_from_element(const Element& element) {
   return record;
 }
 
-Result<AcimSectionRecord> find_acim_section(StorageState& store, std::string_view section_key) {
+Result<AcimSectionRecord> find_acim_section(ElementStoreAccess& store, std::string_view section_key) {
   auto found = store.get_element(acim_section_element_id(section_key), kAcimSectionType);
   if (!found) return fail(found.error());
   if (!*found) return fail(CoreError::storage(fmt::format("ACIM section '{}' not found", section_key)));

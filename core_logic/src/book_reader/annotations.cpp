@@ -61,7 +61,7 @@ bool compare_annotations(const AcimAnnotationView& a, const AcimAnnotationView& 
   return a.id < b.id;
 }
 
-Result<AcimAnnotationView> reader_save_annotation(StorageState& store, AcimAnnotationInput input,
+Result<AcimAnnotationView> reader_save_annotation(ElementStoreAccess& store, AcimAnnotationInput input,
                                                   std::string_view user_id, std::span<const std::uint8_t> master_key,
                                                   UnixClock clock) {
   auto section = find_acim_section(store, input.section_id);
@@ -109,7 +109,7 @@ Result<AcimAnnotationView> reader_save_annotation(StorageState& store, AcimAnnot
   return view;
 }
 
-Result<std::vector<AcimAnnotationView>> reader_list_annotations(StorageState& store,
+Result<std::vector<AcimAnnotationView>> reader_list_annotations(ElementStoreAccess& store,
                                                                 std::optional<std::string_view> section_id,
                                                                 std::string_view user_id,
                                                                 std::span<const std::uint8_t> master_key) {
@@ -127,7 +127,7 @@ Result<std::vector<AcimAnnotationView>> reader_list_annotations(StorageState& st
   return views;
 }
 
-Status reader_delete_annotation(StorageState& store, std::string_view annotation_id, std::string_view user_id) {
+Status reader_delete_annotation(ElementStoreAccess& store, std::string_view annotation_id, std::string_view user_id) {
   auto found = store.get_element(annotation_id, kAcimAnnotationType);
   if (!found) return fail(found.error());
   if (!*found) return fail(CoreError::storage(fmt::format("ACIM annotation '{}' not found", annotation_id)));
