@@ -11,12 +11,10 @@
 
 #include "book_reader/row_stamps.hpp"
 #include "book_reader/section_index.hpp"
-#include "element/attribute_envelope.hpp"
-#include "element/element_revision.hpp"
+#include "element/seed_record.hpp"
 #include "storage/iam_structures.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_integer.hpp"
-#include "support/json_text.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove {
@@ -193,27 +191,10 @@ Result<std::vector<AcimSectionRecord>> load_acim_sections(StorageState& store, s
 }
 
 Result<Element> seed_record_element(const SeedRecord& record) {
-  auto revision = new_revision();
-  if (!revision) return fail(revision.error());
-  Element element;
-  element.element_id = record.id;
-  element.element_type = record.element_type;
-  element.element_address = record.path;
-  if (!record.attributes.is_null()) {
-    std::string envelope = wrap_attributes(record.element_type, record.attributes);
-    element.element_data_blob = Bytes(envelope.begin(), envelope.end());
-  }
-  element.element_topic = record.created_by;
-  if (record.element_type == kIamStructureType) {
-    element.element_meta_data = record.kind;
-  } else {
-    nlohmann::ordered_json meta;
-    meta["category"] = record.kind;
-    meta["localOnly"] = true;
-    meta["source"] = kSectionSource;
-    element.element_meta_data = json::record_json(meta);
-  }
-  element.element_revision = std::move(*revision);
+  auto element = local_seed_element(record, kSectionSource);
+  if (!element) return fail(element.error());
+  // A structure's record holds its whole metadata text.
+  if (record.element_type == kIamStructureType) element->element_meta_data = record.kind;
   return element;
 }
 
