@@ -237,6 +237,14 @@ TEST_F(JourneyCommandTest, VoiceNotesAndEntriesTheMirrorWouldRefuseAreRefusedBef
 
 // ---- resources and meeting videos ----------------------------------------------------------
 
+TEST_F(JourneyCommandTest, TheResourcesListingSendsTheCohortExactlyAsReceived) {
+  // The community loads trim it; the site here knows no cohort with the spaces.
+  const std::string refused = error("load_seralune_resources", {{"cohortId", " 2026-september "}});
+  EXPECT_NE(refused.find("HTTP 404"), std::string::npos) << refused;
+  EXPECT_EQ(site.requests_to("orlendel-journey-resources").at(0).target,
+            "/wp-json/orl/v1/app/journey/resources?cohort_id=+2026-september+");
+}
+
 TEST_F(JourneyCommandTest, ResourcesAndMeetingVideosGoToTheAdministratorRoutes) {
   const json listed = ok("load_seralune_resources", {{"cohortId", kCurrentCohort}});
   EXPECT_EQ(site.requests_to("orlendel-journey-resources").at(0).target,

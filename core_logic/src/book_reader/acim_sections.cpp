@@ -11,12 +11,10 @@
 
 #include "book_reader/row_stamps.hpp"
 #include "book_reader/section_index.hpp"
-#include "element/attribute_envelope.hpp"
+#include "element/seed_record.hpp"
 #include "storage/iam_structures.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_integer.hpp"
-#include "support/json_text.hpp"
-#include "support/random.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove {
@@ -40,8 +38,6 @@ std::optional<std::uint64_t> sequence_number(std::string_view key) {
   if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return value;
 }
-
-Result<std::string> new_revision() { return random::new_uuid_v4(); }
 
 }  // namespace
 
@@ -79,7 +75,7 @@ Result<AcimSectionRecord> acim_section_from_element(const Element& element) {
   return record;
 }
 
-Result<AcimSectionRecord> find_acim_section(StorageState& store, std::string_view section_key) {
+Result<AcimSectionRecord> find_acim_section(ElementStoreAccess& store, std::string_view section_key) {
   auto found = store.get_element(acim_section_element_id(section_key), kAcimSectionType);
   if (!found) return fail(found.error());
   if (!*found) return fail(CoreError::storage(fmt::format("ACIM section '{}' not found", section_key)));
@@ -195,27 +191,10 @@ Result<std::vector<AcimSectionRecord>> load_acim_sections(StorageState& store, s
 }
 
 Result<Element> seed_record_element(const SeedRecord& record) {
-  auto revision = new_revision();
-  if (!revision) return fail(revision.error());
-  Element element;
-  element.element_id = record.id;
-  element.element_type = record.element_type;
-  element.element_address = record.path;
-  if (!record.attributes.is_null()) {
-    std::string envelope = wrap_attributes(record.element_type, record.attributes);
-    element.element_data_blob = Bytes(envelope.begin(), envelope.end());
-  }
-  element.element_topic = record.created_by;
-  if (record.element_type == kIamStructureType) {
-    element.element_meta_data = record.kind;
-  } else {
-    nlohmann::ordered_json meta;
-    meta["category"] = record.kind;
-    meta["localOnly"] = true;
-    meta["source"] = kSectionSource;
-    element.element_meta_data = json::record_json(meta);
-  }
-  element.element_revision = std::move(*revision);
+  auto element = local_seed_element(record, kSectionSource);
+  if (!element) return fail(element.error());
+  // A structure's record holds its whole metadata text.
+  if (record.element_type == kIamStructureType) element->element_meta_data = record.kind;
   return element;
 }
 

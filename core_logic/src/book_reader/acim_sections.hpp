@@ -58,7 +58,7 @@ Result<AcimSectionRecord> acim_section_from_element(const Element& element);
 
 // The section of `section_key` (ASCII letter case ignored); Storage
 // "ACIM section '{key}' not found" with the key as passed.
-Result<AcimSectionRecord> find_acim_section(StorageState& store, std::string_view section_key);
+Result<AcimSectionRecord> find_acim_section(ElementStoreAccess& store, std::string_view section_key);
 
 // Every section in reading order (Text, Workbook, Manual, each by its book structure), checking
 // that structures and sections agree one to one.

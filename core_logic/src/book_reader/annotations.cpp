@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "storage/element_store_access.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
@@ -60,7 +61,7 @@ bool compare_annotations(const AcimAnnotationView& a, const AcimAnnotationView& 
   return a.id < b.id;
 }
 
-Result<AcimAnnotationView> reader_save_annotation(StorageState& store, AcimAnnotationInput input,
+Result<AcimAnnotationView> reader_save_annotation(ElementStoreAccess& store, AcimAnnotationInput input,
                                                   std::string_view user_id, std::span<const std::uint8_t> master_key,
                                                   UnixClock clock) {
   auto section = find_acim_section(store, input.section_id);
@@ -90,32 +91,25 @@ Result<AcimAnnotationView> reader_save_annotation(StorageState& store, AcimAnnot
   view.created_at = *now;
   view.updated_at = *now;
 
-  auto sealed = seal_attributes(kAcimAnnotationType, annotation_attributes(view), master_key);
-  if (!sealed) return fail(sealed.error());
-  auto revision = random::new_uuid_v4();
-  if (!revision) return fail(revision.error());
-
+  auto element = new_sealed_element(
+      view.id, kAcimAnnotationType,
+      fmt::format("Veyrith/Users/{}/Annotations/{}/{}", user_id, view.section_id, view.id),
+      annotation_attributes(view), master_key);
+  if (!element) return fail(element.error());
   nlohmann::ordered_json meta;
   meta["category"] = "ReaderAnnotation";
   meta["kind"] = view.kind;
   meta["sectionId"] = view.section_id;
+  element->element_topic = view.book;
+  element->element_owner_id = std::string(user_id);
+  element->element_origin = acim_section_element_id(view.section_id);
+  element->element_meta_data = json::record_json(meta);
 
-  Element element;
-  element.element_id = view.id;
-  element.element_type = kAcimAnnotationType;
-  element.element_address = fmt::format("Veyrith/Users/{}/Annotations/{}/{}", user_id, view.section_id, view.id);
-  element.element_topic = view.book;
-  element.element_data_blob = std::move(*sealed);
-  element.element_owner_id = std::string(user_id);
-  element.element_origin = acim_section_element_id(view.section_id);
-  element.element_revision = std::move(*revision);
-  element.element_meta_data = json::record_json(meta);
-
-  if (Status written = upsert_element(store, element); !written) return fail(written.error());
+  if (Status written = upsert_element(store, *element); !written) return fail(written.error());
   return view;
 }
 
-Result<std::vector<AcimAnnotationView>> reader_list_annotations(StorageState& store,
+Result<std::vector<AcimAnnotationView>> reader_list_annotations(ElementStoreAccess& store,
                                                                 std::optional<std::string_view> section_id,
                                                                 std::string_view user_id,
                                                                 std::span<const std::uint8_t> master_key) {
@@ -133,7 +127,7 @@ Result<std::vector<AcimAnnotationView>> reader_list_annotations(StorageState& st
   return views;
 }
 
-Status reader_delete_annotation(StorageState& store, std::string_view annotation_id, std::string_view user_id) {
+Status reader_delete_annotation(ElementStoreAccess& store, std::string_view annotation_id, std::string_view user_id) {
   auto found = store.get_element(annotation_id, kAcimAnnotationType);
   if (!found) return fail(found.error());
   if (!*found) return fail(CoreError::storage(fmt::format("ACIM annotation '{}' not found", annotation_id)));

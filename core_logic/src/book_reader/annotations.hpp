@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "book_reader/reading_progress.hpp"
-#include "storage/storage_state.hpp"
+#include "storage/element_store_access.hpp"
 #include "support/core_error.hpp"
 
 namespace fellgrove {
@@ -53,13 +53,13 @@ struct AcimAnnotationView {
 // Older "createdAt" first; then the smaller id in byte order.
 bool compare_annotations(const AcimAnnotationView& a, const AcimAnnotationView& b);
 
-Result<AcimAnnotationView> reader_save_annotation(StorageState& store, AcimAnnotationInput input,
+Result<AcimAnnotationView> reader_save_annotation(ElementStoreAccess& store, AcimAnnotationInput input,
                                                   std::string_view user_id, std::span<const std::uint8_t> master_key,
                                                   UnixClock clock = unix_time_now);
-Result<std::vector<AcimAnnotationView>> reader_list_annotations(StorageState& store,
+Result<std::vector<AcimAnnotationView>> reader_list_annotations(ElementStoreAccess& store,
                                                                 std::optional<std::string_view> section_id,
                                                                 std::string_view user_id,
                                                                 std::span<const std::uint8_t> master_key);
-Status reader_delete_annotation(StorageState& store, std::string_view annotation_id, std::string_view user_id);
+Status reader_delete_annotation(ElementStoreAccess& store, std::string_view annotation_id, std::string_view user_id);
 
 }  // namespace fellgrove

@@ -8,7 +8,6 @@
 
 #include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
-#include "support/random.hpp"
 
 namespace fellgrove {
 namespace {
@@ -26,25 +25,17 @@ Result<Element> progress_element(std::string_view user_id, std::span<const std::
                                {"Completed", record.completed},
                                {"LastOpenedAt", record.last_opened_at},
                                {"SectionID", record.section_id}};
-  auto sealed = seal_attributes(kAcimProgressType, std::move(attributes), master_key);
-  if (!sealed) return fail(sealed.error());
-  auto revision = random::new_uuid_v4();
-  if (!revision) return fail(revision.error());
-
+  auto element = new_sealed_element(acim_progress_element_id(user_id, record.section_id), kAcimProgressType,
+                                    fmt::format("Veyrith/Users/{}/Progress/{}", user_id, record.section_id),
+                                    std::move(attributes), master_key);
+  if (!element) return fail(element.error());
   nlohmann::ordered_json meta;
   meta["category"] = "ReadingProgress";
   meta["sectionId"] = record.section_id;
-
-  Element element;
-  element.element_id = acim_progress_element_id(user_id, record.section_id);
-  element.element_type = kAcimProgressType;
-  element.element_address = fmt::format("Veyrith/Users/{}/Progress/{}", user_id, record.section_id);
-  element.element_topic = record.book;
-  element.element_data_blob = std::move(*sealed);
-  element.element_owner_id = std::string(user_id);
-  element.element_origin = acim_section_element_id(record.section_id);
-  element.element_revision = std::move(*revision);
-  element.element_meta_data = json::record_json(meta);
+  element->element_topic = record.book;
+  element->element_owner_id = std::string(user_id);
+  element->element_origin = acim_section_element_id(record.section_id);
+  element->element_meta_data = json::record_json(meta);
   return element;
 }
 

@@ -7,10 +7,8 @@
 #include <fmt/format.h>
 
 #include "book_reader/acim_sections.hpp"
-#include "element/attribute_envelope.hpp"
+#include "element/seed_record.hpp"
 #include "storage/protected_payload.hpp"
-#include "support/json_text.hpp"
-#include "support/random.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove {
@@ -113,24 +111,7 @@ Result<StudyResource> study_resource_from_element(const Element& element) {
 }
 
 Result<Element> study_catalog_seed_element(const SeedRecord& record) {
-  auto revision = random::new_uuid_v4();
-  if (!revision) return fail(revision.error());
-  Element element;
-  element.element_id = record.id;
-  element.element_type = record.element_type;
-  element.element_address = record.path;
-  element.element_topic = record.created_by;
-  if (!record.attributes.is_null()) {
-    std::string envelope = wrap_attributes(record.element_type, record.attributes);
-    element.element_data_blob = Bytes(envelope.begin(), envelope.end());
-  }
-  element.element_revision = std::move(*revision);
-  nlohmann::ordered_json meta;
-  meta["category"] = record.kind;
-  meta["localOnly"] = true;
-  meta["source"] = "product-catalog";
-  element.element_meta_data = json::record_json(meta);
-  return element;
+  return local_seed_element(record, "product-catalog");
 }
 
 Status ensure_study_catalog_seed(StorageState& store, std::span<const SeedRecord> seed_records) {

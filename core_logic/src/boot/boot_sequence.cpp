@@ -9,9 +9,9 @@
 #include "boot/element_type_icons.hpp"
 #include "boot/endpoint_elements.hpp"
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "storage/storage_state.hpp"
 #include "services/settings_service/system_settings.hpp"
-#include "support/random.hpp"
 #include "support/text.hpp"
 #include "support/time.hpp"
 
@@ -95,7 +95,7 @@ std::expected<void, std::string> run_elements_step(const BootRun& run, StorageSt
     const auto pair = system_setting_name_value(copy);
     if (pair) pairs.push_back(*pair);
     Status cached = [&]() -> Status {
-      auto revision = random::new_uuid_v4();
+      auto revision = new_revision();
       if (!revision) return fail(std::move(revision.error()));
       copy.element_revision = std::move(*revision);
       return store.cache_element(copy);

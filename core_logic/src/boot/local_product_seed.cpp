@@ -8,13 +8,13 @@
 #include "boot/seed_element_row.hpp"
 #include "boot/world_timeline_seed.hpp"
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
+#include "storage/element_store_access.hpp"
 #include "storage/storage_state.hpp"
 #include "services/mediation_template_service/definition_seeding.hpp"
 #include "services/mediation_template_service/json_catalogue_import.hpp"
 #include "services/question_set_service/question_set_seeding.hpp"
 #include "services/settings_service/material_palette.hpp"
-#include "storage/protected_payload.hpp"
-#include "support/random.hpp"
 
 namespace fellgrove {
 
@@ -34,7 +34,7 @@ Status run_hook(const Hook& hook, std::string_view what, Args&&... args) {
 bool is_timeline_type(std::string_view type) { return type == "Moment" || type == "Event" || type == "Frame"; }
 
 Status stamp_revision(Element& element) {
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(std::move(revision.error()));
   element.element_revision = std::move(*revision);
   return {};
@@ -70,10 +70,7 @@ Status write_seed_records(StorageState& store, const std::vector<SeedRecord>& re
   }
   if (store.save_elements_batch(elements)) return {};
   for (const Element& element : elements) {
-    auto stored = store.get_element(element.element_id, element.element_type);
-    if (!stored) return fail(std::move(stored.error()));
-    Status written = *stored ? store.update_element(element) : store.insert_element(element);
-    if (!written) return written;
+    if (Status written = upsert_element(store, element); !written) return written;
   }
   return {};
 }

@@ -1,11 +1,15 @@
 #pragma once
-// One element that a seed writes, with its values still in their declared form, and the
-// constructor of the study and journey records. A plain value: copied, never shared; safe to
-// use from any thread.
+// One element that a seed writes, with its values still in their declared form, the
+// constructor of the study and journey records, and the element a local seed stores for one.
+// Plain values and functions: safe to use from any thread.
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
+
+#include "element/element.hpp"
+#include "support/core_error.hpp"
 
 namespace fellgrove {
 
@@ -32,5 +36,10 @@ struct SeedRecord {
 // "ORLStudyPath" exactly and "sparkles" otherwise, the key a copy of the id.
 SeedRecord seed_element(std::string_view id, std::string_view element_type, std::string_view path,
                         std::string_view kind, nlohmann::json attributes);
+
+// The element that a seed of local-only records stores for `record`: its id, type and path, the
+// attribute envelope of its attributes (no blob for null ones), its creator as the topic, a fresh
+// revision and the metadata {"category": kind, "localOnly": true, "source": source}.
+Result<Element> local_seed_element(const SeedRecord& record, std::string_view source);
 
 }  // namespace fellgrove

@@ -3,8 +3,9 @@
 #include <fmt/format.h>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
+#include "storage/element_store_access.hpp"
 #include "storage/protected_payload.hpp"
-#include "storage/storage_state.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove::journey {
@@ -106,18 +107,18 @@ Status upsert_journey_comment(MirrorWrites& writes, JourneyOwners& owners, const
   return write_comment(writes, owners, comment, refused);
 }
 
-Status upsert_journey_comment(StorageState& store, const SeraluneCommentDto& comment) {
+Status upsert_journey_comment(ElementStoreAccess& store, const SeraluneCommentDto& comment) {
   JourneyOwners owners(store);
-  MirrorWrites writes(store, MirrorWrites::Mode::Straight);
+  MirrorWrites writes(store);
   return write_comment(writes, owners, comment, nullptr);
 }
 
-Result<SeraluneCommentDto> save_journey_comment_record(StorageState& store, const SeraluneCommentDto& comment) {
+Result<SeraluneCommentDto> save_journey_comment_record(ElementStoreAccess& store, const SeraluneCommentDto& comment) {
   if (auto written = upsert_journey_comment(store, comment); !written) return fail(std::move(written.error()));
   return comment;
 }
 
-Status delete_journey_comment_record(StorageState& store, std::string_view comment_id) {
+Status delete_journey_comment_record(ElementStoreAccess& store, std::string_view comment_id) {
   auto id = partner_id(comment_id, "discussion post");
   if (!id) return fail(std::move(id.error()));
   const std::string target = comment_element_id(*id);

@@ -19,7 +19,7 @@ namespace fellgrove::journey {
 inline constexpr std::string_view kCommentType = "ORLJourneyComment";
 
 // Writes the comment, then each of its replies (depth first, in list order).
-Status upsert_journey_comment(StorageState& store, const SeraluneCommentDto& comment);
+Status upsert_journey_comment(ElementStoreAccess& store, const SeraluneCommentDto& comment);
 // The same, with the owner lookups shared among the comments of one command; with `refused`,
 // a comment that fails its checks is reported and skipped, and its replies are still
 // mirrored or refused each on its own.
@@ -37,10 +37,10 @@ Status check_journey_comment_body(std::string_view body);
 
 // After a post or reply was saved or updated on the partner site: writes it and gives back the
 // record as it was given.
-Result<SeraluneCommentDto> save_journey_comment_record(StorageState& store, const SeraluneCommentDto& comment);
+Result<SeraluneCommentDto> save_journey_comment_record(ElementStoreAccess& store, const SeraluneCommentDto& comment);
 
 // After a post was deleted on the partner site: removes its element and those of its direct
 // replies (a post never stored locally is no error).
-Status delete_journey_comment_record(StorageState& store, std::string_view comment_id);
+Status delete_journey_comment_record(ElementStoreAccess& store, std::string_view comment_id);
 
 }  // namespace fellgrove::journey

@@ -5,9 +5,10 @@
 #include <fmt/format.h>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "services/orlendel_wordpress_service/voice_note.hpp"
+#include "storage/element_store_access.hpp"
 #include "storage/protected_payload.hpp"
-#include "storage/storage_state.hpp"
 #include "support/encoding.hpp"
 #include "support/text.hpp"
 #include "support/time.hpp"
@@ -179,21 +180,21 @@ Status upsert_journey_journal_entry(MirrorWrites& writes, JourneyOwners& owners,
   return writes.put(std::move(element));
 }
 
-Status upsert_journey_journal_entry(StorageState& store, const SeraluneJournalEntryDto& entry) {
+Status upsert_journey_journal_entry(ElementStoreAccess& store, const SeraluneJournalEntryDto& entry) {
   JourneyOwners owners(store);
-  MirrorWrites writes(store, MirrorWrites::Mode::Straight);
+  MirrorWrites writes(store);
   return upsert_journey_journal_entry(writes, owners, entry);
 }
 
-Result<SeraluneJournalEntryDto> save_journey_journal_record(StorageState& store, const SeraluneJournalEntryDto& entry) {
+Result<SeraluneJournalEntryDto> save_journey_journal_record(ElementStoreAccess& store, const SeraluneJournalEntryDto& entry) {
   if (auto written = upsert_journey_journal_entry(store, entry); !written) return fail(std::move(written.error()));
   return entry;
 }
 
-Status delete_journey_journal_record(StorageState& store, std::string_view entry_id) {
+Status delete_journey_journal_record(ElementStoreAccess& store, std::string_view entry_id) {
   auto id = partner_id(entry_id, "journal entry");
   if (!id) return fail(std::move(id.error()));
-  MirrorWrites writes(store, MirrorWrites::Mode::Straight);
+  MirrorWrites writes(store);
   if (auto removed = writes.remove(journal_element_id(*id), kJournalType); !removed) return removed;
   return writes.remove(voice_note_element_id(*id), kAudioFileType);
 }

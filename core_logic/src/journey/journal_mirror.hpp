@@ -44,17 +44,17 @@ Result<std::string> save_voice_note_audio(MirrorWrites& writes, std::string_view
 // sending what the mirror would refuse after.
 Status check_journey_journal_text(std::string_view body, std::string_view audio_data_url);
 
-Status upsert_journey_journal_entry(StorageState& store, const SeraluneJournalEntryDto& entry);
+Status upsert_journey_journal_entry(ElementStoreAccess& store, const SeraluneJournalEntryDto& entry);
 // With `refused`, an entry that fails its checks (before anything is written) is reported and
 // skipped.
 Status upsert_journey_journal_entry(MirrorWrites& writes, JourneyOwners& owners, const SeraluneJournalEntryDto& entry,
                                     const MirrorRefusal* refused = nullptr);
 
 // After the partner site saved or updated the entry: writes it and gives the record back as given.
-Result<SeraluneJournalEntryDto> save_journey_journal_record(StorageState& store, const SeraluneJournalEntryDto& entry);
+Result<SeraluneJournalEntryDto> save_journey_journal_record(ElementStoreAccess& store, const SeraluneJournalEntryDto& entry);
 
 // After the partner site deleted the entry: removes the entry and its voice note when stored.
-Status delete_journey_journal_record(StorageState& store, std::string_view entry_id);
+Status delete_journey_journal_record(ElementStoreAccess& store, std::string_view entry_id);
 
 std::string journal_element_id(std::string_view entry_id);
 std::string voice_note_element_id(std::string_view entry_id);

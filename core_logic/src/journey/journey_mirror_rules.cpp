@@ -4,10 +4,9 @@
 
 #include <fmt/format.h>
 
+#include "storage/element_store_access.hpp"
 #include "storage/elements_by_ids.hpp"
-#include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"
-#include "support/random.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -37,10 +36,11 @@ std::string week_origin(std::string_view cohort_id, std::int64_t week_number) {
   return fmt::format("ORL-WEEK-{}-{:02}", cohort_id, week_number);
 }
 
-Result<std::string> new_revision() { return random::new_uuid_v4(); }
+MirrorWrites::MirrorWrites(StorageState& store, Mode mode)
+    : store_(store), batch_store_(mode == Mode::Batched ? &store : nullptr) {}
 
 Status MirrorWrites::put(Element element) {
-  if (mode_ == Mode::Straight) return upsert_element(store_, element);
+  if (batch_store_ == nullptr) return upsert_element(store_, element);
   pending_.push_back(std::move(element));
   return {};
 }
@@ -49,7 +49,7 @@ Status MirrorWrites::remove(std::string_view element_id, std::string_view elemen
   std::erase_if(pending_, [&](const Element& element) {
     return element.element_id == element_id && element.element_type == element_type;
   });
-  if (mode_ == Mode::Batched) {
+  if (batch_store_ != nullptr) {
     removed_.emplace_back(element_type, element_id);
     return {};
   }
@@ -67,7 +67,7 @@ Status MirrorWrites::commit() {
     const std::string type = group->first;
     std::vector<std::string> ids;
     for (; group != removed_.end() && group->first == type; ++group) ids.push_back(group->second);
-    auto stored = get_elements_by_ids(store_, type, ids);
+    auto stored = get_elements_by_ids(*batch_store_, type, ids);
     if (!stored) return fail(std::move(stored.error()));
     for (const Element& element : *stored) {
       if (auto deleted = store_.delete_element(element.element_id, type); !deleted) return deleted;
@@ -75,7 +75,7 @@ Status MirrorWrites::commit() {
   }
   removed_.clear();
   if (pending_.empty()) return {};
-  auto saved = store_.save_elements_batch(pending_);
+  auto saved = batch_store_->save_elements_batch(pending_);
   pending_.clear();
   return saved;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // What the discussion and journal mirrors share: the partner id rule (an id that becomes part of
 // a local element id is trimmed and must be 1 to 128 bytes of UTF-8), the text rule for bodies
-// and names, the week origin "ORL-WEEK-{cohort}-{week:02}", a fresh element revision, and the
-// owner check of a mirrored record, which lists the stored weeks once and answers every
-// later lookup of the same check from that listing. Pure apart from the owner check's reads.
+// and names, the week origin "ORL-WEEK-{cohort}-{week:02}", and the owner check of a mirrored
+// record, which lists the stored weeks once and answers every later lookup of the same check
+// from that listing. Pure apart from the owner check's reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,12 @@
 
 #include "element/element.hpp"
 #include "journey/journey_weeks.hpp"
+#include "storage/element_store_access.hpp"
 #include "support/core_error.hpp"
+
+namespace fellgrove {
+class StorageState;
+}
 
 namespace fellgrove::journey {
 
@@ -39,31 +44,30 @@ Result<std::string> validate_journey_text(std::string_view text, std::string_vie
 
 std::string week_origin(std::string_view cohort_id, std::int64_t week_number);
 
-// A new random version-4 UUID for `element_revision`.
-Result<std::string> new_revision();
-
 // Where the element writes of a mirror go. Straight: each element is written as it is built
-// (insert when absent, else update). Batched: the elements of a whole reply are collected and
-// written in one transaction by `commit` (the same end state: each is inserted or replaces its
-// stored copy, later ones after earlier ones), so a week of hundreds of records costs one
-// commit instead of one each. A removal drops every write of that element still pending, so
-// the end state follows the order of the calls in both modes; Straight runs it at once, Batched
-// looks up all removed elements of a commit in one store query and deletes those it finds before
-// the batch is written.
+// (insert when absent, else update), through any store access. Batched: the elements of a whole
+// reply are collected and written in one transaction by `commit` (the same end state: each is
+// inserted or replaces its stored copy, later ones after earlier ones), so a week of hundreds of
+// records costs one commit instead of one each; that batch is the store's own, so Batched needs
+// the store itself. A removal drops every write of that element still pending, so the end state
+// follows the order of the calls in both modes; Straight runs it at once, Batched looks up all
+// removed elements of a commit in one store query and deletes those it finds before the batch
+// is written.
 class MirrorWrites {
  public:
   enum class Mode { Straight, Batched };
-  MirrorWrites(StorageState& store, Mode mode) : store_(store), mode_(mode) {}
+  // Straight.
+  explicit MirrorWrites(ElementStoreAccess& store) : store_(store) {}
+  MirrorWrites(StorageState& store, Mode mode);
 
-  StorageState& store() { return store_; }
   Status put(Element element);
   // Removes the element when it is stored (or pending); no error when it is neither.
   Status remove(std::string_view element_id, std::string_view element_type);
   Status commit();
 
  private:
-  StorageState& store_;
-  Mode mode_;
+  ElementStoreAccess& store_;
+  StorageState* batch_store_ = nullptr;  // Batched only
   std::vector<Element> pending_;
   std::vector<std::pair<std::string, std::string>> removed_;  // (type, id), Batched only
 };
@@ -74,7 +78,7 @@ class MirrorWrites {
 // no weeks, so the listing stays true for the command.
 class JourneyOwners {
  public:
-  explicit JourneyOwners(StorageState& store) : store_(store) {}
+  explicit JourneyOwners(ElementStoreAccess& store) : store_(store) {}
 
   // Lists the stored weeks now, so that later week lookups fail only by not finding the week.
   Status prepare() { return load_weeks(); }
@@ -90,7 +94,7 @@ class JourneyOwners {
  private:
   Status load_weeks();
 
-  StorageState& store_;
+  ElementStoreAccess& store_;
   std::optional<std::vector<JourneyWeekRecord>> weeks_;
   std::vector<std::string> known_cohorts_;
 };

@@ -6,7 +6,7 @@
 
 #include "journey/journey_dates.hpp"
 #include "storage/protected_payload.hpp"
-#include "storage/storage_state.hpp"
+#include "storage/element_store_access.hpp"
 #include "support/json_integer.hpp"
 #include "support/text.hpp"
 
@@ -89,7 +89,7 @@ Result<JourneyWeekRecord> journey_week_from_element(const Element& element) {
   return week;
 }
 
-Result<std::vector<JourneyWeekRecord>> list_journey_weeks(StorageState& store) {
+Result<std::vector<JourneyWeekRecord>> list_journey_weeks(ElementStoreAccess& store) {
   auto elements = store.list_elements_by_type(kWeekType);
   if (!elements) return fail(std::move(elements.error()));
   std::vector<JourneyWeekRecord> weeks;
@@ -166,7 +166,7 @@ Result<SeraluneCohortView> journey_cohort_from_element(const Element& cohort, st
 namespace {
 
 // The first cohort element whose trimmed CohortID is `cohort_id`, from the cohorts' listing.
-Result<Element> stored_cohort(StorageState& store, std::string_view cohort_id) {
+Result<Element> stored_cohort(ElementStoreAccess& store, std::string_view cohort_id) {
   auto cohorts = store.list_elements_by_type(kCohortType);
   if (!cohorts) return fail(std::move(cohorts.error()));
   for (Element& element : *cohorts) {
@@ -186,7 +186,7 @@ std::vector<JourneyWeekRecord> weeks_of(std::span<const JourneyWeekRecord> weeks
 
 }  // namespace
 
-Result<SeraluneCohortView> find_journey_cohort(StorageState& store, std::string_view cohort_id) {
+Result<SeraluneCohortView> find_journey_cohort(ElementStoreAccess& store, std::string_view cohort_id) {
   auto cohort = stored_cohort(store, cohort_id);
   if (!cohort) return fail(std::move(cohort.error()));
   auto weeks = list_journey_weeks(store);
@@ -194,7 +194,7 @@ Result<SeraluneCohortView> find_journey_cohort(StorageState& store, std::string_
   return journey_cohort_from_element(*cohort, weeks_of(*weeks, cohort_id));
 }
 
-Result<SeraluneCohortView> find_journey_cohort(StorageState& store, std::string_view cohort_id,
+Result<SeraluneCohortView> find_journey_cohort(ElementStoreAccess& store, std::string_view cohort_id,
                                                std::span<const JourneyWeekRecord> weeks) {
   auto cohort = stored_cohort(store, cohort_id);
   if (!cohort) return fail(std::move(cohort.error()));
@@ -209,7 +209,7 @@ Result<const JourneyWeekRecord*> find_journey_week(std::span<const JourneyWeekRe
   return fail(CoreError::storage(fmt::format("Seralune week '{}' for cohort '{}' not found", week_number, cohort_id)));
 }
 
-Result<JourneyWeekRecord> find_journey_week(StorageState& store, std::string_view cohort_id, std::int64_t week_number) {
+Result<JourneyWeekRecord> find_journey_week(ElementStoreAccess& store, std::string_view cohort_id, std::int64_t week_number) {
   auto weeks = list_journey_weeks(store);
   if (!weeks) return fail(std::move(weeks.error()));
   auto week = find_journey_week(*weeks, cohort_id, week_number);

@@ -19,7 +19,7 @@
 #include "support/core_error.hpp"
 
 namespace fellgrove {
-class StorageState;
+class ElementStoreAccess;
 }
 
 namespace fellgrove::journey {
@@ -60,7 +60,7 @@ std::optional<SeraluneConnectionView> journey_connection_link(const nlohmann::js
 
 // Every stored week in the store's listing order; the first week that does not read fails the
 // listing with its error.
-Result<std::vector<JourneyWeekRecord>> list_journey_weeks(StorageState& store);
+Result<std::vector<JourneyWeekRecord>> list_journey_weeks(ElementStoreAccess& store);
 
 // The week's summary with its meeting date, from the cohort's start date text.
 Result<SeraluneWeekSummaryView> journey_meeting_dates(const JourneyWeekRecord& week, std::string_view start_date);
@@ -70,10 +70,10 @@ Result<SeraluneCohortView> journey_cohort_from_element(const Element& cohort, st
 
 // The first cohort whose trimmed CohortID equals `cohort_id` exactly, with its weeks; Storage
 // "Seralune cohort '{}' not found" when there is none.
-Result<SeraluneCohortView> find_journey_cohort(StorageState& store, std::string_view cohort_id);
+Result<SeraluneCohortView> find_journey_cohort(ElementStoreAccess& store, std::string_view cohort_id);
 // The same with the stored weeks already listed (`list_journey_weeks`), for a caller that looks
 // up several cohorts or weeks in one operation.
-Result<SeraluneCohortView> find_journey_cohort(StorageState& store, std::string_view cohort_id,
+Result<SeraluneCohortView> find_journey_cohort(ElementStoreAccess& store, std::string_view cohort_id,
                                                std::span<const JourneyWeekRecord> weeks);
 // The first week of that cohort id and number among the listed weeks.
 Result<const JourneyWeekRecord*> find_journey_week(std::span<const JourneyWeekRecord> weeks,
@@ -81,6 +81,6 @@ Result<const JourneyWeekRecord*> find_journey_week(std::span<const JourneyWeekRe
 
 // The first week of that cohort id and number; Storage "Seralune week '{}' for cohort '{}' not
 // found" when there is none.
-Result<JourneyWeekRecord> find_journey_week(StorageState& store, std::string_view cohort_id, std::int64_t week_number);
+Result<JourneyWeekRecord> find_journey_week(ElementStoreAccess& store, std::string_view cohort_id, std::int64_t week_number);
 
 }  // namespace fellgrove::journey

@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "journey/journey_weeks.hpp"
 #include "storage/protected_payload.hpp"
 #include "storage/storage_state.hpp"
-#include "support/random.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove::journey {
@@ -78,7 +78,7 @@ Status refresh_week(StorageState& store, const SeedRecord& record) {
     }
   }
   if (!changed) return {};
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(std::move(revision.error()));
   const std::string blob = wrap_attributes(kWeekType, std::move(*attributes));
   element.element_data_blob = Bytes(blob.begin(), blob.end());
@@ -173,7 +173,7 @@ Element tag_seed_provenance(const SeedRecord& record) {
             .dump();
   }
   // A revision that cannot be drawn leaves the field empty rather than failing the seed.
-  if (auto revision = random::new_uuid_v4()) element.element_revision = std::move(*revision);
+  if (auto revision = new_revision()) element.element_revision = std::move(*revision);
   return element;
 }
 

@@ -44,7 +44,7 @@ Status sync_journey_week_records(StorageState& store, std::span<const SeedRecord
   return writes.commit();
 }
 
-Result<SeraluneLessonView> journey_lesson_sections(StorageState& store, std::string_view section_id) {
+Result<SeraluneLessonView> journey_lesson_sections(ElementStoreAccess& store, std::string_view section_id) {
   auto element = store.get_element("ACIM-SECTION-" + text::ascii_uppercase(section_id), "ACIMSection");
   if (!element) return fail(std::move(element.error()));
   if (!element->has_value()) {

@@ -48,6 +48,6 @@ Result<SeraluneWeekView> load_journey_week_records(StorageState& store, std::spa
                                                    std::string_view cohort_id, std::int64_t week_number,
                                                    JourneyOwners& owners);
 
-Result<SeraluneLessonView> journey_lesson_sections(StorageState& store, std::string_view section_id);
+Result<SeraluneLessonView> journey_lesson_sections(ElementStoreAccess& store, std::string_view section_id);
 
 }  // namespace fellgrove::journey

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "storage/master_key_cipher.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
@@ -99,7 +100,7 @@ Status save_cloud_credentials(ElementStoreAccess& store, std::string_view user_i
     }
     return {};
   }
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   Element credential = std::move(**found);
   credential.element_data_blob = std::move(*sealed);

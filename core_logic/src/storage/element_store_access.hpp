@@ -59,4 +59,9 @@ class ElementStoreAccess {
   virtual Status in_transaction(const std::function<Status(ElementStoreAccess&)>& body) = 0;
 };
 
+// Inserts the element when the store holds none of its id and type, else replaces the stored one
+// (update_element). Two store operations: nothing holds the store between them, so a writer that
+// needs the two as one runs this inside in_transaction.
+Status upsert_element(ElementStoreAccess& store, const Element& element);
+
 }  // namespace fellgrove

@@ -1,12 +1,13 @@
 #include "storage/protected_payload.hpp"
 
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "storage/master_key_cipher.hpp"
-#include "storage/storage_state.hpp"
 #include "support/json_text.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
@@ -18,6 +19,19 @@ Result<std::vector<std::uint8_t>> seal_attributes(std::string_view element_type,
   const std::string envelope = wrap_attributes(element_type, std::move(attributes));
   return encrypt_with_master_key(
       master_key, std::span(reinterpret_cast<const std::uint8_t*>(envelope.data()), envelope.size()));
+}
+
+Result<Element> new_sealed_element(std::string element_id, std::string_view element_type,
+                                   std::optional<std::string> element_address, nlohmann::json attributes,
+                                   std::span<const std::uint8_t> master_key) {
+  auto sealed = seal_attributes(element_type, std::move(attributes), master_key);
+  if (!sealed) return fail(std::move(sealed.error()));
+  auto revision = new_revision();
+  if (!revision) return fail(std::move(revision.error()));
+  Element element = new_element_of_type(std::move(element_id), element_type, std::move(element_address), std::nullopt);
+  element.element_data_blob = std::move(*sealed);
+  element.element_revision = std::move(*revision);
+  return element;
 }
 
 nlohmann::json decode_payload_bytes(std::span<const std::uint8_t> bytes) {
@@ -77,13 +91,6 @@ Result<nlohmann::json> read_element_payload(const Element& element,
     if (auto it = decoded.find("it"); it != decoded.end()) return nlohmann::json(std::move(*it));
   }
   return decoded;
-}
-
-Status upsert_element(StorageState& store, const Element& element) {
-  auto found = store.get_element(element.element_id, element.element_type);
-  if (!found) return fail(std::move(found.error()));
-  if (!*found) return store.insert_element(element);
-  return store.update_element(element);
 }
 
 }  // namespace fellgrove

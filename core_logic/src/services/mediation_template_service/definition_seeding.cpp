@@ -8,7 +8,7 @@
 #include "services/mediation_template_service/stored_data.hpp"
 #include "services/mediation_template_service/template_validation.hpp"
 #include "services/mediation_template_service/yaml_definition_reader.hpp"
-#include "storage/protected_payload.hpp"
+#include "storage/element_store_access.hpp"
 
 namespace fellgrove::mediation {
 

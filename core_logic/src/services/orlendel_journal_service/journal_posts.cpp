@@ -6,12 +6,13 @@
 #include <fmt/format.h>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "services/orlendel_journal_service/featured_image_cache.hpp"
 #include "services/orlendel_journal_service/html_text.hpp"
+#include "storage/element_store_access.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_integer.hpp"
 #include "support/json_text.hpp"
-#include "support/random.hpp"
 #include "support/text.hpp"
 #include "support/utf8.hpp"
 
@@ -167,7 +168,7 @@ Result<std::pair<Element, std::string>> journal_post_element(const nlohmann::jso
                                                     {"provider", "wordpress"},
                                                     {"remoteId", *id},
                                                     {"source", kPostsEndpoint}});
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   element.element_revision = std::move(*revision);
   return std::pair{std::move(element), std::move(image_address)};

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "element/element_type_registry.hpp"
-#include "storage/protected_payload.hpp"
+#include "storage/element_store_access.hpp"
 #include "support/embedded_file.hpp"
 #include "support/json_text.hpp"
-#include "support/random.hpp"
 
 namespace fellgrove::embedded {
 std::span<const EmbeddedFile> question_set_templates();
@@ -29,7 +29,7 @@ constexpr std::string_view kDemoTemplateFile = "core-demo.json";
 // new revision.
 Result<Element> seeded_element(std::string id, std::string_view type, nlohmann::json attributes,
                                std::string topic, const nlohmann::json& meta_data) {
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(std::move(revision.error()));
   Element element = new_element_of_type(std::move(id), type, std::nullopt, std::move(attributes));
   element.element_topic = std::move(topic);

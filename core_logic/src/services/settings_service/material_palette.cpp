@@ -1,7 +1,8 @@
 #include "services/settings_service/material_palette.hpp"
 
 #include "element/attribute_envelope.hpp"
-#include "support/random.hpp"
+#include "element/element_revision.hpp"
+#include "storage/element_store_access.hpp"
 
 namespace fellgrove {
 
@@ -93,16 +94,14 @@ nlohmann::json build_material_palette_structure(std::span<const SeedRecord> reco
 }
 
 Status seed_material_palette_structure(ElementStoreAccess& store, std::span<const SeedRecord> records) {
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   Element structure =
       new_element(std::string(kPaletteId), "IAMStructure", "[1]", build_material_palette_structure(records));
   structure.element_topic = "ColorPalette";
   structure.element_meta_data = R"({"iam_type":"MaterialColorPalette"})";
   structure.element_revision = std::move(*revision);
-  auto stored = store.get_element(kPaletteId, "IAMStructure");
-  if (!stored) return fail(stored.error());
-  return *stored ? store.update_element(structure) : store.insert_element(structure);
+  return upsert_element(store, structure);
 }
 
 }  // namespace fellgrove

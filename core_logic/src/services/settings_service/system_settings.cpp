@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "element/element_type_registry.hpp"
 #include "services/settings_service/structure_node.hpp"
 #include "support/json_text.hpp"
-#include "support/random.hpp"
 #include "support/text.hpp"
 
 namespace fellgrove {
@@ -89,7 +89,7 @@ nlohmann::json build_system_settings_structure(std::span<const SystemSettingPair
 }
 
 Status seed_system_settings_structure(ElementStoreAccess& store, std::span<const SystemSettingPair> pairs) {
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   Element structure = new_element(std::string(kStructureId), "IAMStructure", "[1]", build_system_settings_structure(pairs));
   structure.element_topic = "SystemSettings";

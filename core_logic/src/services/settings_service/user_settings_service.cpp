@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "element/element_type_registry.hpp"
 #include "storage/master_key_opener.hpp"
 #include "services/settings_service/setting_definitions_catalogue.hpp"
@@ -12,7 +13,6 @@
 #include "services/settings_service/user_setting_elements.hpp"
 #include "services/settings_service/user_settings_structure.hpp"
 #include "support/json_text.hpp"
-#include "support/random.hpp"
 #include "support/secret.hpp"
 #include "support/text.hpp"
 
@@ -172,7 +172,7 @@ Status update_stored_setting(ElementStoreAccess& store, Element element, std::sp
   SecretString written(json::canonical_json(envelope));
   auto sealed = encrypt_with_master_key(master_key, bytes_of(written.view()));
   if (!sealed) return fail(sealed.error());
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   element.element_data_blob = std::move(*sealed);
   element.element_revision = std::move(*revision);

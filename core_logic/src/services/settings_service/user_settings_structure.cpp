@@ -4,8 +4,10 @@
 #include <numeric>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "element/element_type_registry.hpp"
 #include "services/settings_service/structure_node.hpp"
+#include "storage/element_store_access.hpp"
 #include "storage/protected_payload.hpp"
 #include "support/json_text.hpp"
 #include "support/random.hpp"
@@ -56,7 +58,7 @@ Result<std::string> ensure_group_element(ElementStoreAccess& store, std::string_
   if (!attributes) return fail(attributes.error());
   auto id = random::new_uuid_v4();
   if (!id) return fail(id.error());
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   Element group = new_element(*id, std::string(kGroupType), std::nullopt, std::move(*attributes));
   group.element_topic = std::string(kGroupType);
@@ -156,22 +158,13 @@ Status seed_user_settings_structure(ElementStoreAccess& store, std::string_view 
     group_ids.emplace(path, std::move(*id));
   }
 
-  const nlohmann::json nodes = build_user_settings_structure(user_id, records, group_ids);
-  auto sealed = seal_attributes(kStructureType, nodes, master_key);
-  if (!sealed) return fail(sealed.error());
-  auto revision = random::new_uuid_v4();
-  if (!revision) return fail(revision.error());
-
-  Element structure = new_element(structure_id(user_id), std::string(kStructureType), "[1]", std::nullopt);
-  structure.element_topic = "UserSettings";
-  structure.element_owner_id = std::string(user_id);
-  structure.element_meta_data = R"({"iam_type":"UserSettings"})";
-  structure.element_revision = std::move(*revision);
-  structure.element_data_blob = std::move(*sealed);
-
-  auto stored = store.get_element(structure.element_id, kStructureType);
-  if (!stored) return fail(stored.error());
-  return *stored ? store.update_element(structure) : store.insert_element(structure);
+  auto structure = new_sealed_element(structure_id(user_id), kStructureType, "[1]",
+                                      build_user_settings_structure(user_id, records, group_ids), master_key);
+  if (!structure) return fail(structure.error());
+  structure->element_topic = "UserSettings";
+  structure->element_owner_id = std::string(user_id);
+  structure->element_meta_data = R"({"iam_type":"UserSettings"})";
+  return upsert_element(store, *structure);
 }
 
 }  // namespace fellgrove

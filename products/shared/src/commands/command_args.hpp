@@ -65,6 +65,8 @@ struct SecretTextArg {
 
 // The session token every protected command declares; the dispatcher's session check reads it.
 inline constexpr TextArg kSessionToken{"sessionToken"};
+// The arguments of a protected command that takes nothing else.
+inline constexpr ArgSpec kSessionOnlyArgs[] = {kSessionToken};
 
 namespace detail {
 

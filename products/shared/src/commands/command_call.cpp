@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/command_label.hpp"
 #include "support/reading_errors.hpp"
 #include "support/json_integer.hpp"
 #include "support/text.hpp"
@@ -140,34 +141,19 @@ fellgrove::SecretString CommandCall::secret(const SecretTextArg& handle) {
 
 std::string CommandCall::label() const {
   std::string out;
-  std::string_view rest = spec_->label;
-  while (!rest.empty()) {
-    auto open = rest.find('{');
-    auto close = open == std::string_view::npos ? open : rest.find('}', open);
-    if (close == std::string_view::npos) {
-      out += rest;
-      break;
-    }
-    out += rest.substr(0, open);
-    std::string_view key = rest.substr(open + 1, close - open - 1);
-    std::string_view choices;
-    if (auto mark = key.find('?'); mark != std::string_view::npos) {
-      choices = key.substr(mark + 1);
-      key = key.substr(0, mark);
-    }
-    const auto& v = arg(key);
-    // Outside text: one log line stays one line.
-    if (!choices.empty()) {
-      const auto bar = choices.find('|');
-      const bool yes = v.is_boolean() && v.get<bool>();
-      out += yes ? choices.substr(0, bar) : (bar == std::string_view::npos ? "" : choices.substr(bar + 1));
-    } else if (v.is_string()) {
-      out += fellgrove::text::escape_control_chars(v.get_ref<const std::string&>());
-    } else if (v.is_number_integer()) {
-      out += v.dump();  // decimal, a minus sign before a negative number
-    }
-    rest.remove_prefix(close + 1);
-  }
+  read_command_label(
+      spec_->label, [&](std::string_view text) { out += text; },
+      [&](const LabelPlaceholder& placeholder) {
+        const auto& v = arg(placeholder.key);
+        if (placeholder.choice) {
+          out += v.is_boolean() && v.get<bool>() ? placeholder.if_true : placeholder.if_false;
+        } else if (v.is_string()) {
+          // Outside text: one log line stays one line.
+          out += fellgrove::text::escape_control_chars(v.get_ref<const std::string&>());
+        } else if (v.is_number_integer()) {
+          out += v.dump();  // decimal, a minus sign before a negative number
+        }
+      });
   return out;
 }
 

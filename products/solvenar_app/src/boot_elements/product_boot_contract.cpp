@@ -2,7 +2,7 @@
 
 #include "boot/product_seed_list.hpp"
 #include "config/app_config.hpp"
-#include "lib/product.hpp"
+#include "identity/product.hpp"
 
 namespace solvenar {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "assets/content_security_policy.hpp"
-#include "lib/product.hpp"
+#include "identity/product.hpp"
 
 namespace solvenar {
 

@@ -7,6 +7,7 @@
 
 #include "commands/acim/reader_commands.hpp"
 #include "commands/command_args.hpp"
+#include "commands/command_label.hpp"
 #include "commands/auth/reader_account_commands.hpp"
 #include "commands/interview/interview_commands.hpp"
 #include "commands/journal/journal_commands.hpp"
@@ -39,21 +40,16 @@ std::string command_row_problem(const CommandSpec& row) {
     const ArgSpec* token = declared_arg(row, kSessionToken.key);
     if (token == nullptr || token->type != ArgType::Text || token->optional) return "is protected without sessionToken";
   }
-  std::string_view rest = row.label;
-  for (auto open = rest.find('{'); open != std::string_view::npos; open = rest.find('{')) {
-    const auto close = rest.find('}', open);
-    if (close == std::string_view::npos) break;
-    std::string_view key = rest.substr(open + 1, close - open - 1);
-    const auto mark = key.find('?');
-    const bool choice = mark != std::string_view::npos;
-    key = key.substr(0, mark);
-    const ArgSpec* arg = declared_arg(row, key);
-    const bool fits = arg != nullptr && (choice ? arg->type == ArgType::Boolean
-                                                : arg->type == ArgType::Text || arg->type == ArgType::Integer);
-    if (!fits) return "labels {" + std::string(key) + "} without such an argument";
-    rest.remove_prefix(close + 1);
-  }
-  return {};
+  std::string problem;
+  read_command_label(row.label, [](std::string_view) {}, [&](const LabelPlaceholder& placeholder) {
+    const ArgSpec* arg = declared_arg(row, placeholder.key);
+    const bool fits = arg != nullptr && (placeholder.choice
+                                             ? arg->type == ArgType::Boolean
+                                             : arg->type == ArgType::Text || arg->type == ArgType::Integer);
+    if (fits || !problem.empty()) return;
+    problem = "labels {" + std::string(placeholder.key) + "} without such an argument";
+  });
+  return problem;
 }
 
 CommandRegistry::CommandRegistry(std::vector<CommandSpec> rows) : rows_(std::move(rows)) {

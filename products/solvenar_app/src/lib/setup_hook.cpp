@@ -12,7 +12,7 @@
 #include "storage/product_folder_lock.hpp"
 #include "support/private_files.hpp"
 #include "lib/log_bridge.hpp"
-#include "lib/product.hpp"
+#include "identity/product.hpp"
 
 namespace solvenar {
 

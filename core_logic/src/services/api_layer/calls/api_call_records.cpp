@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 
+#include "element/element_revision.hpp"
 #include "services/api_layer/calls/api_call.hpp"
 #include "services/api_layer/calls/json_text.hpp"
-#include "support/random.hpp"
 #include "support/time.hpp"
 #include "support/utf8.hpp"
 
@@ -118,7 +118,7 @@ ApiCallRecord api_response_record(const ApiCallContext& context, std::string_vie
 Result<std::string> record_api_request_element(const ApiCallContext& context, std::string_view correlation_id,
                                                std::string_view endpoint_key, std::string_view method,
                                                std::string_view requested_at, const ApiInputValues& inputs) {
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   auto record = api_request_record(context, correlation_id, endpoint_key, method, requested_at, inputs,
                                    std::move(*revision));
@@ -131,7 +131,7 @@ Status record_api_response_element(const ApiCallContext& context, std::string_vi
                                    std::string_view request_element_id, std::string_view endpoint_key,
                                    std::uint16_t status, std::uint64_t duration_ms, std::string_view outcome,
                                    const nlohmann::json& details) {
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   auto record = api_response_record(context, correlation_id, request_element_id, endpoint_key, status,
                                     duration_ms, outcome, details, api_record_timestamp(), std::move(*revision));

@@ -4,8 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "element/attribute_envelope.hpp"
+#include "element/element_revision.hpp"
 #include "services/api_layer/calls/json_text.hpp"
-#include "support/random.hpp"
+#include "storage/element_store_access.hpp"
 
 namespace fellgrove::api {
 
@@ -53,7 +54,7 @@ std::string api_endpoint_element_id(const ApiEndpointDefinition& definition) {
 }
 
 Result<Element> api_endpoint_element(const ApiEndpointDefinition& definition) {
-  auto revision = random::new_uuid_v4();
+  auto revision = new_revision();
   if (!revision) return fail(revision.error());
   const nlohmann::json attributes = {{"Vendor", definition.provider},
                            {"Version", definition.version},
@@ -96,11 +97,8 @@ Result<std::vector<Element>> ensure_api_endpoint_elements(StorageState& store, c
       elements.push_back(std::move(**stored));
       continue;
     }
-    // Read again just before writing: another writer may have acted since.
-    auto current = store.get_element(built->element_id, kApiEndpointElementType);
-    if (!current) return fail(current.error());
-    auto written = *current ? store.update_element(*built) : store.insert_element(*built);
-    if (!written) return fail(written.error());
+    // Read again just before writing (the upsert's own lookup): another writer may have acted since.
+    if (auto written = upsert_element(store, *built); !written) return fail(written.error());
     elements.push_back(std::move(*built));
   }
   return elements;

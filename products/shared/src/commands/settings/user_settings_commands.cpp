@@ -12,11 +12,10 @@ constexpr std::string_view kWriteStates[] = {state_key::storage, state_key::secu
                                              state_key::product_user_settings, state_key::log};
 constexpr TextArg kSettingName{"settingName"};
 constexpr TextArg kSettingValue{"settingValue"};
-constexpr ArgSpec kReadArgs[] = {kSessionToken};
 constexpr ArgSpec kWriteArgs[] = {kSessionToken, kSettingName, kSettingValue};
 
 constexpr CommandSpec kUserSettingsCommands[] = {
-    {.name = "get_user_settings", .states = kReadStates, .args = kReadArgs, .session = true,
+    {.name = "get_user_settings", .states = kReadStates, .args = kSessionOnlyArgs, .session = true,
      .label = "Backend: get user settings", .body = get_user_settings},
     {.name = "update_user_setting", .states = kWriteStates, .args = kWriteArgs, .session = true,
      .label = "Backend: update user setting '{settingName}'", .body = update_user_setting},

@@ -25,14 +25,10 @@ CommandResult reply(fellgrove::Result<T> result) {
   return record_reply(std::move(*result));
 }
 
-fellgrove::Result<std::shared_ptr<fellgrove::StorageState>> storage_of(const CommandCall& call) {
-  return call.state<fellgrove::StorageState>(state_key::storage);
-}
-
 // The boot contract's seed records, from which the services bring the catalogue up to date.
 template <class F>
 CommandResult with_seed_records(CommandCall& call, F body) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
   auto contract = boot_contract_access(**storage, call);
   if (!contract) return command_error(contract.error());
@@ -64,7 +60,7 @@ CommandResult load_acim_catalog(CommandCall& call) {
 }
 
 CommandResult open_acim_section(CommandCall& call) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
   auto settings = call.state<fellgrove::ProductUserSettingsState>(state_key::product_user_settings);
   if (!settings) return command_error(settings.error());
@@ -83,7 +79,7 @@ CommandResult open_acim_section(CommandCall& call) {
 }
 
 CommandResult set_acim_section_state(CommandCall& call) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
   const SessionCopy& s = call.session();
   return reply(fellgrove::reader_set_section_state(**storage, call[kSectionId], call[kCompleted], call[kBookmarked],
@@ -100,7 +96,7 @@ CommandResult search_acim_sections(CommandCall& call) {
 }
 
 CommandResult list_acim_annotations(CommandCall& call) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
   const SessionCopy& s = call.session();
   const std::optional<std::string> section_id = call[kSectionFilter];
@@ -110,7 +106,7 @@ CommandResult list_acim_annotations(CommandCall& call) {
 }
 
 CommandResult save_acim_annotation(CommandCall& call) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
   // Read cleanly when the arguments were taken.
   auto input = visit_acim_annotation_input(call[kInput]);
@@ -120,7 +116,7 @@ CommandResult save_acim_annotation(CommandCall& call) {
 }
 
 CommandResult delete_acim_annotation(CommandCall& call) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
   auto deleted = fellgrove::reader_delete_annotation(**storage, call[kAnnotationId], call.session().user_id);
   if (!deleted) return command_error(deleted.error());
@@ -142,7 +138,6 @@ constexpr std::string_view kSettingsStates[] = {state_key::storage, state_key::s
 constexpr std::string_view kPlainStates[] = {state_key::storage, state_key::security, state_key::log};
 constexpr std::string_view kCatalogStates[] = {state_key::storage, state_key::product_boot_contract, state_key::log};
 
-constexpr ArgSpec kSessionArgs[] = {kSessionToken};
 constexpr ArgSpec kOpenArgs[] = {kSessionToken, kSectionId};
 constexpr ArgSpec kStateArgs[] = {kSessionToken, kSectionId, kCompleted, kBookmarked};
 constexpr ArgSpec kSearchArgs[] = {kSessionToken, kQuery, kBooks};
@@ -151,7 +146,7 @@ constexpr ArgSpec kSaveArgs[] = {kSessionToken, kInput};
 constexpr ArgSpec kDeleteArgs[] = {kSessionToken, kAnnotationId};
 
 constexpr CommandSpec kReaderCommands[] = {
-    {.name = "load_acim_catalog", .states = kContractStates, .args = kSessionArgs, .session = true,
+    {.name = "load_acim_catalog", .states = kContractStates, .args = kSessionOnlyArgs, .session = true,
      .label = "Load Solvenar App ACIM catalog Elements", .body = load_acim_catalog},
     {.name = "open_acim_section", .states = kSettingsStates, .args = kOpenArgs, .session = true,
      .label = "Open Solvenar App ACIM section '{sectionId}'", .body = open_acim_section},

@@ -3,9 +3,9 @@
 #include "book_reader/reader_account.hpp"
 #include "commands/auth/account_commands.hpp"
 #include "commands/auth/boot_contract_access.hpp"
-#include "lib/free_memory.hpp"
 #include "services/settings_service/user_settings_service.hpp"
 #include "storage/storage_state.hpp"
+#include "support/free_memory.hpp"
 
 namespace solvenar {
 
@@ -70,7 +70,6 @@ constexpr SecretTextArg kPin{"pin"};
 
 constexpr ArgSpec kCreateArgs[] = {kName, kEmail, kPhone, kPassword, kPinReminder};
 constexpr ArgSpec kLoginArgs[] = {kEmail, kPassword};
-constexpr ArgSpec kLogoutArgs[] = {kSessionToken};
 constexpr ArgSpec kPinArgs[] = {kPin};
 
 }  // namespace
@@ -94,7 +93,7 @@ CommandResult bootstrap_acim_user(CommandCall& call) {
   CommandResult result = bootstrap_acim_user(store, *states->security, *states->settings, contract->seed,
                                              call.registry().configuration().values);
   // The first bootstrap seeds the books and derives the account's key: both free much.
-  return_free_memory();
+  fellgrove::return_free_memory();
   return result;
 }
 
@@ -105,7 +104,7 @@ constexpr CommandSpec kAccountCommands[] = {
      .label = "Local account creation: email='{email}'", .body = create_local_user_with_product_seed},
     {.name = "login_local_user", .states = kSignInStates, .args = kLoginArgs, .label = "Local login: email='{email}'",
      .body = login_local_user},
-    {.name = "logout_local_user", .states = kLogoutStates, .args = kLogoutArgs, .session = true,
+    {.name = "logout_local_user", .states = kLogoutStates, .args = kSessionOnlyArgs, .session = true,
      .label = "Local logout", .body = logout_local_user},
     {.name = "login_acim_user", .states = kSignInStates, .args = kPinArgs,
      .label = "Renew Solvenar App ACIM local session", .body = login_acim_user},

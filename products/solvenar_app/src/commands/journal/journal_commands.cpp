@@ -14,9 +14,8 @@ using fellgrove::LogLevel;
 
 constexpr std::string_view kStates[] = {state_key::storage, state_key::security, state_key::partner_site,
                                         state_key::log};
-constexpr ArgSpec kArgs[] = {kSessionToken};
 constexpr CommandSpec kJournalCommands[] = {
-    {.name = "load_solvenar_app_journal", .states = kStates, .args = kArgs, .session = true,
+    {.name = "load_solvenar_app_journal", .states = kStates, .args = kSessionOnlyArgs, .session = true,
      .label = "Refresh Solvenar App journal Elements", .async_body = load_solvenar_app_journal},
 };
 

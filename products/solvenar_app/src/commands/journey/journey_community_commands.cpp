@@ -81,10 +81,6 @@ constexpr std::size_t kMaxReportContextChars = 500;
 // A text argument trimmed of Unicode white space, for a path or query input.
 std::string trimmed(const CommandCall& call, const TextArg& arg) { return std::string(fellgrove::text::trim(call[arg])); }
 
-Result<std::shared_ptr<fellgrove::StorageState>> storage_of(CommandCall& call) {
-  return call.state<fellgrove::StorageState>(state_key::storage);
-}
-
 // The one "body" input of a command: these arguments, each under its own key.
 template <const auto&... Args>
 Status body_inputs(CommandCall& call, api::ApiInputValues& inputs) {
@@ -92,9 +88,8 @@ Status body_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   return {};
 }
 
-// The query input "cohort_id": the cohort trimmed.
 Status cohort_query_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "cohort_id", trimmed(call, kCohort));
+  add_cohort_input(inputs, call, CohortSpacing::Trimmed);
   return {};
 }
 
@@ -103,7 +98,7 @@ Status cohort_query_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 // What the comment mirror would refuse of the member's own text is refused before sending; the
 // partner's fields (the id it stores, the author) are checked by the mirror after the reply.
 Status comment_add_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   jr::JourneyOwners owners(**storage);
   if (auto placed = jr::check_journey_comment_place(owners, call[kParent], call[kCohort], call[kWeek]); !placed) {
@@ -136,13 +131,13 @@ Status comment_delete_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 }
 
 Result<jr::SeraluneCommentDto> mirror_comment(CommandCall& call, jr::SeraluneCommentDto comment) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   return jr::save_journey_comment_record(**storage, comment);
 }
 
 Status unmirror_comment(CommandCall& call, json) {
-  auto storage = storage_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   return jr::delete_journey_comment_record(**storage, call[kComment]);
 }
@@ -167,7 +162,7 @@ Status feed_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   if (auto checked = check_range(uploads, 1, 60, "Seralune recent upload limit must be from 1 to 60"); !checked) {
     return checked;
   }
-  add_text_input(inputs, "cohort_id", trimmed(call, kCohort));
+  add_cohort_input(inputs, call, CohortSpacing::Trimmed);
   if (week) add_decimal_input(inputs, "current_week_number", *week);
   if (limit) add_text_input(inputs, "limit", std::to_string(*limit));
   if (uploads) add_text_input(inputs, "recent_upload_limit", std::to_string(*uploads));
@@ -244,7 +239,7 @@ Status group_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 
 Status group_delete_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   add_text_input(inputs, "group_id", trimmed(call, kGroup));
-  add_text_input(inputs, "cohort_id", trimmed(call, kCohort));
+  add_cohort_input(inputs, call, CohortSpacing::Trimmed);
   return {};
 }
 

@@ -54,7 +54,6 @@ constexpr TextArg kResourceType{"resourceType"};
 constexpr IntegerArg kSortOrder{"sortOrder"};
 constexpr TextArg kVideoUrl{"videoUrl"};
 
-constexpr ArgSpec kSessionArgs[] = {kSessionToken};
 constexpr ArgSpec kWeekArgs[] = {kSessionToken, kCohort, kWeek};
 constexpr ArgSpec kCompletionArgs[] = {kSessionToken, kCohort, kLesson, kCompleted};
 constexpr ArgSpec kLinkArgs[] = {kSessionToken, kUrl};
@@ -70,18 +69,12 @@ constexpr ArgSpec kMeetingVideoArgs[] = {kSessionToken, kCohort, kWeek, kTitle, 
 
 // ---- shared steps ----------------------------------------------------------------------------
 
-Result<std::shared_ptr<fellgrove::StorageState>> storage_state_of(CommandCall& call) {
-  return call.state<fellgrove::StorageState>(state_key::storage);
-}
-
 Result<std::span<const fellgrove::SeedRecord>> seed_records_of(CommandCall& call) {
   auto contract = call.state<fellgrove::ProductBootContractState>(state_key::product_boot_contract);
   if (!contract) return fellgrove::fail(std::move(contract.error()));
   // The contract lives as long as the program.
   return std::span<const fellgrove::SeedRecord>((*contract)->contract().seed_records);
 }
-
-Result<std::string> fresh_id() { return fellgrove::random::new_uuid_v4(); }
 
 // The voice note of a journal call, as the file input "audioFile" (none for a blank text).
 Status add_voice_note(CommandCall& call, api::ApiInputValues& inputs) {
@@ -99,7 +92,7 @@ Status check_journal_text(CommandCall& call) {
 // ---- load_seralune ------------------------------------------------------------------------------
 
 CommandResult load_overview(CommandCall& call) {
-  auto storage = storage_state_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return command_error(storage.error());
   auto seeds = seed_records_of(call);
   if (!seeds) return command_error(seeds.error());
@@ -111,13 +104,13 @@ CommandResult load_overview(CommandCall& call) {
 // ---- load_seralune_week -------------------------------------------------------------------------
 
 Status week_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "cohort_id", call[kCohort]);
+  add_cohort_input(inputs, call, CohortSpacing::AsReceived);
   add_decimal_input(inputs, "week_number", call[kWeek]);
   return {};
 }
 
 Result<jr::SeraluneWeekView> week_view(CommandCall& call, jr::WordpressJourneyWeekDto reply) {
-  auto storage = storage_state_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   auto seeds = seed_records_of(call);
   if (!seeds) return fellgrove::fail(std::move(seeds.error()));
@@ -173,7 +166,7 @@ CommandResult open_external_link(CommandCall& call) {
 // ---- journal entries ------------------------------------------------------------------------------
 
 Status journal_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  auto storage = storage_state_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   if (auto week = jr::find_journey_week(**storage, call[kCohort], call[kWeek]); !week) {
     return fellgrove::fail(std::move(week.error()));
@@ -199,13 +192,13 @@ Status entry_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 }
 
 Result<jr::SeraluneJournalEntryDto> mirror_journal_entry(CommandCall& call, jr::SeraluneJournalEntryDto entry) {
-  auto storage = storage_state_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   return jr::save_journey_journal_record(**storage, entry);
 }
 
 Status unmirror_journal_entry(CommandCall& call, nlohmann::json) {
-  auto storage = storage_state_of(call);
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) return fellgrove::fail(std::move(storage.error()));
   return jr::delete_journey_journal_record(**storage, call[kEntry]);
 }
@@ -213,7 +206,7 @@ Status unmirror_journal_entry(CommandCall& call, nlohmann::json) {
 // ---- resources and meeting videos -----------------------------------------------------------
 
 Status resources_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  add_text_input(inputs, "cohort_id", call[kCohort]);
+  add_cohort_input(inputs, call, CohortSpacing::AsReceived);
   return {};
 }
 
@@ -225,7 +218,7 @@ Status resource_id_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 Status resource_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
   std::string id(fellgrove::text::trim(call[kResource]));
   if (id.empty()) {
-    auto fresh = fresh_id();
+    auto fresh = fellgrove::random::new_uuid_v4();
     if (!fresh) return fellgrove::fail(std::move(fresh.error()));
     id = std::move(*fresh);
   }
@@ -237,7 +230,7 @@ Status resource_save_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 }
 
 Status meeting_video_inputs(CommandCall& call, api::ApiInputValues& inputs) {
-  auto id = fresh_id();
+  auto id = fellgrove::random::new_uuid_v4();
   if (!id) return fellgrove::fail(std::move(id.error()));
   nlohmann::json body = body_of(call, kCohort, kTitle, kVideoUrl, kWeek);
   body["id"] = std::move(*id);
@@ -248,7 +241,7 @@ Status meeting_video_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 // ---- the table ----------------------------------------------------------------------------------
 
 constexpr JourneyCommand kJourneyContentCommands[] = {
-    {.name = "load_seralune", .states = kOverviewStates, .args = kSessionArgs, .label = "Load Seralune cohorts",
+    {.name = "load_seralune", .states = kOverviewStates, .args = kSessionOnlyArgs, .label = "Load Seralune cohorts",
      .local = load_overview},
     {.name = "load_seralune_week",
      .states = kSeededPartnerStates,

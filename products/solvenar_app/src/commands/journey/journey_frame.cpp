@@ -7,12 +7,14 @@
 #include <fmt/format.h>
 
 #include "boot/product_boot_contract_state.hpp"
+#include "commands/journey/journey_args.hpp"
 #include "commands/partner_calls.hpp"
 #include "journey/reference_seed.hpp"
 #include "services/orlendel_wordpress_service/partner_authorization.hpp"
 #include "services/orlendel_wordpress_service/partner_errors.hpp"
 #include "services/orlendel_wordpress_service/partner_request.hpp"
 #include "storage/storage_state.hpp"
+#include "support/text.hpp"
 
 namespace solvenar {
 namespace {
@@ -107,6 +109,12 @@ void add_arg_input(api::ApiInputValues& inputs, const CommandCall& call, const I
 
 void add_arg_input(api::ApiInputValues& inputs, const CommandCall& call, const BooleanArg& arg) {
   add_text_input(inputs, arg.key, call[arg] ? "1" : "0");
+}
+
+void add_cohort_input(api::ApiInputValues& inputs, const CommandCall& call, CohortSpacing spacing) {
+  const std::string& cohort = call[journey_args::kCohort];
+  add_text_input(inputs, "cohort_id",
+                 spacing == CohortSpacing::Trimmed ? std::string(fellgrove::text::trim(cohort)) : cohort);
 }
 
 }  // namespace solvenar

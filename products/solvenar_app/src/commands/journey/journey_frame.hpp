@@ -207,4 +207,10 @@ void add_arg_inputs(fellgrove::api::ApiInputValues& inputs, const CommandCall& c
   (add_arg_input(inputs, call, args), ...);
 }
 
+// The query input "cohort_id" of a command's "cohortId" argument. The community commands send
+// the cohort trimmed; the content commands send it exactly as received, as their local week
+// lookups compare it untrimmed too.
+enum class CohortSpacing { AsReceived, Trimmed };
+void add_cohort_input(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, CohortSpacing spacing);
+
 }  // namespace solvenar

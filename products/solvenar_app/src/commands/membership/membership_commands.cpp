@@ -30,22 +30,21 @@ constexpr TextArg kFileName{"fileName"};
 constexpr TextArg kContentType{"contentType"};
 constexpr TextArg kAvatarBase64{"avatarBase64"};
 
-constexpr ArgSpec kSessionOnly[] = {kSessionToken};
 constexpr ArgSpec kLoginArgs[] = {kSessionToken, kLogin, kPassword};
 constexpr ArgSpec kAvatarArgs[] = {kSessionToken, kFileName, kContentType, kAvatarBase64};
 
 constexpr CommandSpec kMembershipCommands[] = {
     {.name = "authenticate_wordpress_member", .states = kPartnerStates, .args = kLoginArgs, .session = true,
      .label = "Authenticate Solvenar App WordPress member", .async_body = authenticate_wordpress_member},
-    {.name = "authenticate_saved_wordpress_member", .states = kPartnerStates, .args = kSessionOnly,
+    {.name = "authenticate_saved_wordpress_member", .states = kPartnerStates, .args = kSessionOnlyArgs,
      .session = true, .label = "Authenticate saved Solvenar App WordPress member",
      .async_body = authenticate_saved_wordpress_member},
     {.name = "save_wordpress_member_credentials", .states = kCredentialStates, .args = kLoginArgs, .session = true,
      .label = "Save Solvenar App WordPress credentials", .body = save_wordpress_member_credentials},
-    {.name = "load_saved_wordpress_member_login", .states = kCredentialStates, .args = kSessionOnly,
+    {.name = "load_saved_wordpress_member_login", .states = kCredentialStates, .args = kSessionOnlyArgs,
      .session = true, .label = "Load saved Solvenar App WordPress login",
      .body = load_saved_wordpress_member_login},
-    {.name = "clear_wordpress_member_credentials", .states = kCredentialStates, .args = kSessionOnly,
+    {.name = "clear_wordpress_member_credentials", .states = kCredentialStates, .args = kSessionOnlyArgs,
      .session = true, .label = "Clear Solvenar App WordPress credentials",
      .body = clear_wordpress_member_credentials},
     {.name = "open_wordpress_password_reset", .states = kLogOnly, .args = {}, .session = false,

@@ -21,9 +21,9 @@
 #include "boot_elements/product_boot_contract.hpp"
 #include "commands/auth/boot_contract_access.hpp"
 #include "element/dimension_files.hpp"
-#include "lib/free_memory.hpp"
 #include "log/log_state.hpp"
 #include "storage/storage_state.hpp"
+#include "support/free_memory.hpp"
 
 namespace solvenar {
 
@@ -110,7 +110,7 @@ asio::awaitable<CommandResult> start_boot_sequence_with(CommandCall& call, fellg
               hooks = std::move(hooks)]() mutable {
     auto held = managed->serialise_boot_work();
     auto outcome = fellgrove::run_boot_sequence(sink, store, *log, managed->shared_contract(), hooks);
-    return_free_memory();
+    fellgrove::return_free_memory();
     return outcome;
   };
   auto outcome = co_await on_own_thread(std::move(job));

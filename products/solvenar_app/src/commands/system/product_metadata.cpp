@@ -1,6 +1,6 @@
 #include "commands/system/product_metadata.hpp"
 
-#include "lib/product.hpp"
+#include "identity/product.hpp"
 
 namespace solvenar {
 

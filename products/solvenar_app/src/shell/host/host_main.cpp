@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/product.hpp"
+#include "identity/product.hpp"
 #include "lib/startup.hpp"
 #include "shell/host/host_shell.hpp"
 

@@ -8,7 +8,7 @@
 #include <asio/post.hpp>
 #include <fmt/format.h>
 
-#include "lib/product.hpp"
+#include "identity/product.hpp"
 #include "lib/startup.hpp"
 #include "shell/host/call_body.hpp"
 #include "support/encoding.hpp"

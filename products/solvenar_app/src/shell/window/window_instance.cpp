@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "assets/siphash13.hpp"
-#include "lib/product.hpp"
+#include "identity/product.hpp"
 
 namespace solvenar {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "assets/content_security_policy.hpp"
-#include "lib/product.hpp"
+#include "identity/product.hpp"
 #include "lib/setup_hook.hpp"
 #include "shell/rendering/graphics_device.hpp"
 #include "shell/rendering/page_drawing.hpp"

@@ -1,6 +1,7 @@
 #pragma once
 // The product's fixed identity: the literals that program start, the setup step, the product
-// metadata command and the application context all carry with the same values.
+// metadata command, the boot contract and the application context all carry with the same
+// values. It includes nothing of the product, so every folder of it may read it.
 
 #include <array>
 #include <string_view>
