@@ -1,11 +1,11 @@
-// Text and marks drawn on or in the theme's brand colours stay readable in every theme, at rest,
-// pressed and under the pointer: text at 4.5:1, marks (icons, a switch's knob, a box's tick) at
-// 3:1. Worked out from the style sheets themselves, each place's colours as the cascade gives
-// them, gradients sampled along their length and translucent fills laid over what lies beneath,
-// where a checker in the browser gives up.
+// Text and marks drawn on or in the theme's brand colours, and on its danger colour, stay readable
+// in every theme, at rest, pressed and under the pointer: text at 4.5:1, marks (icons, a switch's
+// knob, a box's tick) at 3:1. Worked out from the style sheets themselves, each place's colours as
+// the cascade gives them, gradients sampled along their length and translucent fills laid over
+// what lies beneath, where a checker in the browser gives up.
 import { describe, it, expect } from 'vitest';
 import { THEMES } from '../lib/stores/themes.js';
-import { APP_SHEETS, styleSheet, cascade, propertiesOf, substitute, colorOf, paintedColors, leastContrast } from './sheetColors.js';
+import { APP_SHEETS, styleSheet, cascade, propertiesOf, substitute, colorOf, paintedColors, brightened, leastContrast } from './sheetColors.js';
 
 const TEXT = 4.5;
 const MARK = 3;
@@ -53,6 +53,8 @@ const PLACES = [
   { place: 'an accent badge in a chosen feed row', text: ['.badge', '.badge.variant-accent'], behind: [['.badge', '.badge.variant-accent'], FEED_ROW_PRESSED], need: TEXT },
   { place: 'an info badge in a chosen feed row', text: ['.badge', '.badge.variant-info'], behind: [['.badge', '.badge.variant-info'], FEED_ROW_PRESSED], need: TEXT },
   { place: 'an accent badge in a chosen member row', text: ['.badge', '.badge.variant-accent'], behind: [['.badge', '.badge.variant-accent'], MEMBER_ROW_PRESSED], need: TEXT },
+  { place: 'a danger button', text: ['.btn', '.btn.variant-danger'], behind: [['.btn', '.btn.variant-danger']], need: TEXT },
+  { place: 'a danger button under the pointer', text: ['.btn', '.btn.variant-danger', '.btn.variant-danger:hover:not(:disabled)'], behind: [['.btn', '.btn.variant-danger', '.btn.variant-danger:hover:not(:disabled)']], need: TEXT },
   { place: 'the info toast\'s icon', text: ['.toast.kind-info .toast-icon'], behind: [['.toast']], need: MARK },
   { place: 'the chosen feeling', text: ['.journal-feeling', '.journal-feeling.is-chosen'], behind: [['.journal-feeling', '.journal-feeling.is-chosen'], CARD], need: TEXT },
   { place: 'the question tag of a post', text: ['.feed-tag-chip', '.feed-tag-chip--question'], behind: [['.feed-tag-chip', '.feed-tag-chip--question'], CARD], need: TEXT },
@@ -82,6 +84,7 @@ const PLACES = [
   { place: 'the initials on a dashboard entry', text: ['.journey-dashboard-avatar'], behind: [['.journey-dashboard-avatar'], ['.journey-dashboard-entry', '.journey-dashboard-entry:hover'], CARD], need: TEXT },
   { place: 'the kind mark of a dashboard entry', text: ['.feed-preview-kind'], behind: [['.journey-dashboard-entry', '.journey-dashboard-entry:hover'], CARD], need: MARK },
   { place: 'the kind mark of an administrator\'s dashboard entry', text: ['.feed-preview-kind', '.feed-preview-kind--admin'], behind: [['.journey-dashboard-entry', '.journey-dashboard-entry:hover'], CARD], need: MARK },
+  { place: 'the voice note mark while recording', text: ['.journal-voice-mark', '.journal-voice-mark.recording-pulse'], behind: [['.journal-voice-mark', '.journal-voice-mark.recording-pulse']], need: MARK },
   { place: 'the voice note mark', text: ['.journal-voice-mark'], behind: [['.journal-voice-mark'], ['.journal-voice-panel'], CARD], need: MARK },
   { place: 'the icon of a journal entry', text: ['.journal-entry-icon'], behind: [CARD], need: MARK },
   { place: 'the icon of the meeting card', text: ['.card.zoom-meeting-launch > svg'], behind: [CARD], need: MARK },
@@ -105,7 +108,10 @@ function leastContrastAt({ sheet, text, property = 'color', color, behind }, the
   const label = colorOf(substitute(drawn.replace(/^solid\s+/, ''), properties));
   expect(label[3], 'the text is opaque').toBe(1);
   const backgrounds = behind.map((selectors) => substitute(cascade(css, selectors).background ?? 'transparent', properties));
-  return leastContrast(label, paintedColors(backgrounds, SURFACES.map((surface) => substitute(surface, properties))));
+  const fills = paintedColors(backgrounds, SURFACES.map((surface) => substitute(surface, properties)));
+  // A brightness filter on the nearest element (an opaque button here) scales its label and fill alike.
+  const factor = Number(/^brightness\(([\d.]+)\)$/.exec(substitute(cascade(css, behind[0]).filter ?? '', properties))?.[1] ?? 1);
+  return leastContrast(brightened(label, factor), fills.map((fill) => brightened(fill, factor)));
 }
 
 describe('text and marks on and in the brand colours', () => {
