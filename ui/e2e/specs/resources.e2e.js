@@ -1,4 +1,4 @@
-import { test, assertEqual } from '../harness.js';
+import { test, assert, assertEqual } from '../harness.js';
 import { MEMBER } from '../mockBridge.js';
 import { COHORT_ID, resources } from '../journeyFixture.js';
 import { openJourneyPage } from './feed.e2e.js';
@@ -80,4 +80,37 @@ test('an administrator adds a resource without a scheme, edits one keeping its p
   await page.click('.resource-delete-confirm');
   await page.waitForFunction(() => document.querySelectorAll('.journey-resource-row').length === 4);
   assertEqual((await titles(page))[0], 'Renamed talk', 'first removed');
+});
+
+// From 641 pixels wide the students and resources lists take the height that the header and the
+// controls leave, so the window shows one scroll bar: the list's, where the window holds them all;
+// the page's as well only in a lower window, where the list keeps its least height.
+test('students and resources scroll in their list alone where the window holds the header, the controls and the list', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 820 });
+  await openJourneyPage(page, baseUrl, 'Students');
+  await page.waitForSelector('.members-list .uel-viewport');
+  for (const [name, next] of [['students', 'Resources'], ['resources', null]]) {
+    for (const [width, height, pageScrolls] of [[1280, 820, false], [1280, 800, false], [800, 600, true], [1280, 600, true]]) {
+      await page.setViewportSize({ width, height });
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const at = `${name} at ${width}x${height}`;
+      const scrolling = await page.evaluate(() => [...document.querySelectorAll('.shell-content-area, .journey-community-list .uel-viewport')]
+        .map((e) => ({ name: e.className.split(' ')[0], overflow: e.scrollHeight - e.clientHeight, height: e.clientHeight })));
+      assertEqual(JSON.stringify(scrolling.map((s) => [s.name, s.overflow > 1])),
+                  JSON.stringify([['shell-content-area', pageScrolls], ['uel-viewport', true]]), `${at}: ${JSON.stringify(scrolling)}`);
+      assert(scrolling[1].height >= 160, `${at}: the list is ${scrolling[1].height} px high`);
+      // Scrolled to its end, the page leaves the list's foot above the menu trigger.
+      const clear = await page.evaluate(() => {
+        const area = document.querySelector('.shell-content-area');
+        area.scrollTop = area.scrollHeight;
+        const card = document.querySelector('.journey-community-list-card').getBoundingClientRect();
+        return document.querySelector('.shell-menu-trigger').getBoundingClientRect().top - card.bottom;
+      });
+      assert(clear >= 0, `${at}: the list card ends ${-clear} px under the menu trigger`);
+    }
+    if (next) {
+      await page.click(`.journey-community-nav-button:has-text("${next}")`);
+      await page.waitForSelector('.resources-list .uel-viewport');
+    }
+  }
 });
