@@ -303,6 +303,23 @@ test('a feed row keeps a readable text column from 1280 down to 420 pixels in ev
   }
 }, { long: true });
 
+// Whether the page scrolls as `pageScrolls` says while the list always scrolls, at least 160 pixels
+// high, and, scrolled to its end, the page leaves the list card's foot above the menu trigger.
+export async function expectListScrolling(page, at, { list, card, pageScrolls }) {
+  const scrolling = await page.evaluate((css) => [...document.querySelectorAll(`.shell-content-area, ${css} .uel-viewport`)]
+    .map((e) => ({ name: e.className.split(' ')[0], overflow: e.scrollHeight - e.clientHeight, height: e.clientHeight })), list);
+  assertEqual(JSON.stringify(scrolling.map((s) => [s.name, s.overflow > 1])),
+              JSON.stringify([['shell-content-area', pageScrolls], ['uel-viewport', true]]), `${at}: ${JSON.stringify(scrolling)}`);
+  assert(scrolling[1].height >= 160, `${at}: the list is ${scrolling[1].height} px high`);
+  const clear = await page.evaluate((css) => {
+    const area = document.querySelector('.shell-content-area');
+    area.scrollTop = area.scrollHeight;
+    const box = document.querySelector(css).getBoundingClientRect();
+    return document.querySelector('.shell-menu-trigger').getBoundingClientRect().top - box.bottom;
+  }, card);
+  assert(clear >= 0, `${at}: the list card ends ${-clear} px under the menu trigger`);
+}
+
 // Where the window holds the header, the controls and the list's least height, only the list scrolls;
 // in a lower window the page scrolls as a whole and the list keeps its least height; below 641 pixels
 // the list and the reader take turns and the page scrolls. The header never gives up its height.
@@ -330,18 +347,6 @@ test('the feed keeps its header whole at every size and scrolls in its list alon
     assert(shown.cut <= 2, `${at}: the header's content is cut by ${shown.cut} px`);
     assertEqual(JSON.stringify(shown.hidden), '[]', `${at}: hidden in the header`);
     assert(shown.parts >= 8, `${at}: the heading, Back and the six programme buttons (${shown.parts})`);
-    const scrolling = await page.evaluate(() => [...document.querySelectorAll('.shell-content-area, .feed-list .uel-viewport')]
-      .map((e) => ({ name: e.className.split(' ')[0], overflow: e.scrollHeight - e.clientHeight, height: e.clientHeight })));
-    assertEqual(JSON.stringify(scrolling.map((s) => [s.name, s.overflow > 1])),
-                JSON.stringify([['shell-content-area', pageScrolls], ['uel-viewport', true]]), `${at}: ${JSON.stringify(scrolling)}`);
-    assert(scrolling[1].height >= 160, `${at}: the list is ${scrolling[1].height} px high`);
-    // Scrolled to its end, the page leaves the list's foot above the menu trigger.
-    const clear = await page.evaluate(() => {
-      const area = document.querySelector('.shell-content-area');
-      area.scrollTop = area.scrollHeight;
-      const card = document.querySelector('.feed-list-card').getBoundingClientRect();
-      return document.querySelector('.shell-menu-trigger').getBoundingClientRect().top - card.bottom;
-    });
-    assert(clear >= 0, `${at}: the list card ends ${-clear} px under the menu trigger`);
+    await expectListScrolling(page, at, { list: '.feed-list', card: '.feed-list-card', pageScrolls });
   }
 });

@@ -1,7 +1,7 @@
-import { test, assert, assertEqual } from '../harness.js';
+import { test, assertEqual } from '../harness.js';
 import { MEMBER } from '../mockBridge.js';
 import { COHORT_ID, resources } from '../journeyFixture.js';
-import { openJourneyPage } from './feed.e2e.js';
+import { expectListScrolling, openJourneyPage } from './feed.e2e.js';
 
 const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd);
 const titles = (page) => page.$$eval('.journey-resource-row strong', (list) => list.map((el) => el.textContent));
@@ -94,19 +94,7 @@ test('students and resources scroll in their list alone where the window holds t
       await page.setViewportSize({ width, height });
       await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
       const at = `${name} at ${width}x${height}`;
-      const scrolling = await page.evaluate(() => [...document.querySelectorAll('.shell-content-area, .journey-community-list .uel-viewport')]
-        .map((e) => ({ name: e.className.split(' ')[0], overflow: e.scrollHeight - e.clientHeight, height: e.clientHeight })));
-      assertEqual(JSON.stringify(scrolling.map((s) => [s.name, s.overflow > 1])),
-                  JSON.stringify([['shell-content-area', pageScrolls], ['uel-viewport', true]]), `${at}: ${JSON.stringify(scrolling)}`);
-      assert(scrolling[1].height >= 160, `${at}: the list is ${scrolling[1].height} px high`);
-      // Scrolled to its end, the page leaves the list's foot above the menu trigger.
-      const clear = await page.evaluate(() => {
-        const area = document.querySelector('.shell-content-area');
-        area.scrollTop = area.scrollHeight;
-        const card = document.querySelector('.journey-community-list-card').getBoundingClientRect();
-        return document.querySelector('.shell-menu-trigger').getBoundingClientRect().top - card.bottom;
-      });
-      assert(clear >= 0, `${at}: the list card ends ${-clear} px under the menu trigger`);
+      await expectListScrolling(page, at, { list: '.journey-community-list', card: '.journey-community-list-card', pageScrolls });
     }
     if (next) {
       await page.click(`.journey-community-nav-button:has-text("${next}")`);
