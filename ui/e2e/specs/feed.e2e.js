@@ -303,16 +303,50 @@ test('a feed row keeps a readable text column from 1280 down to 420 pixels in ev
   }
 }, { long: true });
 
-test('beside the reader the feed scrolls in its list alone: the page around it does not scroll too', async ({ page, baseUrl }) => {
+// Whether the page scrolls as `pageScrolls` says while the list always scrolls, at least 160 pixels
+// high, and, scrolled to its end, the page leaves the list card's foot above the menu trigger.
+export async function expectListScrolling(page, at, { list, card, pageScrolls }) {
+  const scrolling = await page.evaluate((css) => [...document.querySelectorAll(`.shell-content-area, ${css} .uel-viewport`)]
+    .map((e) => ({ name: e.className.split(' ')[0], overflow: e.scrollHeight - e.clientHeight, height: e.clientHeight })), list);
+  assertEqual(JSON.stringify(scrolling.map((s) => [s.name, s.overflow > 1])),
+              JSON.stringify([['shell-content-area', pageScrolls], ['uel-viewport', true]]), `${at}: ${JSON.stringify(scrolling)}`);
+  assert(scrolling[1].height >= 160, `${at}: the list is ${scrolling[1].height} px high`);
+  const clear = await page.evaluate((css) => {
+    const area = document.querySelector('.shell-content-area');
+    area.scrollTop = area.scrollHeight;
+    const box = document.querySelector(css).getBoundingClientRect();
+    return document.querySelector('.shell-menu-trigger').getBoundingClientRect().top - box.bottom;
+  }, card);
+  assert(clear >= 0, `${at}: the list card ends ${-clear} px under the menu trigger`);
+}
+
+// Where the window holds the header, the controls and the list's least height, only the list scrolls;
+// in a lower window the page scrolls as a whole and the list keeps its least height; below 641 pixels
+// the list and the reader take turns and the page scrolls. The header never gives up its height.
+test('the feed keeps its header whole at every size and scrolls in its list alone where the window holds it', async ({ page, baseUrl }) => {
   await page.setViewportSize({ width: 1280, height: 820 });
   await openFeed(page, baseUrl, { load_seralune_feed: [{ value: communityFeed(40) }] });
-  for (const [width, height] of [[1280, 820], [1280, 800], [800, 600]]) {
+  for (const [width, height, pageScrolls] of [[1280, 820, false], [1280, 800, false], [800, 600, true], [1280, 600, true], [420, 800, true]]) {
     await page.setViewportSize({ width, height });
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-    const scrolling = await page.evaluate(() => [...document.querySelectorAll('.shell-content-area, .feed-list .uel-viewport')]
-      .map((e) => ({ name: e.className.split(' ')[0], overflow: e.scrollHeight - e.clientHeight })));
     const at = `${width}x${height}`;
-    assertEqual(JSON.stringify(scrolling.map((s) => [s.name, s.overflow > 1])),
-                JSON.stringify([['shell-content-area', false], ['uel-viewport', true]]), `${at}: ${JSON.stringify(scrolling)}`);
+    const shown = await page.evaluate(() => {
+      const area = document.querySelector('.shell-content-area');
+      area.scrollTop = 0;
+      const header = document.querySelector('.journey-page-header');
+      const within = (inner, outer) => inner.top >= outer.top - 0.5 && inner.bottom <= outer.bottom + 0.5 && inner.left >= outer.left - 0.5 && inner.right <= outer.right + 0.5;
+      const [box, view] = [header.getBoundingClientRect(), area.getBoundingClientRect()];
+      const parts = [...header.querySelectorAll('h1, .btn')].map((part) => ({ name: part.textContent.trim() || part.className, rect: part.getBoundingClientRect() }));
+      return {
+        cut: header.scrollHeight - header.clientHeight,
+        hidden: parts.filter(({ rect }) => !within(rect, box) || !within(rect, view) || rect.height < 1).map(({ name }) => name),
+        parts: parts.length,
+      };
+    });
+    // The artwork, scaled a hundredth beyond the header, may add a pixel of its own.
+    assert(shown.cut <= 2, `${at}: the header's content is cut by ${shown.cut} px`);
+    assertEqual(JSON.stringify(shown.hidden), '[]', `${at}: hidden in the header`);
+    assert(shown.parts >= 8, `${at}: the heading, Back and the six programme buttons (${shown.parts})`);
+    await expectListScrolling(page, at, { list: '.feed-list', card: '.feed-list-card', pageScrolls });
   }
 });

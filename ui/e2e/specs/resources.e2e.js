@@ -1,7 +1,7 @@
 import { test, assertEqual } from '../harness.js';
 import { MEMBER } from '../mockBridge.js';
 import { COHORT_ID, resources } from '../journeyFixture.js';
-import { openJourneyPage } from './feed.e2e.js';
+import { expectListScrolling, openJourneyPage } from './feed.e2e.js';
 
 const calls = (page, cmd) => page.evaluate((name) => window.__mockCalls.filter((c) => c.cmd === name).map((c) => c.args), cmd);
 const titles = (page) => page.$$eval('.journey-resource-row strong', (list) => list.map((el) => el.textContent));
@@ -80,4 +80,25 @@ test('an administrator adds a resource without a scheme, edits one keeping its p
   await page.click('.resource-delete-confirm');
   await page.waitForFunction(() => document.querySelectorAll('.journey-resource-row').length === 4);
   assertEqual((await titles(page))[0], 'Renamed talk', 'first removed');
+});
+
+// From 641 pixels wide the students and resources lists take the height that the header and the
+// controls leave, so the window shows one scroll bar: the list's, where the window holds them all;
+// the page's as well only in a lower window, where the list keeps its least height.
+test('students and resources scroll in their list alone where the window holds the header, the controls and the list', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 820 });
+  await openJourneyPage(page, baseUrl, 'Students');
+  await page.waitForSelector('.members-list .uel-viewport');
+  for (const [name, next] of [['students', 'Resources'], ['resources', null]]) {
+    for (const [width, height, pageScrolls] of [[1280, 820, false], [1280, 800, false], [800, 600, true], [1280, 600, true]]) {
+      await page.setViewportSize({ width, height });
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+      const at = `${name} at ${width}x${height}`;
+      await expectListScrolling(page, at, { list: '.journey-community-list', card: '.journey-community-list-card', pageScrolls });
+    }
+    if (next) {
+      await page.click(`.journey-community-nav-button:has-text("${next}")`);
+      await page.waitForSelector('.resources-list .uel-viewport');
+    }
+  }
 });
