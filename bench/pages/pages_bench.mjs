@@ -9,7 +9,7 @@
 // Per page and measure it reports the median of the rounds: `total` (click to content), `local`
 // (the part of it with no command of the page on its way: the page's own work), `wait` (the
 // rest: the commands, the host and the site) and `new` (the connections to the site opened from
-// the opening of the navigation to the content). With `--site h2` the stand-in is reached through an
+// the click to the content; `ahead` in the JSON: those opened while the navigation was open). With `--site h2` the stand-in is reached through an
 // HTTP/2 front (h2_front.mjs), as a site whose parallel requests share one connection.
 //
 // Usage (after scripts/build demo):
@@ -22,11 +22,8 @@ import path from 'node:path';
 import { startH2Front } from './h2_front.mjs';
 import { startPartnerProxy } from '../../tests/e2e/partner_proxy.mjs';
 import {
-  BOOT_LIMIT,
-  DEMO_LOGIN,
-  DEMO_PASSWORD,
-  landing,
   launchBrowser,
+  signedIn,
   startHost,
   startStandin,
   stopHost,
@@ -167,19 +164,22 @@ async function openProgrammeMenu(page) {
 }
 
 // Opens `entry` as a member does: the navigation `MENU_MS` before the click. Answers the measure
-// and how many connections to the site were opened from the opening of the navigation on.
+// and how many connections to the site were opened while the navigation was open (`ahead`) and
+// from the click to the content (`connections`).
 async function visit(page, proxy, entry) {
   const opened = Date.now();
-  const connections = proxy.counts.connections;
+  const atOpening = proxy.counts.connections;
   await openProgrammeMenu(page);
   await sleep(Math.max(0, MENU_MS - (Date.now() - opened)));
   await page.evaluate(() => { window.__bench.calls = []; });
   const shown = page.evaluate(contentShown, entry.ready);
+  const atClick = proxy.counts.connections;
   await page.locator('#shell-seralune-menu:not([inert]) .shell-journey-menu-item').filter({ hasText: entry.entry }).click();
   const at = await shown;
+  const atContent = proxy.counts.connections;
   const { click, calls } = await page.evaluate(() => window.__bench);
   await page.waitForSelector(NAVIGATION, { state: 'detached' });
-  return { ...measure(click, at, calls), connections: proxy.counts.connections - connections };
+  return { ...measure(click, at, calls), ahead: atClick - atOpening, connections: atContent - atClick };
 }
 
 // The site, the host and a signed-in page. For h2 the proxy stands before an HTTP/2 front.
@@ -206,12 +206,7 @@ async function startSession(kind) {
   const page = await browser.browser.newPage();
   await page.addInitScript({ content: PROBE });
   await page.goto(`${address.base}/?ipc=${address.token}`);
-  if ((await landing(page)) === 'sign-in') {
-    await page.fill('#member-login-login', DEMO_LOGIN);
-    await page.fill('#member-login-password', DEMO_PASSWORD);
-    await page.click('.member-login-actions button[type="submit"]');
-  }
-  await page.waitForSelector('.shell-frame .home-page', { timeout: BOOT_LIMIT });
+  await signedIn(page);
   return {
     page, proxy, front, timing,
     async close() {
