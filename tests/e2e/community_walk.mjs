@@ -9,15 +9,14 @@
 // Usage: node community_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
 import path from 'node:path';
 import {
-  BOOT_LIMIT,
   DEMO_LOGIN,
   DEMO_PASSWORD,
   cameTrue,
   checkList,
   commandLine,
-  landing,
   launchBrowser,
   requireCommands,
+  signedIn,
   startHostBeside,
   startStandin,
   stopHost,
@@ -52,12 +51,7 @@ async function signIn(address, login, password) {
   const page = await browser.newPage();
   page.on('dialog', (dialog) => dialog.accept());
   await page.goto(`${address.base}/?ipc=${address.token}`);
-  if ((await landing(page)) === 'sign-in') {
-    await page.fill('#member-login-login', login);
-    await page.fill('#member-login-password', password);
-    await page.click('.member-login-actions button[type="submit"]');
-  }
-  await page.waitForSelector('.shell-frame .home-page', { timeout: BOOT_LIMIT });
+  await signedIn(page, login, password);
   await page.click('.gateway-button[aria-label="Seralune"]');
   await page.waitForSelector('.journey-community-nav');
   return page;

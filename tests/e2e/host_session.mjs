@@ -146,6 +146,17 @@ export async function landing(page) {
   return Promise.race([form, home]);
 }
 
+// The page after boot on the home page: a saved sign-in takes it there, else the sign-in form is
+// sent with `login` and `password` (the demo member's by default).
+export async function signedIn(page, login = DEMO_LOGIN, password = DEMO_PASSWORD) {
+  if ((await landing(page)) === 'sign-in') {
+    await page.fill('#member-login-login', login);
+    await page.fill('#member-login-password', password);
+    await page.click('.member-login-actions button[type="submit"]');
+  }
+  await page.waitForSelector('.shell-frame .home-page', { timeout: BOOT_LIMIT });
+}
+
 export async function launchBrowser(uiDir, extraArgs = []) {
   const { chromium } = createRequire(path.join(path.resolve(uiDir), 'package.json'))('playwright-core');
   const userDataDir = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-e2e-browser-'));

@@ -5,15 +5,12 @@
 // week's discussion and replies, and opens a resource of week one in the browser.
 // Usage: node programme_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
 import {
-  BOOT_LIMIT,
-  DEMO_LOGIN,
-  DEMO_PASSWORD,
   cameTrue,
   checkList,
   commandLine,
-  landing,
   launchBrowser,
   requireCommands,
+  signedIn,
   startHost,
   startStandin,
   stopHost,
@@ -40,12 +37,7 @@ try {
   await requireCommands(address, NEEDED);
   const page = await browser.newPage();
   await page.goto(`${address.base}/?ipc=${address.token}`);
-  if ((await landing(page)) === 'sign-in') {
-    await page.fill('#member-login-login', DEMO_LOGIN);
-    await page.fill('#member-login-password', DEMO_PASSWORD);
-    await page.click('.member-login-actions button[type="submit"]');
-  }
-  await page.waitForSelector('.shell-frame .home-page', { timeout: BOOT_LIMIT });
+  await signedIn(page);
   check('the demo member is signed in', true);
 
   await page.click('.gateway-button[aria-label="Seralune"]');

@@ -133,6 +133,7 @@ export function scenario(overrides = {}) {
       authenticate_saved_wordpress_member: [{ value: null }],
       clear_wordpress_member_credentials: [{ value: null }],
       frontend_log: [{ value: null }],
+      prewarm_wordpress_connection: [{ value: null }],
       ...overrides,
     },
   };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -159,6 +160,33 @@ TEST_F(JourneyModel, WeeksReadTheirAttributesLenientlyAndCohortsSortThem) {
   put("W-blank", kWeekType, {{"CohortID", " "}, {"Focus", "F"}});
   EXPECT_EQ(fmt_core_error(find_journey_week(*store, "c", 1).error()),
             "Validation error: Orlendel Seralune week is missing CohortID");
+}
+
+TEST_F(JourneyModel, AListingOfWeeksReadsWhatIsStoredNowAfterWeeksChangeOrGo) {
+  for (int n = 1; n <= 3; ++n) week("c", n);
+  ASSERT_TRUE(list_journey_weeks(*store));  // read once: later listings find these payloads known
+  auto changed = store->get_element("W-c-2-2", kWeekType);
+  ASSERT_TRUE(changed && changed->has_value());
+  Element second = **changed;
+  const auto payload = [](json attributes) {
+    return *new_element_of_type("x", kWeekType, std::nullopt, std::move(attributes)).element_data_blob;
+  };
+  second.element_data_blob = payload({{"CohortID", "c"}, {"WeekNumber", 2}, {"Focus", "Renewed"}});
+  ASSERT_TRUE(store->update_element(second));
+  ASSERT_TRUE(store->delete_element("W-c-3-3", kWeekType));
+  week("c", 4);
+
+  auto listed = list_journey_weeks(*store);
+  ASSERT_TRUE(listed) << fmt_core_error(listed.error());
+  std::vector<std::string> now;
+  for (const auto& w : *listed) now.push_back(w.id + " " + w.focus);
+  std::sort(now.begin(), now.end());
+  EXPECT_EQ(now, (std::vector<std::string>{"W-c-1-1 F", "W-c-2-2 Renewed", "W-c-4-4 F"}));
+
+  second.element_data_blob = payload({{"CohortID", "c"}});
+  ASSERT_TRUE(store->update_element(second));
+  EXPECT_EQ(fmt_core_error(list_journey_weeks(*store).error()),
+            "Validation error: Orlendel Seralune week is missing Focus");
 }
 
 TEST(ReferenceSeed, ComparesJsonValuesWithTheirTypes) {

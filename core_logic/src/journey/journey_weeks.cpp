@@ -1,12 +1,16 @@
 #include "journey/journey_weeks.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "journey/journey_dates.hpp"
 #include "storage/protected_payload.hpp"
 #include "storage/element_store_access.hpp"
+#include "storage/storage_state.hpp"
 #include "support/json_integer.hpp"
 #include "support/text.hpp"
 
@@ -30,6 +34,20 @@ const nlohmann::json* member(const nlohmann::json& attributes, std::string_view 
   auto it = attributes.find(name);
   return it == attributes.end() ? nullptr : &*it;
 }
+
+// The weeks read so far, each with the stored payload it was read from, kept beside the store.
+// Reading the payloads is most of the work of a listing, and every programme page's overview
+// lists them all; a week is read from its id and payload alone, so one whose stored payload is
+// byte for byte the one read before reads as the same record, and only new or changed weeks are
+// read again.
+struct WeekReadings {
+  struct Reading {
+    std::optional<Bytes> payload;
+    JourneyWeekRecord week;
+  };
+  std::mutex mutex;
+  std::unordered_map<std::string, Reading> by_id;
+};
 
 }  // namespace
 
@@ -94,10 +112,43 @@ Result<std::vector<JourneyWeekRecord>> list_journey_weeks(ElementStoreAccess& st
   if (!elements) return fail(std::move(elements.error()));
   std::vector<JourneyWeekRecord> weeks;
   weeks.reserve(elements->size());
-  for (const Element& element : *elements) {
+  // The readings are kept beside the store itself; any other access (a transaction, a test
+  // double) reads every week.
+  auto* kept_beside = dynamic_cast<StorageState*>(&store);
+  if (kept_beside == nullptr) {
+    for (const Element& element : *elements) {
+      auto week = journey_week_from_element(element);
+      if (!week) return fail(std::move(week.error()));
+      weeks.push_back(std::move(*week));
+    }
+    return weeks;
+  }
+  WeekReadings& readings = kept_beside->derived_cache<WeekReadings>();
+  std::lock_guard held(readings.mutex);
+  std::vector<std::pair<Element*, std::size_t>> read_now;  // and their place in `weeks`
+  for (Element& element : *elements) {
+    auto known = readings.by_id.find(element.element_id);
+    if (known != readings.by_id.end() && element.element_data_blob == known->second.payload) {
+      weeks.push_back(known->second.week);
+      continue;
+    }
     auto week = journey_week_from_element(element);
     if (!week) return fail(std::move(week.error()));
+    read_now.emplace_back(&element, weeks.size());
     weeks.push_back(std::move(*week));
+  }
+  // Only the weeks of this listing stay: one removed from the store is forgotten with it.
+  if (!read_now.empty() || readings.by_id.size() != weeks.size()) {
+    std::unordered_map<std::string, WeekReadings::Reading> kept;
+    kept.reserve(weeks.size());
+    for (const JourneyWeekRecord& week : weeks) {
+      auto known = readings.by_id.find(week.id);
+      if (known != readings.by_id.end()) kept.insert(std::move(*known));
+    }
+    for (auto [element, at] : read_now) {
+      kept.insert_or_assign(element->element_id, WeekReadings::Reading{std::move(element->element_data_blob), weeks[at]});
+    }
+    readings.by_id = std::move(kept);
   }
   return weeks;
 }

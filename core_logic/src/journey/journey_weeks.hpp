@@ -2,8 +2,10 @@
 // The cohorts and weeks of the Seralune programme as the store keeps them: one ORLJourneyCohort
 // element per cohort and one ORLJourneyWeek element per cohort week, and their readers. A cohort
 // has exactly 75 weeks numbered 1 to 75; week n meets on the cohort's start date plus
-// 7 x (n - 1) days. The readers only read: every call lists and reads the store afresh (its
-// cache serves repeats), holds no lock of its own and may run beside any write.
+// 7 x (n - 1) days. The readers only read: every call lists the store afresh (its cache serves
+// repeats) and may run beside any write. Listed from the store itself, the weeks keep beside it
+// the records read from payloads they have already read (under a lock of their own), so an
+// unchanged week is not read again.
 
 #include <cstdint>
 #include <optional>

@@ -79,6 +79,8 @@ test('a saved sign-in opens the shell frame and member text stays text', async (
   await openWithMock(page, baseUrl, scenario({ authenticate_saved_wordpress_member: [{ value: MEMBER }] }));
   await page.waitForSelector('.shell-frame .home-page');
   await page.click('.shell-menu-trigger');
+  const warmed = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'prewarm_wordpress_connection').map((c) => c.args));
+  assertEqual(JSON.stringify(warmed), JSON.stringify([{ sessionToken: 'token-1' }]), 'the navigation asks for a partner connection ahead');
   await page.click('.shell-floating-navigation button[aria-label="Account"]');
   const name = await page.waitForSelector('.account-name');
   assertEqual(await name.textContent(), MEMBER.access.user.displayName, 'display name');

@@ -40,6 +40,7 @@ export const OPEN_SERALUNE_EXTERNAL_LINK = 'open_seralune_external_link';
 export const OPEN_SERALUNE_ZOOM_MEETING = 'open_seralune_zoom_meeting';
 export const OPEN_WORDPRESS_PASSWORD_RESET = 'open_wordpress_password_reset';
 export const POLL_INTERVIEW_SIGNALS = 'poll_interview_signals';
+export const PREWARM_WORDPRESS_CONNECTION = 'prewarm_wordpress_connection';
 export const REPORT_SERALUNE_CONTENT = 'report_seralune_content';
 export const SAVE_ACIM_ANNOTATION = 'save_acim_annotation';
 export const SAVE_INTERVIEW_RECORDING_CHUNK = 'save_interview_recording_chunk';
@@ -110,6 +111,7 @@ export const COMMANDS = Object.freeze([
   Object.freeze({ name: 'open_seralune_zoom_meeting', session: true, args: Object.freeze(['sessionToken', 'url']) }),
   Object.freeze({ name: 'open_wordpress_password_reset', session: false, args: Object.freeze([]) }),
   Object.freeze({ name: 'poll_interview_signals', session: false, args: Object.freeze(['peer']) }),
+  Object.freeze({ name: 'prewarm_wordpress_connection', session: true, args: Object.freeze(['sessionToken']) }),
   Object.freeze({ name: 'report_seralune_content', session: true, args: Object.freeze(['sessionToken', 'targetKind', 'targetId', 'cohortId', 'weekNumber', 'reason', 'context']) }),
   Object.freeze({ name: 'save_acim_annotation', session: true, args: Object.freeze(['sessionToken', 'input']) }),
   Object.freeze({ name: 'save_interview_recording_chunk', session: false, args: Object.freeze(['callId', 'track', 'chunk']) }),

@@ -5,6 +5,7 @@ import { nextAutoFocus } from './autoFocusRule.js';
 import { classifySignInError, isCredentialsRefusal, savedSignInFailureKey } from './signInErrors.js';
 import { withTimeLimit, attachWithLimit } from './timeLimit.js';
 import { createOnceLoader } from './loaders.js';
+import { createPartnerWarmup } from './partnerWarmup.js';
 
 describe('boot steps', () => {
   it('moves steps on started and completed only, and reports progress of seven', () => {
@@ -146,5 +147,31 @@ describe('time limits and loaders', () => {
     await run();
     await run();
     expect(load).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('the partner connection opened ahead', () => {
+  it('asks once per opening with the session, and asks nothing without one', async () => {
+    const call = vi.fn(() => Promise.resolve(null));
+    let token = 'token-1';
+    const warm = createPartnerWarmup({ call, sessionToken: () => token });
+    warm();
+    token = null;
+    warm();
+    await Promise.resolve();
+    expect(call.mock.calls).toEqual([['prewarm_wordpress_connection', { sessionToken: 'token-1' }]]);
+  });
+
+  it('drops a refusal or a throw without a trace', async () => {
+    const unhandled = vi.fn();
+    process.on('unhandledRejection', unhandled);
+    try {
+      createPartnerWarmup({ call: () => Promise.reject('Command prewarm_wordpress_connection not found'), sessionToken: () => 't' })();
+      createPartnerWarmup({ call: () => { throw new Error('no bridge'); }, sessionToken: () => 't' })();
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      expect(unhandled).not.toHaveBeenCalled();
+    } finally {
+      process.off('unhandledRejection', unhandled);
+    }
   });
 });

@@ -9,6 +9,7 @@
 #include "services/orlendel_wordpress_service/partner_authorization.hpp"
 #include "storage/storage_state.hpp"
 #include "support/text.hpp"
+#include "support/url/url.hpp"
 
 namespace solvenar {
 namespace {
@@ -23,6 +24,7 @@ constexpr std::string_view kPartnerStates[] = {state_key::storage, state_key::se
                                                state_key::log};
 constexpr std::string_view kCredentialStates[] = {state_key::storage, state_key::security, state_key::log};
 constexpr std::string_view kLogOnly[] = {state_key::log};
+constexpr std::string_view kConnectionStates[] = {state_key::storage, state_key::security, state_key::partner_site};
 
 constexpr TextArg kLogin{"login"};
 constexpr SecretTextArg kPassword{"password"};
@@ -51,6 +53,9 @@ constexpr CommandSpec kMembershipCommands[] = {
      .label = "Open Solvenar App WordPress password reset", .body = open_wordpress_password_reset},
     {.name = "update_wordpress_member_avatar", .states = kPartnerStates, .args = kAvatarArgs, .session = true,
      .label = "Update Solvenar App WordPress avatar", .async_body = update_wordpress_member_avatar},
+    // No timing line: the page asks each time the member opens the navigation, and nothing is sent.
+    {.name = "prewarm_wordpress_connection", .states = kConnectionStates, .args = kSessionOnlyArgs, .session = true,
+     .body = prewarm_wordpress_connection},
 };
 
 constexpr std::string_view kAvatarEndpoint = "wordpress/orlendel-avatar";
@@ -169,6 +174,15 @@ CommandResult open_wordpress_password_reset(CommandCall& call) {
 
 asio::awaitable<CommandResult> update_wordpress_member_avatar(CommandCall& call) {
   co_return co_await replace_avatar(call);
+}
+
+CommandResult prewarm_wordpress_connection(CommandCall& call) {
+  auto partner = partner_client_of(call);
+  if (!partner) return command_error(partner.error());
+  auto site = fellgrove::url::Url::parse(partner->site.address);
+  if (!site) return command_error(site.error());
+  partner->http.prewarm(*site);
+  return nullptr;
 }
 
 std::span<const CommandSpec> membership_commands() { return kMembershipCommands; }

@@ -124,6 +124,22 @@ TEST_F(MembershipCommands, TheSavedLoginIsReadWithoutThePartnerSite) {
   EXPECT_EQ(with_session("load_saved_wordpress_member_login").body, "null");
 }
 
+TEST_F(MembershipCommands, APrewarmSendsTheSiteNothingAndIsNoPartnerCall) {
+  site.answer([](const RecordedRequest&) { return member_reply(); });
+  ASSERT_TRUE(with_session("authenticate_wordpress_member", {{"login", "ann"}, {"password", kPassword}}).ok);
+  const auto records = storage->list_elements_by_type("APIRequest")->size();
+  const auto logged = lines().size();
+  const Reply warmed = with_session("prewarm_wordpress_connection");
+  ASSERT_TRUE(warmed.ok) << warmed.body;
+  EXPECT_EQ(warmed.body, "null");
+  // The next call is the site's second request.
+  ASSERT_TRUE(with_session("authenticate_wordpress_member", {{"login", "ann"}, {"password", kPassword}}).ok);
+  EXPECT_EQ(site.requests().size(), 2u);
+  EXPECT_EQ(storage->list_elements_by_type("APIRequest")->size(), records + 1);
+  EXPECT_EQ(lines().size(), logged + 1);  // the second sign-in's timing line alone
+  EXPECT_FALSE(call("prewarm_wordpress_connection", {{"sessionToken", "not-a-session"}}).ok);
+}
+
 TEST_F(MembershipCommands, ClearingRemovesTheSavedSignInAndIsHarmlessTwice) {
   ASSERT_TRUE(save("ann", "pw").ok);
   EXPECT_EQ(with_session("clear_wordpress_member_credentials").body, "null");

@@ -57,6 +57,7 @@ const ExpectedCommand kAllCommands[] = {
     {"clear_wordpress_member_credentials", "SCL", "sessionToken", true, true},
     {"open_wordpress_password_reset", "L", "", false, true},
     {"update_wordpress_member_avatar", "SCHL", "sessionToken fileName contentType avatarBase64", true, true},
+    {"prewarm_wordpress_connection", "SCH", "sessionToken", true, false},
     {"load_solvenar_app_journal", "SCHL", "sessionToken", true, true},
     {"load_seralune", "SCBL", "sessionToken", true, true},
     {"load_seralune_week", "SCBHL", "sessionToken cohortId weekNumber", true, true},
@@ -176,7 +177,7 @@ TEST(CommandRegistry, ARowWhoseArgumentsDoNotHoldTogetherIsRefused) {
   for (const CommandSpec& row : command_registry().rows()) EXPECT_EQ(command_row_problem(row), "") << row.name;
 }
 
-TEST(CommandRegistry, TheProgramsTableHoldsSixtyEightCommandsOfWhichFortyNineAreProtected) {
+TEST(CommandRegistry, TheProgramsTableHoldsSixtyNineCommandsOfWhichFiftyAreProtected) {
   std::set<std::string> names;
   int protected_count = 0, timed_count = 0;
   for (const auto& e : kAllCommands) {
@@ -184,8 +185,8 @@ TEST(CommandRegistry, TheProgramsTableHoldsSixtyEightCommandsOfWhichFortyNineAre
     protected_count += e.session;
     timed_count += e.timed;
   }
-  EXPECT_EQ(names.size(), 68u);
-  EXPECT_EQ(protected_count, 49);
+  EXPECT_EQ(names.size(), 69u);
+  EXPECT_EQ(protected_count, 50);
   EXPECT_EQ(timed_count, 57);
 }
 
