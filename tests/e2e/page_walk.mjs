@@ -1,11 +1,13 @@
 // Walks every page a member can reach through the whole program, as the demo member and as the
 // demo community's administrator, in English, Spanish and French: headless Chromium drives the
 // page that the headless host serves, and the host talks HTTPS to the stand-in partner site.
-// Each run starts in a fresh browser context with the language chosen, signs in (the form the
-// first time, the saved sign-in afterwards), and goes home, dashboard, today's week with its
-// lesson, journal, discussion and meeting, the syllabus and a week's resources, feed, students,
-// messages, resources, settings and account; it deletes the saved login, signs in again, and
-// opens the study area's pages (study, reader, library, support, community) on the same host.
+// Each run starts in a fresh browser context with the language chosen, signs in (the form on a
+// host that has no saved sign-in yet, the saved sign-in afterwards), and goes home, dashboard,
+// today's week with its lesson, journal, discussion and meeting, the syllabus and a week's
+// resources, feed, students, messages, resources, settings and account; it deletes the saved
+// login, signs in again, opens the study area's pages (study, reader, library, support,
+// community) on the same host, and ends where the next start of the program begins: a fresh
+// browser context that the saved sign-in takes to the home page.
 // On every page: no console error, no raw translation key, no unfilled placeholder, and in
 // Spanish and French no English text where the language has its own; and the page's main action
 // works. (What each page does in depth is walked by its own tests; this is the journey.)
@@ -42,7 +44,8 @@ const ROLES = [
 const NEEDED = ['load_seralune', 'load_seralune_week', 'load_seralune_feed', 'load_seralune_members', 'load_seralune_messages',
                 'load_seralune_resources', 'load_solvenar_app_catalog', 'load_acim_catalog'];
 
-// PAGE_WALK_RUNS="member:spanish administrator:english" walks only those runs (while mending one).
+// PAGE_WALK_RUNS="member:spanish administrator:english" walks only those runs, each role's on a host
+// of its own: the test tree runs each run as an entry of its own, side by side.
 const chosenRuns = (process.env.PAGE_WALK_RUNS ?? '').split(/\s+/).filter(Boolean);
 const chosen = (role, language) => !chosenRuns.length || chosenRuns.includes(`${role}:${language}`);
 
@@ -89,13 +92,17 @@ const openedUrls = (host) => (host.output.text.match(/^open-url: /gm) ?? []).len
 async function walkLanguage(role, host, address, language) {
   const tag = `[${role.name} ${language}]`;
   const T = (key) => tables[language][key] || key;
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, locale: LOCALES[language] });
-  if (language !== 'english') {
-    // Sandboxed frames (the meeting player) have no storage of their own.
-    await context.addInitScript(([key, value]) => {
-      if (window === window.top && !localStorage.getItem(key)) localStorage.setItem(key, value);
-    }, [LANGUAGE_KEY, language]);
-  }
+  const newContext = async () => {
+    const fresh = await browser.newContext({ viewport: { width: 1280, height: 900 }, locale: LOCALES[language] });
+    if (language !== 'english') {
+      // Sandboxed frames (the meeting player) have no storage of their own.
+      await fresh.addInitScript(([key, value]) => {
+        if (window === window.top && !localStorage.getItem(key)) localStorage.setItem(key, value);
+      }, [LANGUAGE_KEY, language]);
+    }
+    return fresh;
+  };
+  let context = await newContext();
   const consoleErrors = [];
   const dialogTexts = [];
   const watch = (page) => {
@@ -410,6 +417,15 @@ async function walkLanguage(role, host, address, language) {
       await page.locator('.community-poll-choices .btn').first().click();
       await page.waitForSelector('.community-poll-notice');
     });
+
+    await step('next start: the saved sign-in opens the home page in a fresh browser', async () => {
+      await context.close();
+      context = await newContext();
+      page = watch(await context.newPage());
+      await page.goto(`${address.base}/?ipc=${address.token}`);
+      expect((await landing(page)) === 'home', 'the sign-in page opened');
+      await page.waitForSelector('.home-page .gateway-button');
+    });
   } catch (err) {
     check(`${tag} the walk reaches its end`, false, err?.stack ?? err);
   } finally {
@@ -431,15 +447,17 @@ async function walkRole(role, { host, address }) {
 
 const started = Date.now();
 try {
-  // One host per role, each with its own local store and saved sign-in, on the same site.
+  // One host per role walked, each with its own local store and saved sign-in, on the same site.
+  const roles = ROLES.filter((role) => LANGUAGES.some((language) => chosen(role.name, language)));
+  if (!roles.length) throw new Error(`PAGE_WALK_RUNS names no run: ${chosenRuns.join(' ')}`);
   const roleHosts = [];
-  for (const role of ROLES) {
+  for (const role of roles) {
     const started = await startHostBeside(site, hostArg, role.name);
     hosts.push(started.host);
     roleHosts.push(started);
   }
   await requireCommands(roleHosts[0].address, NEEDED);
-  await Promise.all(ROLES.map((role, i) => walkRole(role, roleHosts[i])));
+  await Promise.all(roles.map((role, i) => walkRole(role, roleHosts[i])));
 } catch (err) {
   fail(err);
 } finally {

@@ -20,8 +20,15 @@ for (const spec of specs) await import(pathToFileURL(path.join(here, 'specs', sp
 
 // Each test has a page in a fresh context of its own (its own storage), so several run at once:
 // half the cores this process may run on (fewer than the machine's where it is pinned), at most four.
+// Beside the C++ tree that scripts/test builds and tests, more workers take cores from its build.
+// SOLVENAR_E2E_WORKERS sets the count (fewer where others share the machine).
 const cores = os.availableParallelism();
-const workers = Math.max(1, Math.min(4, Math.floor(cores / 2)));
+const askedWorkers = process.env.SOLVENAR_E2E_WORKERS ?? '';
+if (askedWorkers && !/^[1-9][0-9]*$/.test(askedWorkers)) {
+  console.error(`SOLVENAR_E2E_WORKERS must be a whole number of at least 1, not "${askedWorkers}"`);
+  process.exit(2);
+}
+const workers = askedWorkers ? Number(askedWorkers) : Math.max(1, Math.min(4, Math.floor(cores / 2)));
 const server = await startStaticServer(dist);
 // The journal's voice notes record from a fake microphone, granted without a prompt.
 const browser = await chromium.launch(chromiumLaunchOptions(['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream']));

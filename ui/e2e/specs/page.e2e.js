@@ -71,8 +71,13 @@ test('a saved sign-in whose credentials no longer work lands on the sign-in page
   await openWithMock(page, baseUrl, scenario({ authenticate_saved_wordpress_member: [{ value: refused }] }));
   const note = await page.waitForSelector('.member-login-note');
   assertEqual(await note.textContent(), 'Your saved sign-in no longer worked. Please sign in again.', 'note');
-  await page.waitForSelector('.toast.kind-error');
-  assertEqual(await page.locator('.toast.kind-error').count(), 1, 'error toasts');
+  // The toast comes with the failure and lives five seconds, which a busy machine can spend before
+  // the sign-in page is drawn: the toasts the page showed are counted once the failure's log line
+  // has come back from the back end (an echo that is not taken for the same failure would be a
+  // second toast).
+  await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'frontend_log' && c.answered && c.args.message.includes('no longer worked')));
+  const shown = await page.evaluate(() => window.__errorToasts.map((toast) => toast.querySelector('.toast-message').textContent));
+  assertEqual(JSON.stringify(shown), JSON.stringify(['Your saved sign-in no longer worked. Please sign in again.']), 'error toasts');
 });
 
 test('a saved sign-in opens the shell frame and member text stays text', async ({ page, baseUrl }) => {
