@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/fixed_iterations.hpp"
 #include "loopback_peers.hpp"
 
 namespace solvenar {
@@ -91,17 +92,23 @@ void floor_round_trip(benchmark::State& state, SignedInHost* signed_in) {
   state.SetLabel(std::to_string(request.size()) + " bytes in, " + std::to_string(signed_in->answer.size()) + " out");
 }
 
+// Real time in microseconds, and the iteration count of FELLGROVE_BENCH_ITERATIONS when it is set.
+void real_time_in_microseconds(benchmark::internal::Benchmark* registered) {
+  registered->UseRealTime()->Unit(benchmark::kMicrosecond);
+  bench_common::iterations_from_environment(registered);
+}
+
 void BM_HostSettingsRoundTrip(benchmark::State& state) { host_round_trip(state, settings_host()); }
-BENCHMARK(BM_HostSettingsRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostSettingsRoundTrip)->Apply(real_time_in_microseconds);
 
 void BM_FloorServerSettingsRoundTrip(benchmark::State& state) { floor_round_trip(state, settings_host()); }
-BENCHMARK(BM_FloorServerSettingsRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorServerSettingsRoundTrip)->Apply(real_time_in_microseconds);
 
 void BM_HostSearchRoundTrip(benchmark::State& state) { host_round_trip(state, search_host()); }
-BENCHMARK(BM_HostSearchRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HostSearchRoundTrip)->Apply(real_time_in_microseconds);
 
 void BM_FloorServerSearchRoundTrip(benchmark::State& state) { floor_round_trip(state, search_host()); }
-BENCHMARK(BM_FloorServerSearchRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorServerSearchRoundTrip)->Apply(real_time_in_microseconds);
 
 }  // namespace
 }  // namespace solvenar

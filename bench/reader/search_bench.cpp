@@ -9,15 +9,20 @@
 // version moved, so the stamps of every row are read), and with a cold index (built from every
 // stored section in the search, as the first search once did). Last, a common word on the
 // built-in books beside the plain scan of their texts. The rare-word case also reports the bytes
-// the index holds beside those of the plain texts.
+// the index holds beside those of the plain texts. Two more cases search the rare word where
+// another member has read every section: as a member who has read nothing, and as that member
+// (whose progress marks are read and opened for every search).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -25,6 +30,7 @@
 #include "boot/book_dataset.hpp"
 #include "boot/boot_sequence.hpp"
 #include "book_reader/acim_sections.hpp"
+#include "book_reader/reading_progress.hpp"
 #include "book_reader/section_index.hpp"
 #include "book_reader/section_search.hpp"
 #include "config/app_config.hpp"
@@ -32,6 +38,8 @@
 #include "support/random.hpp"
 #include "support/secret.hpp"
 #include "support/text.hpp"
+
+#include "common/fixed_iterations.hpp"
 
 namespace {
 
@@ -123,17 +131,42 @@ Library& built_in_library() {
   return lib;
 }
 
-std::size_t search_once(SectionIndexCache& cache, const char* query, Library& lib = library()) {
-  auto hits = reader_search_sections(*lib.store, lib.seeds, query, {}, "bench-user", lib.key.span(),
+// The generated library where a member other than the bench's user has opened and marked every
+// section: its progress, sealed under its own key.
+struct ReadLibrary {
+  static constexpr const char* kReader = "reading-member";
+  Library lib{generated_seeds()};
+  SecretBytes reader_key{32};
+
+  ReadLibrary() {
+    (void)random::fill(reader_key.span());
+    for (const SeedRecord& record : lib.seeds) {
+      if (record.element_type != "ACIMSection") continue;
+      AcimProgressRecord progress{record.attributes.at("SectionID").get<std::string>(),
+                                  record.attributes.at("Book").get<std::string>(), 1'800'000'000, true, false};
+      if (!save_reading_progress(*lib.store, kReader, reader_key.span(), progress)) std::abort();
+    }
+  }
+};
+
+ReadLibrary& read_library() {
+  static ReadLibrary lib;
+  return lib;
+}
+
+std::size_t search_once(SectionIndexCache& cache, const char* query, Library& lib = library(),
+                        std::string_view user = "bench-user", std::span<const std::uint8_t> key = {}) {
+  auto hits = reader_search_sections(*lib.store, lib.seeds, query, {}, user, key.empty() ? lib.key.span() : key,
                                      kSearchCommandLimit, cache);
   return hits ? hits->size() : 0;
 }
 
-void search(benchmark::State& state, const char* query, std::size_t expected, Library& lib = library()) {
+void search(benchmark::State& state, const char* query, std::size_t expected, Library& lib = library(),
+            std::string_view user = "bench-user", std::span<const std::uint8_t> key = {}) {
   SectionIndexCache cache;
-  if (search_once(cache, query, lib) != expected) state.SkipWithError("unexpected search result");
+  if (search_once(cache, query, lib, user, key) != expected) state.SkipWithError("unexpected search result");
   for (auto _ : state) {
-    if (search_once(cache, query, lib) != expected) state.SkipWithError("unexpected search result");
+    if (search_once(cache, query, lib, user, key) != expected) state.SkipWithError("unexpected search result");
   }
 }
 
@@ -257,17 +290,31 @@ void BM_PlainScanCommonWordBuiltIn(benchmark::State& s) {
   plain_scan(s, "gently", kSearchCommandLimit, built_in_library());
 }
 
-BENCHMARK(BM_SearchRareWord)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainScanRareWord)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchCommonWord)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainScanCommonWord)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchRareWordAfterWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchRareWordColdIndex)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstSearchAfterBootLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchAfterOneSectionChanged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchAfterOutsideSectionChange)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchCommonWordBuiltIn)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainScanCommonWordBuiltIn)->Unit(benchmark::kMillisecond);
+void BM_SearchRareWordAnotherMemberReadAll(benchmark::State& s) { search(s, "zyxquartzine", 1, read_library().lib); }
+void BM_SearchRareWordAsTheMemberWhoReadAll(benchmark::State& s) {
+  ReadLibrary& read = read_library();
+  search(s, "zyxquartzine", 1, read.lib, ReadLibrary::kReader, read.reader_key.span());
+}
+
+// Milliseconds, and the iteration count of FELLGROVE_BENCH_ITERATIONS when it is set.
+void in_milliseconds(benchmark::internal::Benchmark* registered) {
+  registered->Unit(benchmark::kMillisecond);
+  bench_common::iterations_from_environment(registered);
+}
+
+BENCHMARK(BM_SearchRareWord)->Apply(in_milliseconds);
+BENCHMARK(BM_PlainScanRareWord)->Apply(in_milliseconds);
+BENCHMARK(BM_SearchCommonWord)->Apply(in_milliseconds);
+BENCHMARK(BM_PlainScanCommonWord)->Apply(in_milliseconds);
+BENCHMARK(BM_SearchRareWordAfterWrite)->Apply(in_milliseconds);
+BENCHMARK(BM_SearchRareWordColdIndex)->Apply(in_milliseconds);
+BENCHMARK(BM_FirstSearchAfterBootLoad)->Apply(in_milliseconds);
+BENCHMARK(BM_SearchAfterOneSectionChanged)->Apply(in_milliseconds);
+BENCHMARK(BM_SearchAfterOutsideSectionChange)->Apply(in_milliseconds);
+BENCHMARK(BM_SearchCommonWordBuiltIn)->Apply(in_milliseconds);
+BENCHMARK(BM_PlainScanCommonWordBuiltIn)->Apply(in_milliseconds);
+BENCHMARK(BM_SearchRareWordAnotherMemberReadAll)->Apply(in_milliseconds);
+BENCHMARK(BM_SearchRareWordAsTheMemberWhoReadAll)->Apply(in_milliseconds);
 
 }  // namespace
 

@@ -81,11 +81,12 @@ Result<AcimProgressRecord> reading_progress_from_element(const Element& element,
 
 Result<ProgressBySection> load_reading_progress(StorageState& store, std::string_view user_id,
                                                 std::span<const std::uint8_t> master_key) {
-  auto elements = store.list_elements_by_type(kAcimProgressType);
+  // Only the user's own rows are read: other users' progress is neither decrypted nor read, so
+  // what they have read costs this user nothing.
+  auto elements = store.list_element_blobs_by_owner_and_type(user_id, kAcimProgressType);
   if (!elements) return fail(elements.error());
   ProgressBySection out;
   for (const Element& element : *elements) {
-    if (!element.element_owner_id || *element.element_owner_id != user_id) continue;
     auto record = reading_progress_from_element(element, master_key);
     if (!record) return fail(record.error());
     std::string key = record->section_id;

@@ -43,6 +43,17 @@ Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store
 Result<std::vector<ElementRowStamp>> list_element_row_stamps(StorageState& store, std::string_view element_type,
                                                              std::span<const std::string> ids);
 
+// How the rows of `element_type` stand against `held`, the sorted stamps of an earlier listing:
+// the stamps of the rows not among them (new rows, and rows stamped otherwise since) and those of
+// `held` whose row is no longer stored so, each sorted. Reads what the listing above reads, in the
+// index's order, and compares each row where SQLite holds it, so a row found as held costs no copy.
+struct RowStampDifference {
+  std::vector<ElementRowStamp> added;
+  std::vector<ElementRowStamp> dropped;
+};
+Result<RowStampDifference> diff_element_row_stamps(StorageState& store, std::string_view element_type,
+                                                   std::span<const ElementRowStamp> held);
+
 // Only the ids of those rows, in no particular order (an element with both rows twice).
 Result<std::vector<std::string>> list_stored_element_ids(StorageState& store, std::string_view element_type);
 

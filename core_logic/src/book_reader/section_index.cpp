@@ -1,8 +1,12 @@
 #include "book_reader/section_index.hpp"
 
 #include <algorithm>
-#include <map>
+#include <iterator>
+#include <memory>
 #include <set>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "book_reader/search_text.hpp"
 #include "storage/iam_structures.hpp"
@@ -14,19 +18,15 @@ namespace {
 // listing them all.
 constexpr std::size_t kUpdateShareDivisor = 4;
 
-// What a section search reads, for its change tokens: sections first, then book structures.
-constexpr std::string_view kSectionSearchTypes[] = {kAcimSectionType, kIamStructureType};
-constexpr std::string_view kSectionSearchKeys[] = {kAcimSeedVersionKey};
-
-// The rows of each stored id.
-std::map<std::string_view, std::vector<const ElementRowStamp*>> rows_by_id(const std::vector<ElementRowStamp>& stamps) {
-  std::map<std::string_view, std::vector<const ElementRowStamp*>> by_id;
-  for (const ElementRowStamp& stamp : stamps) by_id[stamp.element_id].push_back(&stamp);
-  return by_id;
+// The end of the rows of `stamps[from]`'s id: a sorted list holds each id's rows together.
+std::size_t end_of_rows(const std::vector<ElementRowStamp>& stamps, std::size_t from) {
+  std::size_t end = from + 1;
+  while (end < stamps.size() && stamps[end].element_id == stamps[from].element_id) ++end;
+  return end;
 }
 
-bool same_rows(const std::vector<const ElementRowStamp*>& a, const std::vector<const ElementRowStamp*>& b) {
-  return std::ranges::equal(a, b, [](const ElementRowStamp* x, const ElementRowStamp* y) { return *x == *y; });
+bool holds_row(const std::vector<ElementRowStamp>& stamps, const std::string& id) {
+  return std::ranges::binary_search(stamps, id, {}, &ElementRowStamp::element_id);
 }
 
 // `held` (sorted) with the stamps of the rows `ids` (sorted, each once) replaced by `fresh`
@@ -46,6 +46,30 @@ void replace_stamps(std::vector<ElementRowStamp>& held, std::span<const std::str
   }
 }
 
+// `held` (sorted) with the stamps `difference` drops taken out and those it adds put in their
+// places. A few are moved in place; many are merged into a new list.
+void apply_difference(std::vector<ElementRowStamp>& held, RowStampDifference difference) {
+  constexpr std::size_t kInPlace = 16;
+  if (difference.added.size() + difference.dropped.size() <= kInPlace) {
+    for (const ElementRowStamp& stamp : difference.dropped) {
+      auto at = std::ranges::lower_bound(held, stamp);
+      if (at != held.end() && *at == stamp) held.erase(at);
+    }
+    for (ElementRowStamp& stamp : difference.added) {
+      held.insert(std::ranges::upper_bound(held, stamp), std::move(stamp));
+    }
+    return;
+  }
+  std::vector<ElementRowStamp> kept;
+  kept.reserve(held.size());
+  std::set_difference(std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()),
+                      difference.dropped.begin(), difference.dropped.end(), std::back_inserter(kept));
+  held.clear();
+  std::merge(std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()),
+             std::make_move_iterator(difference.added.begin()), std::make_move_iterator(difference.added.end()),
+             std::back_inserter(held));
+}
+
 }  // namespace
 
 IndexedSection::IndexedSection(AcimSectionRecord record)
@@ -55,6 +79,7 @@ IndexedSection::IndexedSection(AcimSectionRecord record)
       sort_order(record.sort_order),
       lowered_title(search_lowercase(title)),
       text(record.plain_text),
+      text_pairs(text.lowered()),
       paragraph_starts(fellgrove::paragraph_starts(text.lowered())) {
   paragraph_starts.shrink_to_fit();
 }
@@ -72,6 +97,27 @@ std::size_t IndexedSection::held_bytes() const {
          (text.held_bytes() - sizeof(text)) + paragraph_starts.capacity() * sizeof(std::size_t);
 }
 
+SectionIndex::SectionIndex(std::vector<std::shared_ptr<const IndexedSection>> sections,
+                           std::vector<IndexedStructure> structures)
+    : sections_(std::move(sections)), structures_(std::move(structures)) {
+  // The titles are short enough to sit inside each section: copied here, side by side, a scan
+  // reads them without a visit to each section.
+  std::size_t title_bytes = 0;
+  for (const auto& section : sections_) title_bytes += section->lowered_title.size();
+  titles_.reserve(title_bytes);
+  for (const auto& section : sections_) titles_ += section->lowered_title;
+  scanned_.reserve(sections_.size());
+  std::size_t title_at = 0;
+  for (const auto& section : sections_) {
+    const std::string_view title = std::string_view(titles_).substr(title_at, section->lowered_title.size());
+    title_at += title.size();
+    auto book = std::ranges::find(kAcimBooks, std::string_view(section->book));
+    scanned_.push_back(ScannedSection{section->text.lowered(), title,
+                                      book == std::end(kAcimBooks) ? std::string_view(section->book) : *book,
+                                      section->text_pairs});
+  }
+}
+
 bool SectionIndex::holds_for(std::string_view user_id) const {
   return std::ranges::all_of(structures_, [&](const IndexedStructure& structure) {
     return iam_structure_visible_to(structure.meta_data, structure.owner_id, user_id);
@@ -86,7 +132,8 @@ std::shared_ptr<const SectionIndex> SectionIndex::with_sections_replaced(
 }
 
 std::size_t SectionIndex::held_bytes() const {
-  std::size_t bytes = sizeof(*this) + sections_.capacity() * sizeof(sections_.front());
+  std::size_t bytes = sizeof(*this) + sections_.capacity() * sizeof(sections_.front()) +
+                      scanned_.capacity() * sizeof(ScannedSection) + titles_.capacity();
   for (const auto& section : sections_) bytes += section->held_bytes();
   return bytes;
 }
@@ -109,24 +156,59 @@ Result<StoreChanges> read_section_search_changes(StorageState& store, const Stor
   return read_store_changes(store, kSectionSearchTypes, kSectionSearchKeys, since);
 }
 
+Result<std::vector<ElementRowStamp>> SectionIndexCache::read_structure_stamps(StorageState& store) {
+  auto structures = list_element_row_stamps(store, kIamStructureType);
+  if (!structures) return fail(structures.error());
+  const std::vector<std::string> book_ids = acim_book_structure_ids();
+  std::vector<ElementRowStamp> books;
+  for (ElementRowStamp& stamp : *structures) {
+    if (std::ranges::find(book_ids, stamp.element_id) != book_ids.end()) books.push_back(std::move(stamp));
+  }
+  return books;
+}
+
 Result<SectionIndexCache::Stamps> SectionIndexCache::read_stamps(StorageState& store) {
   Stamps stamps;
   auto sections = list_element_row_stamps(store, kAcimSectionType);
   if (!sections) return fail(sections.error());
   stamps.sections = std::move(*sections);
-  auto structures = list_element_row_stamps(store, kIamStructureType);
+  auto structures = read_structure_stamps(store);
   if (!structures) return fail(structures.error());
-  const std::vector<std::string> book_ids = acim_book_structure_ids();
-  for (ElementRowStamp& stamp : *structures) {
-    if (std::ranges::find(book_ids, stamp.element_id) != book_ids.end()) stamps.structures.push_back(std::move(stamp));
-  }
+  stamps.structures = std::move(*structures);
   return stamps;
 }
 
+SectionIndexCache::Stamps& SectionIndexCache::own_stamps(Entry& entry) {
+  // Every copy of the pointer is taken under the entry's lock, so a count of one, read under it,
+  // means no search holds them.
+  if (entry.stamps.use_count() > 1) entry.stamps = std::make_shared<Stamps>(*entry.stamps);
+  return *entry.stamps;
+}
+
+SectionIndexCache::SeedRows SectionIndexCache::seed_rows_of(
+    const std::vector<std::pair<std::string, std::string>>& seed_keys) {
+  SeedRows rows;
+  for (const auto& [type, id] : seed_keys) {
+    if (type == kAcimSectionType) {
+      rows.sections.push_back(id);
+    } else if (type == kIamStructureType && id.starts_with(kAcimStructurePrefix)) {
+      rows.structures.push_back(id);
+    }
+  }
+  std::ranges::sort(rows.sections);
+  std::ranges::sort(rows.structures);
+  return rows;
+}
+
 bool SectionIndexCache::same_seed_keys(const Entry& entry, std::span<const SeedRecord> seed_records) {
-  return std::ranges::equal(entry.seed_keys, seed_records, [](const auto& key, const SeedRecord& record) {
-    return key.first == record.element_type && key.second == record.id;
-  });
+  if (entry.seed_keys.size() != seed_records.size()) return false;
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < seed_records.size(); ++i) {
+    if (i + kAhead < seed_records.size()) __builtin_prefetch(seed_records[i + kAhead].id.data());
+    const auto& key = entry.seed_keys[i];
+    if (key.first != seed_records[i].element_type || key.second != seed_records[i].id) return false;
+  }
+  return true;
 }
 
 Result<SectionIndexCache::Update> SectionIndexCache::ordered_index(StorageState& store, const SectionsByRow& by_row) {
@@ -184,21 +266,91 @@ Result<SectionIndexCache::Update> SectionIndexCache::build(StorageState& store) 
 
 SectionIndexCache::RowChanges SectionIndexCache::row_changes(const PositionsByRow& held, const Stamps& before,
                                                              const Stamps& after) {
-  const auto rows_before = rows_by_id(before.sections);
-  const auto rows_after = rows_by_id(after.sections);
+  // Both lists are sorted by id first: one pass over the two meets each id once in each.
+  const std::vector<ElementRowStamp>& was = before.sections;
+  const std::vector<ElementRowStamp>& now = after.sections;
   RowChanges out;
-  for (const auto& [id, rows] : rows_before) {
-    if (!rows_after.contains(id)) out.removed.emplace_back(id);
-  }
-  for (const auto& [id, rows] : rows_after) {
-    auto was = rows_before.find(id);
-    if (was == rows_before.end() || !same_rows(was->second, rows) || !held.contains(std::string(id))) {
-      out.changed.emplace_back(id);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < was.size() || j < now.size()) {
+    const int order = i == was.size() ? 1 : j == now.size() ? -1 : was[i].element_id.compare(now[j].element_id);
+    if (order < 0) {
+      out.removed.push_back(was[i].element_id);
+      i = end_of_rows(was, i);
+      continue;
     }
+    const std::size_t now_end = end_of_rows(now, j);
+    bool changed = order > 0;
+    if (!changed) {
+      const std::size_t was_end = end_of_rows(was, i);
+      const auto rows_was = std::span(was).subspan(i, was_end - i);
+      const auto rows_now = std::span(now).subspan(j, now_end - j);
+      changed = !std::ranges::equal(rows_was, rows_now) || !held.contains(now[j].element_id);
+      i = was_end;
+    }
+    if (changed) out.changed.push_back(now[j].element_id);
+    ++out.row_count;
+    j = now_end;
   }
-  out.row_count = rows_after.size();
   out.same_structures = before.structures == after.structures;
   return out;
+}
+
+SectionIndexCache::RowChanges SectionIndexCache::difference_changes(const PositionsByRow& positions,
+                                                                    const Stamps& held,
+                                                                    const RowStampDifference& difference,
+                                                                    const std::vector<ElementRowStamp>& structures) {
+  const std::vector<ElementRowStamp>& was = held.sections;
+  auto rows_of = [](const std::vector<ElementRowStamp>& stamps, const std::string& id) {
+    auto [begin, end] = std::ranges::equal_range(stamps, id, {}, &ElementRowStamp::element_id);
+    return static_cast<std::size_t>(end - begin);
+  };
+  std::vector<std::string> touched;
+  for (const auto* list : {&difference.added, &difference.dropped}) {
+    for (const ElementRowStamp& stamp : *list) touched.push_back(stamp.element_id);
+  }
+  std::ranges::sort(touched);
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+
+  RowChanges out;
+  std::size_t new_ids = 0;
+  for (const std::string& id : touched) {
+    const std::size_t before = rows_of(was, id);
+    if (before == 0) ++new_ids;
+    if (before - rows_of(difference.dropped, id) + rows_of(difference.added, id) > 0) {
+      out.changed.push_back(id);
+    } else {
+      out.removed.push_back(id);
+    }
+  }
+  // The rows found as they were are read again only where the index does not hold them.
+  std::size_t held_ids = 0;
+  for (std::size_t i = 0; i < was.size(); i = end_of_rows(was, i)) {
+    ++held_ids;
+    if (!positions.contains(was[i].element_id) && !std::ranges::binary_search(touched, was[i].element_id)) {
+      out.changed.push_back(was[i].element_id);
+    }
+  }
+  std::ranges::sort(out.changed);
+  out.row_count = held_ids + new_ids - out.removed.size();
+  out.same_structures = held.structures == structures;
+  return out;
+}
+
+bool SectionIndexCache::seed_rows_stored(const SeedRows& rows, const Stamps& held,
+                                         const RowStampDifference& difference, const RowChanges& changes,
+                                         const std::vector<ElementRowStamp>& structures) {
+  // Both lists are sorted: one walk over the held rows, and the few changed ones looked up.
+  std::size_t at = 0;
+  for (const std::string& id : rows.sections) {
+    while (at < held.sections.size() && held.sections[at].element_id < id) ++at;
+    const bool was_stored = at < held.sections.size() && held.sections[at].element_id == id;
+    const bool stored = was_stored ? !std::ranges::binary_search(changes.removed, id)
+                                   : holds_row(difference.added, id);
+    if (!stored) return false;
+  }
+  // Only the three book structures are stamped: any other one counts as missing.
+  return std::ranges::all_of(rows.structures, [&](const std::string& id) { return holds_row(structures, id); });
 }
 
 Result<SectionIndexCache::Update> SectionIndexCache::update(StorageState& store,
@@ -263,6 +415,7 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
     if (confirm) {
       entry.confirmed_at = std::move(confirm->first);
       entry.seed_keys = std::move(confirm->second);
+      entry.seed_rows = std::make_shared<const SeedRows>(seed_rows_of(entry.seed_keys));
     }
     return entry.index;
   };
@@ -282,27 +435,24 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
 
   auto stamps = read_stamps(store);
   if (!stamps) return fail(stamps.error());
-  bool from_held = false;
+  std::optional<RowChanges> changes;
   std::shared_ptr<const PositionsByRow> held_rows;
-  Stamps held_stamps;
   std::shared_ptr<const SectionIndex> held_index;
   {
     auto held = held_.lock();
     if (!held) return fail(held.error());
     Entry& entry = **held;
     if (same_source(entry)) {
-      if (entry.stamps == *stamps) {
+      if (*entry.stamps == *stamps) {
         entry.stamps_read_at = std::move(token_now);
         return keep(entry);
       }
-      from_held = true;
       held_rows = entry.positions;
-      held_stamps = entry.stamps;
       held_index = entry.index;
+      changes = row_changes(*held_rows, *entry.stamps, *stamps);
     }
   }
-  auto fresh = from_held ? update(store, held_rows, held_index, row_changes(*held_rows, held_stamps, *stamps))
-                         : build(store);
+  auto fresh = changes ? update(store, held_rows, held_index, *changes) : build(store);
   if (!fresh) return fail(fresh.error());
 
   auto held = held_.lock();
@@ -311,10 +461,11 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
   if (!same_source(entry)) {
     entry.confirmed_at.reset();
     entry.seed_keys.clear();
+    entry.seed_rows = std::make_shared<const SeedRows>();
   }
   entry.store = &store;
   entry.database = database;
-  entry.stamps = std::move(*stamps);
+  entry.stamps = std::make_shared<Stamps>(std::move(*stamps));
   entry.stamps_read_at = std::move(token_now);
   entry.index = std::move(fresh->index);
   entry.positions = std::move(fresh->positions);
@@ -324,7 +475,8 @@ Result<std::shared_ptr<const SectionIndex>> SectionIndexCache::bring_up_to_date(
 }
 
 std::shared_ptr<const SectionIndex> SectionIndexCache::after_section_writes(StorageState& store,
-                                                                            std::span<const SeedRecord> seed_records) {
+                                                                            std::span<const SeedRecord> seed_records,
+                                                                            const StoreChangeToken& token) {
   std::optional<StoreChangeToken> since;
   std::shared_ptr<const SectionIndex> held_index;
   {
@@ -332,8 +484,12 @@ std::shared_ptr<const SectionIndex> SectionIndexCache::after_section_writes(Stor
     if (!held) return nullptr;
     const Entry& entry = **held;
     if (!entry.index || entry.store != &store || entry.database != store.database_path() || !entry.confirmed_at ||
-        !entry.stamps_read_at || !entry.confirmed_at->same_elements(*entry.stamps_read_at) ||
-        !same_seed_keys(entry, seed_records)) {
+        !entry.stamps_read_at || !entry.confirmed_at->same_elements(*entry.stamps_read_at)) {
+      return nullptr;
+    }
+    // Another connection committed, or the schema changed: the write feed cannot tell what.
+    if (entry.confirmed_at->connection != token.connection || entry.confirmed_at->data_version != token.data_version ||
+        entry.confirmed_at->schema_version != token.schema_version || !same_seed_keys(entry, seed_records)) {
       return nullptr;
     }
     since = entry.confirmed_at;
@@ -379,13 +535,69 @@ std::shared_ptr<const SectionIndex> SectionIndexCache::after_section_writes(Stor
   Entry& entry = **held;
   // Another task moved the held entry on meanwhile: this index answers this search only.
   if (entry.index != held_index) return fresh->index;
-  replace_stamps(entry.stamps.sections, sections, std::move(*stamps));
+  replace_stamps(own_stamps(entry).sections, sections, std::move(*stamps));
   entry.confirmed_at = changes->token;
   entry.stamps_read_at = std::move(changes->token);
   entry.index = std::move(fresh->index);
   entry.positions = std::move(fresh->positions);
   entry.builds += fresh->built ? 1 : 0;
   entry.sections_indexed += fresh->sections_indexed;
+  return entry.index;
+}
+
+std::shared_ptr<const SectionIndex> SectionIndexCache::after_outside_writes(StorageState& store,
+                                                                            std::span<const SeedRecord> seed_records,
+                                                                            const StoreChangeToken& token) {
+  std::shared_ptr<const SectionIndex> held_index;
+  std::shared_ptr<const PositionsByRow> held_rows;
+  std::shared_ptr<const Stamps> held_stamps;
+  std::shared_ptr<const SeedRows> seed_rows;
+  {
+    auto held = held_.lock();
+    if (!held) return nullptr;
+    const Entry& entry = **held;
+    if (!entry.index || entry.store != &store || entry.database != store.database_path() || !entry.confirmed_at ||
+        !same_seed_keys(entry, seed_records)) {
+      return nullptr;
+    }
+    held_index = entry.index;
+    held_rows = entry.positions;
+    held_stamps = entry.stamps;
+    seed_rows = entry.seed_rows;
+  }
+  // What the seed check decides by, read as it reads it: with the version current and every
+  // seed record's row stored, it would write nothing.
+  auto version = store.get_engine_metadata(kAcimSeedVersionKey);
+  if (!version || *version != kReferenceSeedVersion) return nullptr;
+  auto difference = diff_element_row_stamps(store, kAcimSectionType, held_stamps->sections);
+  if (!difference) return nullptr;
+  auto structures = read_structure_stamps(store);
+  if (!structures) return nullptr;
+  const RowChanges changes = difference_changes(*held_rows, *held_stamps, *difference, *structures);
+  if (!seed_rows_stored(*seed_rows, *held_stamps, *difference, changes, *structures)) return nullptr;
+
+  Update fresh{held_rows, held_index};
+  if (!changes.changed.empty() || !changes.removed.empty() || !changes.same_structures) {
+    auto updated = update(store, held_rows, held_index, changes);
+    if (!updated) return nullptr;
+    fresh = std::move(*updated);
+  }
+
+  auto held = held_.lock();
+  if (!held) return nullptr;
+  Entry& entry = **held;
+  // Another task moved the held entry on meanwhile: this index answers this search only.
+  if (entry.index != held_index || entry.stamps != held_stamps) return fresh.index;
+  held_stamps.reset();
+  Stamps& stamps = own_stamps(entry);
+  apply_difference(stamps.sections, std::move(*difference));
+  stamps.structures = std::move(*structures);
+  entry.stamps_read_at = token;
+  entry.confirmed_at = token;
+  entry.index = std::move(fresh.index);
+  entry.positions = std::move(fresh.positions);
+  entry.builds += fresh.built ? 1 : 0;
+  entry.sections_indexed += fresh.sections_indexed;
   return entry.index;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // What a section search scans: every section of the three books in reading order, with its title
 // and plain text already lower-cased by the search's mapping and its paragraphs located, so a
-// search lowers only its query. The plain text is kept only in its lowered form with the few marks
-// that give the original back (LoweredText), from which a hit's snippet is made.
+// search lowers only its query; the byte pairs each lowered text holds let a search pass over the
+// texts that cannot contain its query without reading them. The plain text is kept only in its
+// lowered form with the few marks that give the original back (LoweredText), from which a hit's
+// snippet is made.
 //
 // The index is the same for every user: the sections belong to no one, and the book structures
 // it was ordered by are noted with their owners, so a search can tell whether the user would see
@@ -24,6 +26,9 @@
 // - when only sections were written since that confirmation, through the store's own connection
 //   and recently enough for its write feed to name them, and all are still stored: only those
 //   rows are read and indexed again, in their held places, and the seed check is spared.
+// - after other writes (another connection's above all): the stamps and the seed version are
+//   read once; they tell both which rows to read again and whether the seed check would write
+//   anything. When it would not, it is spared.
 // Writes of other types and keys move neither token. Stamps and tokens are read before the
 // content, so a write in between only causes one more update, never a stale index.
 //
@@ -50,6 +55,7 @@
 
 #include "element/seed_record.hpp"
 #include "book_reader/acim_sections.hpp"
+#include "book_reader/byte_pairs.hpp"
 #include "book_reader/row_stamps.hpp"
 #include "book_reader/search_text.hpp"
 #include "book_reader/store_change_token.hpp"
@@ -69,6 +75,7 @@ struct IndexedSection {
   std::int64_t sort_order = 0;
   std::string lowered_title;
   LoweredText text;
+  BytePairs text_pairs;                       // of text.lowered()
   std::vector<std::size_t> paragraph_starts;  // in text.lowered()
 
   // The snippet of paragraph `index`, or of the whole text for npos.
@@ -82,15 +89,27 @@ struct IndexedStructure {
   std::optional<std::string> owner_id;
 };
 
+// What a scan reads of one section, beside the others in one array: a scan that finds nothing in
+// a section touches only this entry, the lowered text and the index's copy of the lowered title,
+// never the section itself, and reads the text only when its byte pairs may hold the query. The
+// book names one of the three books' names when it is one of them.
+struct ScannedSection {
+  std::string_view lowered_text;
+  std::string_view lowered_title;
+  std::string_view book;
+  BytePairs text_pairs;  // of lowered_text
+};
+
 // The sections in reading order.
 class SectionIndex {
  public:
-  SectionIndex(std::vector<std::shared_ptr<const IndexedSection>> sections, std::vector<IndexedStructure> structures)
-      : sections_(std::move(sections)), structures_(std::move(structures)) {}
+  SectionIndex(std::vector<std::shared_ptr<const IndexedSection>> sections, std::vector<IndexedStructure> structures);
   SectionIndex(const SectionIndex&) = delete;
   SectionIndex& operator=(const SectionIndex&) = delete;
 
   const std::vector<std::shared_ptr<const IndexedSection>>& sections() const { return sections_; }
+  // The sections' scanned texts, in the same order; valid while the index is.
+  const std::vector<ScannedSection>& scanned() const { return scanned_; }
   // The user sees every book structure this index was ordered by.
   bool holds_for(std::string_view user_id) const;
   // Bytes held by the index and its sections.
@@ -101,8 +120,15 @@ class SectionIndex {
 
  private:
   std::vector<std::shared_ptr<const IndexedSection>> sections_;
+  std::string titles_;  // the lowered titles, one after another
+  std::vector<ScannedSection> scanned_;
   std::vector<IndexedStructure> structures_;
 };
+
+// What a section search's index is derived from, for its change tokens: the section rows, then the
+// book structure rows, and the reader seed's version.
+inline constexpr std::string_view kSectionSearchTypes[] = {kAcimSectionType, kIamStructureType};
+inline constexpr std::string_view kSectionSearchKeys[] = {kAcimSeedVersionKey};
 
 // The change token of what a section search reads: the section and structure rows and the
 // reader seed's version.
@@ -126,8 +152,21 @@ class SectionIndexCache {
   // one of them is still stored and neither a reader book structure nor the seed version was
   // written: the seed check would write nothing then, and this index is confirmed for the store
   // as it is now. Else null (also on a store fault), and the caller takes the seed check's road.
+  // `token`: the store's token now; with another connection's commit since the confirmation
+  // (its data version moved) the feed names nothing, and nothing is read.
   std::shared_ptr<const SectionIndex> after_section_writes(StorageState& store,
-                                                           std::span<const SeedRecord> seed_records);
+                                                           std::span<const SeedRecord> seed_records,
+                                                           const StoreChangeToken& token);
+
+  // The held index, confirmed for `seed_records` before, after writes that the store's write feed
+  // does not name (another connection's, above all): the seed version and the row stamps are read
+  // once; when the version is current and every seed record's row is stored, the seed check would
+  // write nothing, so it is spared, and the index is brought in step with the stamps and
+  // confirmed for `token` (read before them). Else null (also on a store fault), and the caller
+  // takes the seed check's road.
+  std::shared_ptr<const SectionIndex> after_outside_writes(StorageState& store,
+                                                           std::span<const SeedRecord> seed_records,
+                                                           const StoreChangeToken& token);
 
   // To be called after the seed check for `seed_records` succeeded: the index of what the store
   // holds now (the held one while the stamps match, else the held one updated). It is confirmed
@@ -154,15 +193,24 @@ class SectionIndexCache {
   // Where each section stands in its index, by the id of its stored row. Immutable and shared:
   // an update that keeps every section in its place keeps the same map.
   using PositionsByRow = std::unordered_map<std::string, std::size_t>;
+  // The rows the seed check needs stored to write nothing, each list sorted: the seed records'
+  // sections and their reader book structures.
+  struct SeedRows {
+    std::vector<std::string> sections;
+    std::vector<std::string> structures;
+  };
   struct Entry {
     const StorageState* store = nullptr;
     std::filesystem::path database;
-    Stamps stamps;
+    // Shared with a search that compares the store's rows with them without the lock held;
+    // changed in place only when no such search holds them (see own_stamps).
+    std::shared_ptr<Stamps> stamps = std::make_shared<Stamps>();
     std::optional<StoreChangeToken> stamps_read_at;
     std::shared_ptr<const SectionIndex> index;
     std::shared_ptr<const PositionsByRow> positions;  // of `index`
     std::optional<StoreChangeToken> confirmed_at;
     std::vector<std::pair<std::string, std::string>> seed_keys;  // (type, id) of every seed record
+    std::shared_ptr<const SeedRows> seed_rows = std::make_shared<const SeedRows>();  // of `seed_keys`
     std::size_t builds = 0;
     std::size_t sections_indexed = 0;
   };
@@ -182,7 +230,19 @@ class SectionIndexCache {
   };
 
   static Result<Stamps> read_stamps(StorageState& store);
+  static Result<std::vector<ElementRowStamp>> read_structure_stamps(StorageState& store);
   static RowChanges row_changes(const PositionsByRow& held, const Stamps& before, const Stamps& after);
+  // The same for the sections' rows of `held` changed by `difference`, with the book structures
+  // stamped `structures` now.
+  static RowChanges difference_changes(const PositionsByRow& positions, const Stamps& held,
+                                       const RowStampDifference& difference,
+                                       const std::vector<ElementRowStamp>& structures);
+  static SeedRows seed_rows_of(const std::vector<std::pair<std::string, std::string>>& seed_keys);
+  // Every row of `rows` is stored once the sections' rows of `held` are changed as `changes`
+  // (from `difference`) says and the structures are stamped `structures`.
+  static bool seed_rows_stored(const SeedRows& rows, const Stamps& held, const RowStampDifference& difference,
+                               const RowChanges& changes, const std::vector<ElementRowStamp>& structures);
+  static Stamps& own_stamps(Entry& entry);
   static bool same_seed_keys(const Entry& entry, std::span<const SeedRecord> seed_records);
   // The sections of every stored row, read afresh.
   static Result<Update> build(StorageState& store);

@@ -1,5 +1,11 @@
 #include "book_reader/section_index.hpp"
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
@@ -259,6 +265,166 @@ TEST_F(SectionIndexCacheTest, AWriteThroughAnotherConnectionIsSeen) {
   sqlite3_close(db);
 
   EXPECT_EQ(ids("elsewhere"), (std::vector<std::string>{"text-0002"}));
+}
+
+// A second store on the same file, as another program on the same folder would hold it: its
+// writes are never counted by the first store's connection, only SQLite's data version moves.
+std::unique_ptr<StorageState> another_connection(StorageState& store) {
+  auto other = std::make_unique<StorageState>(store.product_dir(), store.namespaces(), store.enabled_dimensions(),
+                                              StoreTypes{});
+  auto opened = other->initialize_storage();
+  EXPECT_TRUE(opened) << fmt_core_error(opened.error());
+  return other;
+}
+
+// The searching store opens a file seeded before, as a program started on an existing folder
+// does: it holds no copy of the book structures, so it sees the other connection's as stored.
+TEST(SectionIndexOutsideChanges, WhatAnotherConnectionWritesIsSearchedAsStored) {
+  struct Case {
+    const char* name;
+    std::function<void(StorageState& other, std::vector<SeedRecord>& seeds)> change;
+    std::vector<std::pair<std::string, std::vector<std::string>>> searches;  // query, expected ids
+    std::string error;  // of every search, when it fails
+  };
+  auto elsewhere = [](StorageState& other, std::vector<SeedRecord>& seeds) {
+    SeedRecord changed = record_by_id(seeds, "ACIM-SECTION-TEXT-0002");
+    changed.attributes["PlainText"] = "Words from elsewhere.";
+    rewrite(other, changed);
+  };
+  const Case cases[] = {
+      {"a rewritten section",
+       elsewhere,
+       {{"elsewhere", {"text-0002"}}, {"stones", {}}, {"lantern", kLanternHits}},
+       ""},
+      {"a rewritten and then removed section is seeded again",
+       [&](StorageState& other, std::vector<SeedRecord>& seeds) {
+         elsewhere(other, seeds);
+         ASSERT_TRUE(other.delete_element("ACIM-SECTION-TEXT-0002", "ACIMSection"));
+       },
+       {{"elsewhere", {}}, {"stones", {"text-0002"}}}, ""},
+      {"an older seed version: every seed record is written again",
+       [&](StorageState& other, std::vector<SeedRecord>& seeds) {
+         elsewhere(other, seeds);
+         ASSERT_TRUE(other.set_engine_metadata(kAcimSeedVersionKey, "2025-01-01-v0"));
+       },
+       {{"elsewhere", {}}, {"stones", {"text-0002"}}}, ""},
+      {"a new section in its place in the book",
+       [](StorageState& other, std::vector<SeedRecord>& seeds) {
+         SeedRecord added = testing::section_seed("text", 3, {"Third", "Another lantern."});
+         const SeedRecord structure = book_structure_elements(
+             "text", "text", {record_by_id(seeds, "ACIM-SECTION-TEXT-0001"), added,
+                              record_by_id(seeds, "ACIM-SECTION-TEXT-0002")});
+         ASSERT_TRUE(other.save_elements_batch(
+             std::vector<Element>{*seed_record_element(added), *seed_record_element(structure)}));
+       },
+       {{"lantern", {"text-0001", "text-0003", "manual-0001"}}, {"stones", {"text-0002"}}}, ""},
+      {"a seed section removed from the file and from its book is seeded again, which no book orders",
+       [](StorageState& other, std::vector<SeedRecord>& seeds) {
+         ASSERT_TRUE(other.delete_element("ACIM-SECTION-TEXT-0002", "ACIMSection"));
+         rewrite(other, book_structure_elements("text", "text", {record_by_id(seeds, "ACIM-SECTION-TEXT-0001")}));
+       },
+       {{"lantern", {}}, {"stones", {}}},
+       "Validation error: 1 ACIM section Elements are not sequenced by a book IAM"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempStore t;
+    std::vector<SeedRecord> seeds = library();
+    ASSERT_TRUE(ensure_acim_catalog_seed(t.storage(), seeds));
+    auto searching = another_connection(t.storage());
+    SecretBytes key = random_key();
+    SectionIndexCache cache;
+    auto ids = [&](std::string_view query) {
+      auto hits = reader_search_sections(*searching, seeds, query, {}, "alice", key.span(), 120, cache);
+      std::vector<std::string> out;
+      if (!hits) {
+        out.push_back(fmt_core_error(hits.error()));
+        return out;
+      }
+      for (const auto& hit : *hits) out.push_back(hit.section_id);
+      return out;
+    };
+    ASSERT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));
+    ASSERT_EQ(ids("stones"), (std::vector<std::string>{"text-0002"}));  // confirmed unchanged from here
+    std::vector<SeedRecord> other_seeds = seeds;
+    c.change(*another_connection(t.storage()), other_seeds);
+    for (const auto& [query, expected] : c.searches) {
+      EXPECT_EQ(ids(query), c.error.empty() ? expected : std::vector<std::string>{c.error}) << query;
+    }
+    EXPECT_EQ(**searching->get_engine_metadata(kAcimSeedVersionKey), kReferenceSeedVersion);
+    EXPECT_TRUE(*searching->get_element("ACIM-SECTION-TEXT-0002", "ACIMSection"));
+  }
+}
+
+TEST(SectionIndexOutsideChanges, ManySectionsRewrittenElsewhereAreEachReadOnce) {
+  std::vector<testing::SectionText> text;
+  for (int i = 1; i <= 40; ++i) text.push_back({fmt::format("Section {}", i), "Plain words."});
+  std::vector<SeedRecord> seeds = book_seed_records(text, {{"W", "Workbook words."}}, {{"M", "Manual words."}});
+  TempStore t;
+  SecretBytes key = random_key();
+  SectionIndexCache cache;
+  auto ids = [&](std::string_view query) {
+    auto hits = reader_search_sections(t.storage(), seeds, query, {}, "alice", key.span(), 120, cache);
+    EXPECT_TRUE(hits) << fmt_core_error(hits.error());
+    std::vector<std::string> out;
+    for (const auto& hit : hits.value_or(std::vector<AcimSearchHitView>{})) out.push_back(hit.section_id);
+    return out;
+  };
+  ASSERT_TRUE(ids("fresh").empty());
+  ASSERT_TRUE(ids("fresh").empty());
+  const std::size_t indexed = cache.sections_indexed();
+  auto other = another_connection(t.storage());
+  std::vector<std::string> rewritten;
+  for (int i = 2; i <= 10; ++i) {
+    SeedRecord changed = record_by_id(seeds, acim_section_element_id(fmt::format("text-{:04}", i)));
+    changed.attributes["PlainText"] = "Fresh words.";
+    rewrite(*other, changed);
+    rewritten.push_back(fmt::format("text-{:04}", i));
+  }
+  EXPECT_EQ(ids("fresh"), rewritten);
+  EXPECT_EQ(cache.sections_indexed(), indexed + 9);
+  // The stamps held after that many changes still tell the next single one apart.
+  SeedRecord last = record_by_id(seeds, "ACIM-SECTION-TEXT-0040");
+  last.attributes["PlainText"] = "Fresh at the end.";
+  rewrite(*other, last);
+  rewritten.push_back("text-0040");
+  EXPECT_EQ(ids("fresh"), rewritten);
+  EXPECT_EQ(cache.sections_indexed(), indexed + 10);
+  EXPECT_EQ(cache.builds(), 1u);
+}
+
+TEST_F(SectionIndexCacheTest, ASectionNoBookOrdersFailsTheSearchUntilAnotherConnectionRemovesIt) {
+  ASSERT_EQ(ids("lantern"), kLanternHits);
+  ASSERT_EQ(ids("lantern"), kLanternHits);
+  auto other = another_connection(t.storage());
+  ASSERT_TRUE(other->insert_element(*seed_record_element(testing::section_seed("text", 9, {"Loose", "A lantern."}))));
+  auto failed = reader_search_sections(t.storage(), seeds, "lantern", {}, "alice", key.span(), 120, cache);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(fmt_core_error(failed.error()),
+            "Validation error: 1 ACIM section Elements are not sequenced by a book IAM");
+  ASSERT_TRUE(other->delete_element("ACIM-SECTION-TEXT-0009", "ACIMSection"));
+  EXPECT_EQ(ids("lantern"), kLanternHits);
+}
+
+TEST_F(SectionIndexCacheTest, TheMembersMarksSetThroughAnotherConnectionAreOnTheNextHits) {
+  auto marks = [&] {
+    auto hits = reader_search_sections(t.storage(), seeds, "lantern", {}, "alice", key.span(), 120, cache);
+    EXPECT_TRUE(hits) << fmt_core_error(hits.error());
+    std::vector<std::pair<bool, bool>> out;
+    for (const auto& hit : hits.value_or(std::vector<AcimSearchHitView>{})) {
+      out.emplace_back(hit.completed, hit.bookmarked);
+    }
+    return out;
+  };
+  using Marks = std::vector<std::pair<bool, bool>>;
+  ASSERT_EQ(marks(), (Marks{{false, false}, {false, false}}));
+  auto other = another_connection(t.storage());
+  ASSERT_TRUE(reader_set_section_state(*other, "manual-0001", true, false, "alice", key.span()));
+  EXPECT_EQ(marks(), (Marks{{false, false}, {true, false}}));
+  ASSERT_TRUE(reader_set_section_state(*other, "manual-0001", false, true, "alice", key.span()));
+  ASSERT_TRUE(reader_set_section_state(*other, "text-0001", true, true, "bob", random_key().span()));
+  EXPECT_EQ(marks(), (Marks{{false, false}, {false, true}}));
+  EXPECT_EQ(cache.builds(), 1u);
 }
 
 // The query plan of the stamp listing on the sections' table, one line per step.

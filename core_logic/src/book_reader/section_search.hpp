@@ -2,8 +2,8 @@
 // Search over the sections of the three books: one scan in reading order that stops at the hit
 // limit. Each hit carries a snippet and the user's progress marks. Runs on the caller's task. The
 // sections come from a section index (their lower-cased texts, built when the sections are loaded
-// or seeded and updated per written section, the same for every user); the user's progress is
-// read on every search.
+// or seeded and updated per written section, the same for every user); the user's progress marks
+// are kept beside the store while their rows are unchanged (ProgressMarksCache).
 
 #include <cstddef>
 #include <cstdint>

@@ -126,6 +126,31 @@ TEST_F(SectionSearch, HitsCarryTheUsersMarks) {
   EXPECT_EQ(hits[1].sort_order, 1);
 }
 
+TEST_F(SectionSearch, OnlyTheMembersOwnProgressIsReadAndOnlyTheirKeyOpensIt) {
+  ASSERT_TRUE(search("lantern"));  // seeds the catalogue
+  SecretBytes bob_key = random_key();
+  ASSERT_TRUE(reader_set_section_state(t.storage(), "workbook-0001", true, true, "bob", bob_key.span()));
+  // A progress row of Bob's that no key opens: never read for Alice.
+  Element unreadable = **t.storage().get_element("ACIM-PROGRESS-bob-workbook-0001", "ACIMReadingProgress");
+  unreadable.element_id = "ACIM-PROGRESS-bob-manual-0001";
+  unreadable.element_data_blob = Bytes{1, 2, 3};
+  ASSERT_TRUE(t.storage().insert_element(unreadable));
+  ASSERT_TRUE(reader_set_section_state(t.storage(), "manual-0001", false, true, "alice", key.span()));
+
+  auto hits = search("lantern");
+  ASSERT_TRUE(hits) << fmt_core_error(hits.error());
+  ASSERT_EQ(hits->size(), 3u);
+  EXPECT_FALSE((*hits)[1].completed);
+  EXPECT_FALSE((*hits)[1].bookmarked);
+  EXPECT_FALSE((*hits)[2].completed);
+  EXPECT_TRUE((*hits)[2].bookmarked);
+
+  // Alice's own progress under another key fails her search as it fails her catalogue.
+  auto wrong_key = reader_search_sections(t.storage(), seeds, "lantern", {}, "alice", bob_key.span(), 120);
+  ASSERT_FALSE(wrong_key);
+  EXPECT_EQ(fmt_core_error(wrong_key.error()), "Validation error: Veyrith progress element is missing SectionID");
+}
+
 TEST(SectionSearchLimit, LimitIsClampedAndHitsFollowReadingOrder) {
   std::vector<testing::SectionText> many;
   for (int i = 0; i < 260; ++i) many.push_back({"S", "common ground"});

@@ -1,5 +1,8 @@
 #include "book_reader/store_change_token.hpp"
 
+#include <utility>
+#include <vector>
+
 #include <sqlite3.h>
 
 #include "storage/busy_retry.hpp"
@@ -22,17 +25,40 @@ SqliteResult<FileVersions> file_versions(StoreConnection& connection) {
   return FileVersions{sqlite3_column_int64(lease->get(), 0), sqlite3_column_int64(lease->get(), 1)};
 }
 
-Result<StoreChangeToken> token_on(StoreConnection& connection, std::span<const std::string_view> element_types,
-                                  std::span<const std::string_view> metadata_keys) {
+// The counts are read before the versions: a write begun in between moves a count that the next
+// token reads, so it is never missed.
+StoreChangeToken counts_on(StoreConnection& connection, const ChangeTokenNames& names) {
   StoreChangeToken token;
   token.connection = connection.handle();
-  for (std::string_view type : element_types) token.element_writes.push_back(connection.element_write_count(type));
-  for (std::string_view key : metadata_keys) token.metadata_writes.push_back(connection.metadata_write_count(key));
+  for (std::string_view type : names.element_types) {
+    token.element_writes.push_back(connection.element_write_count(type));
+  }
+  for (std::string_view key : names.metadata_keys) {
+    token.metadata_writes.push_back(connection.metadata_write_count(key));
+  }
+  return token;
+}
+
+Result<std::vector<StoreChangeToken>> tokens_on(StoreConnection& connection,
+                                                std::span<const ChangeTokenNames> readers) {
+  std::vector<StoreChangeToken> tokens;
+  tokens.reserve(readers.size());
+  for (const ChangeTokenNames& names : readers) tokens.push_back(counts_on(connection, names));
   auto versions = busy_retry([&] { return file_versions(connection); });
   if (!versions) return fail(std::move(versions.error()));
-  token.data_version = versions->data_version;
-  token.schema_version = versions->schema_version;
-  return token;
+  for (StoreChangeToken& token : tokens) {
+    token.data_version = versions->data_version;
+    token.schema_version = versions->schema_version;
+  }
+  return tokens;
+}
+
+Result<StoreChangeToken> token_on(StoreConnection& connection, std::span<const std::string_view> element_types,
+                                  std::span<const std::string_view> metadata_keys) {
+  const ChangeTokenNames names[] = {{element_types, metadata_keys}};
+  auto tokens = tokens_on(connection, names);
+  if (!tokens) return fail(std::move(tokens.error()));
+  return std::move(tokens->front());
 }
 
 }  // namespace
@@ -41,6 +67,11 @@ Result<StoreChangeToken> read_store_change_token(StorageState& store, std::span<
                                                  std::span<const std::string_view> metadata_keys) {
   return store.default_connection(
       [&](StoreConnection& connection) { return token_on(connection, element_types, metadata_keys); });
+}
+
+Result<std::vector<StoreChangeToken>> read_store_change_tokens(StorageState& store,
+                                                               std::span<const ChangeTokenNames> readers) {
+  return store.default_connection([&](StoreConnection& connection) { return tokens_on(connection, readers); });
 }
 
 Result<StoreChanges> read_store_changes(StorageState& store, std::span<const std::string_view> element_types,

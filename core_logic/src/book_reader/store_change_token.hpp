@@ -40,6 +40,17 @@ struct StoreChangeToken {
 Result<StoreChangeToken> read_store_change_token(StorageState& store, std::span<const std::string_view> element_types,
                                                  std::span<const std::string_view> metadata_keys);
 
+// What one reader's token follows.
+struct ChangeTokenNames {
+  std::span<const std::string_view> element_types;
+  std::span<const std::string_view> metadata_keys;
+};
+
+// The tokens of several readers, in their order, from one read of the file's versions: each as
+// read_store_change_token gives it, all at the same moment, for the cost of one.
+Result<std::vector<StoreChangeToken>> read_store_change_tokens(StorageState& store,
+                                                               std::span<const ChangeTokenNames> readers);
+
 // The token now, with the ids of the rows of each element type asked for (in that order) that
 // were written since `since`, as the connection's write feed tells them: given only when `since`
 // was read on the same connection with the same data and schema versions, and the feed still
