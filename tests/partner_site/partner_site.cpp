@@ -57,6 +57,7 @@ namespace {
 
 constexpr std::string_view kImagePrefix = "/wp-content/uploads/";
 constexpr std::size_t kPayloadLimit = 32 * 1024 * 1024;
+constexpr std::size_t kServerThreads = 32;
 
 struct ImageScript {
   std::optional<std::pair<std::string, int>> redirect;  // location, status
@@ -298,6 +299,10 @@ PartnerSite::PartnerSite(PartnerSiteOptions options) : state_(std::make_unique<S
   // A reply's head and body leave in separate writes; with Nagle's algorithm the body waits for
   // the client's delayed acknowledgement of the head (40 ms on Linux).
   s.server->set_tcp_nodelay(true);
+  // Each open connection holds one of the server's threads while it is kept alive, and a scripted
+  // pause holds its request's: a few held replies beside two programs' connections would use up
+  // the library's default of one thread per core.
+  s.server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   s.server->Get(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res, req.body, {}); });
   const auto with_body = [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
     std::string body;
