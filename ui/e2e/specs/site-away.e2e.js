@@ -3,7 +3,7 @@
 // error's opening with the rest behind "Details", and Try Again and the member's input stay in view.
 import { test, assert, assertEqual, limit } from '../harness.js';
 import { openSignedIn, openNavigation, openWithMock, scenario, MEMBER } from '../mockBridge.js';
-import { communityFeed, communityReplies, feedItem, weekReply } from '../journeyFixture.js';
+import { comment, communityFeed, communityReplies, feedItem, weekReply } from '../journeyFixture.js';
 
 const SIZES = [[1280, 800], [800, 600], [420, 800]];
 const ADMIN = { ...MEMBER, access: { ...MEMBER.access, isAdmin: true } };
@@ -86,6 +86,24 @@ test('a long failure shows its opening, the rest behind Details as text, and Try
     assert(after.bottom <= height, `${width}x${height}: Try Again ${JSON.stringify(after)} left the window with Details open`);
     await page.goto('about:blank');
   }
+});
+
+test('a discussion reply that could not be sent shows the error\'s opening, the rest behind Details, as text', async ({ page, baseUrl }) => {
+  await openJourney(page, baseUrl, "Today's Lesson", {
+    load_seralune_week: [{ value: weekReply(3, { comments: [comment('c1')] }) }],
+    add_seralune_comment: [unavailable],
+  });
+  await page.waitForSelector('.journey-week:not([hidden])');
+  await page.click('.weekly-support-tabs button[aria-label="Discuss"]');
+  await page.fill('.comment-reply-composer textarea', 'A reply while the site is down');
+  await page.click('.comment-reply-button');
+  const message = '.comment-reply-composer .field-message.variant-error';
+  await page.waitForSelector(message);
+  const opening = await page.textContent(`${message} .bounded-text-opening`);
+  assert(opening.length <= 160 && opening.startsWith('Internal error: HTTP 503 Service Unavailable'), `opening ${opening}`);
+  assertEqual(await page.isVisible(`${message} .bounded-text-rest`), false, 'the rest waits behind Details');
+  assertEqual(await page.locator(`${message} b, ${message} h1, ${message} p`).count(), 0, 'no markup rendered');
+  assertEqual(await page.inputValue('.comment-reply-composer textarea'), 'A reply while the site is down', 'the reply stays');
 });
 
 test('a failed administrator save gives one toast in the dialog\'s words and the command\'s text in the dialog', async ({ page, baseUrl }) => {
