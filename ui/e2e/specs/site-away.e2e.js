@@ -145,6 +145,28 @@ for (const code of ['incorrect_password', 'invalid_username', 'invalid_email']) 
   });
 }
 
+test('a 401 "incorrect_password" in a session begun on the sign-in form shows the saved login in the login field', async ({ page, baseUrl }) => {
+  await openWithMock(page, baseUrl, scenario({
+    ...communityReplies({ load_seralune_feed: [refusedBy('incorrect_password')] }),
+    authenticate_saved_wordpress_member: [{ value: null }],
+    authenticate_wordpress_member: [{ value: MEMBER.access }],
+    save_wordpress_member_credentials: [{ value: null }],
+    load_saved_wordpress_member_login: [{ value: 'ada@example.org' }],
+  }));
+  await page.waitForSelector('.member-login-form .member-login-actions button[type="submit"]:not([disabled])');
+  await page.fill('#member-login-login', 'ada@example.org');
+  await page.fill('#member-login-password', 'the-password');
+  await page.click('.member-login-actions button[type="submit"]');
+  await page.waitForSelector('.shell-frame .home-page');
+  await openNavigation(page);
+  await page.click('.shell-navigation-journey-toggle');
+  await page.click('.shell-journey-menu-item:has-text("Feed")');
+  const note = await page.waitForSelector('.member-login-note');
+  assertEqual((await note.textContent()).trim(), 'Your saved sign-in no longer worked. Please sign in again.', 'the note');
+  assertEqual(await page.inputValue('#member-login-login'), 'ada@example.org', 'the saved login');
+  assertEqual(await page.inputValue('#member-login-password'), '', 'no password shown');
+});
+
 test('a 401 without a credentials code stays the page\'s error with its Try Again', async ({ page, baseUrl }) => {
   await openJourney(page, baseUrl, 'Feed', { load_seralune_feed: [refusedBy('rest_forbidden')] });
   await page.waitForSelector('.journey-feed-page .error-notice');
