@@ -7,7 +7,7 @@ import https from 'node:https';
 import path from 'node:path';
 import { keepErrorToasts } from '../../ui/e2e/errorToasts.js';
 import { tablesOf } from './page_texts.mjs';
-import { BOOT_LIMIT, DEMO_LOGIN, DEMO_PASSWORD, STEP_LIMIT, landing, limit } from './host_session.mjs';
+import { DEMO_LOGIN, DEMO_PASSWORD, STEP_LIMIT, limit } from './host_session.mjs';
 
 export const SIZES = [[1280, 800], [800, 600], [420, 800]];
 export const LANGUAGES = ['english', 'spanish', 'french'];
@@ -52,17 +52,6 @@ export async function memberPage(browser, language, [width, height]) {
   const page = await context.newPage();
   page.on('dialog', (dialog) => dialog.accept());
   return page;
-}
-
-// Opens the program; signs the demo member in where the sign-in page shows; waits for home.
-export async function signedIn(page, address) {
-  await page.goto(`${address.base}/?ipc=${address.token}`);
-  if ((await landing(page)) === 'sign-in') {
-    await page.fill('#member-login-login', DEMO_LOGIN);
-    await page.fill('#member-login-password', DEMO_PASSWORD);
-    await page.click('.member-login-actions button[type="submit"]');
-  }
-  await page.waitForSelector('.shell-frame .home-page', { timeout: BOOT_LIMIT });
 }
 
 // A programme page through the navigation's programme menu, whose entries `T` names.

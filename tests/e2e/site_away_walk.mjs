@@ -26,6 +26,7 @@ import {
   landing,
   launchChromium,
   limit,
+  signedIn,
   startHostBeside,
   startStandin,
   stopHost,
@@ -40,7 +41,6 @@ import {
   openFromHeader,
   openProgramme,
   picturesOfEveryPage,
-  signedIn,
   siteReader,
   toastCount,
   toastFaults,
@@ -114,7 +114,8 @@ try {
     const started = await startHostBeside(site, hostArg, language);
     hosts.push(started.host);
     const page = await memberPage(chromium.browser, language, SIZES[i]);
-    await signedIn(page, started.address);
+    await page.goto(`${started.address.base}/?ipc=${started.address.token}`);
+    await signedIn(page);
     members[language] = { ...started, page };
   }));
   const pages = Object.fromEntries(LANGUAGES.map((language) => [language, members[language].page]));

@@ -19,6 +19,7 @@ import {
   commandLine,
   launchChromium,
   limit,
+  signedIn,
   startHostBeside,
   startStandin,
   stopHost,
@@ -34,7 +35,6 @@ import {
   openFromHeader,
   openProgramme,
   picturesOfEveryPage,
-  signedIn,
   siteReader,
   toastCount,
   toastFaults,
@@ -182,7 +182,8 @@ async function communityPlaces(page) {
 async function dashboardFarAway(address) {
   const T = words('spanish');
   const page = await memberPage(chromium.browser, 'spanish', SIZES[1]);
-  await signedIn(page, address);
+  await page.goto(`${address.base}/?ipc=${address.token}`);
+    await signedIn(page);
   far.set({ requestDelayMs: HOLD_MS });
   far.dropConnections();
   const since = await toastCount(page);
@@ -213,13 +214,15 @@ try {
   const communityPage = await memberPage(chromium.browser, 'french', SIZES[2]);
   await Promise.all([
     (async () => {
-      await signedIn(weekPage, week.address);
+      await weekPage.goto(`${week.address.base}/?ipc=${week.address.token}`);
+    await signedIn(weekPage);
       await weekOne(weekPage, words('english'));
       await weekPage.fill('#journal-composer-body', TEXTS.reflection.text);
     })(),
     (async () => {
       const T = words('french');
-      await signedIn(communityPage, community.address);
+      await communityPage.goto(`${community.address.base}/?ipc=${community.address.token}`);
+    await signedIn(communityPage);
       // A post of the member's own to reply to: the newest in the feed, so its first row.
       await openProgramme(communityPage, T, 'orl_journey_menu_feed');
       await communityPage.click('.feed-create-post');
