@@ -167,6 +167,7 @@ struct PartnerSite::State {
   std::function<void(const SiteRequest&)> on_request;
 
   Reply answer(SiteRequest& request);
+  Reply run_route(const Route& route, SiteRequest& request, std::map<std::string, std::string> params);
   Reply answer_image(const SiteRequest& request);
   void serve(const httplib::Request& req, httplib::Response& res, std::string body, std::vector<RecordedPart> parts);
 };
@@ -217,13 +218,20 @@ Reply PartnerSite::State::answer(SiteRequest& request) {
       std::this_thread::sleep_for(scripted.delay);
       lock.lock();
     }
-    if (scripted.body) return from_script(scripted);
+    if (scripted.body) {
+      if (scripted.after_route) run_route(*route, request, std::move(params));
+      return from_script(scripted);
+    }
   }
+  return run_route(*route, request, std::move(params));
+}
+
+Reply PartnerSite::State::run_route(const Route& route, SiteRequest& request, std::map<std::string, std::string> params) {
   try {
     RouteContext ctx(community, request, base_url, std::move(params), unix_now());
-    if (route->needs_member) ctx.caller = &signed_in_member(community, request, base_url);
-    if (route->admin_only) ctx.require_admin();
-    return route->handler(ctx);
+    if (route.needs_member) ctx.caller = &signed_in_member(community, request, base_url);
+    if (route.admin_only) ctx.require_admin();
+    return route.handler(ctx);
   } catch (const Refusal& refusal) {
     return refusal.reply;
   } catch (const std::exception& e) {

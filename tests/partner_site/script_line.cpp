@@ -33,7 +33,7 @@ std::optional<std::int64_t> integer_in(const json& value, std::int64_t low, std:
 
 std::expected<ScriptedReply, std::string> parse_reply(const json& given) {
   if (!given.is_object()) return std::unexpected("each reply is a JSON object");
-  if (auto key = unknown_key(given, {"delayMs", "status", "code", "message", "html", "json"})) {
+  if (auto key = unknown_key(given, {"delayMs", "afterRoute", "status", "code", "message", "html", "json"})) {
     return std::unexpected("unknown reply key '" + *key + "'");
   }
   std::chrono::milliseconds delay{0};
@@ -45,8 +45,11 @@ std::expected<ScriptedReply, std::string> parse_reply(const json& given) {
   const bool error = given.contains("code") || given.contains("message");
   const int answers = int{error} + int{given.contains("html")} + int{given.contains("json")};
   if (answers > 1) return std::unexpected("a reply gives one of code and message, html or json");
+  if (given.contains("afterRoute") && !given["afterRoute"].is_boolean()) return std::unexpected("afterRoute is true or false");
+  const bool after_route = given.value("afterRoute", false);
   if (answers == 0) {
     if (given.contains("status")) return std::unexpected("status needs code and message, html or json");
+    if (after_route) return std::unexpected("afterRoute needs an answer to send in place of the route's");
     return ScriptedReply::pass(delay);
   }
   const auto status = given.contains("status") ? integer_in(given["status"], 100, 599) : std::nullopt;
@@ -66,6 +69,7 @@ std::expected<ScriptedReply, std::string> parse_reply(const json& given) {
     reply = ScriptedReply::json(static_cast<int>(*status), given["json"].dump());
   }
   reply.delay = delay;
+  reply.after_route = after_route;
   return reply;
 }
 

@@ -8,7 +8,9 @@
 //   at most one answer:
 //   "status", "code", "message"   a WordPress error {"code", "message", "data": {"status"}};
 //   "status", "html"              a page of markup, sent as text/html;
-//   "status", "json"              any JSON value as the body.
+//   "status", "json"              any JSON value as the body;
+//   "afterRoute"          true: the route does its work first and the answer goes back in place
+//                         of its reply (default false: the route is never reached).
 // A reply without an answer passes the request on to the route after the pause ({} answers as
 // usual). A line with anything else is refused with a text naming what is wrong.
 

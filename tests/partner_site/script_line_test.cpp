@@ -17,10 +17,11 @@ TEST(ScriptLineTest, EachKindOfReplyBecomesTheScriptedReplyItNames) {
       R"({"status": 401, "code": "incorrect_password", "message": "The password you entered is incorrect."},)"
       R"({"status": 503, "html": "<html><body><h1>Down</h1></body></html>", "delayMs": 20},)"
       R"({"status": 200, "json": {"items": []}},)"
-      R"({"delayMs": 35000}, {}]})");
+      R"({"delayMs": 35000}, {},)"
+      R"({"status": 502, "code": "orl_gateway", "message": "Bad gateway.", "afterRoute": true}]})");
   ASSERT_TRUE(line.has_value()) << line.error();
   EXPECT_EQ(line->route, "orlendel-journey-feed");
-  ASSERT_EQ(line->replies.size(), 5u);
+  ASSERT_EQ(line->replies.size(), 6u);
 
   const auto& refused = line->replies[0];
   EXPECT_EQ(refused.status, 401);
@@ -43,6 +44,11 @@ TEST(ScriptLineTest, EachKindOfReplyBecomesTheScriptedReplyItNames) {
   EXPECT_EQ(line->replies[3].delay, std::chrono::milliseconds(35000));
   EXPECT_FALSE(line->replies[4].body.has_value());
   EXPECT_EQ(line->replies[4].delay, std::chrono::milliseconds(0));
+
+  // Only the last reaches the route before it answers.
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(line->replies[i].after_route) << i;
+  EXPECT_TRUE(line->replies[5].after_route);
+  EXPECT_EQ(line->replies[5].status, 502);
 }
 
 TEST(ScriptLineTest, ALineThatIsNotAScriptIsRefusedWithWhatIsWrong) {
@@ -79,6 +85,10 @@ TEST(ScriptLineTest, ALineThatIsNotAScriptIsRefusedWithWhatIsWrong) {
        "delayMs is a whole number from 0 to 600000"},
       {R"({"script": "orlendel-journey-feed", "replies": [{"delayMs": 1.5}]})",
        "delayMs is a whole number from 0 to 600000"},
+      {R"({"script": "orlendel-journey-feed", "replies": [{"afterRoute": true}]})",
+       "afterRoute needs an answer to send in place of the route's"},
+      {R"({"script": "orlendel-journey-feed", "replies": [{"status": 502, "html": "x", "afterRoute": 1}]})",
+       "afterRoute is true or false"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
