@@ -1,5 +1,5 @@
 // Where a failure's toast shows: never over the menu trigger, nor over the control that answers the
-// failure (Try Again, the composer and its Send, Respond, Save Reflection), at the three sizes; and
+// failure (Try Again, the composer and its Send, Respond, Save Reflection, Post), at the three sizes; and
 // a meeting, recording or feed link that cannot be opened gives one toast in the page's own words.
 import fs from 'node:fs';
 import { test, assert, assertEqual, limit } from '../harness.js';
@@ -62,6 +62,13 @@ async function toastPlaceAfter(page, answers, act) {
   return page.evaluate((n) => window.__toastPlaces[n], before);
 }
 
+// Scrolls `selector` to the foot of the window, where a member who scrolled down to it finds it,
+// from 721 px wide, where a toast would sit at the foot. Narrower, the toasts sit at the top, and
+// the journal's composer is nearly the window's height: with Save at the foot its field's top
+// lies under them.
+const atWindowFoot = (page, selector) =>
+  page.evaluate((s) => window.innerWidth > 720 && document.querySelector(s).scrollIntoView({ block: 'end' }), selector);
+
 const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 // The member's own text counts where the whole field is in the window: a field scrolled mostly
@@ -103,7 +110,16 @@ for (const [width, height] of [[1280, 800], [800, 600], [420, 800]]) {
         await header(page, 0);
         await page.waitForSelector('.journey-week:not([hidden])');
         await page.fill('#journal-composer-body', 'A reflection while the site is away');
+        await atWindowFoot(page, '.journal-save-button');
         await page.click('.journal-save-button');
+      }],
+      ['a comment that could not be posted', [['Post', '.comment-post-button'], ['the comment', '#discussion-composer-body', 'field']], async () => {
+        // The reply's failure had the same words, which show once within 5 s.
+        await page.waitForTimeout(5100);
+        await page.click('.weekly-support-tabs .tab-btn >> nth=1');
+        await page.fill('#discussion-composer-body', 'A comment while the site is away');
+        await atWindowFoot(page, '.comment-post-button');
+        await page.click('.comment-post-button');
       }],
       ['a message that could not be sent', [['Send', '.message-send'], ['the message', '#message-composer', 'field']], async () => {
         await header(page, 4);
