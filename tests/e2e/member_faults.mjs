@@ -107,7 +107,7 @@ export function keepErrorToastPlaces() {
   }).observe(document, { childList: true, subtree: true });
 }
 
-const overlaps = (a, b) => a && b && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+export const overlaps = (a, b) => a && b && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 // What is wrong with the toasts of one failure, or '' when nothing is: exactly one, with `words`,
 // naming no timing or request, lying over neither the menu trigger nor a control that answers it.

@@ -31,6 +31,7 @@ import {
   namesTheMachinery,
   openFromHeader,
   openProgramme,
+  overlaps,
   picturesOfEveryPage,
   siteReader,
   toastsOfFailure,
@@ -98,7 +99,7 @@ async function checkFailureToasts(page, language, since, names) {
   check(`${language}: the failed sends give one toast each in the page's words`, !unexpected.length && counts.every((n, i) => n >= 1 && n <= most[i]),
         JSON.stringify(texts));
   const trigger = (await toastsOfFailure(page, 0, [])).controls.find((c) => c.name === 'the menu trigger');
-  const covering = places.filter((place) => place && trigger && place.left < trigger.right && trigger.left < place.right && place.top < trigger.bottom && trigger.top < place.bottom);
+  const covering = places.filter((place) => overlaps(place, trigger));
   check(`${language}: no toast over the menu trigger`, covering.length === 0, JSON.stringify(covering));
 }
 
