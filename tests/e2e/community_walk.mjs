@@ -20,6 +20,7 @@ import {
   startHostBeside,
   startStandin,
   stopHost,
+  tearDown,
 } from './host_session.mjs';
 
 const [hostArg, standinArg, uiDir] = commandLine('community_walk.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
@@ -32,7 +33,8 @@ const NEEDED = ['load_seralune_feed', 'add_seralune_comment', 'save_seralune_fee
 
 const { check, fail, finish } = checkList();
 const site = await startStandin(standinArg, 'solvenar-community-e2e-');
-const { browser, close: closeBrowser } = await launchBrowser(uiDir);
+const chromium = await launchBrowser(uiDir);
+const { browser } = chromium;
 const hosts = [];
 
 async function answered(route, before = 0) {
@@ -182,8 +184,6 @@ try {
     for (const [i, open] of browser.pages().entries()) await open.screenshot({ path: path.join(shots, `walk-${i}.png`), fullPage: true }).catch(() => {});
   }
 } finally {
-  await closeBrowser();
-  for (const host of hosts) if (host.child.exitCode === null) host.child.kill('SIGKILL');
-  await site.close();
+  await tearDown({ browsers: [chromium], hosts, site });
 }
 finish();

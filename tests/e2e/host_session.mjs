@@ -31,9 +31,11 @@ export function spawnTied(binary, args, options) {
 }
 
 // Starts a program; `match` resolves with its first standard-output match of `ready`. Every line
-// it prints is kept in `output`.
-export function start(binary, args, options, ready, what) {
-  const child = spawnTied(binary, args, { ...options, stdio: ['ignore', 'pipe', 'inherit'] });
+// it prints is kept in `output`. `stdin`: 'pipe' to write to the program (`child.stdin`).
+export function start(binary, args, options, ready, what, { stdin = 'ignore' } = {}) {
+  const child = spawnTied(binary, args, { ...options, stdio: [stdin, 'pipe', 'inherit'] });
+  // A line written after the program ended is lost, not a failure of the walk.
+  child.stdin?.on('error', () => {});
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   const output = { text: '' };
   const match = new Promise((resolve, reject) => {
@@ -56,22 +58,38 @@ export function start(binary, args, options, ready, what) {
 // `extraArgs`: more options of the stand-in ("--inline-pictures", as the demonstration runs it).
 // With `proxy` (the options of startPartnerProxy), app.ini points at a proxy in front of the
 // stand-in instead, answered as `proxy`, so that the walk can make the site slow or take it away.
+// `script(route, replies)` gives a route its next replies (a 401, a page of markup, a late
+// answer: tests/partner_site/script_line.hpp) and resolves once the site holds them.
 export async function startStandin(standinBinary, prefix, extraArgs = [], { proxy: proxyOptions } = {}) {
   const work = await fs.mkdtemp(path.join(os.tmpdir(), prefix));
   const journalFile = path.join(work, 'partner-requests.jsonl');
   const caFile = path.join(work, 'partner-ca.pem');
-  const standin = start(path.resolve(standinBinary), ['--listen', '127.0.0.1:0', '--tls', '--demo', '--ca-out', caFile, '--journal', journalFile, ...extraArgs],
-                        {}, /^partner-site-standin listening on (\S+)$/m, 'the stand-in partner site');
+  const standin = start(path.resolve(standinBinary),
+                        ['--listen', '127.0.0.1:0', '--tls', '--demo', '--ca-out', caFile, '--journal', journalFile, '--script-stdin', ...extraArgs],
+                        {}, /^partner-site-standin listening on (\S+)$/m, 'the stand-in partner site', { stdin: 'pipe' });
   const direct = (await standin.match)[1];
   const proxy = proxyOptions ? await startPartnerProxy(Number(new URL(direct).port), proxyOptions) : null;
   const site = proxy ? proxy.url : direct;
   await fs.writeFile(path.join(work, 'app.ini'),
                      `[System]\nUser Data Folder = ${path.join(work, 'data')}\n\n` +
                      `[Partner]\nSite Address = ${site}\nCA File = ${caFile}\n`);
+  const scriptAnswers = /^partner-site-standin (scripted \S+|refused the script line: .*)$/gm;
+  let scriptsSent = 0;
   return {
     work,
     standin,
     proxy,
+    caFile,
+    // The stand-in's own address, behind any proxy.
+    direct,
+    async script(route, replies) {
+      scriptsSent += 1;
+      const answer = scriptsSent;
+      standin.child.stdin.write(`${JSON.stringify({ script: route, replies })}\n`);
+      const said = () => [...standin.output.text.matchAll(scriptAnswers)][answer - 1]?.[1];
+      if (!(await cameTrue(() => said() !== undefined))) throw new Error(`the stand-in did not answer the script for ${route}`);
+      if (said() !== `scripted ${route}`) throw new Error(`the stand-in ${said()}`);
+    },
     // The requests the site answered on one route, in order.
     async requests(route) {
       const text = await fs.readFile(journalFile, 'utf8').catch(() => '');
@@ -125,6 +143,21 @@ export async function shutDown(host, address) {
   const code = await Promise.race([host.exited, new Promise((r) => setTimeout(() => r('still running'), limit(20000)))]);
   if (host.child.exitCode === null && host.child.signalCode === null) host.child.kill('SIGKILL');
   return code;
+}
+
+// What every walk does last, however it went: the browsers closed, each host that still runs
+// asked to end (and killed when it does not), the stand-in stopped and the work folder removed.
+// `hosts` are what startHost answered; `work` a folder of the walk's own (the stand-in removes its).
+export async function tearDown({ browsers = [], hosts = [], site = null, work = null } = {}) {
+  for (const browser of browsers) await browser?.close().catch(() => {});
+  await Promise.all(hosts.map(async (host) => {
+    if (host.child.exitCode !== null || host.child.signalCode !== null) return;
+    const address = await Promise.race([host.address.catch(() => null), host.exited.then(() => null)]);
+    if (address) await shutDown(host, address);
+    else host.child.kill('SIGKILL');
+  }));
+  await site?.close();
+  if (work) await fs.rm(work, { recursive: true, force: true });
 }
 
 export const isMissingCommand = (reply, cmd) =>
@@ -222,12 +255,15 @@ export async function launchChromium(uiDir, extraArgs = []) {
 }
 
 // A host in a work folder of its own under the stand-in's (its own local store and saved
-// sign-in), on the same site; answers {host, address} once the host is listening.
-export async function startHostBeside(site, hostBinary, name) {
+// sign-in), on the same site (at `siteAddress` where given: a proxy of its own in front of it);
+// answers {host, address} once the host is listening.
+export async function startHostBeside(site, hostBinary, name, { siteAddress } = {}) {
   const work = path.join(site.work, name);
   await fs.mkdir(work, { recursive: true });
-  const ini = await fs.readFile(path.join(site.work, 'app.ini'), 'utf8');
-  await fs.writeFile(path.join(work, 'app.ini'), ini.replace(/^User Data Folder = .*$/m, `User Data Folder = ${path.join(work, 'data')}`));
+  let ini = await fs.readFile(path.join(site.work, 'app.ini'), 'utf8');
+  ini = ini.replace(/^User Data Folder = .*$/m, `User Data Folder = ${path.join(work, 'data')}`);
+  if (siteAddress) ini = ini.replace(/^Site Address = .*$/m, `Site Address = ${siteAddress}`);
+  await fs.writeFile(path.join(work, 'app.ini'), ini);
   const host = startHost(hostBinary, work);
   return { host, address: await host.address };
 }

@@ -5,16 +5,11 @@
 // reaches the guest page and gives it the host's picture. Also: the code from the join URL, an
 // empty code, a refused code, and a browser that offers no media devices.
 // Usage: node interview_guest.mjs PATH/TO/solvenar-app-host UI_DIR
-import fs from 'node:fs/promises';
-import os from 'node:os';
-import path from 'node:path';
-
-import { checkList, commandLine, hostCall, launchBrowser, startHost } from './host_session.mjs';
+import { checkList, commandLine, hostCall, launchBrowser, localWorkFolder, startHost, tearDown } from './host_session.mjs';
 
 const [hostBinary, uiDir] = commandLine('interview_guest.mjs', ['PATH/TO/solvenar-app-host', 'UI_DIR']);
 
-const work = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-interview-e2e-'));
-await fs.writeFile(path.join(work, 'app.ini'), `[System]\nUser Data Folder = ${work}\n`);
+const work = await localWorkFolder('solvenar-interview-e2e-');
 const host = startHost(hostBinary, work);
 const address = await host.address;
 
@@ -35,7 +30,7 @@ async function pollHostUntil(collected, wanted, limitMs = 20000) {
   return false;
 }
 
-const { counts, check } = checkList();
+const { check, fail, finish } = checkList();
 const chromium = await launchBrowser(uiDir, ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream']);
 const browser = chromium.browser;
 try {
@@ -130,14 +125,8 @@ try {
   const refused = await fetch(`http://127.0.0.1:${port}/health`).then(() => false, () => true);
   check('after stop_interview_room the room refuses connections', refused);
 } catch (err) {
-  counts.failed += 1;
-  console.log(`FAIL ${err?.stack ?? err}`);
+  fail(err);
 } finally {
-  await chromium.close();
-  await hostCall(address, 'graceful_shutdown').catch(() => null);
-  await Promise.race([host.exited, new Promise((r) => setTimeout(r, 10000))]);
-  if (host.child.exitCode === null) host.child.kill('SIGKILL');
-  await fs.rm(work, { recursive: true, force: true });
+  await tearDown({ browsers: [chromium], hosts: [host], work });
 }
-console.log(`${counts.passed} passed, ${counts.failed} failed`);
-process.exit(counts.failed === 0 ? 0 : 1);
+finish();

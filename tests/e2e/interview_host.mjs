@@ -9,11 +9,10 @@
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs/promises';
-import os from 'node:os';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { checkList, hostCall, launchBrowser, limit, startHost } from './host_session.mjs';
+import { checkList, launchBrowser, limit, localWorkFolder, startHost, tearDown } from './host_session.mjs';
 
 const [hostBinary, uiDir, screenshot] = process.argv.slice(2);
 if (!hostBinary || !uiDir) {
@@ -22,8 +21,7 @@ if (!hostBinary || !uiDir) {
 }
 
 const WAIT = limit(30000);
-const work = await fs.mkdtemp(path.join(os.tmpdir(), 'solvenar-interview-host-e2e-'));
-await fs.writeFile(path.join(work, 'app.ini'), `[System]\nUser Data Folder = ${work}\n`);
+const work = await localWorkFolder('solvenar-interview-host-e2e-');
 const host = startHost(hostBinary, work);
 const address = await host.address;
 const harnessUrl = `${address.base}/?ipc=${address.token}&kit-harness=interview&lang=english`;
@@ -71,7 +69,7 @@ function ffprobeStreams(file) {
   }
 }
 
-const { counts, check } = checkList();
+const { check, fail, finish } = checkList();
 const chromium = await launchBrowser(uiDir, ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
                                              '--autoplay-policy=no-user-gesture-required']);
 const browser = chromium.browser;
@@ -226,14 +224,8 @@ try {
   check('without WebRTC the page says so and offers no room', /WebRTC/.test(said) && (await plain.isDisabled('.interview-room-action')),
         said);
 } catch (err) {
-  counts.failed += 1;
-  console.log(`FAIL ${err?.stack ?? err}`);
+  fail(err);
 } finally {
-  await chromium.close();
-  await hostCall(address, 'graceful_shutdown').catch(() => null);
-  await Promise.race([host.exited, new Promise((r) => setTimeout(r, 10000))]);
-  if (host.child.exitCode === null) host.child.kill('SIGKILL');
-  await fs.rm(work, { recursive: true, force: true });
+  await tearDown({ browsers: [chromium], hosts: [host], work });
 }
-console.log(`${counts.passed} passed, ${counts.failed} failed`);
-process.exit(counts.failed === 0 ? 0 : 1);
+finish();

@@ -18,6 +18,7 @@ import {
   startHost as startHostIn,
   startStandin,
   stopHost,
+  tearDown,
 } from './host_session.mjs';
 
 const [hostArg, standinArg, uiDir] = commandLine('partner_sign_in.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
@@ -32,7 +33,8 @@ const PICTURE = Buffer.from(
 const partnerRequests = (route) => site.requests(route);
 const startHost = () => startHostIn(hostArg, site.work);
 
-const { browser, close: closeBrowser } = await launchBrowser(uiDir);
+const chromium = await launchBrowser(uiDir);
+const { browser } = chromium;
 const hosts = [];
 try {
   // First start: nothing saved, so the sign-in page; the demo member signs in.
@@ -94,8 +96,6 @@ try {
 } catch (err) {
   fail(err);
 } finally {
-  await closeBrowser();
-  for (const host of hosts) if (host.child.exitCode === null) host.child.kill('SIGKILL');
-  await site.close();
+  await tearDown({ browsers: [chromium], hosts, site });
 }
 finish();

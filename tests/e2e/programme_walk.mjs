@@ -14,6 +14,7 @@ import {
   startHost,
   startStandin,
   stopHost,
+  tearDown,
 } from './host_session.mjs';
 
 const [hostArg, standinArg, uiDir] = commandLine('programme_walk.mjs', ['PATH/TO/solvenar-app-host', 'PATH/TO/partner-site-standin', 'UI_DIR']);
@@ -23,7 +24,8 @@ const NEEDED = ['load_seralune', 'load_seralune_week', 'set_seralune_lesson_comp
 
 const { check, fail, finish } = checkList();
 const site = await startStandin(standinArg, 'solvenar-programme-e2e-');
-const { browser, close: closeBrowser } = await launchBrowser(uiDir, ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream']);
+const chromium = await launchBrowser(uiDir, ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream']);
+const { browser } = chromium;
 const host = startHost(hostArg, site.work);
 
 // Whether the partner site answered the route with a success since `before` requests.
@@ -101,8 +103,6 @@ try {
 } catch (err) {
   fail(err);
 } finally {
-  await closeBrowser();
-  if (host.child.exitCode === null) host.child.kill('SIGKILL');
-  await site.close();
+  await tearDown({ browsers: [chromium], hosts: [host], site });
 }
 finish();

@@ -19,6 +19,7 @@ import {
   startHost as startHostIn,
   startStandin,
   stopHost,
+  tearDown,
 } from './host_session.mjs';
 import { keepErrorToasts } from '../../ui/e2e/errorToasts.js';
 
@@ -33,7 +34,8 @@ const SETTLE_MS = 2500;
 const { check, fail, finish } = checkList();
 const site = await startStandin(standinArg, 'solvenar-failures-e2e-');
 const startHost = () => startHostIn(hostArg, site.work);
-const { browser, close: closeBrowser } = await launchBrowser(uiDir);
+const chromium = await launchBrowser(uiDir);
+const { browser } = chromium;
 const hosts = [];
 
 await browser.addInitScript(keepErrorToasts);
@@ -126,8 +128,6 @@ try {
 } catch (err) {
   fail(err);
 } finally {
-  await closeBrowser();
-  for (const host of hosts) if (host.child.exitCode === null) host.child.kill('SIGKILL');
-  await site.close();
+  await tearDown({ browsers: [chromium], hosts, site });
 }
 finish();

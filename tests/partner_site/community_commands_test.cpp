@@ -369,6 +369,21 @@ TEST_F(CommunityCommandTest, FeedPostsOfAnAdministratorAreTeamPostsAndAreSentAsR
   EXPECT_TRUE(starts_with(last_log_line(), "Delete authenticated Seralune feed post " + id + " completed in "));
 }
 
+// A new post carries no id the site could match: a late or failed answer may mean the site has it,
+// so the post is not sent again by itself (the page looks for it in the feed first).
+TEST_F(CommunityCommandTest, ANewFeedPostWhoseAnswerFailedIsNotSentAgainByItself) {
+  const json post = {{"cohortId", kCurrentCohort}, {"tag", ""}, {"title", ""}, {"body", "Once only"}};
+  site.script("orlendel-feed-post-save", {ScriptedReply::status_only(503), ScriptedReply::pass()});
+  const std::string failed = error("save_seralune_feed_post", post);
+  EXPECT_NE(failed.find("'wordpress/orlendel-feed-post-save' failed: Internal error: API endpoint"), std::string::npos)
+      << failed;
+  EXPECT_EQ(site.requests_to("orlendel-feed-post-save").size(), 1u);
+  // A request that has an id of its own still gets its one repeat.
+  site.script("orlendel-journey-message-save", {ScriptedReply::status_only(503), ScriptedReply::pass()});
+  ok("send_seralune_message", {{"cohortId", kCurrentCohort}, {"recipientId", 3}, {"studyGroupId", ""}, {"body", "Hi"}});
+  EXPECT_EQ(site.requests_to("orlendel-journey-message-save").size(), 2u);
+}
+
 // ---- content reports -----------------------------------------------------------------------------
 
 TEST_F(CommunityCommandTest, AReportIsNormalisedTrimmedAndCutBeforeItIsSent) {

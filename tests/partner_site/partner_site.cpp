@@ -57,6 +57,7 @@ namespace {
 
 constexpr std::string_view kImagePrefix = "/wp-content/uploads/";
 constexpr std::size_t kPayloadLimit = 32 * 1024 * 1024;
+constexpr std::size_t kServerThreads = 32;
 
 struct ImageScript {
   std::optional<std::pair<std::string, int>> redirect;  // location, status
@@ -166,6 +167,7 @@ struct PartnerSite::State {
   std::function<void(const SiteRequest&)> on_request;
 
   Reply answer(SiteRequest& request);
+  Reply run_route(const Route& route, SiteRequest& request, std::map<std::string, std::string> params);
   Reply answer_image(const SiteRequest& request);
   void serve(const httplib::Request& req, httplib::Response& res, std::string body, std::vector<RecordedPart> parts);
 };
@@ -216,13 +218,20 @@ Reply PartnerSite::State::answer(SiteRequest& request) {
       std::this_thread::sleep_for(scripted.delay);
       lock.lock();
     }
-    if (scripted.body) return from_script(scripted);
+    if (scripted.body) {
+      if (scripted.after_route) run_route(*route, request, std::move(params));
+      return from_script(scripted);
+    }
   }
+  return run_route(*route, request, std::move(params));
+}
+
+Reply PartnerSite::State::run_route(const Route& route, SiteRequest& request, std::map<std::string, std::string> params) {
   try {
     RouteContext ctx(community, request, base_url, std::move(params), unix_now());
-    if (route->needs_member) ctx.caller = &signed_in_member(community, request, base_url);
-    if (route->admin_only) ctx.require_admin();
-    return route->handler(ctx);
+    if (route.needs_member) ctx.caller = &signed_in_member(community, request, base_url);
+    if (route.admin_only) ctx.require_admin();
+    return route.handler(ctx);
   } catch (const Refusal& refusal) {
     return refusal.reply;
   } catch (const std::exception& e) {
@@ -298,6 +307,10 @@ PartnerSite::PartnerSite(PartnerSiteOptions options) : state_(std::make_unique<S
   // A reply's head and body leave in separate writes; with Nagle's algorithm the body waits for
   // the client's delayed acknowledgement of the head (40 ms on Linux).
   s.server->set_tcp_nodelay(true);
+  // Each open connection holds one of the server's threads while it is kept alive, and a scripted
+  // pause holds its request's: a few held replies beside two programs' connections would use up
+  // the library's default of one thread per core.
+  s.server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   s.server->Get(".*", [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res, req.body, {}); });
   const auto with_body = [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
     std::string body;

@@ -13,7 +13,7 @@
 // Scripting: each route (named by its endpoint name, "orlendel-journey-week") can be given a
 // sequence of replies used one per request before the route answers as usual again; a reply may
 // pause first, answer any status, a body that is not JSON or a redirect, or pass the request on
-// to the route. A route can be removed (it then answers 404 "rest_no_route" as WordPress does
+// to the route; an answer may also come after the route did its work, in place of its reply. A route can be removed (it then answers 404 "rest_no_route" as WordPress does
 // for a route it does not know). Images can be redirected or made oversized.
 //
 // The server runs from construction until destruction on its own threads; every member is safe
@@ -41,6 +41,9 @@ struct ScriptedReply {
   std::string content_type = "application/json; charset=UTF-8";
   std::vector<std::pair<std::string, std::string>> headers;
   std::chrono::milliseconds delay{0};
+  // The route runs first and keeps what it was sent; `body` goes back in place of its reply: a
+  // site that did the work and whose answer was lost on the way (a gateway's 502 after the write).
+  bool after_route = false;
 
   static ScriptedReply pass(std::chrono::milliseconds delay = {});
   static ScriptedReply json(int status, std::string body);

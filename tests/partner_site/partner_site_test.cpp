@@ -392,6 +392,32 @@ TEST(PartnerSiteScripting, RepliesInOrderThenTheRouteAgain) {
   EXPECT_EQ(s.get(target).status, 200);
 }
 
+// A site that wrote what it was sent and whose answer went wrong on the way: the record is there,
+// the answer is the scripted one.
+TEST(PartnerSiteScripting, AnAnswerAfterTheRouteKeepsWhatTheRouteWrote) {
+  PartnerSite site;
+  auto s = student(site);
+  const std::string c = kCurrentCohort;
+  ScriptedReply lost = ScriptedReply::status_only(502);
+  lost.after_route = true;
+  site.script("orlendel-journey-message-save", {lost, ScriptedReply::status_only(502)});
+  const auto sent = [&](const char* id) {
+    return s.post(kJourney + "/messages", {{"body", "Kept though unanswered"}, {"cohortId", c}, {"id", id},
+                                           {"recipientId", 1}, {"studyGroupId", ""}});
+  };
+  const auto copies = [&] {
+    const auto listed = s.get(kJourney + "/messages?cohort_id=" + c).json();
+    const auto& messages = listed.is_array() ? listed : listed["messages"];
+    return std::ranges::count_if(messages, [](const json& m) { return m.value("body", "") == "Kept though unanswered"; });
+  };
+  EXPECT_EQ(sent("m-kept").status, 502);
+  EXPECT_EQ(copies(), 1);
+  EXPECT_EQ(sent("m-lost").status, 502);  // answered before the route: nothing written
+  EXPECT_EQ(copies(), 1);
+  EXPECT_EQ(sent("m-kept").status, 200);  // the route again, which knows the id
+  EXPECT_EQ(copies(), 1);
+}
+
 TEST(PartnerSiteScripting, ImagesCanBeRedirectedOrOversized) {
   PartnerSite site({.tls = false, .port = 0, .demo = true});
   auto s = student(site).anonymous();

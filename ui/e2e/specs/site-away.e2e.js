@@ -3,7 +3,7 @@
 // error's opening with the rest behind "Details", and Try Again and the member's input stay in view.
 import { test, assert, assertEqual, limit } from '../harness.js';
 import { openSignedIn, openNavigation, openWithMock, scenario, MEMBER } from '../mockBridge.js';
-import { communityFeed, communityReplies, feedItem, weekReply } from '../journeyFixture.js';
+import { comment, communityFeed, communityReplies, feedItem, weekReply } from '../journeyFixture.js';
 
 const SIZES = [[1280, 800], [800, 600], [420, 800]];
 const ADMIN = { ...MEMBER, access: { ...MEMBER.access, isAdmin: true } };
@@ -88,6 +88,24 @@ test('a long failure shows its opening, the rest behind Details as text, and Try
   }
 });
 
+test('a discussion reply that could not be sent shows the error\'s opening, the rest behind Details, as text', async ({ page, baseUrl }) => {
+  await openJourney(page, baseUrl, "Today's Lesson", {
+    load_seralune_week: [{ value: weekReply(3, { comments: [comment('c1')] }) }],
+    add_seralune_comment: [unavailable],
+  });
+  await page.waitForSelector('.journey-week:not([hidden])');
+  await page.click('.weekly-support-tabs button[aria-label="Discuss"]');
+  await page.fill('.comment-reply-composer textarea', 'A reply while the site is down');
+  await page.click('.comment-reply-button');
+  const message = '.comment-reply-composer .field-message.variant-error';
+  await page.waitForSelector(message);
+  const opening = await page.textContent(`${message} .bounded-text-opening`);
+  assert(opening.length <= 160 && opening.startsWith('Internal error: HTTP 503 Service Unavailable'), `opening ${opening}`);
+  assertEqual(await page.isVisible(`${message} .bounded-text-rest`), false, 'the rest waits behind Details');
+  assertEqual(await page.locator(`${message} b, ${message} h1, ${message} p`).count(), 0, 'no markup rendered');
+  assertEqual(await page.inputValue('.comment-reply-composer textarea'), 'A reply while the site is down', 'the reply stays');
+});
+
 test('a failed administrator save gives one toast in the dialog\'s words and the command\'s text in the dialog', async ({ page, baseUrl }) => {
   const refused = {
     error: "Internal error: Orlendel WordPress request 'wordpress/orlendel-meeting-video-save' returned HTTP 400 Bad Request: {\"code\":\"rest_invalid_param\",\"message\":\"Invalid parameter(s): videoUrl\",\"data\":{\"status\":400,\"params\":{\"videoUrl\":\"videoUrl is not a link.\"}}}",
@@ -126,6 +144,28 @@ for (const code of ['incorrect_password', 'invalid_username', 'invalid_email']) 
     assertEqual(await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'clear_wordpress_member_credentials').length), 0, 'saved credentials kept');
   });
 }
+
+test('a 401 "incorrect_password" in a session begun on the sign-in form shows the saved login in the login field', async ({ page, baseUrl }) => {
+  await openWithMock(page, baseUrl, scenario({
+    ...communityReplies({ load_seralune_feed: [refusedBy('incorrect_password')] }),
+    authenticate_saved_wordpress_member: [{ value: null }],
+    authenticate_wordpress_member: [{ value: MEMBER.access }],
+    save_wordpress_member_credentials: [{ value: null }],
+    load_saved_wordpress_member_login: [{ value: 'ada@example.org' }],
+  }));
+  await page.waitForSelector('.member-login-form .member-login-actions button[type="submit"]:not([disabled])');
+  await page.fill('#member-login-login', 'ada@example.org');
+  await page.fill('#member-login-password', 'the-password');
+  await page.click('.member-login-actions button[type="submit"]');
+  await page.waitForSelector('.shell-frame .home-page');
+  await openNavigation(page);
+  await page.click('.shell-navigation-journey-toggle');
+  await page.click('.shell-journey-menu-item:has-text("Feed")');
+  const note = await page.waitForSelector('.member-login-note');
+  assertEqual((await note.textContent()).trim(), 'Your saved sign-in no longer worked. Please sign in again.', 'the note');
+  assertEqual(await page.inputValue('#member-login-login'), 'ada@example.org', 'the saved login');
+  assertEqual(await page.inputValue('#member-login-password'), '', 'no password shown');
+});
 
 test('a 401 without a credentials code stays the page\'s error with its Try Again', async ({ page, baseUrl }) => {
   await openJourney(page, baseUrl, 'Feed', { load_seralune_feed: [refusedBy('rest_forbidden')] });

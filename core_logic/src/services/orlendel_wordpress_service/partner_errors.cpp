@@ -17,6 +17,16 @@ bool is_transient_partner_error(std::string_view text) {
   return false;
 }
 
+bool never_reached_partner(std::string_view text) {
+  // libcurl's texts for a connection that was refused, not found or not set up in time; its time
+  // limit during the transfer reads "Operation timed out".
+  for (std::string_view marker : {"Failed to connect to ", "Could not resolve host", "Couldn't resolve host",
+                                  "Connection refused", "Connection timed out after "}) {
+    if (text.find(marker) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 CoreError map_partner_route_error(CoreError error, std::string_view partner_domain) {
   const std::string text = fmt_core_error(error);
   if (text.find("HTTP 404") == std::string::npos || text.find("rest_no_route") == std::string::npos) return error;

@@ -13,6 +13,11 @@ namespace fellgrove::wordpress {
 
 bool is_transient_partner_error(std::string_view display_text);
 
+// Whether the failure's text shows that the request never left: the connection to the site could
+// not be made (refused, the name not found, not set up within the time limit). After any other
+// failure the site may have taken the request, though no answer came back.
+bool never_reached_partner(std::string_view display_text);
+
 // The fixed Internal error naming the site's domain when the text holds both "HTTP 404" and
 // "rest_no_route"; otherwise the error unchanged.
 CoreError map_partner_route_error(CoreError error, std::string_view partner_domain);

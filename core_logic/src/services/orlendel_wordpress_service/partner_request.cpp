@@ -13,7 +13,8 @@ namespace fellgrove::wordpress {
 asio::awaitable<Result<api::ApiCallOutcome>> execute_partner_request(PartnerClient client,
                                                                      api::ApiCallContext context,
                                                                      std::string endpoint_key,
-                                                                     api::ApiInputValues inputs) {
+                                                                     api::ApiInputValues inputs,
+                                                                     PartnerRepeat repeat) {
   struct WipeOnExit {
     api::ApiInputValues& values;
     ~WipeOnExit() { api::wipe_input_values(values); }
@@ -24,7 +25,9 @@ asio::awaitable<Result<api::ApiCallOutcome>> execute_partner_request(PartnerClie
                                                std::move(first_inputs));
   if (first) co_return first;
   const std::string first_text = fmt_core_error(first.error());
-  if (!is_transient_partner_error(first_text)) {
+  const bool repeatable = repeat == PartnerRepeat::OnlyWhenUnsent ? never_reached_partner(first_text)
+                                                                  : is_transient_partner_error(first_text);
+  if (!repeatable) {
     co_return fail(CoreError::internal(
         fmt::format("Orlendel WordPress request '{}' failed: {}", endpoint_key, first_text)));
   }

@@ -182,6 +182,48 @@ TEST_F(PartnerRequestTest, AnUnreachableSiteIsTransientAndRetriedOnce) {
   EXPECT_EQ(sink_.records().size(), 4u);
 }
 
+// A request the site would keep twice goes out again only when the first attempt never reached
+// the site; a 5xx or a connection cut after the request was read may mean the site has it.
+TEST_F(PartnerRequestTest, ARequestTheSiteWouldKeepTwiceIsRepeatedOnlyWhenItNeverReachedTheSite) {
+  const auto send_once_only = [](PartnerTestSite& site, MemorySink& sink) {
+    return run_to_end(execute_partner_request(site.client(), {&sink, "user-1"}, std::string(kWeek), week_inputs(),
+                                              PartnerRepeat::OnlyWhenUnsent));
+  };
+  {
+    PartnerTestSite site;
+    site.answer_in_turn({json_reply(503, R"({"code":"busy"})"), json_reply(200, "{}")});
+    MemorySink sink;
+    auto outcome = send_once_only(site, sink);
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_TRUE(fmt_core_error(outcome.error())
+                    .starts_with("Internal error: Orlendel WordPress request 'wordpress/orlendel-journey-week' failed: "
+                                 "Internal error: API endpoint 'wordpress/orlendel-journey-week' returned HTTP 503"))
+        << fmt_core_error(outcome.error());
+    EXPECT_EQ(site.requests().size(), 1u);
+  }
+  {
+    PartnerTestSite site;
+    site.answer([](const RecordedRequest&) {
+      ScriptedResponse response = json_reply(200, "{}");
+      response.close_after_bytes = 0;
+      return response;
+    });
+    MemorySink sink;
+    EXPECT_FALSE(send_once_only(site, sink).has_value());
+    EXPECT_EQ(site.arrivals().size(), 1u);
+  }
+  {
+    PartnerTestSite site;
+    site.definitions().at(std::string(kWeek)).url = "https://localhost:1/wp-json/orl/v1/app/journey/week";
+    MemorySink sink;
+    auto outcome = send_once_only(site, sink);
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_NE(fmt_core_error(outcome.error()).find("failed after one automatic retry."), std::string::npos)
+        << fmt_core_error(outcome.error());
+    EXPECT_EQ(sink.records().size(), 4u);
+  }
+}
+
 TEST_F(PartnerRequestTest, ARedirectToAnotherOriginIsNotFollowed) {
   fellgrove::testing::LoopbackHttpServer elsewhere([](const RecordedRequest&) { return json_reply(200, "{}"); });
   site_.answer([&](const RecordedRequest&) { return fellgrove::testing::LoopbackHttpServer::redirect(elsewhere.url("/x")); });
@@ -219,6 +261,21 @@ TEST(TransientPartnerErrors, AreRecognisedByTheirExactTexts) {
       {"api request failed", false},
   };
   for (auto [text, transient] : cases) EXPECT_EQ(is_transient_partner_error(text), transient) << text;
+}
+
+TEST(UnsentPartnerRequests, AreRecognisedByTheConnectionThatWasNeverMade) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"API request failed for 'x': Failed to connect to localhost port 1 after 0 ms: Couldn't connect to server", true},
+      {"API request failed for 'x': Could not resolve host: site.invalid", true},
+      {"API request failed for 'x': Couldn't resolve host name", true},
+      {"Internal error: API request failed for 'x': Connection refused", true},
+      {"API request failed for 'x': Operation timed out after 30000 milliseconds with 0 bytes received", false},
+      {"API request failed for 'x': Connection timed out after 30000 milliseconds", true},
+      {std::string_view(http::kConnectionLostText), false},
+      {"returned HTTP 503 Service Unavailable", false},
+      {"Failed to read response body from 'x': timeout", false},
+  };
+  for (auto [text, unsent] : cases) EXPECT_EQ(never_reached_partner(text), unsent) << text;
 }
 
 TEST(PartnerRouteErrors, OnlyAMissingRouteBecomesTheUpdateMessage) {

@@ -302,6 +302,8 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
      .partner = {.needs_credentials_to = "create journey feed posts",
                  .endpoint = "wordpress/orlendel-feed-post-save",
                  .reply_label = "journey feed post",
+                 // A new post carries no id: a repeat after a late answer would post it twice.
+                 .repeat = fellgrove::wordpress::PartnerRepeat::OnlyWhenUnsent,
                  .inputs = body_inputs<kBody, kCohort, kTag, kTitle>,
                  .reply = partner_reply<jr::WordpressJourneyFeedItemDto>}},
     {.name = "update_seralune_feed_post",

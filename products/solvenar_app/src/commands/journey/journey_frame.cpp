@@ -68,7 +68,7 @@ asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const Journey
   };
   if (step.reply.read != nullptr) opening->context.json_reader = &read_reply;
   auto outcome = co_await wp::execute_partner_request(std::move(opening->client), std::move(opening->context),
-                                                      std::string(step.endpoint), std::move(inputs));
+                                                      std::string(step.endpoint), std::move(inputs), step.repeat);
   if (!outcome) {
     if (step.map_route_error) co_return command_error(wp::map_partner_route_error(std::move(outcome.error()), domain));
     co_return command_error(outcome.error());

@@ -17,9 +17,10 @@
 // partner credentials ("wordpress-member"; none gives the error that names the row's activity),
 // optionally ensures the journey reference seed, builds the authorization input and the
 // command's own inputs, sends the endpoint through the partner executor (its one retry
-// included), maps a missing route when the row says so, and hands the outcome to the row's reply
-// step, which reads it straight into the command's record and answers the record writer's
-// finished JSON text. The credential copy wipes itself when the call ends, on every path.
+// included, as the row's repeat rule allows), maps a missing route when the row says so, and
+// hands the outcome to the row's reply step, which reads it straight into the command's record
+// and answers the record writer's finished JSON text. The credential copy wipes itself when the
+// call ends, on every path.
 //
 // No state of its own: each call is one task; rows are immutable tables.
 
@@ -42,6 +43,7 @@
 #include "journey/records/record_codec.hpp"
 #include "services/api_layer/calls/api_call.hpp"
 #include "services/api_layer/calls/api_input_value.hpp"
+#include "services/orlendel_wordpress_service/partner_request.hpp"
 #include "support/core_error.hpp"
 #include "support/record_text_reading.hpp"
 
@@ -71,6 +73,9 @@ struct JourneyPartnerStep {
   std::string_view reply_label{};     // the words the reply's reading errors name
   bool map_route_error = false;       // a missing plug-in route becomes the update message
   bool ensure_seed = false;           // the journey reference seed runs before the inputs are built
+  // A row whose request makes a record the site cannot match to an earlier copy repeats it only
+  // when it never reached the site.
+  fellgrove::wordpress::PartnerRepeat repeat = fellgrove::wordpress::PartnerRepeat::AfterTransientFailure;
   JourneyInputs inputs = nullptr;
   JourneyReply reply{};
 };

@@ -1,5 +1,5 @@
-import { describe, it, expect } from 'vitest';
-import { deliveredPost } from './feedView.js';
+import { describe, it, expect, vi } from 'vitest';
+import { createUnsentPosts, deliveredPost } from './feedView.js';
 import { languageTables } from '../../stores/language.js';
 import { countText } from './numbers.js';
 import { toEmbedVideoUrl } from '../mediaLinks.js';
@@ -347,5 +347,34 @@ describe('a new post read back from the feed', () => {
     ['another tag', [{ ...mine, tag: '' }], new Set(), null],
   ])('%s', (_, items, known, id) => {
     expect(deliveredPost(items, fields, 7, known)?.id ?? null).toBe(id);
+  });
+});
+
+describe('a new post sent again', () => {
+  const fields = { tag: '', title: '', body: 'Hello all' };
+  const delivered = { id: 'p9', authorId: 7, tag: '', title: '', body: 'Hello all' };
+  const failing = () => Promise.reject(new Error('timed out'));
+
+  it('is found in the feed when the first send reached the site, even when the page was left and the feed read again since', async () => {
+    const posts = createUnsentPosts();
+    await expect(posts.postOnce(3, fields, { knownIds: ['p1'], authorId: 7, readItems: async () => [], save: failing })).rejects.toThrow();
+    // Coming back to the page, the feed read then already holds the delivered post.
+    const save = vi.fn(async () => ({ id: 'p10' }));
+    const post = await posts.postOnce(3, fields, { knownIds: ['p1', 'p9'], authorId: 7, readItems: async () => [delivered], save });
+    expect(post.id).toBe('p9');
+    expect(save).not.toHaveBeenCalled();
+  });
+
+  it('is sent when the feed holds no copy, and a changed text or another feed is sent without reading the feed', async () => {
+    const posts = createUnsentPosts();
+    await expect(posts.postOnce(3, fields, { knownIds: [], authorId: 7, readItems: async () => [], save: failing })).rejects.toThrow();
+    const readItems = vi.fn(async () => []);
+    const save = vi.fn(async () => ({ id: 'p10' }));
+    expect((await posts.postOnce(3, fields, { knownIds: [], authorId: 7, readItems, save })).id).toBe('p10');
+    expect(readItems).toHaveBeenCalledTimes(1);
+    await expect(posts.postOnce(3, fields, { knownIds: [], authorId: 7, readItems: async () => [], save: failing })).rejects.toThrow();
+    await posts.postOnce(3, { ...fields, body: 'Hello everyone' }, { knownIds: [], authorId: 7, readItems, save });
+    await posts.postOnce(4, fields, { knownIds: [], authorId: 7, readItems, save });
+    expect(readItems).toHaveBeenCalledTimes(1);
   });
 });

@@ -206,6 +206,34 @@ export function deliveredPost(items, { tag, title, body }, authorId, knownIds) {
   );
 }
 
+// A new post whose save failed may have reached the site all the same, and no id can go with
+// it: before the same post is sent again to the same feed, the feed is read anew and a copy found
+// there, among the items that were not there before the first send, is the post. What went out is
+// kept for the run of the program, so leaving the page and coming back keeps it.
+export function createUnsentPosts() {
+  const pending = new Map(); // feed -> { key, knownIds }
+  return {
+    async postOnce(feed, fields, { knownIds, readItems, authorId, save }) {
+      const key = JSON.stringify(fields);
+      const earlier = pending.get(feed);
+      if (earlier?.key === key) {
+        const found = deliveredPost(await readItems(), fields, authorId, earlier.knownIds);
+        if (found) {
+          pending.delete(feed);
+          return found;
+        }
+      } else {
+        pending.set(feed, { key, knownIds: new Set(knownIds) });
+      }
+      const post = await save();
+      pending.delete(feed);
+      return post;
+    },
+  };
+}
+
+export const unsentPosts = createUnsentPosts();
+
 export function withoutFeedAuthor(items, authorId) {
   const author = numberOr0(authorId);
   return items
