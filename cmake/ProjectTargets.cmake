@@ -32,6 +32,86 @@ if(SOLVENAR_LLD)
   target_link_options(project_options INTERFACE -fuse-ld=lld)
 endif()
 
+# The project's own libraries (the engine, the shared commands, the product's library) are static,
+# so that each program is one file. In the test tree they are shared: some forty test programs
+# link the engine, and a change to one of its sources then relinks that library alone. A program
+# is relinked against a shared library only when the symbols the library defines change (a list
+# rewritten only then, see library_symbols.sh); the library's own link refuses undefined symbols,
+# which a program that was not relinked would otherwise meet only when it runs.
+if(SOLVENAR_SHARED_LIBRARIES)
+  set(SOLVENAR_LIBRARY_KIND SHARED)
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+else()
+  set(SOLVENAR_LIBRARY_KIND STATIC)
+endif()
+
+# Gives a shared project library its list of symbols, which the programs and libraries that link
+# it are relinked by (see project_link_by_symbols).
+function(project_library_symbols target)
+  if(NOT SOLVENAR_SHARED_LIBRARIES)
+    return()
+  endif()
+  set(symbols "${CMAKE_CURRENT_BINARY_DIR}/${target}.symbols")
+  add_custom_command(
+    OUTPUT "${symbols}"
+    COMMAND "${PROJECT_SOURCE_DIR}/cmake/library_symbols.sh" "${CMAKE_NM}" "$<TARGET_FILE:${target}>" "${symbols}"
+    DEPENDS ${target} "${PROJECT_SOURCE_DIR}/cmake/library_symbols.sh"
+    COMMENT "Listing the symbols of ${target}"
+    VERBATIM)
+  add_custom_target(${target}_symbols DEPENDS "${symbols}")
+  set_property(TARGET ${target} PROPERTY SOLVENAR_SYMBOLS "${symbols}")
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# The targets defined in `dir` and below it.
+function(project_targets_below dir out_var)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    project_targets_below("${subdir}" below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out_var} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Every program and shared library is relinked when the symbols of a shared project library it
+# links, directly or through static libraries, change. Run once every target is defined.
+function(project_link_by_symbols)
+  project_targets_below("${PROJECT_SOURCE_DIR}" targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(queue ${target} LINK_LIBRARIES)
+    set(seen "")
+    while(queue)
+      list(POP_FRONT queue item)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.+)>$" "\\1" item "${item}")
+      if(NOT TARGET "${item}" OR item IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen "${item}")
+      get_target_property(imported ${item} IMPORTED)
+      if(imported)
+        continue()
+      endif()
+      get_target_property(symbols ${item} SOLVENAR_SYMBOLS)
+      if(symbols)
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${symbols}")
+        add_dependencies(${target} ${item}_symbols)
+      endif()
+      get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+      if(interface)
+        list(APPEND queue ${interface})
+      endif()
+    endwhile()
+  endforeach()
+endfunction()
+if(SOLVENAR_SHARED_LIBRARIES)
+  cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL project_link_by_symbols)
+endif()
+
 # Collects the sources of a folder tree: every .cpp that is not a test.
 function(project_sources out_var root)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${root}/*.cpp")
@@ -107,9 +187,10 @@ function(project_library name root)
   cmake_parse_arguments(PL "" "" "DEPS" ${ARGN})
   project_sources(sources "${root}")
   if(sources)
-    add_library(${name} STATIC ${sources})
+    add_library(${name} ${SOLVENAR_LIBRARY_KIND} ${sources})
     target_include_directories(${name} PUBLIC "${root}")
     target_link_libraries(${name} PUBLIC ${PL_DEPS} PRIVATE project_options)
+    project_library_symbols(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE "${root}")

@@ -101,8 +101,13 @@ TlsIdentity TestCertificateAuthority::issue(const std::vector<std::string>& dns_
   EVP_PKEY* key = new_key();
   X509* cert = new_certificate(key, dns_names.empty() ? "loopback" : dns_names.front().c_str(), ++serial, keys_->cert);
   std::string names;
+  // GCC 12 takes the standard library's inlined copy in "literal" + string for an overlapping one
+  // (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   for (const auto& dns : dns_names) names += (names.empty() ? "" : ",") + std::string("DNS:") + dns;
   for (const auto& ip : ip_addresses) names += (names.empty() ? "" : ",") + std::string("IP:") + ip;
+#pragma GCC diagnostic pop
   add_extension(cert, keys_->cert, NID_basic_constraints, "critical,CA:FALSE");
   add_extension(cert, keys_->cert, NID_ext_key_usage, "serverAuth");
   add_extension(cert, keys_->cert, NID_authority_key_identifier, "keyid");

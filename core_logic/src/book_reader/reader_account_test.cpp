@@ -195,7 +195,12 @@ TEST_F(ReaderAccount, SignInRefusesAnAbsentAccountAWrongPinAndAMalformedOneAlike
   auto malformed = reader_sign_in(t.access(), "13a7", settings, config());
   ASSERT_FALSE(malformed);
   EXPECT_EQ(fmt_core_error(malformed.error()), "Validation error: Veyrith PIN must contain four digits");
+  // GCC 12 takes the standard library's inlined copy in "literal" + string for an overlapping one
+  // (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   auto padded = reader_sign_in(t.access(), " " + config().reader_account_pin + " ", settings, config());
+#pragma GCC diagnostic pop
   EXPECT_TRUE(padded) << fmt_core_error(padded.error());
 }
 

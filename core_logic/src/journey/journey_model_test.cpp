@@ -333,7 +333,12 @@ class WeekMirror : public JourneyModel {
   static SeraluneJournalEntryDto entry(std::string voice_note) {
     SeraluneJournalEntryDto e;
     e.id = "e1";
+    // GCC 12 takes the standard library's inlined copy of a literal into a string for an
+    // overlapping one (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     e.cohort_id = "c";
+#pragma GCC diagnostic pop
     e.week_number = 2;
     e.body = "Text";
     e.audio_data_url = std::move(voice_note);

@@ -322,6 +322,10 @@ TEST(YamlParse, ReadsByTheYaml12Grammar) {
 }
 
 TEST(YamlTree, ReadsScalarsWithEscapesAndFolding) {
+  // GCC 12 takes the standard library's inlined copy in "literal" + string for an overlapping one
+  // (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   const std::pair<std::string, std::string> cases[] = {
       {"'" + std::string(12, '\'') + "'", std::string(6, '\'')},
       {"'a" + std::string(10, '\'') + "b'", "a'''''b"},
@@ -337,6 +341,7 @@ TEST(YamlTree, ReadsScalarsWithEscapesAndFolding) {
       {">+", ""},
       {"|+\n", "\n"},
   };
+#pragma GCC diagnostic pop
   for (const auto& [written, value] : cases) {
     auto doc = parse_ok("v: " + written + "\n");
     EXPECT_EQ(value_of(doc, "v").text, value) << written;

@@ -92,8 +92,13 @@ TEST(CommentRecord, RepliesNestAndAnInnerFaultFailsTheOuterComment) {
 
   auto broken = nlohmann::json::parse(middle);
   broken["replies"][0].erase("createdAt");
+  // GCC 12 takes the standard library's inlined copy in "literal" + string for an overlapping one
+  // (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   EXPECT_EQ(error_of<SeraluneCommentDto>(comment_with("replies", "[" + broken.dump() + "]")),
             "missing field `createdAt`");
+#pragma GCC diagnostic pop
 }
 
 TEST(CommentRecord, ArrayFormNeedsItsFirstNineValues) {

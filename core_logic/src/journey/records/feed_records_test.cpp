@@ -45,7 +45,12 @@ TEST(FeedItemRecord, LenientTextsTurnAnyOtherValueIntoEmptyText) {
     for (std::string_view value : {"null", "3", "true", "[1]", R"({"a":1})"}) {
       auto item = must_read<WordpressJourneyFeedItemDto>(with_key(kItem, key, value));
       const std::string written = to_json_reply(item);
+      // GCC 12 takes the standard library's inlined copy in "literal" + string for an overlapping
+      // one (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
       EXPECT_NE(written.find("\"" + std::string(key) + "\":\"\""), std::string::npos) << key << "=" << value;
+#pragma GCC diagnostic pop
     }
   }
 }

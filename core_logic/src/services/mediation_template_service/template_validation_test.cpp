@@ -37,7 +37,12 @@ std::string outcome(const YamlTemplateDef& definition) {
 
 TEST(TemplateValidation, ChecksQuestionnairesOnly) {
   YamlTemplateDef definition = template_with({});
+  // GCC 12 takes the standard library's inlined copy of a literal into a string for an
+  // overlapping one (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   definition.template_key = " ";
+#pragma GCC diagnostic pop
   definition.questions = {{"", "", std::nullopt, false, std::nullopt, std::nullopt, std::nullopt}};
   definition.suggested_steps = {{"", 0, "", std::nullopt}};
   EXPECT_EQ(outcome(definition), "valid");

@@ -84,7 +84,12 @@ TEST(SystemSettings, TheStructure) {
             R"({"[1]":{"aliases":["SYSTEM_SETTINGS"],"ce":"nn","id":"IAM-SYSTEM-SETTINGS","label":"System Settings",)"
             R"("quantity":"0","type":"IAMStructure"}})");
   std::vector<SystemSettingPair> twelve;
+  // GCC 12 takes the standard library's inlined copy in "literal" + string for an overlapping one
+  // (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
   for (int i = 1; i <= 12; ++i) twelve.emplace_back("S" + std::to_string(i), std::to_string(i));
+#pragma GCC diagnostic pop
   const auto nodes = build_system_settings_structure(twelve);
   std::vector<std::string> order;
   for (const auto& [address, node] : nodes.items()) order.push_back(address);

@@ -49,11 +49,16 @@ Result<ApiEndpointRegistry> embedded_api_endpoint_registry(std::string_view part
   return build_api_endpoint_registry(embedded::embedded_api_endpoint_files(), partner_site_address);
 }
 
+// GCC 12 takes the error's text, destroyed with the result on the way out, for a pointer to an
+// object never allocated (a false -Wfree-nonheap-object of that compiler in an optimised build).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 Result<std::shared_ptr<const ApiEndpointRegistry>> configured_api_endpoint_registry(const AppConfig& config) {
   auto registry = embedded_api_endpoint_registry(config.partner_site_address);
   if (!registry) return fail(std::move(registry.error()));
   return std::make_shared<const ApiEndpointRegistry>(std::move(*registry));
 }
+#pragma GCC diagnostic pop
 
 CoreError registry_read_before_configuration() {
   return CoreError::internal("The API endpoint registry was read before the configuration was known");

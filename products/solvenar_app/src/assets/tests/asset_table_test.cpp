@@ -31,7 +31,12 @@ TEST(AssetTable, EveryBuiltFileRoundTripsByteForByte) {
   std::size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(base)) {
     if (!entry.is_regular_file()) continue;
+    // GCC 12 takes the standard library's inlined copy in "literal" + string for an overlapping
+    // one (a false -Wrestrict of that compiler).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
     const std::string path = "/" + fs::relative(entry.path(), base).generic_string();
+#pragma GCC diagnostic pop
     SCOPED_TRACE(path);
     auto got = table.get(path);
     ASSERT_TRUE(got.has_value());

@@ -114,7 +114,10 @@ std::string state_codes(const CommandSpec& row) {
 
 std::string arg_keys(const CommandSpec& row) {
   std::string out;
-  for (const auto& a : row.args) out += (out.empty() ? "" : " ") + std::string(a.key);
+  for (const auto& a : row.args) {
+    if (!out.empty()) out += ' ';
+    out += a.key;
+  }
   return out;
 }
 
