@@ -280,8 +280,10 @@ TEST_F(JourneyCommandTest, ResourcesAndMeetingVideosGoToTheAdministratorRoutes) 
                             R"("url":"https://example.org/n","weekNumber":2})");
   EXPECT_EQ(resource["id"], body["id"]);
 
-  EXPECT_EQ(with_session("delete_seralune_resource", {{"resourceId", " " + resource["id"].get<std::string>() + " "}}).body,
-            "null");
+  // Padded in place: GCC 12 warns falsely (-Wrestrict) on a literal + std::string&& when optimising.
+  std::string padded_id = " ";
+  padded_id.append(resource["id"].get<std::string>()).append(" ");
+  EXPECT_EQ(with_session("delete_seralune_resource", {{"resourceId", padded_id}}).body, "null");
   EXPECT_EQ(site.requests_to("orlendel-resource-delete").at(0).target,
             "/wp-json/orl/v1/app/admin/journey/resources/" + resource["id"].get<std::string>());
   // A path value is one percent-encoded segment.

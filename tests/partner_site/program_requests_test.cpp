@@ -27,6 +27,10 @@ namespace journey = fellgrove::journey;
 
 using namespace fellgrove::api;
 
+// GCC 12 takes the registry result's error text, destroyed on the way out of the constructor, for
+// a pointer to an object never allocated (a false -Wfree-nonheap-object when optimising).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 class ProgramRequests : public ::testing::Test {
  protected:
   ProgramRequests()
@@ -77,6 +81,7 @@ class ProgramRequests : public ::testing::Test {
   const TextValue student_ = sign_in(kStudentLogin, kStudentPassword);
   const TextValue admin_ = sign_in(kAdminLogin, kAdminPassword);
 };
+#pragma GCC diagnostic pop
 
 TEST_F(ProgramRequests, MemberLoginAndPostsTakeTheirInputsAsTheSiteExpects) {
   const auto login = body_of(call("wordpress/orlendel-member", {{"login", TextValue{" demo "}},
