@@ -48,3 +48,22 @@ export async function atRest(page, measure, arg) {
 export async function eventually(check, what) {
   if (!(await cameTrueWithin(check, limit(10000), 20))) throw new Error(`never came: ${what}`);
 }
+
+// The text the first element matching `selector` shows after `act` runs, for a note that stays only
+// a moment: the page records it as it appears, so a busy machine that looks late still sees it.
+export async function textShownBy(page, selector, act) {
+  await page.evaluate((sel) => {
+    window.__shownText = undefined;
+    window.__shownWatch?.disconnect();
+    window.__shownWatch = new MutationObserver((_, watch) => {
+      const text = document.querySelector(sel)?.textContent;
+      if (text === undefined) return;
+      window.__shownText = text;
+      watch.disconnect();
+    });
+    window.__shownWatch.observe(document, { childList: true, subtree: true, characterData: true });
+  }, selector);
+  await act();
+  const seen = await page.waitForFunction(() => window.__shownText, null, { timeout: limit(10000) });
+  return seen.jsonValue();
+}

@@ -1,5 +1,5 @@
 import fs from 'node:fs';
-import { test, assert, assertEqual, atRest } from '../harness.js';
+import { test, assert, assertEqual, atRest, textShownBy } from '../harness.js';
 import { openWithMock, openSignedIn, openNavigation, scenario, MEMBER } from '../mockBridge.js';
 
 const PASSWORD_MESSAGE = '#member-login-password-message';
@@ -165,11 +165,11 @@ test('settings: auto focus shows its sliders, colours show their note, avatars c
   await page.click('label[for="orl-auto-focus-activity"].label-text, .switch-container .switch');
   await page.waitForSelector('.auto-focus-distance-setting');
   assertEqual(await page.evaluate(() => localStorage.getItem('AutoFocusOnActivity')), 'true', 'stored');
-  await page.locator('#orl-color-primary').evaluate((el) => {
+  const colourNote = await textShownBy(page, '.settings-color-note', () => page.locator('#orl-color-primary').evaluate((el) => {
     el.value = '#123456';
     el.dispatchEvent(new Event('input', { bubbles: true }));
-  });
-  await page.waitForSelector('.settings-color-note');
+  }));
+  assert(colourNote.length > 0, 'colour note');
   assertEqual(
     await page.evaluate(() => document.documentElement.style.getPropertyValue('--ui-accent')),
     '#123456',
@@ -177,8 +177,11 @@ test('settings: auto focus shows its sliders, colours show their note, avatars c
   );
   await page.click('.settings-colors-reset');
   await page.waitForSelector('.settings-color-note', { state: 'detached' });
-  await page.click('.settings-avatars-clear');
-  assertEqual(await page.textContent('.settings-avatars-status'), 'Profile avatars cleared. They will refresh as you open them.', 'status');
+  assertEqual(
+    await textShownBy(page, '.settings-avatars-status', () => page.click('.settings-avatars-clear')),
+    'Profile avatars cleared. They will refresh as you open them.',
+    'status',
+  );
   await page.evaluate(() => {
     const el = document.querySelector('#orl-ui-scale');
     el.value = '1.5';
