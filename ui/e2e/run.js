@@ -52,7 +52,8 @@ async function runOne({ name, fn }) {
     if (pageErrors.length) throw new Error(`uncaught page error: ${pageErrors[0]}`);
     return { ok: true, line: `ok   ${name} (${Date.now() - started} ms)` };
   } catch (err) {
-    return { ok: false, line: `FAIL ${name}\n     ${String(err?.stack ?? err).split('\n').slice(0, 6).join('\n     ')}` };
+    // A wait that timed out says why in its call log, which follows the message.
+    return { ok: false, line: `FAIL ${name}\n     ${String(err?.stack ?? err).split('\n').slice(0, 16).join('\n     ')}` };
   } finally {
     await context.close().catch(() => {});
   }

@@ -210,3 +210,31 @@ test('a member muted from a discussion, chosen on the students page, shows one s
     await page.goto('about:blank');
   }
 }, { long: true });
+
+test('a preview follows the pointer, not the page moving under it: a long profile scrolled into view stays', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 800, height: 600 });
+  const long = 'word '.repeat(400).trim();
+  await openStudents(page, baseUrl, { load_seralune_members: [{ value: members().map((m) => (m.id === 11 ? { ...m, bio: long } : m)) }] });
+  // The pointer stays on the row it pressed while the page scrolls the profile into view, so that
+  // other rows pass under it.
+  await page.click('.journey-member-row:has-text("Grace Hopper")');
+  await page.locator('.member-bio').evaluate((el) => el.scrollIntoView({ block: 'start' }));
+  // What the page shows over half a second of frames once the scroll is done: one state, the
+  // profile pressed (the old page swapped profiles under the still pointer without end).
+  const states = await page.evaluate(() => new Promise((resolve) => {
+    const seen = new Set();
+    let frames = 0;
+    const look = () => {
+      const linus = [...document.querySelectorAll('.journey-member-row')].find((el) => el.textContent.includes('Linus'));
+      seen.add(`${document.querySelector('.member-detail h2')?.textContent}, Linus at ${Math.round(linus.getBoundingClientRect().top)}`);
+      if (++frames < 30) requestAnimationFrame(look);
+      else resolve([...seen]);
+    };
+    setTimeout(() => requestAnimationFrame(look), 200);
+  }));
+  assertEqual(JSON.stringify(states), JSON.stringify([states[0]]), 'one state');
+  assert(states[0].startsWith('Grace Hopper '), `the profile pressed stays: ${states[0]}`);
+  await page.click('.journey-member-row:has-text("Linus")');
+  // Previewed on the way, a shorter profile leaves the page's height, so the press lands on the row.
+  assertEqual(await detailName(page), 'Linus', 'the next member pressed');
+});
