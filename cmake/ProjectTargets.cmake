@@ -98,8 +98,9 @@ function(project_link_by_symbols)
       endif()
       get_target_property(symbols ${item} SOLVENAR_SYMBOLS)
       if(symbols)
+        # A dependency of the link step alone: a target-level dependency would also hold back the
+        # compilation of every object that links the library until the library is linked.
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${symbols}")
-        add_dependencies(${target} ${item}_symbols)
       endif()
       get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
       if(interface)
