@@ -80,9 +80,11 @@ Status MirrorWrites::commit() {
   return saved;
 }
 
+JourneyOwners::JourneyOwners(StorageState& store) : store_(store), kept_readings_(&store) {}
+
 Status JourneyOwners::load_weeks() {
   if (weeks_) return {};
-  auto weeks = list_journey_weeks(store_);
+  auto weeks = kept_readings_ != nullptr ? list_journey_weeks(*kept_readings_) : list_journey_weeks(store_);
   if (!weeks) return fail(std::move(weeks.error()));
   weeks_ = std::move(*weeks);
   return {};

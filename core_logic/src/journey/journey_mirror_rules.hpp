@@ -79,6 +79,8 @@ class MirrorWrites {
 class JourneyOwners {
  public:
   explicit JourneyOwners(ElementStoreAccess& store) : store_(store) {}
+  // On the store itself the listing takes the weeks it keeps read (`list_journey_weeks`).
+  explicit JourneyOwners(StorageState& store);
 
   // Lists the stored weeks now, so that later week lookups fail only by not finding the week.
   Status prepare() { return load_weeks(); }
@@ -95,6 +97,7 @@ class JourneyOwners {
   Status load_weeks();
 
   ElementStoreAccess& store_;
+  StorageState* kept_readings_ = nullptr;  // the same store, when it is the store itself
   std::optional<std::vector<JourneyWeekRecord>> weeks_;
   std::vector<std::string> known_cohorts_;
 };

@@ -49,6 +49,51 @@ struct WeekReadings {
   std::unordered_map<std::string, Reading> by_id;
 };
 
+// The stored weeks, each read from its payload unless `kept` holds a reading of the same payload;
+// `kept` then holds the readings of this listing.
+Result<std::vector<JourneyWeekRecord>> read_weeks(ElementStoreAccess& store, WeekReadings* kept) {
+  auto elements = store.list_elements_by_type(kWeekType);
+  if (!elements) return fail(std::move(elements.error()));
+  std::vector<JourneyWeekRecord> weeks;
+  weeks.reserve(elements->size());
+  if (kept == nullptr) {
+    for (const Element& element : *elements) {
+      auto week = journey_week_from_element(element);
+      if (!week) return fail(std::move(week.error()));
+      weeks.push_back(std::move(*week));
+    }
+    return weeks;
+  }
+  WeekReadings& readings = *kept;
+  std::lock_guard held(readings.mutex);
+  std::vector<std::pair<Element*, std::size_t>> read_now;  // and their place in `weeks`
+  for (Element& element : *elements) {
+    auto known = readings.by_id.find(element.element_id);
+    if (known != readings.by_id.end() && element.element_data_blob == known->second.payload) {
+      weeks.push_back(known->second.week);
+      continue;
+    }
+    auto week = journey_week_from_element(element);
+    if (!week) return fail(std::move(week.error()));
+    read_now.emplace_back(&element, weeks.size());
+    weeks.push_back(std::move(*week));
+  }
+  // Only the weeks of this listing stay: one removed from the store is forgotten with it.
+  if (!read_now.empty() || readings.by_id.size() != weeks.size()) {
+    std::unordered_map<std::string, WeekReadings::Reading> now_kept;
+    now_kept.reserve(weeks.size());
+    for (const JourneyWeekRecord& week : weeks) {
+      auto known = readings.by_id.find(week.id);
+      if (known != readings.by_id.end()) now_kept.insert(std::move(*known));
+    }
+    for (auto [element, at] : read_now) {
+      now_kept.insert_or_assign(element->element_id, WeekReadings::Reading{std::move(element->element_data_blob), weeks[at]});
+    }
+    readings.by_id = std::move(now_kept);
+  }
+  return weeks;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> json_i64(const nlohmann::json& value) { return json_integer<std::int64_t>(value); }
@@ -108,49 +153,11 @@ Result<JourneyWeekRecord> journey_week_from_element(const Element& element) {
 }
 
 Result<std::vector<JourneyWeekRecord>> list_journey_weeks(ElementStoreAccess& store) {
-  auto elements = store.list_elements_by_type(kWeekType);
-  if (!elements) return fail(std::move(elements.error()));
-  std::vector<JourneyWeekRecord> weeks;
-  weeks.reserve(elements->size());
-  // The readings are kept beside the store itself; any other access (a transaction, a test
-  // double) reads every week.
-  auto* kept_beside = dynamic_cast<StorageState*>(&store);
-  if (kept_beside == nullptr) {
-    for (const Element& element : *elements) {
-      auto week = journey_week_from_element(element);
-      if (!week) return fail(std::move(week.error()));
-      weeks.push_back(std::move(*week));
-    }
-    return weeks;
-  }
-  WeekReadings& readings = kept_beside->derived_cache<WeekReadings>();
-  std::lock_guard held(readings.mutex);
-  std::vector<std::pair<Element*, std::size_t>> read_now;  // and their place in `weeks`
-  for (Element& element : *elements) {
-    auto known = readings.by_id.find(element.element_id);
-    if (known != readings.by_id.end() && element.element_data_blob == known->second.payload) {
-      weeks.push_back(known->second.week);
-      continue;
-    }
-    auto week = journey_week_from_element(element);
-    if (!week) return fail(std::move(week.error()));
-    read_now.emplace_back(&element, weeks.size());
-    weeks.push_back(std::move(*week));
-  }
-  // Only the weeks of this listing stay: one removed from the store is forgotten with it.
-  if (!read_now.empty() || readings.by_id.size() != weeks.size()) {
-    std::unordered_map<std::string, WeekReadings::Reading> kept;
-    kept.reserve(weeks.size());
-    for (const JourneyWeekRecord& week : weeks) {
-      auto known = readings.by_id.find(week.id);
-      if (known != readings.by_id.end()) kept.insert(std::move(*known));
-    }
-    for (auto [element, at] : read_now) {
-      kept.insert_or_assign(element->element_id, WeekReadings::Reading{std::move(element->element_data_blob), weeks[at]});
-    }
-    readings.by_id = std::move(kept);
-  }
-  return weeks;
+  return read_weeks(store, nullptr);
+}
+
+Result<std::vector<JourneyWeekRecord>> list_journey_weeks(StorageState& store) {
+  return read_weeks(store, &store.derived_cache<WeekReadings>());
 }
 
 Result<SeraluneWeekSummaryView> journey_meeting_dates(const JourneyWeekRecord& week, std::string_view start_date) {

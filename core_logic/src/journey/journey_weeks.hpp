@@ -22,6 +22,7 @@
 
 namespace fellgrove {
 class ElementStoreAccess;
+class StorageState;
 }
 
 namespace fellgrove::journey {
@@ -61,8 +62,11 @@ Result<JourneyWeekRecord> journey_week_from_element(const Element& element);
 std::optional<SeraluneConnectionView> journey_connection_link(const nlohmann::json& entry);
 
 // Every stored week in the store's listing order; the first week that does not read fails the
-// listing with its error.
+// listing with its error. Through any access (a transaction, a test double) every week is read.
 Result<std::vector<JourneyWeekRecord>> list_journey_weeks(ElementStoreAccess& store);
+// The same from the store itself, which keeps beside it the weeks read before: a week whose
+// stored payload is byte for byte the one read then is taken from that reading.
+Result<std::vector<JourneyWeekRecord>> list_journey_weeks(StorageState& store);
 
 // The week's summary with its meeting date, from the cohort's start date text.
 Result<SeraluneWeekSummaryView> journey_meeting_dates(const JourneyWeekRecord& week, std::string_view start_date);
