@@ -25,7 +25,7 @@ std::optional<Digest> key_digest(std::span<const std::uint8_t> key) {
 
 }  // namespace
 
-Result<std::shared_ptr<const ProgressMarksBySection>> load_progress_marks(StorageState& store, std::string_view user_id,
+Result<std::shared_ptr<const ProgressMarksBySection>> load_progress_marks(ElementStoreAccess& store, std::string_view user_id,
                                                                           std::span<const std::uint8_t> master_key) {
   auto progress = load_reading_progress(store, user_id, master_key);
   if (!progress) return fail(progress.error());

@@ -27,6 +27,7 @@
 #include <unordered_map>
 
 #include "book_reader/store_change_token.hpp"
+#include "storage/element_store_access.hpp"
 #include "storage/storage_state.hpp"
 #include "support/core_error.hpp"
 #include "support/guarded.hpp"
@@ -40,7 +41,7 @@ struct ProgressMarks {
 using ProgressMarksBySection = std::unordered_map<std::string, ProgressMarks>;
 
 // The marks of `load_reading_progress` for the member, read now and kept by no cache.
-Result<std::shared_ptr<const ProgressMarksBySection>> load_progress_marks(StorageState& store, std::string_view user_id,
+Result<std::shared_ptr<const ProgressMarksBySection>> load_progress_marks(ElementStoreAccess& store, std::string_view user_id,
                                                                           std::span<const std::uint8_t> master_key);
 
 class ProgressMarksCache {

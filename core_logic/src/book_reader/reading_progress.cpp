@@ -79,7 +79,7 @@ Result<AcimProgressRecord> reading_progress_from_element(const Element& element,
   return record;
 }
 
-Result<ProgressBySection> load_reading_progress(StorageState& store, std::string_view user_id,
+Result<ProgressBySection> load_reading_progress(ElementStoreAccess& store, std::string_view user_id,
                                                 std::span<const std::uint8_t> master_key) {
   // Only the user's own rows are read: other users' progress is neither decrypted nor read, so
   // what they have read costs this user nothing.
@@ -95,7 +95,7 @@ Result<ProgressBySection> load_reading_progress(StorageState& store, std::string
   return out;
 }
 
-Result<std::optional<AcimProgressRecord>> find_reading_progress(StorageState& store, std::string_view user_id,
+Result<std::optional<AcimProgressRecord>> find_reading_progress(ElementStoreAccess& store, std::string_view user_id,
                                                                 std::string_view section_id,
                                                                 std::span<const std::uint8_t> master_key) {
   auto found = store.get_element(acim_progress_element_id(user_id, section_id), kAcimProgressType);
@@ -106,7 +106,7 @@ Result<std::optional<AcimProgressRecord>> find_reading_progress(StorageState& st
   return std::optional<AcimProgressRecord>(std::move(*record));
 }
 
-Status save_reading_progress(StorageState& store, std::string_view user_id, std::span<const std::uint8_t> master_key,
+Status save_reading_progress(ElementStoreAccess& store, std::string_view user_id, std::span<const std::uint8_t> master_key,
                              const AcimProgressRecord& record) {
   auto element = progress_element(user_id, master_key, record);
   if (!element) return fail(element.error());

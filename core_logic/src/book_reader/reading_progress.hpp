@@ -18,6 +18,7 @@
 #include "element/seed_record.hpp"
 #include "book_reader/acim_sections.hpp"
 #include "element/element.hpp"
+#include "storage/element_store_access.hpp"
 #include "storage/storage_state.hpp"
 #include "support/core_error.hpp"
 #include "support/time.hpp"
@@ -85,12 +86,12 @@ std::string acim_progress_element_id(std::string_view user_id, std::string_view 
 
 Result<AcimProgressRecord> reading_progress_from_element(const Element& element,
                                                          std::span<const std::uint8_t> master_key);
-Result<ProgressBySection> load_reading_progress(StorageState& store, std::string_view user_id,
+Result<ProgressBySection> load_reading_progress(ElementStoreAccess& store, std::string_view user_id,
                                                 std::span<const std::uint8_t> master_key);
-Result<std::optional<AcimProgressRecord>> find_reading_progress(StorageState& store, std::string_view user_id,
+Result<std::optional<AcimProgressRecord>> find_reading_progress(ElementStoreAccess& store, std::string_view user_id,
                                                                 std::string_view section_id,
                                                                 std::span<const std::uint8_t> master_key);
-Status save_reading_progress(StorageState& store, std::string_view user_id, std::span<const std::uint8_t> master_key,
+Status save_reading_progress(ElementStoreAccess& store, std::string_view user_id, std::span<const std::uint8_t> master_key,
                              const AcimProgressRecord& record);
 
 // The clock the reader uses; tests replace it to pin times and clock failures.
