@@ -46,20 +46,9 @@ void replace_stamps(std::vector<ElementRowStamp>& held, std::span<const std::str
   }
 }
 
-// `held` (sorted) with the stamps `difference` drops taken out and those it adds put in their
-// places. A few are moved in place; many are merged into a new list.
+// `held` (sorted) with the stamps `difference` drops taken out and those it adds merged into their
+// places: one pass over the sorted lists.
 void apply_difference(std::vector<ElementRowStamp>& held, RowStampDifference difference) {
-  constexpr std::size_t kInPlace = 16;
-  if (difference.added.size() + difference.dropped.size() <= kInPlace) {
-    for (const ElementRowStamp& stamp : difference.dropped) {
-      auto at = std::ranges::lower_bound(held, stamp);
-      if (at != held.end() && *at == stamp) held.erase(at);
-    }
-    for (ElementRowStamp& stamp : difference.added) {
-      held.insert(std::ranges::upper_bound(held, stamp), std::move(stamp));
-    }
-    return;
-  }
   std::vector<ElementRowStamp> kept;
   kept.reserve(held.size());
   std::set_difference(std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()),
@@ -202,9 +191,7 @@ SectionIndexCache::SeedRows SectionIndexCache::seed_rows_of(
 
 bool SectionIndexCache::same_seed_keys(const Entry& entry, std::span<const SeedRecord> seed_records) {
   if (entry.seed_keys.size() != seed_records.size()) return false;
-  constexpr std::size_t kAhead = 16;
   for (std::size_t i = 0; i < seed_records.size(); ++i) {
-    if (i + kAhead < seed_records.size()) __builtin_prefetch(seed_records[i + kAhead].id.data());
     const auto& key = entry.seed_keys[i];
     if (key.first != seed_records[i].element_type || key.second != seed_records[i].id) return false;
   }
