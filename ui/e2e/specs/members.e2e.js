@@ -233,7 +233,7 @@ test('a preview follows the pointer, not the page moving under it: a long profil
     setTimeout(() => requestAnimationFrame(look), 200);
   }));
   assertEqual(JSON.stringify(states), JSON.stringify([states[0]]), 'one state');
-  assert(states[0].startsWith('Grace Hopper '), `the profile pressed stays: ${states[0]}`);
+  assert(states[0].startsWith('Grace Hopper,'), `the profile pressed stays: ${states[0]}`);
   await page.click('.journey-member-row:has-text("Linus")');
   // Previewed on the way, a shorter profile leaves the page's height, so the press lands on the row.
   assertEqual(await detailName(page), 'Linus', 'the next member pressed');
