@@ -62,12 +62,11 @@ async function toastPlaceAfter(page, answers, act) {
   return page.evaluate((n) => window.__toastPlaces[n], before);
 }
 
-// Scrolls `selector` to the foot of the window, where a member who scrolled down to it finds it,
-// from 721 px wide, where a toast would sit at the foot. Narrower, the toasts sit at the top, and
-// the journal's composer is nearly the window's height: with Save at the foot its field's top
-// lies under them.
+// Scrolls `selector` to the foot of the window, where a member who scrolled down to it finds it:
+// from 721 px wide a toast would sit there; narrower, the journal's composer is nearly the
+// window's height, and with Save at the foot its field lies at the top.
 const atWindowFoot = (page, selector) =>
-  page.evaluate((s) => window.innerWidth > 720 && document.querySelector(s).scrollIntoView({ block: 'end' }), selector);
+  page.evaluate((s) => document.querySelector(s).scrollIntoView({ block: 'end' }), selector);
 
 const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
