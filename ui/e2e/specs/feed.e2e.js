@@ -318,6 +318,8 @@ export async function expectListScrolling(page, at, { list, card, pageScrolls })
     return document.querySelector('.shell-menu-trigger').getBoundingClientRect().top - box.bottom;
   }, card);
   assert(clear >= 0, `${at}: the list card ends ${-clear} px under the menu trigger`);
+  // Where the page does not scroll, the list's card reaches down to the menu trigger's row.
+  if (!pageScrolls) assert(clear <= 16, `${at}: the list card ends ${clear} px above the menu trigger, the window's foot left empty`);
 }
 
 // Where the window holds the header, the controls and the list's least height, only the list scrolls;

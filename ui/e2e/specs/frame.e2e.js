@@ -25,6 +25,16 @@ test('the journey toggle opens its menu without the same click closing it; a cli
   await page.click('.shell-navigation-journey-toggle');
   await page.waitForSelector('#shell-seralune-menu[role="menu"]');
   assertEqual(await page.getAttribute('.shell-navigation-journey-toggle', 'aria-expanded'), 'true', 'expanded');
+  // Pressed, it keeps its look under the pointer.
+  const look = () => atRest(page, () => {
+    const style = getComputedStyle(document.querySelector('.shell-navigation-journey-toggle'));
+    return { background: style.backgroundImage, color: style.color };
+  });
+  await page.mouse.move(5, 5);
+  const pressed = await look();
+  assert(pressed.background.startsWith('linear-gradient'), `pressed: ${JSON.stringify(pressed)}`);
+  await page.hover('.shell-navigation-journey-toggle');
+  assertEqual(JSON.stringify(await look()), JSON.stringify(pressed), 'pressed under the pointer');
   await page.mouse.click(5, 5);
   await page.waitForSelector('#shell-seralune-menu', { state: 'detached' });
   assert(await page.isVisible('.shell-floating-navigation'), 'navigation stays open');

@@ -38,6 +38,8 @@ function recordToastPlaces(answering) {
   const record = () => window.__toastPlaces.push({
     height: window.innerHeight,
     toasts: [...document.querySelectorAll('.toast')].map(box),
+    // A colour with an alpha below 1, as "rgba(..., 0.5)" or "color(srgb ... / 0.5)".
+    seeThrough: [...document.querySelectorAll('.toast')].some((el) => /(?:,|\/)\s*0?\.\d+\)$/.test(getComputedStyle(el).backgroundColor)),
     controls: [['the menu trigger', '.shell-menu-trigger'], ...window.__answering]
       .map(([name, selector]) => [name, document.querySelector(selector)])
       .filter(([, el]) => shown(el))
@@ -62,19 +64,19 @@ async function toastPlaceAfter(page, answers, act) {
   return page.evaluate((n) => window.__toastPlaces[n], before);
 }
 
-// Scrolls `selector` to the foot of the window, where a member who scrolled down to it finds it,
-// from 721 px wide, where a toast would sit at the foot. Narrower, the toasts sit at the top, and
-// the journal's composer is nearly the window's height: with Save at the foot its field's top
-// lies under them.
+// Scrolls `selector` to the foot of the window, where a member who scrolled down to it finds it:
+// from 721 px wide a toast would sit there; narrower, the journal's composer is nearly the
+// window's height, and with Save at the foot its field lies at the top.
 const atWindowFoot = (page, selector) =>
-  page.evaluate((s) => window.innerWidth > 720 && document.querySelector(s).scrollIntoView({ block: 'end' }), selector);
+  page.evaluate((s) => document.querySelector(s).scrollIntoView({ block: 'end' }), selector);
 
 const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 // The member's own text counts where the whole field is in the window: a field scrolled mostly
 // out of sight above its Save button leaves its edge to whatever lies there.
-function assertClear({ toasts, controls, height }, where, answers) {
+function assertClear({ toasts, controls, height, seeThrough }, where, answers) {
   assert(toasts.length > 0, `${where}: a toast is on show`);
+  assert(!seeThrough, `${where}: the page shows through a toast`);
   const named = new Set(controls.map((c) => c.name));
   for (const [name] of answers) assert(named.has(name), `${where}: ${name} is on show`);
   const fields = new Set(answers.filter(([, , field]) => field).map(([name]) => name));
