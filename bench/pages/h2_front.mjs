@@ -1,8 +1,10 @@
 // An HTTP/2 front for the stand-in partner site, for the page bench: a TLS server on loopback that
-// offers only HTTP/2 (ALPN "h2") and hands every stream on to the stand-in as an HTTPS/1.1 request
+// offers HTTP/2 (ALPN "h2") and hands every stream on to the stand-in as an HTTPS/1.1 request
 // over kept connections, so that the program meets a site whose parallel requests share one
-// connection. Its certificate names localhost and is its own authority (made with the openssl
-// command); `caFile` is a PEM file that trusts both it and the stand-in.
+// connection. A client that offers only HTTP/1.1 is served too, as a real site's server does
+// (with Node's keep-alive: 5 s idle, no limit of requests). Its certificate names localhost and
+// is its own authority (made with the openssl command); `caFile` is a PEM file that trusts both
+// it and the stand-in.
 //
 //   const front = await startH2Front(standinUrl, standinCaFile, workFolder);
 //   ... point the program (or a delay proxy) at front.port, trusting front.caFile ...
@@ -33,19 +35,21 @@ export async function startH2Front(standinUrl, standinCaFile, folder) {
   const caFile = path.join(folder, 'h2-front-trust.pem');
   await fs.writeFile(caFile, Buffer.concat([standinCa, Buffer.from('\n'), cert]));
   const agent = new https.Agent({ keepAlive: true, maxSockets: 16, ca: standinCa });
-  const counts = { sessions: 0, streams: 0 };
+  const counts = { sessions: 0, streams: 0, requests: 0 };  // requests: HTTP/1.1 ones
   const sessions = new Set();
 
-  const server = http2.createSecureServer({ key, cert, allowHTTP1: false });
+  const server = http2.createSecureServer({ key, cert, allowHTTP1: true });
   server.on('session', (session) => {
     counts.sessions += 1;
     sessions.add(session);
     session.on('close', () => sessions.delete(session));
   });
-  server.on('stream', (stream, headers) => {
-    counts.streams += 1;
+  // Each HTTP/2 stream or HTTP/1.1 request, through the compatibility interface that serves both.
+  server.on('request', (request, response) => {
+    if (request.httpVersionMajor === 2) counts.streams += 1;
+    else counts.requests += 1;
     const forwarded = {};
-    for (const [name, value] of Object.entries(headers)) {
+    for (const [name, value] of Object.entries(request.headers)) {
       if (!name.startsWith(':') && !HOP_HEADERS.has(name)) forwarded[name] = value;
     }
     forwarded.host = target.host;
@@ -54,24 +58,24 @@ export async function startH2Front(standinUrl, standinCaFile, folder) {
       host: target.hostname,
       port: target.port,
       servername: 'localhost',
-      method: headers[':method'],
-      path: headers[':path'],
+      method: request.method,
+      path: request.url,
       headers: forwarded,
     }, (reply) => {
-      const back = { ':status': reply.statusCode };
+      const back = {};
       for (const [name, value] of Object.entries(reply.headers)) {
         if (!HOP_HEADERS.has(name)) back[name] = value;
       }
-      if (stream.destroyed) return reply.resume();
-      stream.respond(back);
-      reply.pipe(stream);
+      if (response.destroyed) return reply.resume();
+      response.writeHead(reply.statusCode, back);
+      reply.pipe(response);
     });
     upstream.on('error', () => {
-      if (!stream.destroyed && !stream.headersSent) stream.respond({ ':status': 502 });
-      stream.end();
+      if (!response.destroyed && !response.headersSent) response.writeHead(502);
+      response.end();
     });
-    stream.on('error', () => upstream.destroy());
-    stream.pipe(upstream);
+    request.on('error', () => upstream.destroy());
+    request.pipe(upstream);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 

@@ -48,14 +48,16 @@ const SITES = option('site', 'h1').split(',');
 const JSON_FILE = option('json', '');
 
 // The pages in the order of a round, each with its entry in the programme's menu and what shows
-// that its content is there.
+// that its content is there: for a list, its first row, as a grid row or as the row's own element,
+// so that a build whose lists draw no grid rows is measured alike.
+const listRow = (list, row) => `${list} [role="row"], ${list} ${row}`;
 const PAGES = [
   { name: 'dashboard', entry: 'Dashboard', ready: '.journey-dashboard-grid' },
   { name: 'today', entry: 'Today', ready: '.journey-week:not([hidden]) .lesson-reader' },
-  { name: 'feed', entry: 'Feed', ready: '.journey-feed-page .journey-community-list-card [role="row"]' },
-  { name: 'students', entry: 'Students', ready: '.journey-members-page .journey-community-list-card [role="row"]' },
-  { name: 'messages', entry: 'Messages', ready: '.journey-messages-page .conversations-card [role="row"]' },
-  { name: 'resources', entry: 'Resources', ready: '.journey-resources-page .journey-community-list-card [role="row"]' },
+  { name: 'feed', entry: 'Feed', ready: listRow('.journey-feed-page .journey-community-list-card', '.journey-feed-row') },
+  { name: 'students', entry: 'Students', ready: listRow('.journey-members-page .journey-community-list-card', '.journey-member-row') },
+  { name: 'messages', entry: 'Messages', ready: listRow('.journey-messages-page .conversations-card', '.journey-thread-row') },
+  { name: 'resources', entry: 'Resources', ready: listRow('.journey-resources-page .journey-community-list-card', '.journey-resource-open') },
 ];
 
 // In the page: the time of every click, and each command the page sends with the times it left,
@@ -250,7 +252,7 @@ for (const kind of SITES) {
     console.log(`\n## site ${kind}: load ${loadBefore} at the start, ${load()} at the end; ${ROUNDS} rounds, menu ${MENU_MS} ms`);
     console.log(`load_seralune: host's own line median ${median(seralune).toFixed(1)} ms (${seralune.length}); in the page median ` +
                 `${median(results.filter((r) => r.site === kind).map((r) => r.overview)).toFixed(1)} ms`);
-    if (session.front) console.log(`HTTP/2 front: ${session.front.counts.sessions} connections, ${session.front.counts.streams} streams`);
+    if (session.front) console.log(`HTTP/2 front: ${session.front.counts.sessions} HTTP/2 connections, ${session.front.counts.streams} streams, ${session.front.counts.requests} HTTP/1.1 requests`);
     console.log(`proxy: ${session.proxy.counts.connections} connections`);
     await session.close();
   }

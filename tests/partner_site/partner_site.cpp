@@ -58,6 +58,7 @@ namespace {
 constexpr std::string_view kImagePrefix = "/wp-content/uploads/";
 constexpr std::size_t kPayloadLimit = 32 * 1024 * 1024;
 constexpr std::size_t kServerThreads = 32;
+constexpr std::size_t kKeptConnectionRequests = 100;
 
 struct ImageScript {
   std::optional<std::pair<std::string, int>> redirect;  // location, status
@@ -307,6 +308,9 @@ PartnerSite::PartnerSite(PartnerSiteOptions options) : state_(std::make_unique<S
   // A reply's head and body leave in separate writes; with Nagle's algorithm the body waits for
   // the client's delayed acknowledgement of the head (40 ms on Linux).
   s.server->set_tcp_nodelay(true);
+  // A connection is kept for 100 requests, as Apache httpd's MaxKeepAliveRequests (the library
+  // closes one after 5): the program's pages send more than that over a kept connection.
+  s.server->set_keep_alive_max_count(kKeptConnectionRequests);
   // Each open connection holds one of the server's threads while it is kept alive, and a scripted
   // pause holds its request's: a few held replies beside two programs' connections would use up
   // the library's default of one thread per core.

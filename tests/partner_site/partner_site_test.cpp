@@ -1,6 +1,7 @@
 #include "partner_site.hpp"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -511,6 +512,23 @@ TEST(PartnerSiteCommunity, KeepsWhatMembersWriteAndAnswersRepeatsOnce) {
   const std::string address = avatar.json()["user"]["avatarUrl"];
   ASSERT_TRUE(address.starts_with(site.base_url()));
   EXPECT_EQ(s.get(address.substr(site.base_url().size())).body, "GIF89a..");
+}
+
+// A real site keeps a connection for about a hundred requests; one that closed it after a few
+// would make a program that reuses its connections look as if it opened new ones.
+TEST(PartnerSiteConnections, KeepsAConnectionForAHundredRequests) {
+  PartnerSite site({.tls = false, .port = 0, .demo = false});
+  httplib::Client client("127.0.0.1", site.port());
+  client.set_keep_alive(true);
+  for (int i = 1; i <= 99; ++i) {
+    const auto reply = client.Get("/wp-json/orl/v1/app/posts");
+    ASSERT_TRUE(reply) << httplib::to_string(reply.error());
+    ASSERT_NE(reply->get_header_value("Connection"), "close") << "closed after request " << i;
+    ASSERT_EQ(reply->get_header_value("Keep-Alive"), "timeout=5, max=100") << "request " << i;
+  }
+  const auto last = client.Get("/wp-json/orl/v1/app/posts");
+  ASSERT_TRUE(last) << httplib::to_string(last.error());
+  EXPECT_EQ(last->get_header_value("Connection"), "close");
 }
 
 TEST(PartnerSiteTls, ServesHttpsTrustedOnlyThroughItsTestAuthority) {
