@@ -3,22 +3,10 @@
 // WCAG 2.0 and 2.1 A and AA rules. Each violation reads as its page, rule, impact and node.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
+import { settled } from './harness.js';
 
 const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 const WCAG_TAGS = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
-
-// Waits for every finite animation and transition to end, so that a fade in progress is never
-// measured for contrast.
-async function settled(page) {
-  await page.evaluate(() =>
-    Promise.all(
-      document
-        .getAnimations()
-        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
-        .map((animation) => animation.finished.catch(() => null)),
-    ),
-  );
-}
 
 // The violations on the page as it stands, one line per node, each line beginning with `where`.
 export async function axeViolations(page, where) {

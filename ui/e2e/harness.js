@@ -26,12 +26,31 @@ export function assertEqual(actual, expected, what) {
   }
 }
 
+// Waits for every finite animation and transition to end, so that a fade or a colour change in
+// progress is never measured as the page's own.
+export async function settled(page) {
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        .map((animation) => animation.finished.catch(() => null)),
+    ),
+  );
+}
+
 // What `measure` (a function run in the page, given `arg`) finds once the page is at rest: the
 // same result in two animation frames in a row, so that a layout a slow machine is still settling
 // is never taken for the page's own. Not for a page whose clock a test has stopped.
 export async function atRest(page, measure, arg) {
-  const frames = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  // Two frames alone can show one value twice while a transition crawls on a busy machine, so
+  // every finite animation is let end first.
+  const frames = async () => {
+    await settled(page);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  };
   const deadline = Date.now() + limit(10000);
+  await settled(page);
   let last = JSON.stringify(await page.evaluate(measure, arg));
   for (;;) {
     await frames();
