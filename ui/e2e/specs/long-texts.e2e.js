@@ -1,6 +1,6 @@
 import { test, assert, atRest } from '../harness.js';
 import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
-import { comment, communityFeed, communityReplies, members, messages, reply, weekReply } from '../journeyFixture.js';
+import { comment, communityFeed, communityReplies, members, messages, reply, studyGroups, weekReply } from '../journeyFixture.js';
 
 // A text of 2,000 characters and one of 40 lines, as members write them.
 const LONG = 'word '.repeat(400).trim().padEnd(2000, 'x');
@@ -66,6 +66,25 @@ for (const size of SIZES) {
     assert(end.scrolls && end.atEnd, `the conversation scrolls and opens at its end: ${JSON.stringify(end)}`);
     const hidden = await hiddenParts(page, '.message-body');
     assert(!hidden.length, `messages cut: ${JSON.stringify(hidden)}`);
+  });
+
+  test(`at ${at} a study group's long name gives way in its conversation row: the name is cut, its badge keeps one line`, async ({ page, baseUrl }) => {
+    const name = 'The Thursday Evening Circle of Friends Who Read Together';
+    const base = messages();
+    const inbox = { ...base, messages: base.messages.map((m) => (m.recipientType === 'group' ? { ...m, studyGroupName: name } : m)) };
+    const groups = studyGroups();
+    groups.groups = groups.groups.map((g) => (g.id === 'g1' ? { ...g, customName: name } : g));
+    await openJourney(page, baseUrl, 'Messages', { load_seralune_messages: [{ value: inbox }], load_seralune_study_groups: [{ value: groups }] }, size);
+    await page.waitForSelector('.journey-thread-row .badge');
+    const row = await atRest(page, () => {
+      const badge = document.querySelector('.journey-thread-row .badge');
+      const title = badge.closest('.journey-row-line').querySelector('strong');
+      const range = document.createRange();
+      range.selectNodeContents(badge);
+      const lines = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+      return { badgeLines: lines.size, nameCut: title.scrollWidth > title.clientWidth };
+    });
+    assert(row.badgeLines === 1 && row.nameCut, `the group's row: ${JSON.stringify(row)}`);
   });
 
   test(`at ${at} a long bio, feed reply and discussion comment show whole`, async ({ page, baseUrl }) => {
