@@ -1,16 +1,20 @@
 // The member's wait for the programme's pages with the partner site far away: headless Chromium
 // drives the page the headless host serves, the host talks to the stand-in partner site through a
-// loopback proxy that holds each burst of the program's data R ms and a new connection 2R more
-// (TCP and TLS set-up on a real network), and the page itself measures, for the dashboard, today's
-// lesson, the feed, the students, the messages and the resources, the time from the click on the
-// page's entry in the navigation to the first frame that shows its content. The member reads each
-// page for a pause before the next click and opens the navigation `--menu` ms before it.
+// loopback proxy that holds each burst of the program's data R ms and a new connection R more
+// (with its ClientHello's own burst: TCP and TLS set-up on a real network), and the page itself
+// measures, for the dashboard, today's lesson, the feed, the students, the messages and the
+// resources, the time from the click on the page's entry in the navigation to the first frame that
+// shows its content. The member reads each page for a pause before the next click and opens the
+// navigation `--menu` ms before it.
 //
 // Per page and measure it reports the median of the rounds: `total` (click to content), `local`
-// (the part of it with no command of the page on its way: the page's own work), `wait` (the
-// rest: the commands, the host and the site) and `new` (the connections to the site opened from
-// the click to the content; `ahead` in the JSON: those opened while the navigation was open). With `--site h2` the stand-in is reached through an
-// HTTP/2 front (h2_front.mjs), as a site whose parallel requests share one connection.
+// (the part of it with no command of the page on its way: the page's own work, an answer that has
+// arrived while the page is still drawing included), `wait` (the rest: the commands, the host and
+// the site) and `new` (the connections to the site opened from the click to the content; `ahead`
+// in the JSON: those opened while the navigation was open). With R = 0 among the delays it also
+// reports what each distance adds to a page's total, against the round trips a page must make.
+// With `--site h2` the stand-in is reached through an HTTP/2 front (h2_front.mjs), as a site whose
+// parallel requests share one connection.
 //
 // Usage (after scripts/build demo):
 //   node bench/pages/pages_bench.mjs build/demo/products/solvenar_app/solvenar-app-host \
@@ -115,9 +119,23 @@ function covered(intervals, from, to) {
   return total;
 }
 
+// The time the browser's network stack had a command's whole answer, from its resource timing (the
+// entry whose start lies nearest the call's): an answer that has arrived while the page is still
+// drawing waits for the page, and that wait is the page's own work, not the command's.
+function withArrivals(calls, entries) {
+  return calls.map((call) => {
+    let best = null;
+    for (const entry of entries) {
+      if (entry.startTime < call.start - 1) continue;
+      if (!best || Math.abs(entry.startTime - call.start) < Math.abs(best.startTime - call.start)) best = entry;
+    }
+    return best && best.responseEnd > 0 ? { ...call, arrived: best.responseEnd } : call;
+  });
+}
+
 function measure(click, shown, calls) {
   const own = calls.filter((c) => c.start >= click && c.start <= shown && c.cmd.startsWith('load_seralune'));
-  const spans = own.map((c) => [c.start, c.end ?? c.head ?? shown]);
+  const spans = own.map((c) => [c.start, c.arrived ?? c.end ?? c.head ?? shown]);
   const wait = covered(spans, click, shown);
   const overview = own.find((c) => c.cmd === 'load_seralune');
   return {
@@ -125,8 +143,8 @@ function measure(click, shown, calls) {
     local: shown - click - wait,
     wait,
     before: own.length ? Math.min(...own.map((c) => c.start)) - click : NaN,
-    overview: overview ? (overview.end ?? overview.head) - overview.start : NaN,
-    calls: own.map((c) => ({ cmd: c.cmd, start: c.start - click, head: c.head - click, end: c.end - click })),
+    overview: overview ? (overview.arrived ?? overview.end ?? overview.head) - overview.start : NaN,
+    calls: own.map((c) => ({ cmd: c.cmd, start: c.start - click, head: c.head - click, arrived: c.arrived - click, end: c.end - click })),
   };
 }
 
@@ -173,15 +191,19 @@ async function visit(page, proxy, entry) {
   const atOpening = proxy.counts.connections;
   await openProgrammeMenu(page);
   await sleep(Math.max(0, MENU_MS - (Date.now() - opened)));
-  await page.evaluate(() => { window.__bench.calls = []; });
+  await page.evaluate(() => { window.__bench.calls = []; performance.clearResourceTimings(); });
   const shown = page.evaluate(contentShown, entry.ready);
   const atClick = proxy.counts.connections;
   await page.locator('#shell-seralune-menu:not([inert]) .shell-journey-menu-item').filter({ hasText: entry.entry }).click();
   const at = await shown;
   const atContent = proxy.counts.connections;
-  const { click, calls } = await page.evaluate(() => window.__bench);
+  const { click, calls, entries } = await page.evaluate(() => ({
+    ...window.__bench,
+    entries: performance.getEntriesByType('resource').filter((e) => e.name.includes('/ipc'))
+      .map((e) => ({ startTime: e.startTime, responseEnd: e.responseEnd })),
+  }));
   await page.waitForSelector(NAVIGATION, { state: 'detached' });
-  return { ...measure(click, at, calls), ahead: atClick - atOpening, connections: atContent - atClick };
+  return { ...measure(click, at, withArrivals(calls, entries)), ahead: atClick - atOpening, connections: atContent - atClick };
 }
 
 // The site, the host and a signed-in page. For h2 the proxy stands before an HTTP/2 front.
@@ -234,7 +256,9 @@ for (const kind of SITES) {
   const loadBefore = load();
   try {
     for (const delay of DELAYS) {
-      session.proxy.set({ requestDelayMs: delay, connectDelayMs: 2 * delay });
+      // A new connection costs two round trips before its first request: TCP's, held here, and
+      // TLS's, which is its ClientHello's own burst, held like any other.
+      session.proxy.set({ requestDelayMs: delay, connectDelayMs: delay });
       for (const pause of PAUSES) {
         // One round unmeasured, so that the first page finds what a member coming from the others would.
         for (let round = -1; round < ROUNDS; round++) {
@@ -252,6 +276,12 @@ for (const kind of SITES) {
     console.log(`\n## site ${kind}: load ${loadBefore} at the start, ${load()} at the end; ${ROUNDS} rounds, menu ${MENU_MS} ms`);
     console.log(`load_seralune: host's own line median ${median(seralune).toFixed(1)} ms (${seralune.length}); in the page median ` +
                 `${median(results.filter((r) => r.site === kind).map((r) => r.overview)).toFixed(1)} ms`);
+    const byLabel = new Map();
+    for (const line of session.timing.lines) {
+      const m = line.match(/^(.*) completed in ([\d.]+)\s*ms/);
+      if (m) byLabel.set(m[1], [...(byLabel.get(m[1]) ?? []), Number(m[2])]);
+    }
+    console.log(`the host's own lines, median ms: ${[...byLabel].map(([label, v]) => `${label} ${median(v).toFixed(1)} (${v.length})`).join('; ')}`);
     if (session.front) console.log(`HTTP/2 front: ${session.front.counts.sessions} HTTP/2 connections, ${session.front.counts.streams} streams, ${session.front.counts.requests} HTTP/1.1 requests`);
     console.log(`proxy: ${session.proxy.counts.connections} connections`);
     await session.close();
@@ -265,6 +295,30 @@ for (const kind of SITES) {
         return `${fmt(median(rows.map((r) => r.total)))} /${fmt(median(rows.map((r) => r.local)))} /${fmt(median(rows.map((r) => r.wait)))} ${median(rows.map((r) => r.connections)).toFixed(1).padStart(3)}`;
       });
       console.log(`${entry.name.padEnd(10)}${cells.map((c) => `  ${c}`).join('')}`);
+    }
+  }
+}
+// What the distance adds to each page: its median total at R less its median total with the site
+// at hand (R = 0: the page's, the program's and the site's own work), against one round trip after
+// a pause the site keeps its connections through (its Keep-Alive timeout), and against one
+// connection's set-up (two round trips) and the round trip after a longer one.
+const SITE_KEEPS_MS = 5000;
+if (DELAYS.includes(0) && DELAYS.some((d) => d > 0)) {
+  const cell = (site, delay, pause, name) => results.filter((r) => r.site === site && r.delay === delay && r.pause === pause && r.page === name);
+  for (const site of SITES) {
+    for (const pause of PAUSES) {
+      console.log(`\nsite ${site}, pause ${pause / 1000} s: added by the distance (ms) / allowed, + within it`);
+      for (const entry of PAGES) {
+        const base = median(cell(site, 0, pause, entry.name).map((r) => r.total));
+        const marks = DELAYS.filter((d) => d > 0).map((delay) => {
+          const rows = cell(site, delay, pause, entry.name);
+          const added = median(rows.map((r) => r.total)) - base;
+          const allowed = delay * (pause < SITE_KEEPS_MS ? 1 : 3);
+          const mark = added <= allowed ? '+' : `-${Math.round(added - allowed)}`;
+          return `R=${delay}: ${fmt(added)} /${fmt(allowed)} ${mark.padEnd(5)}`;
+        });
+        console.log(`${entry.name.padEnd(10)}${marks.map((m) => `  ${m}`).join('')}`);
+      }
     }
   }
 }

@@ -2,20 +2,21 @@
 // that need the site far away, slow or gone. It passes TLS through untouched (the certificate still
 // names localhost), so the program sees the stand-in exactly as before, only later or not at all.
 //
-//   const proxy = await startPartnerProxy(standinPort, { requestDelayMs: 150, connectDelayMs: 300 });
+//   const proxy = await startPartnerProxy(standinPort, { requestDelayMs: 150, connectDelayMs: 150 });
 //   ... point the program at proxy.url ...
 //   proxy.set({ requestDelayMs: 35000 });   // every request held 35 s
 //   proxy.refuse();                          // the site is away: connections refused, open ones cut
 //   await proxy.restore();
 //
 // The model of distance: a new connection waits `connectDelayMs` before anything reaches the site
-// (TCP and TLS set-up on a real network), and each burst of the program's data is held
-// `requestDelayMs` from its first byte (a request's trip there and its answer's trip back). Data
-// that arrives while a burst is held joins it, so a request written in several pieces is held
-// once. The site's answers pass at once.
+// (TCP's set-up on a real network; TLS's round trip is its ClientHello's own delay), and every
+// piece of the program's data reaches the site `requestDelayMs` after it left, in order (a
+// request's trip there and its answer's trip back), so a request sent while an earlier one is on
+// its way takes its own whole trip. The site's answers pass at once. `counts.bursts` counts the
+// times data left the program with none on its way.
 //
-// Bounded: at most `maxConnections` at a time (more are closed on arrival), and a held burst of more
-// than `maxHeldBytes` stops reading from the program until it is released.
+// Bounded: at most `maxConnections` at a time (more are closed on arrival), and more than
+// `maxHeldBytes` on their way stop reading from the program until some have reached the site.
 import net from 'node:net';
 
 export async function startPartnerProxy(targetPort, options = {}) {
@@ -65,25 +66,41 @@ export async function startPartnerProxy(targetPort, options = {}) {
       upstream.on('close', close);
       upstream.on('data', (chunk) => client.write(chunk));
       upstream.on('connect', () => {
-        // The data of one burst, held from its first byte, sent together.
-        let held = null;
-        client.on('data', (chunk) => {
-          if (held) {
-            held.chunks.push(chunk);
-            held.bytes += chunk.length;
-            if (held.bytes > maxHeldBytes) client.pause();
-            return;
+        // Every piece reaches the site `requestDelayMs` after it left the program, in order, as
+        // over a network; the end of the program's side travels behind its last piece.
+        const queue = [];
+        let queuedBytes = 0;
+        let waiting = false;
+        const release = () => {
+          waiting = false;
+          while (queue.length && queue[0].due <= performance.now()) {
+            const piece = queue.shift();
+            if (piece.end) {
+              upstream.end();
+              continue;
+            }
+            queuedBytes -= piece.chunk.length;
+            upstream.write(piece.chunk);
           }
-          held = { chunks: [chunk], bytes: chunk.length };
-          counts.bursts += 1;
-          later(settings.requestDelayMs, () => {
-            const burst = held;
-            held = null;
-            for (const piece of burst.chunks) upstream.write(piece);
-            client.resume();
-          });
+          if (queuedBytes <= maxHeldBytes) client.resume();
+          if (queue.length) wake();
+        };
+        const wake = () => {
+          if (waiting) return;
+          waiting = true;
+          later(Math.max(0, queue[0].due - performance.now()), release);
+        };
+        const enqueue = (piece) => {
+          queue.push({ ...piece, due: performance.now() + settings.requestDelayMs });
+          wake();
+        };
+        client.on('data', (chunk) => {
+          if (!queue.length) counts.bursts += 1;
+          queuedBytes += chunk.length;
+          if (queuedBytes > maxHeldBytes) client.pause();
+          enqueue({ chunk });
         });
-        client.on('end', () => later(settings.requestDelayMs, () => upstream.end()));
+        client.on('end', () => enqueue({ end: true }));
         client.resume();
       });
     });
