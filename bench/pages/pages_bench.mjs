@@ -119,17 +119,17 @@ function covered(intervals, from, to) {
   return total;
 }
 
-// The time the browser's network stack had a command's whole answer, from its resource timing (the
-// entry whose start lies nearest the call's): an answer that has arrived while the page is still
-// drawing waits for the page, and that wait is the page's own work, not the command's.
+// The time the browser's network stack had a command's whole answer, from its resource timing:
+// the page's fetches start in the order of its calls, so the calls, in order, take the entries in
+// the order they started. An answer that has arrived while the page is still drawing waits for
+// the page, and that wait is the page's own work, not the command's.
 function withArrivals(calls, entries) {
-  return calls.map((call) => {
-    let best = null;
-    for (const entry of entries) {
-      if (entry.startTime < call.start - 1) continue;
-      if (!best || Math.abs(entry.startTime - call.start) < Math.abs(best.startTime - call.start)) best = entry;
-    }
-    return best && best.responseEnd > 0 ? { ...call, arrived: best.responseEnd } : call;
+  const started = [...entries].sort((a, b) => a.startTime - b.startTime);
+  let next = 0;
+  return [...calls].sort((a, b) => a.start - b.start).map((call) => {
+    while (next < started.length && started[next].startTime < call.start - 1) next += 1;
+    const entry = started[next++];
+    return entry && entry.responseEnd > 0 ? { ...call, arrived: entry.responseEnd } : call;
   });
 }
 
