@@ -128,8 +128,10 @@ function withArrivals(calls, entries) {
   let next = 0;
   return [...calls].sort((a, b) => a.start - b.start).map((call) => {
     while (next < started.length && started[next].startTime < call.start - 1) next += 1;
+    // A call still on its way has no entry yet: the next one, well after it, is a later call's.
+    if (next >= started.length || started[next].startTime > call.start + 5) return call;
     const entry = started[next++];
-    return entry && entry.responseEnd > 0 ? { ...call, arrived: entry.responseEnd } : call;
+    return entry.responseEnd > 0 ? { ...call, arrived: entry.responseEnd } : call;
   });
 }
 
