@@ -1,5 +1,5 @@
 import fs from 'node:fs';
-import { test, assert, assertEqual } from '../harness.js';
+import { test, assert, assertEqual, atRest } from '../harness.js';
 import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
 import { COHORT_ID, communityFeed, communityReplies, feedItem, reply, studyGroups } from '../journeyFixture.js';
 
@@ -306,12 +306,12 @@ test('a feed row keeps a readable text column from 1280 down to 420 pixels in ev
 // Whether the page scrolls as `pageScrolls` says while the list always scrolls, at least 160 pixels
 // high, and, scrolled to its end, the page leaves the list card's foot above the menu trigger.
 export async function expectListScrolling(page, at, { list, card, pageScrolls }) {
-  const scrolling = await page.evaluate((css) => [...document.querySelectorAll(`.shell-content-area, ${css} .uel-viewport`)]
+  const scrolling = await atRest(page, (css) => [...document.querySelectorAll(`.shell-content-area, ${css} .uel-viewport`)]
     .map((e) => ({ name: e.className.split(' ')[0], overflow: e.scrollHeight - e.clientHeight, height: e.clientHeight })), list);
   assertEqual(JSON.stringify(scrolling.map((s) => [s.name, s.overflow > 1])),
               JSON.stringify([['shell-content-area', pageScrolls], ['uel-viewport', true]]), `${at}: ${JSON.stringify(scrolling)}`);
   assert(scrolling[1].height >= 160, `${at}: the list is ${scrolling[1].height} px high`);
-  const clear = await page.evaluate((css) => {
+  const clear = await atRest(page, (css) => {
     const area = document.querySelector('.shell-content-area');
     area.scrollTop = area.scrollHeight;
     const box = document.querySelector(css).getBoundingClientRect();
