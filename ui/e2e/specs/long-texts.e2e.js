@@ -68,7 +68,7 @@ for (const size of SIZES) {
     assert(!hidden.length, `messages cut: ${JSON.stringify(hidden)}`);
   });
 
-  test(`at ${at} a study group's long name gives way in its conversation row: the name is cut, its badge keeps one line`, async ({ page, baseUrl }) => {
+  test(`at ${at} a study group's conversation row keeps its long name on the first line, cut, and its badge whole on one line`, async ({ page, baseUrl }) => {
     const name = 'The Thursday Evening Circle of Friends Who Read Together';
     const base = messages();
     const inbox = { ...base, messages: base.messages.map((m) => (m.recipientType === 'group' ? { ...m, studyGroupName: name } : m)) };
@@ -77,14 +77,31 @@ for (const size of SIZES) {
     await openJourney(page, baseUrl, 'Messages', { load_seralune_messages: [{ value: inbox }], load_seralune_study_groups: [{ value: groups }] }, size);
     await page.waitForSelector('.journey-thread-row .badge');
     const row = await atRest(page, () => {
+      // The lines a badge's words take (none where it is not shown).
+      const lineCount = (el) => {
+        const tops = new Set();
+        for (const node of el ? el.childNodes : []) {
+          if (node.nodeType !== Node.TEXT_NODE || !node.textContent.trim()) continue;
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          for (const rect of range.getClientRects()) tops.add(Math.round(rect.top));
+        }
+        return tops.size;
+      };
       const badge = document.querySelector('.journey-thread-row .badge');
-      const title = badge.closest('.journey-row-line').querySelector('strong');
-      const range = document.createRange();
-      range.selectNodeContents(badge);
-      const lines = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
-      return { badgeLines: lines.size, nameCut: title.scrollWidth > title.clientWidth };
+      const title = badge.closest('.journey-thread-row').querySelector('strong');
+      const line = title.closest('.journey-row-line');
+      const badgeBox = badge.getBoundingClientRect();
+      return {
+        badgeLines: lineCount(badge),
+        // The open conversation's head (beside the list from 641 pixels) names the group too.
+        headBadgeLines: lineCount(document.querySelector('.conversation-head > .badge')),
+        badgeCut: badge.scrollWidth > badge.clientWidth + 1 || badgeBox.right > line.getBoundingClientRect().right + 1,
+        nameCut: title.scrollWidth > title.clientWidth,
+        nameShare: Math.round((100 * title.clientWidth) / line.clientWidth),
+      };
     });
-    assert(row.badgeLines === 1 && row.nameCut, `the group's row: ${JSON.stringify(row)}`);
+    assert(row.badgeLines === 1 && row.headBadgeLines <= 1 && !row.badgeCut && row.nameCut && row.nameShare >= 50, `the group's row: ${JSON.stringify(row)}`);
   });
 
   test(`at ${at} a long bio, feed reply and discussion comment show whole`, async ({ page, baseUrl }) => {
