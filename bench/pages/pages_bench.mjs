@@ -1,7 +1,7 @@
 // The member's wait for the programme's pages with the partner site far away: headless Chromium
 // drives the page the headless host serves, the host talks to the stand-in partner site through a
-// loopback proxy that holds each burst of the program's data R ms and a new connection R more
-// (with its ClientHello's own burst: TCP and TLS set-up on a real network), and the page itself
+// loopback proxy that delays every piece of the program's data R ms and a new connection R more
+// (with its ClientHello's own delay: TCP and TLS set-up on a real network), and the page itself
 // measures, for the dashboard, today's lesson, the feed, the students, the messages and the
 // resources, the time from the click on the page's entry in the navigation to the first frame that
 // shows its content. The member reads each page for a pause before the next click and opens the
@@ -12,7 +12,7 @@
 // arrived while the page is still drawing included), `wait` (the rest: the commands, the host and
 // the site) and `new` (the connections to the site opened from the click to the content; `ahead`
 // in the JSON: those opened while the navigation was open). With R = 0 among the delays it also
-// reports what each distance adds to a page's total, against the round trips a page must make.
+// reports what each distance adds to a page's wait, against the round trips a page must make.
 // With `--site h2` the stand-in is reached through an HTTP/2 front (h2_front.mjs), as a site whose
 // parallel requests share one connection.
 //
@@ -259,7 +259,7 @@ for (const kind of SITES) {
   try {
     for (const delay of DELAYS) {
       // A new connection costs two round trips before its first request: TCP's, held here, and
-      // TLS's, which is its ClientHello's own burst, held like any other.
+      // TLS's, which is its ClientHello's own delay, as for any other data.
       session.proxy.set({ requestDelayMs: delay, connectDelayMs: delay });
       for (const pause of PAUSES) {
         // One round unmeasured, so that the first page finds what a member coming from the others would.
@@ -300,21 +300,22 @@ for (const kind of SITES) {
     }
   }
 }
-// What the distance adds to each page: its median total at R less its median total with the site
-// at hand (R = 0: the page's, the program's and the site's own work), against one round trip after
-// a pause the site keeps its connections through (its Keep-Alive timeout), and against one
-// connection's set-up (two round trips) and the round trip after a longer one.
+// What the distance adds to each page's wait: its median wait at R less its median wait with the
+// site at hand (R = 0: the program's and the site's own time for the page's commands), against one
+// round trip after a pause the site keeps its connections through (its Keep-Alive timeout), and
+// against one connection's set-up (two round trips) and the round trip after a longer one. The
+// page's own work, which a longer wait can make longer (a loading card drawn and replaced), is the
+// `local` column, at most 150 ms by the goal.
 const SITE_KEEPS_MS = 5000;
 if (DELAYS.includes(0) && DELAYS.some((d) => d > 0)) {
   const cell = (site, delay, pause, name) => results.filter((r) => r.site === site && r.delay === delay && r.pause === pause && r.page === name);
   for (const site of SITES) {
     for (const pause of PAUSES) {
-      console.log(`\nsite ${site}, pause ${pause / 1000} s: added by the distance (ms) / allowed, + within it`);
+      console.log(`\nsite ${site}, pause ${pause / 1000} s: wait added by the distance (ms) / allowed, + within it`);
       for (const entry of PAGES) {
-        const base = median(cell(site, 0, pause, entry.name).map((r) => r.total));
+        const base = median(cell(site, 0, pause, entry.name).map((r) => r.wait));
         const marks = DELAYS.filter((d) => d > 0).map((delay) => {
-          const rows = cell(site, delay, pause, entry.name);
-          const added = median(rows.map((r) => r.total)) - base;
+          const added = median(cell(site, delay, pause, entry.name).map((r) => r.wait)) - base;
           const allowed = delay * (pause < SITE_KEEPS_MS ? 1 : 3);
           const mark = added <= allowed ? '+' : `-${Math.round(added - allowed)}`;
           return `R=${delay}: ${fmt(added)} /${fmt(allowed)} ${mark.padEnd(5)}`;
