@@ -251,6 +251,8 @@ async function startSession(kind) {
 
 const load = () => os.loadavg().map((v) => v.toFixed(1)).join(' ');
 const results = [];
+// The measured visits of one page at one delay and pause on one site.
+const cell = (site, delay, pause, name) => results.filter((r) => r.site === site && r.delay === delay && r.pause === pause && r.page === name);
 const fmt = (v) => (Number.isFinite(v) ? String(Math.round(v)).padStart(5) : '    -');
 
 for (const kind of SITES) {
@@ -274,15 +276,15 @@ for (const kind of SITES) {
       }
     }
   } finally {
-    const seralune = session.timing.lines.map((l) => l.match(/^Load Seralune cohorts completed in ([\d.]+)\s*ms/)).filter(Boolean).map((m) => Number(m[1]));
-    console.log(`\n## site ${kind}: load ${loadBefore} at the start, ${load()} at the end; ${ROUNDS} rounds, menu ${MENU_MS} ms`);
-    console.log(`load_seralune: host's own line median ${median(seralune).toFixed(1)} ms (${seralune.length}); in the page median ` +
-                `${median(results.filter((r) => r.site === kind).map((r) => r.overview)).toFixed(1)} ms`);
+    // The host's timing lines by the command's label ("<label> completed in <ms> ms").
     const byLabel = new Map();
     for (const line of session.timing.lines) {
       const m = line.match(/^(.*) completed in ([\d.]+)\s*ms/);
       if (m) byLabel.set(m[1], [...(byLabel.get(m[1]) ?? []), Number(m[2])]);
     }
+    const seralune = byLabel.get('Load Seralune cohorts') ?? [];
+    console.log(`load_seralune: host's own line median ${median(seralune).toFixed(1)} ms (${seralune.length}); in the page median ` +
+                `${median(results.filter((r) => r.site === kind).map((r) => r.overview)).toFixed(1)} ms`);
     console.log(`the host's own lines, median ms: ${[...byLabel].map(([label, v]) => `${label} ${median(v).toFixed(1)} (${v.length})`).join('; ')}`);
     if (session.front) console.log(`HTTP/2 front: ${session.front.counts.sessions} HTTP/2 connections, ${session.front.counts.streams} streams, ${session.front.counts.requests} HTTP/1.1 requests`);
     console.log(`proxy: ${session.proxy.counts.connections} connections`);
@@ -293,7 +295,7 @@ for (const kind of SITES) {
     console.log(`${'page'.padEnd(10)}${DELAYS.map((d) => `  R=${String(d).padEnd(23)}`).join('')}`);
     for (const entry of PAGES) {
       const cells = DELAYS.map((delay) => {
-        const rows = results.filter((r) => r.site === kind && r.delay === delay && r.pause === pause && r.page === entry.name);
+        const rows = cell(kind, delay, pause, entry.name);
         return `${fmt(median(rows.map((r) => r.total)))} /${fmt(median(rows.map((r) => r.local)))} /${fmt(median(rows.map((r) => r.wait)))} ${median(rows.map((r) => r.connections)).toFixed(1).padStart(3)}`;
       });
       console.log(`${entry.name.padEnd(10)}${cells.map((c) => `  ${c}`).join('')}`);
@@ -308,7 +310,6 @@ for (const kind of SITES) {
 // `local` column, at most 150 ms by the goal.
 const SITE_KEEPS_MS = 5000;
 if (DELAYS.includes(0) && DELAYS.some((d) => d > 0)) {
-  const cell = (site, delay, pause, name) => results.filter((r) => r.site === site && r.delay === delay && r.pause === pause && r.page === name);
   for (const site of SITES) {
     for (const pause of PAUSES) {
       console.log(`\nsite ${site}, pause ${pause / 1000} s: wait added by the distance (ms) / allowed, + within it`);
