@@ -3,13 +3,16 @@
 # Installs the build tree into a fresh PREFIX and checks what a desktop finds there: both programs,
 # the desktop entry named by the identifier (its Exec a program under the prefix, its Icon the
 # identifier), the icon in every hicolor size and the AppStream metadata of this version, with the
-# entry and the metadata passing Debian's validators. PREFIX is removed afterwards.
+# entry and the metadata passing Debian's validators; the manual pages of this version, which man
+# reads without a warning; the copyright and the changelog, whose latest entry is this version.
+# Then it makes the tree's .deb with cpack and has lintian find neither an error nor a warning in
+# it. PREFIX is removed afterwards.
 function(fail message)
   file(REMOVE_RECURSE "${PREFIX}")
   message(FATAL_ERROR "${message}")
 endfunction()
 
-foreach(tool desktop-file-validate appstreamcli)
+foreach(tool desktop-file-validate appstreamcli man gzip lintian)
   find_program(tool_path_${tool} ${tool})
   if(NOT tool_path_${tool})
     message(FATAL_ERROR "${tool} is not installed (scripts/setup installs it)")
@@ -26,7 +29,10 @@ endif()
 set(desktop "${PREFIX}/share/applications/${APP_ID}.desktop")
 set(metainfo "${PREFIX}/share/metainfo/${APP_ID}.metainfo.xml")
 string(REPLACE "," ";" sizes "${ICON_SIZES}")
-set(expected "${PREFIX}/bin/solvenar-app" "${PREFIX}/bin/solvenar-app-host" "${desktop}" "${metainfo}")
+set(manuals "${PREFIX}/share/man/man1/solvenar-app.1.gz" "${PREFIX}/share/man/man1/solvenar-app-host.1.gz")
+set(changelog "${PREFIX}/share/doc/solvenar-app/changelog.gz")
+set(expected "${PREFIX}/bin/solvenar-app" "${PREFIX}/bin/solvenar-app-host" "${desktop}" "${metainfo}" ${manuals}
+             "${PREFIX}/share/doc/solvenar-app/copyright" "${changelog}")
 foreach(size IN LISTS sizes)
   list(APPEND expected "${PREFIX}/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png")
 endforeach()
@@ -59,5 +65,35 @@ foreach(check "${tool_path_desktop-file-validate};${desktop}" "${tool_path_appst
     fail("${check} failed:\n${out}")
   endif()
 endforeach()
+foreach(manual IN LISTS manuals)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E env LC_ALL=C.UTF-8 MANWIDTH=80
+                          "${tool_path_man}" --warnings -E UTF-8 -l "${manual}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE warnings)
+  if(NOT status EQUAL 0 OR NOT warnings STREQUAL "" OR NOT page MATCHES "Solvenar App ${VERSION}")
+    fail("man -l ${manual} (exit ${status}) warned or does not describe ${VERSION}:\n${warnings}")
+  endif()
+endforeach()
+execute_process(COMMAND "${tool_path_gzip}" -dc "${changelog}" OUTPUT_VARIABLE changes RESULT_VARIABLE status)
+string(REGEX MATCH "^[^\n]*" latest "${changes}")
+if(NOT status EQUAL 0 OR NOT latest MATCHES "^solvenar-app \\(${VERSION}\\) ")
+  fail("the changelog's latest entry is not ${VERSION}: '${latest}'")
+endif()
 file(REMOVE_RECURSE "${PREFIX}")
-message(STATUS "installed and valid: ${APP_ID} ${VERSION}")
+
+# The package as cpack makes it from this tree, with lintian's verdict.
+set(packages "${PREFIX}-deb")
+file(REMOVE_RECURSE "${packages}")
+execute_process(COMMAND "${CMAKE_CPACK_COMMAND}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${packages}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+file(GLOB deb "${packages}/*.deb")
+if(NOT status EQUAL 0 OR NOT deb)
+  file(REMOVE_RECURSE "${packages}")
+  fail("cpack failed:\n${out}")
+endif()
+execute_process(COMMAND "${tool_path_lintian}" --fail-on error,warning ${deb}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+file(REMOVE_RECURSE "${packages}")
+if(NOT status EQUAL 0)
+  fail("lintian found errors or warnings in the package:\n${out}")
+endif()
+message(STATUS "installed, packaged and valid: ${APP_ID} ${VERSION}")

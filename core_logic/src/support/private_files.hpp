@@ -5,7 +5,11 @@
 // folder the member shares by choice (the one a private folder is made in) is left as it is. No
 // state; safe from any thread.
 
+#include <sys/types.h>
+
+#include <expected>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -28,5 +32,21 @@ FileDescriptor open_private_file(const std::filesystem::path& file, int flags);
 
 // `bytes` as the whole content of the private `file`.
 std::error_code write_private_file(const std::filesystem::path& file, std::string_view bytes);
+
+// A file or folder another account may have had a hand in: it owns it, or it may write it.
+struct ForeignEntry {
+  enum class Hold { owner, writer };
+  std::filesystem::path path;
+  Hold hold = Hold::owner;
+  uid_t owner = 0;
+  mode_t mode = 0;  // the permission bits
+};
+
+// The first of `root` and the entries below it that the running account does not own, or that
+// another account may write: its other-write bit, or its group-write bit unless the group is the
+// account's own private group (its primary group, named after it, with no other member). A link
+// counts by its owner and by what it leads to; linked folders are not entered. Reads metadata
+// only. Nothing when all is the account's own or `root` is missing; else the first error.
+std::expected<std::optional<ForeignEntry>, std::error_code> find_foreign_entry(const std::filesystem::path& root);
 
 }  // namespace fellgrove

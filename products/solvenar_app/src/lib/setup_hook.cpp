@@ -10,6 +10,7 @@
 #include "security/security_state.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 #include "storage/product_folder_lock.hpp"
+#include "storage/product_folder_ownership.hpp"
 #include "support/private_files.hpp"
 #include "lib/log_bridge.hpp"
 #include "identity/product.hpp"
@@ -63,11 +64,14 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
       !checked) {
     return std::unexpected(fellgrove::fmt_core_error(checked.error()));
   }
+  // Nothing in the folder is read or written, the lock file included, before it is known to be the
+  // member's alone.
+  if (auto own = fellgrove::check_product_folder_ownership((*store)->product_dir()); !own)
+    return std::unexpected(fellgrove::fmt_core_error(own.error()));
   auto lock = fellgrove::ProductFolderLock::try_hold((*store)->product_dir());
   if (!lock) return std::unexpected(fellgrove::fmt_core_error(lock.error()));
   if (!*lock) return std::unexpected(std::string(kAlreadyRunningText));
   // Folders and files that an earlier run made with the umask's modes become the member's alone.
-  // A file the member cannot change (another account's) stays as it is and does not stop the start.
   (void)fellgrove::narrow_to_private((*store)->product_dir());
   if (auto calls = interview::calls_root_dir()) (void)fellgrove::narrow_to_private(*calls);
   if (auto opened = services.initialize_storage(**store); !opened)

@@ -65,9 +65,10 @@ inline constexpr std::string_view kAlreadyRunningText = "Solvenar App is already
 // tasks, so a partner call resumes its task without a thread hop. `folder_out`, when given,
 // receives the product folder as soon as it is known.
 //
-// The registry holds the lock on the product folder (one program per folder) for as long as it
-// lives; before the store is opened, the folder, what lies in it and the recordings' folder are
-// narrowed to the member alone.
+// A product folder that another account owns or may write, or that holds anything such, ends the
+// step before anything in it is read or written. The registry holds the lock on the product folder
+// (one program per folder) for as long as it lives; before the store is opened, the folder, what
+// lies in it and the recordings' folder are narrowed to the member alone.
 std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(
     ShellHandle* app, std::string product_name, const SetupServices& services,
     std::shared_ptr<fellgrove::LogState>* log_out = nullptr,

@@ -1,7 +1,13 @@
-// The setup step: its two log lines, the order of the managed states, and every failure path
-// ending the step with its text before anything is registered.
+// The setup step: its two log lines, the order of the managed states, every failure path ending
+// the step with its text before anything is registered, and a product folder another account
+// owns or may write refused before anything in it is touched.
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
 
 #include "commands/auth/boot_contract_access.hpp"
 #include "commands/command_call.hpp"
@@ -14,6 +20,7 @@
 #include "security/security_state.hpp"
 #include "services/settings_service/product_user_settings_state.hpp"
 #include "lib/tests/temp_folder.hpp"
+#include "support/file_modes.hpp"
 
 namespace solvenar {
 namespace {
@@ -258,6 +265,81 @@ TEST(SetupHook, AnElementsFileThatCannotBeOpenedEndsTheStepWithTheStoresError) {
   ASSERT_FALSE(states.has_value());
   EXPECT_TRUE(states.error().starts_with("Storage error: ")) << states.error();
   EXPECT_EQ(log->snapshot().size(), 1u);
+}
+
+TEST(SetupHook, AProductFolderAnotherAccountOwnsOrMayWriteEndsTheStepBeforeAnythingInItIsTouched) {
+  namespace fs = std::filesystem;
+  using fellgrove::testing::give_to_other_account;
+  {
+    testing::TempFolder probe;
+    if (const std::string cannot = give_to_other_account(probe.path()); !cannot.empty()) GTEST_SKIP() << cannot;
+  }
+  // Each case leaves a folder as an earlier run (or another account) did; `refused` is the
+  // entry the step names.
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& product)> plant;
+    std::string refused;
+    std::string reason;
+  };
+  const auto planted = [](const fs::path& file, mode_t mode) {
+    std::ofstream(file) << "planted";
+    ::chmod(file.c_str(), mode);
+  };
+  const Case cases[] = {
+      {"another account's open folder with its own open store in it",
+       [&](const fs::path& product) {
+         ::chmod(product.c_str(), 0777);
+         planted(product / "elements.db", 0666);
+         (void)give_to_other_account(product / "elements.db");
+         (void)give_to_other_account(product);
+       },
+       "", "belongs to another account (uid 65534, nobody)"},
+      {"the member's folder with a store others may write",
+       [&](const fs::path& product) { planted(product / "elements.db", 0666); }, "elements.db",
+       "(mode 0666)"},
+      {"the member's folder with another account's -wal file",
+       [&](const fs::path& product) {
+         planted(product / "elements.db-wal", 0600);
+         (void)give_to_other_account(product / "elements.db-wal");
+       },
+       "elements.db-wal", "belongs to another account"},
+      {"the member's folder with another account's lock file",
+       [&](const fs::path& product) {
+         planted(product / "instance.lock", 0600);
+         (void)give_to_other_account(product / "instance.lock");
+       },
+       "instance.lock", "belongs to another account"},
+      {"the member's folder with another account's cached image",
+       [&](const fs::path& product) {
+         fs::create_directories(product / "cache");
+         planted(product / "cache" / "left.image", 0644);
+         (void)give_to_other_account(product / "cache" / "left.image");
+       },
+       "cache/left.image", "belongs to another account"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempFolder folder;
+    const fs::path product = folder.path() / "My Solvenar App Files";
+    fs::create_directory(product);
+    c.plant(product);
+    const auto before = fellgrove::testing::tree_listing(product);
+    SetupServices services = testing::services_in(folder.path());
+    bool opened = false;
+    services.initialize_storage = [&opened](fellgrove::StorageState&) -> fellgrove::Status {
+      opened = true;
+      return {};
+    };
+    auto states = setup_hook(nullptr, "Solvenar App", services);
+    ASSERT_FALSE(states.has_value());
+    const fs::path named = c.refused.empty() ? product : product / c.refused;
+    EXPECT_TRUE(states.error().starts_with("Security error: ")) << states.error();
+    EXPECT_NE(states.error().find("\"" + named.string() + "\""), std::string::npos) << states.error();
+    EXPECT_NE(states.error().find(c.reason), std::string::npos) << states.error();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(fellgrove::testing::tree_listing(product) == before) << "the refused start changed the folder";
+  }
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ std::string bridge_script(std::string_view nonce) {
 fellgrove::Status GioUrlOpener::open(std::string_view url) {
   GError* error = nullptr;
   const std::string u(url);
-  if (!g_app_info_launch_default_for_uri(u.c_str(), nullptr, &error)) {
+  if (!launch_default_program(u, program_umask_, &error)) {
     // The system's own description: each caller puts its text in front of it.
     std::string message = error != nullptr ? error->message : "unknown error";
     g_clear_error(&error);
@@ -229,7 +229,7 @@ struct WindowShell::Impl {
 };
 
 WindowShell::WindowShell(AppContext context, std::unique_ptr<UrlOpener> opener, SetupServices services)
-    : opener_(opener ? std::move(opener) : std::make_unique<GioUrlOpener>()),
+    : opener_(opener ? std::move(opener) : std::make_unique<GioUrlOpener>(umask_.member())),
       nonce_(new_nonce()),
       alive_(std::make_shared<std::atomic<bool>>(false)) {
   csp_ = content_security_policy(context.assets.script_hashes, kAppOrigin);
@@ -247,6 +247,9 @@ bool WindowShell::build() {
   const std::string id(product::kIdentifier);
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), "webview", nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), "webview", nullptr);
+  // As the product folder: a folder that cannot be made private is no reason not to start.
+  (void)make_web_storage_private(data_dir, g_get_user_data_dir());
+  (void)make_web_storage_private(cache_dir, g_get_user_cache_dir());
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
                                                                    "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
@@ -334,7 +337,11 @@ std::expected<void, std::string> WindowShell::create_window_and_setup() {
 
   // The window shows once the setup step succeeded: a start that fails there shows nothing, and
   // one that finds the folder held by another window asks that window to come forward instead.
-  auto ready = core_->setup(std::string(product::kName));
+  // A Documents folder the step makes is the member's to share as they like.
+  auto ready = [&] {
+    MemberUmaskScope member(umask_);
+    return core_->setup(std::string(product::kName));
+  }();
   if (!ready) {
     if (ready.error() == kAlreadyRunningText) ask_window_forward(core_->product_folder());
     return ready;

@@ -7,8 +7,9 @@
 //
 // Navigation stays on the app scheme (video-player frames aside), pop-ups are refused, a dropped
 // file never navigates, camera and microphone are granted to the app's page only, and web
-// storage lives under the user's XDG data folder. All GTK work happens on the main thread;
-// emit, exit and replies may be called from any thread and only queue work for it.
+// storage lives under the user's XDG data and cache folders, the member's alone. All GTK work
+// happens on the main thread; emit, exit and replies may be called from any thread and only
+// queue work for it.
 //
 // Automation (WebDriver) stays off unless allow_automation() was called before build(): then the
 // web context accepts an automation session, the one view is created as controlled by it and is
@@ -24,6 +25,7 @@
 #include "commands/shell_handle.hpp"
 #include "lib/shell_core.hpp"
 #include "lib/url_opener.hpp"
+#include "shell/window/private_window_files.hpp"
 #include "shell/window/window_instance.hpp"
 
 typedef struct _GtkWidget GtkWidget;
@@ -35,10 +37,15 @@ namespace solvenar {
 inline constexpr std::string_view kAppScheme = "solvenar";
 inline constexpr std::string_view kAppOrigin = "solvenar://localhost";
 
-// Hands addresses to GIO's default handler for their scheme.
+// Hands addresses to GIO's default handler for their scheme, the program starting with
+// `program_umask` (the member's).
 class GioUrlOpener : public UrlOpener {
  public:
+  explicit GioUrlOpener(mode_t program_umask) : program_umask_(program_umask) {}
   fellgrove::Status open(std::string_view url) override;
+
+ private:
+  mode_t program_umask_;
 };
 
 class WindowShell : public ShellHandle {
@@ -73,6 +80,7 @@ class WindowShell : public ShellHandle {
   struct Impl;
 
  private:
+  PrivateUmask umask_;  // first: the files of everything below are the member's alone
   std::unique_ptr<ShellCore> core_;
   std::unique_ptr<UrlOpener> opener_;
   std::string nonce_;

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <regex>
 #include <thread>
 
@@ -306,21 +305,6 @@ void write_app_ini_for(const fs::path& dir) {
   std::ofstream(dir / "app.ini") << "[System]\nUser Data Folder = " << dir.string() << "\n";
 }
 
-// Each file and folder below `root` (`root` included) with its size and last change, to the
-// nanosecond: two listings are equal when nothing in the tree was written.
-std::map<std::string, std::pair<std::uintmax_t, std::int64_t>> tree_listing(const fs::path& root) {
-  std::map<std::string, std::pair<std::uintmax_t, std::int64_t>> out;
-  const auto note = [&](const fs::path& p) {
-    struct stat found {};
-    if (::lstat(p.c_str(), &found) != 0) return;
-    out[p.string()] = {static_cast<std::uintmax_t>(found.st_size),
-                       static_cast<std::int64_t>(found.st_mtim.tv_sec) * 1'000'000'000 + found.st_mtim.tv_nsec};
-  };
-  note(root);
-  for (const auto& entry : fs::recursive_directory_iterator(root)) note(entry.path());
-  return out;
-}
-
 TEST(HostProcess, ASecondStartOnTheSameFolderSaysSoAndEnds101TouchingNothingAndAKilledOneLeavesNoLock) {
   testing::TempFolder dir;
   write_app_ini_for(dir.path());
@@ -328,19 +312,46 @@ TEST(HostProcess, ASecondStartOnTheSameFolderSaysSoAndEnds101TouchingNothingAndA
   Host first(dir.path(), {"--listen", "127.0.0.1:0"});
   ASSERT_TRUE(first.wait_ready()) << first.error_text();
   ASSERT_TRUE(first.value_of("get_product_metadata"));
-  const auto before = tree_listing(product);
+  const auto before = fellgrove::testing::tree_listing(product);
 
   Host second(dir.path(), {"--listen", "127.0.0.1:0"});
   EXPECT_EQ(second.wait_exit(), 101);
   EXPECT_EQ(second.error_text(), "Solvenar App is already running for this folder\n");
   EXPECT_EQ(second.output_text(), "");
-  EXPECT_TRUE(tree_listing(product) == before) << "the second start wrote to the product folder";
+  EXPECT_TRUE(fellgrove::testing::tree_listing(product) == before) << "the second start wrote to the product folder";
   EXPECT_TRUE(first.value_of("get_product_metadata")) << "the first keeps answering";
 
   first.kill_now();
   Host after_a_crash(dir.path(), {"--listen", "127.0.0.1:0"});
   ASSERT_TRUE(after_a_crash.wait_ready()) << after_a_crash.error_text();
   EXPECT_EQ(after_a_crash.terminate(), 0);
+}
+
+TEST(HostProcess, AProductFolderAnotherAccountMadeOpenEndsWithCode101AndItsTextTouchingNothing) {
+  testing::TempFolder dir;
+  write_app_ini_for(dir.path());
+  const fs::path product = dir.path() / "My Solvenar App Files";
+  // Another account made the folder open to all and left an empty store there, which SQLite
+  // would take for a new one (and give its -wal and -shm files the same mode).
+  fs::create_directory(product);
+  ::chmod(product.c_str(), 0777);
+  std::ofstream(product / "elements.db").close();
+  ::chmod((product / "elements.db").c_str(), 0666);
+  for (const fs::path& planted : {product / "elements.db", product}) {
+    if (const std::string cannot = fellgrove::testing::give_to_other_account(planted); !cannot.empty())
+      GTEST_SKIP() << cannot;
+  }
+  const auto before = fellgrove::testing::tree_listing(product);
+
+  Host host(dir.path(), {"--listen", "127.0.0.1:0"});
+  EXPECT_EQ(host.wait_exit(), 101);
+  EXPECT_TRUE(host.error_text().starts_with(
+      "Failed to setup app: error encountered during setup hook: Security error: The product folder \"" +
+      product.string() + "\" belongs to another account (uid 65534, nobody). Nothing in the folder was read or "
+      "written."))
+      << host.error_text();
+  EXPECT_EQ(host.output_text(), "");
+  EXPECT_TRUE(fellgrove::testing::tree_listing(product) == before) << "the refused start changed the folder";
 }
 
 TEST(HostProcess, UnderAUmaskOf022TheProductFolderAndTheRecordingsAreTheMembersAloneAndWiderModesAreNarrowed) {

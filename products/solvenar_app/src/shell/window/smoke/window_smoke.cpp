@@ -1,18 +1,25 @@
 // The window under a virtual display: its title, size and drawing policy, one command invoked from the page with
 // its log line arriving back as a "system_log" event, and closing the window ending the loop
-// with exit code 0. Runs itself again under xvfb-run; skipped only when xvfb-run is missing.
-// Beside it, the rule that decides whether a WebDriver session may drive the window.
+// with exit code 0; its web storage the member's alone. Runs itself again under xvfb-run; skipped
+// only when xvfb-run is missing. Beside it, the rule that decides whether a WebDriver session may
+// drive the window.
 
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "lib/startup.hpp"
@@ -20,6 +27,7 @@
 #include "shell/window/automation_opt_in.hpp"
 #include "shell/rendering/graphics_device.hpp"
 #include "shell/window/window_shell.hpp"
+#include "support/file_modes.hpp"
 
 namespace solvenar {
 namespace {
@@ -184,6 +192,162 @@ TEST(WindowOnASmallScreen, OpensNoLargerThanTheWorkArea) {
   EXPECT_EQ(shell.run_loop(), 0);
   EXPECT_EQ(probe.width, 1024);
   EXPECT_EQ(probe.height, 768);
+}
+
+// Every folder and file below `root` with its permission bits (links left out).
+std::map<std::string, int> modes_below(const std::filesystem::path& root) {
+  std::map<std::string, int> out;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    struct stat found {};
+    if (::lstat(it->path().c_str(), &found) != 0 || S_ISLNK(found.st_mode)) continue;
+    out[it->path().string()] = static_cast<int>(found.st_mode & 07777);
+  }
+  return out;
+}
+
+// The umask of each process this one started (WebKit's), by its name, from /proc.
+std::map<std::string, std::string> child_umasks() {
+  std::map<std::string, std::string> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    std::ifstream status(entry.path() / "status");
+    std::string line, name, umask;
+    bool ours = false;
+    while (std::getline(status, line)) {
+      if (line.starts_with("Name:")) name = line.substr(line.find_first_not_of(" \t", 5));
+      if (line.starts_with("Umask:")) umask = line.substr(line.find_first_not_of(" \t", 6));
+      if (line.starts_with("PPid:")) ours = std::stol(line.substr(5)) == ::getpid();
+    }
+    if (ours) out[name] = umask;
+  }
+  return out;
+}
+
+struct StorageProbe {
+  WindowShell* shell = nullptr;
+  std::filesystem::path data;  // WebKit's data folder
+  std::string stored;
+  std::map<std::string, std::string> umasks;
+  bool timed_out = false;
+  int step = 0;
+  int polls = 0;
+};
+
+// A file below `root` whose name says it holds the page's local storage.
+bool holds_local_storage(const std::filesystem::path& root) {
+  for (const auto& [path, mode] : modes_below(root)) {
+    std::string lower = path;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find("localstorage") != std::string::npos && std::filesystem::is_regular_file(path)) return true;
+  }
+  return false;
+}
+
+// The web storage folders and what WebKit writes there while the window runs are the member's
+// alone under a member's umask of 022, and what an earlier run left wider is narrowed; WebKit's
+// processes start with a umask of 077, so what they write later is too. A folder the setup step
+// makes for the member (the user data folder) keeps the member's umask.
+TEST(WindowWebStorage, IsTheMembersAloneUnderAUmaskOf022AndWhatAnEarlierRunLeftIsNarrowed) {
+  if (std::getenv("SOLVENAR_SMOKE_CHILD") == nullptr) {
+    run_on_virtual_display("1280x1024", "WindowWebStorage.*");
+    return;
+  }
+  namespace fs = std::filesystem;
+  testing::TempFolder data;
+  fellgrove::testing::ScopedUmask member_umask(022);
+  const fs::path web_data = data.path() / "xdg" / "com.quorvane.solvenarapp" / "webview";
+  const fs::path web_cache = data.path() / "cache" / "com.quorvane.solvenarapp" / "webview";
+  // What an earlier run left with the umask's modes.
+  for (const fs::path& folder : {web_data / "earlier", web_cache / "earlier"}) {
+    fs::create_directories(folder);
+    std::ofstream(folder / "left") << "x";
+  }
+  setenv("XDG_DATA_HOME", (data.path() / "xdg").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (data.path() / "cache").c_str(), 1);
+  const fs::path user_data = data.path() / "shared";  // made by the setup step
+  WindowShell shell(build_app_context(embedded_front_end()), std::make_unique<NoOpener>(),
+                    testing::services_in(user_data));
+  ASSERT_TRUE(shell.build());
+  StorageProbe probe;
+  probe.shell = &shell;
+  probe.data = web_data;
+  auto ready = shell.create_window_and_setup();
+  ASSERT_TRUE(ready.has_value()) << ready.error();
+  g_signal_connect(shell.view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* p = static_cast<StorageProbe*>(data);
+    if (event != WEBKIT_LOAD_FINISHED || p->step++ != 0) return;
+    webkit_web_view_call_async_javascript_function(
+        p->shell->view(), "localStorage.setItem('probe', 'x'.repeat(4096)); return localStorage.getItem('probe').length;",
+        -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          auto* p = static_cast<StorageProbe*>(data);
+          p->stored = js_result(view, result);
+          // WebKit writes the page's storage on a timer of its own: wait until it has.
+          g_timeout_add(100, [](gpointer data) -> gboolean {
+            auto* p = static_cast<StorageProbe*>(data);
+            if (!holds_local_storage(p->data) && ++p->polls < 600) return G_SOURCE_CONTINUE;
+            p->timed_out = p->polls >= 600;
+            p->umasks = child_umasks();
+            gtk_window_close(GTK_WINDOW(p->shell->window()));
+            return G_SOURCE_REMOVE;
+          }, p);
+        },
+        p);
+  }), &probe);
+  EXPECT_EQ(shell.run_loop(), 0);
+  EXPECT_EQ(probe.stored, "4096");
+  EXPECT_FALSE(probe.timed_out) << "no local storage file appeared below " << web_data;
+
+  EXPECT_FALSE(probe.umasks.empty()) << "WebKit's processes were not found";
+  for (const auto& [name, umask] : probe.umasks) EXPECT_EQ(umask, "0077") << name;
+  for (const fs::path& root : {web_data.parent_path(), web_cache.parent_path()}) {
+    EXPECT_EQ(fellgrove::testing::mode_of(root), 0700) << root;
+    const auto modes = modes_below(root);
+    EXPECT_GT(modes.size(), 2u) << root;
+    for (const auto& [path, mode] : modes) EXPECT_EQ(mode, fs::is_directory(path) ? 0700 : 0600) << path;
+  }
+  EXPECT_EQ(fellgrove::testing::mode_of(user_data), 0755) << "the folder made for the member keeps their umask";
+  EXPECT_EQ(fellgrove::testing::mode_of(user_data / "My Solvenar App Files"), 0700);
+}
+
+// The browser (or mail program) that an address opens in is the member's own program: it starts
+// with the member's umask, not the window's 077.
+TEST(WindowUrlOpener, TheProgramAnAddressOpensInStartsWithTheMembersUmask) {
+  if (std::getenv("SOLVENAR_SMOKE_CHILD") == nullptr) {
+    run_on_virtual_display("640x480", "WindowUrlOpener.*");
+    return;
+  }
+  namespace fs = std::filesystem;
+  testing::TempFolder home;
+  // A desktop whose only https handler writes the umask it started with beside itself.
+  const fs::path probe = home.path() / "probe-browser";
+  std::ofstream(probe) << "#!/bin/sh\numask > \"$0.umask\"\n";
+  ::chmod(probe.c_str(), 0755);
+  fs::create_directories(home.path() / "data" / "applications");
+  std::ofstream(home.path() / "data" / "applications" / "probe-browser.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Probe\nExec=" << probe.string()
+      << " %u\nMimeType=x-scheme-handler/https;\n";
+  fs::create_directories(home.path() / "config");
+  std::ofstream(home.path() / "config" / "mimeapps.list")
+      << "[Default Applications]\nx-scheme-handler/https=probe-browser.desktop\n";
+  setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+  setenv("XDG_DATA_DIRS", (home.path() / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (home.path() / "config").c_str(), 1);
+
+  fellgrove::testing::ScopedUmask member_umask(022);
+  const PrivateUmask window_umask;
+  GioUrlOpener opener(window_umask.member());
+  const auto opened = opener.open("https://www.orlendel.example/my-account/");
+  ASSERT_TRUE(opened) << opened.error().message;
+  const fs::path written = probe.string() + ".umask";
+  std::string umask;
+  for (int i = 0; i < 200 && umask.empty(); ++i) {
+    std::ifstream(written) >> umask;
+    if (umask.empty()) g_usleep(50'000);
+  }
+  EXPECT_EQ(umask, "0022");
 }
 
 TEST(InitialWindowSize, TheConfiguredSizeWhereItFitsElseTheWorkArea) {
