@@ -19,9 +19,9 @@
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
-#include "commands/interview/connection_slots.hpp"
 #include "commands/interview/interview_http.hpp"
 #include "commands/interview/interview_server.hpp"
+#include "support/connection_places.hpp"
 
 namespace solvenar::interview {
 namespace {
@@ -53,7 +53,9 @@ class Server {
  public:
   Server(std::weak_ptr<InterviewState> state, std::shared_ptr<std::atomic<bool>> running,
          std::shared_ptr<std::atomic<int>> held)
-      : state_(std::move(state)), running_(std::move(running)), slots_(InterviewState::kConnectionLimit, std::move(held)) {
+      : state_(std::move(state)),
+        running_(std::move(running)),
+        places_(InterviewState::kConnectionLimit, InterviewState::kConnectionLimit, std::move(held)) {
     for (int i = 0; i < kServerThreads; ++i) loops_.push_back(std::make_unique<Loop>());
     watch_timer_.emplace(loops_.front()->queue);
   }
@@ -91,7 +93,7 @@ class Server {
   }
 
   std::weak_ptr<InterviewState>& state() { return state_; }
-  ConnectionSlots& slots() { return slots_; }
+  fellgrove::ConnectionPlaces& places() { return places_; }
 
  private:
   void accept(Loop& loop);
@@ -108,7 +110,7 @@ class Server {
 
   std::weak_ptr<InterviewState> state_;
   std::shared_ptr<std::atomic<bool>> running_;
-  ConnectionSlots slots_;  // before the queues: connections they still hold give their places back
+  fellgrove::ConnectionPlaces places_;  // before the queues: connections they still hold give their places back
   std::vector<std::unique_ptr<Loop>> loops_;
   std::optional<asio::steady_timer> watch_timer_;
 };
@@ -122,7 +124,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       : server_(server), queue_(queue), raw_(std::move(socket)), accepted_(Clock::now()) {}
   ~Connection() { give_place_back(); }
 
-  void hold(ConnectionSlots::Place place) { place_ = place; }
+  void hold(std::optional<fellgrove::ConnectionPlaces::Place> place) { place_ = place; }
   void start() { read_now(); }
   void close() {
     if (closed_) return;
@@ -136,7 +138,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   void give_place_back() {
-    if (place_) server_.slots().give_back(*std::exchange(place_, std::nullopt));
+    if (place_) server_.places().give_back(*std::exchange(place_, std::nullopt));
   }
   int descriptor() { return socket_ ? socket_->native_handle() : raw_.get(); }
   // From here on the socket is waited for in the event queue.
@@ -244,7 +246,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   RequestReader reader_;
   std::array<char, kReadPieceBytes> piece_{};
   std::string reply_;
-  std::optional<ConnectionSlots::Place> place_;
+  std::optional<fellgrove::ConnectionPlaces::Place> place_;
   std::size_t drained_ = 0;
   bool more_may_wait_ = true;
   bool peer_finished_ = false;
@@ -291,8 +293,9 @@ void Server::serve(Loop& loop, SocketFd socket) {
   auto connection = std::make_shared<Connection>(*this, loop.queue, std::move(socket));
   std::weak_ptr<Connection> weak = connection;
   asio::io_context& queue = loop.queue;
-  // The holder that gives its place up closes on its own thread.
-  connection->hold(slots_.take([weak, &queue] {
+  // No room connection ever proves itself, so a newcomer always finds a place; the holder that
+  // gives its place up closes on its own thread.
+  connection->hold(places_.take(fellgrove::ConnectionPlaces::Standing::Silent, [weak, &queue] {
     asio::post(queue, [weak] {
       if (auto evicted = weak.lock()) evicted->close();
     });

@@ -76,6 +76,7 @@ class HostShell : public ShellHandle {
   void handle(std::shared_ptr<HttpConnection> connection, HttpRequest request);
   std::optional<HttpResponse> screen(const HttpRequest& request) const;
   bool host_allowed(const HttpRequest& request) const;
+  bool carries_token(const HttpRequest& request) const;
 
   // The core (and with it the workers) outlives the loop, whose pending handlers may still hold
   // connections when the host goes.
