@@ -1,6 +1,8 @@
 #include "commands/interview/room_event_loop.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -36,6 +39,12 @@ constexpr std::size_t kDrainBytes = std::size_t{1} << 20;
 constexpr std::chrono::milliseconds kAcceptPause{kAcceptPollMilliseconds};
 // Connections one thread accepts in a row before its queue's other work gets a turn.
 constexpr int kAcceptBatch = 16;
+
+// The dotted form of an IPv4 peer's address.
+std::string address_text(const sockaddr_in& peer) {
+  char text[INET_ADDRSTRLEN] = {};
+  return ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) != nullptr ? std::string(text) : std::string();
+}
 
 // One thread's event queue and its acceptor on a duplicate of the room's listener.
 struct Loop {
@@ -98,7 +107,7 @@ class Server {
  private:
   void accept(Loop& loop);
   void accept_waiting(Loop& loop);
-  void serve(Loop& loop, SocketFd socket);
+  void serve(Loop& loop, SocketFd socket, std::string source);
   void watch() {
     watch_timer_->expires_after(kAcceptPause);
     watch_timer_->async_wait([this](std::error_code error) {
@@ -120,8 +129,8 @@ class Server {
 // event queue, with its time limit, only when it has to wait.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(Server& server, asio::io_context& queue, SocketFd socket)
-      : server_(server), queue_(queue), raw_(std::move(socket)), accepted_(Clock::now()) {}
+  Connection(Server& server, asio::io_context& queue, SocketFd socket, std::string source)
+      : server_(server), queue_(queue), raw_(std::move(socket)), source_(std::move(source)), accepted_(Clock::now()) {}
   ~Connection() { give_place_back(); }
 
   void hold(std::optional<fellgrove::ConnectionPlaces::Place> place) { place_ = place; }
@@ -183,7 +192,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
   void answer() {
-    const InterviewRequest request = reader_.request();
+    InterviewRequest request = reader_.request();
+    request.source = source_;
     left_unread_ = !request.peer_finished && request.cut_short;
     peer_finished_ = request.peer_finished;
     {
@@ -240,6 +250,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Server& server_;
   asio::io_context& queue_;
   SocketFd raw_;                     // until the socket enters the queue
+  std::string source_;               // the peer's address
   std::optional<tcp::socket> socket_;  // from then on
   std::optional<asio::steady_timer> deadline_;
   Clock::time_point accepted_;
@@ -265,11 +276,14 @@ void Server::accept(Loop& loop) {
 // may have taken them first.
 void Server::accept_waiting(Loop& loop) {
   for (int taken = 0; taken < kAcceptBatch; ++taken) {
-    SocketFd socket(::accept4(loop.acceptor.native_handle(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    sockaddr_in peer{};
+    socklen_t peer_length = sizeof peer;
+    SocketFd socket(::accept4(loop.acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &peer_length,
+                              SOCK_NONBLOCK | SOCK_CLOEXEC));
     const int error = socket ? 0 : errno;
     if (!running_->load() || state_.expired()) return stop();  // the stop's wake-up connection, or no state
     if (socket) {
-      serve(loop, std::move(socket));
+      serve(loop, std::move(socket), address_text(peer));
       continue;
     }
     if (error == EAGAIN || error == EWOULDBLOCK) return accept(loop);
@@ -289,8 +303,8 @@ void Server::accept_waiting(Loop& loop) {
   asio::post(loop.queue, [this, &loop] { accept_waiting(loop); });
 }
 
-void Server::serve(Loop& loop, SocketFd socket) {
-  auto connection = std::make_shared<Connection>(*this, loop.queue, std::move(socket));
+void Server::serve(Loop& loop, SocketFd socket, std::string source) {
+  auto connection = std::make_shared<Connection>(*this, loop.queue, std::move(socket), std::move(source));
   std::weak_ptr<Connection> weak = connection;
   asio::io_context& queue = loop.queue;
   // No room connection ever proves itself, so a newcomer always finds a place; the holder that
