@@ -10,11 +10,14 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/interview/interview_test_support.hpp"
 #include "commands/interview/recording_chunks.hpp"
 #include "commands/state_registry.hpp"
+#include "support/disk_sync_recorder.hpp"
 #include "support/file_modes.hpp"
 #include "lib/command_registry.hpp"
 #include "lib/dispatcher.hpp"
@@ -172,6 +175,19 @@ TEST_F(InterviewCommands, ChunksOfTheRoomsCallLandInItsFolderAlsoAfterTheStop) {
   ASSERT_TRUE(call("stop_interview_room").ok);
   EXPECT_EQ(json::parse(save(call_id, "host", "def").body), expected.string());
   EXPECT_EQ(file_bytes(expected), "abcdef");
+}
+
+TEST_F(InterviewCommands, AChunkIsOnTheDiskBeforeItsSaveIsAnswered) {
+  const std::filesystem::path calls = std::filesystem::canonical(folder.path()) / "calls";
+  fellgrove::testing::DiskSyncRecorder disk;
+  ASSERT_TRUE(save("call-3", "host", "first").ok);
+  // The first chunk makes the file and the call's folder: their entries are synced too.
+  EXPECT_EQ(disk.events(), (std::vector<std::string>{"sync " + (calls / "call-3" / "call-3-host.webm").string(),
+                                                     "sync " + (calls / "call-3").string(), "sync " + calls.string()}));
+  disk.clear();
+  ASSERT_TRUE(save("call-3", "host", "second").ok);
+  EXPECT_EQ(disk.events(), std::vector<std::string>{"sync " + (calls / "call-3" / "call-3-host.webm").string()});
+  EXPECT_EQ(file_bytes(calls / "call-3" / "call-3-host.webm"), "firstsecond");
 }
 
 TEST_F(InterviewCommands, RecordingsAndTheirFoldersAreTheMembersAloneUnderAUmaskOf022) {
