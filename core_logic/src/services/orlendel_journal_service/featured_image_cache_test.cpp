@@ -16,6 +16,7 @@
 #include "support/encoding.hpp"
 #include "support/file_modes.hpp"
 #include "support/sample_images.hpp"
+#include "support/small_file_system.hpp"
 #include "support/temp_folder.hpp"
 
 namespace fellgrove::journal {
@@ -190,6 +191,37 @@ TEST_F(FeaturedImageCacheTest, RedirectsAreFollowedOnlyToThePartnerDomainOverHtt
   EXPECT_EQ(files_in_cache(), 0u);
   ASSERT_TRUE(download(site_.url("/to-same")).has_value());
   EXPECT_EQ(files_in_cache(), 1u);
+}
+
+TEST_F(FeaturedImageCacheTest, OnAFullDiskADownloadFailsAndLeavesWhatWasCachedAsItWas) {
+  const std::string big = fellgrove::testing::whole_png_of_size(256 << 10);
+  site_.answer([&](const RecordedRequest&) { return image(big); });
+  std::vector<std::string> failures;
+  const auto refused = fellgrove::testing::with_small_file_system(4 << 20, [&](const std::filesystem::path& folder) {
+    const std::filesystem::path cache = featured_image_cache_dir(folder);
+    std::filesystem::create_directories(cache);
+    const std::string kept = site_.url("/kept.png");
+    const std::string damaged = site_.url("/damaged.png");
+    std::ofstream(featured_image_file_name(cache, kept), std::ios::binary) << kPng;
+    std::ofstream(featured_image_file_name(cache, damaged), std::ios::binary) << kPng.substr(0, 20);
+    fellgrove::testing::fill_file_system(folder);
+    for (const std::string& address : {damaged, site_.url("/new.png")}) {
+      const Status written = run_to_end(download_featured_image(site_.http(), cache, address, "localhost"));
+      failures.push_back(written ? "<ok>" : fmt_core_error(written.error()));
+    }
+    EXPECT_EQ(read_file(featured_image_file_name(cache, kept)), kPng);
+    EXPECT_EQ(read_file(featured_image_file_name(cache, damaged)), kPng.substr(0, 20)) << "replaced only by a whole image";
+    EXPECT_FALSE(std::filesystem::exists(featured_image_file_name(cache, site_.url("/new.png"))));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(cache)) ++files;
+    EXPECT_EQ(files, 2u) << "no temporary file is left behind";
+  });
+  if (refused) GTEST_SKIP() << "needs a small file system of its own (" << *refused << "); CI runs this as root";
+  ASSERT_EQ(failures.size(), 2u);
+  for (const std::string& text : failures) {
+    EXPECT_TRUE(text.starts_with("Storage error: Unable to write Orlendel featured image cache '")) << text;
+    EXPECT_TRUE(text.ends_with(".tmp': No space left on device")) << text;
+  }
 }
 
 TEST_F(FeaturedImageCacheTest, StatusSizeAndFormatRefusalsWriteNothing) {
