@@ -5,9 +5,18 @@
 // /health and /signal (with the
 // room's code; a stand-in host empties its mailbox as the host page's poll would). Each run ends
 // by itself; it reports requests per second and the 99th-percentile latency of one request, and
-// checks that the room still answers within its connection cap afterwards.
+// checks that the room still answers within its connection cap afterwards. Then the time one
+// recorded chunk's save takes, synced to the disk, beside the same append unsynced.
+//
+//   scripts/bench interview            (all of it)
+//   build/bench/bench/bench_interview --benchmark_filter=Chunk --benchmark_repetitions=9
+//       --benchmark_report_aggregates_only=true   (one line: the chunks alone, as medians of nine)
+//
+// The chunks go to HOME/calls below a temporary HOME in the system's temporary folder: run it
+// where that folder is on the disk a member's home would be on (not a tmpfs).
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,8 +39,11 @@
 #include "commands/interview/interview_server.hpp"
 #include "commands/interview/room_event_loop.hpp"
 #include "commands/interview/interview_state.hpp"
+#include "commands/interview/recording_chunks.hpp"
 #include "commands/interview/socket_fd.hpp"
 #include "log/log_state.hpp"
+#include "support/file_writes.hpp"
+#include "support/private_files.hpp"
 
 namespace solvenar::interview {
 namespace {
@@ -232,6 +245,53 @@ void BM_AnswerSignalOnly(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(answer_interview_request(*room.room_state, request));
 }
 BENCHMARK(BM_AnswerSignalOnly);
+
+// Saving one recorded chunk, as the host page does for each track every time slice, into the
+// room's folder: open, append, sync to the disk, close. Beside it the same append without the
+// sync (the folder made, the file opened, appended to and closed), as a chunk was saved before it
+// had to reach the disk before its answer: the difference is what the sync costs a chunk. The
+// page waits for each track's previous save, so a save must stay well inside one time slice
+// (1.6 s). Chunks of 64 KiB and 512 KiB (about what 1.6 s of a camera and of the composed layout
+// give), 200 of them to a file.
+std::vector<std::uint8_t> chunk_of(benchmark::State& state) {
+  return std::vector<std::uint8_t>(static_cast<std::size_t>(state.range(0)), 0x5A);
+}
+
+void BM_SaveRecordingChunk(benchmark::State& state) {
+  BenchRoom room;
+  const std::vector<std::uint8_t> chunk = chunk_of(state);
+  for (auto _ : state) {
+    auto saved = save_interview_recording_chunk(*room.room_state, room.info.call_id, "layout", chunk);
+    if (!saved) state.SkipWithError(saved.error().c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SaveRecordingChunk)
+    ->Arg(64 << 10)
+    ->Arg(512 << 10)
+    ->Iterations(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_AppendChunkWithoutSync(benchmark::State& state) {
+  BenchRoom room;
+  const std::vector<std::uint8_t> chunk = chunk_of(state);
+  const std::filesystem::path folder = room.info.recording_folder;
+  const std::filesystem::path file = folder / "unsynced.webm";
+  for (auto _ : state) {
+    if (make_recording_folder(folder)) state.SkipWithError("the folder could not be made");
+    fellgrove::FileDescriptor fd = fellgrove::open_private_file(file, O_APPEND);
+    const std::string_view bytes(reinterpret_cast<const char*>(chunk.data()), chunk.size());
+    if (!fd || fellgrove::write_all(fd.get(), bytes)) state.SkipWithError("the append failed");
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_AppendChunkWithoutSync)
+    ->Arg(64 << 10)
+    ->Arg(512 << 10)
+    ->Iterations(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace solvenar::interview

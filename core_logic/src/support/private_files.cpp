@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/file_writes.hpp"
+
 namespace fellgrove {
 namespace {
 
@@ -149,12 +151,7 @@ FileDescriptor open_private_file(const std::filesystem::path& file, int flags) {
 std::error_code write_private_file(const std::filesystem::path& file, std::string_view bytes) {
   FileDescriptor fd = open_private_file(file, O_TRUNC);
   if (!fd) return last_error();
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const std::error_code written = write_all(fd.get(), bytes)) return written;
   if (::close(fd.release()) != 0 && errno != EINTR) return last_error();
   return {};
 }

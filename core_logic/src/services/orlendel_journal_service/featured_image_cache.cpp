@@ -1,9 +1,13 @@
 #include "services/orlendel_journal_service/featured_image_cache.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <system_error>
 
@@ -16,7 +20,10 @@
 #include <openssl/sha.h>
 
 #include "services/api_layer/http/status_reason.hpp"
+#include "services/orlendel_journal_service/whole_image.hpp"
 #include "support/encoding.hpp"
+#include "support/file_descriptor.hpp"
+#include "support/file_writes.hpp"
 #include "support/private_files.hpp"
 #include "support/random.hpp"
 
@@ -40,12 +47,42 @@ CoreError size_limit_error() { return CoreError::validation("Orlendel featured i
 
 std::string system_text(const std::error_code& code) { return code.message(); }
 
+// The bytes in a new private file, on the disk before it answers: the file is renamed into the
+// cache only then, so a power cut can never leave a cache file that is empty or cut short.
 Status write_whole_file(const std::filesystem::path& path, std::string_view bytes) {
-  if (const std::error_code written = write_private_file(path, bytes)) {
+  FileDescriptor fd = open_private_file(path, O_TRUNC);
+  std::error_code written = fd ? write_all(fd.get(), bytes) : std::error_code(errno, std::system_category());
+  if (!written) written = sync_file_data(fd.get());
+  if (!written && ::close(fd.release()) != 0 && errno != EINTR) written = std::error_code(errno, std::system_category());
+  if (written) {
     return fail(CoreError::storage(
         fmt::format("Unable to write Orlendel featured image cache '{}': {}", path.string(), written.message())));
   }
   return {};
+}
+
+// The type of bytes that are one whole image of a recognised format, else none.
+std::optional<std::string_view> whole_image_type(std::string_view bytes) {
+  auto type = sniff_image_type(bytes);
+  if (type && !is_whole_image(*type, bytes)) return std::nullopt;
+  return type;
+}
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// A cache file that holds a whole image. Anything else there (a file a power cut left empty or
+// cut short, say) counts as no file: it is fetched again and replaced.
+bool holds_whole_image(const std::filesystem::path& path) {
+  std::error_code status_error;
+  if (!std::filesystem::is_regular_file(path, status_error)) return false;
+  const auto bytes = read_whole_file(path);
+  return bytes && whole_image_type(*bytes);
 }
 
 // Starts one download into the set; its outcome arrives there when it ends.
@@ -123,8 +160,7 @@ std::optional<std::string_view> sniff_image_type(std::span<const std::uint8_t> b
 asio::awaitable<Status> download_featured_image(http::HttpClient client, std::filesystem::path cache_dir,
                                                 std::string address, std::string partner_domain) {
   const std::filesystem::path target = featured_image_file_name(cache_dir, address);
-  std::error_code status_error;
-  if (std::filesystem::is_regular_file(target, status_error)) co_return Status{};
+  if (holds_whole_image(target)) co_return Status{};
 
   auto parsed = validate_featured_image_url(address, partner_domain);
   if (!parsed) co_return fail(parsed.error());
@@ -154,7 +190,7 @@ asio::awaitable<Status> download_featured_image(http::HttpClient client, std::fi
     co_return fail(CoreError::internal(fmt::format("Featured image download failed: {}", *response.body_error)));
   }
   if (response.body.size() > kMaxFeaturedImageBytes) co_return fail(size_limit_error());
-  if (!sniff_image_type(response.body)) {
+  if (!whole_image_type(response.body)) {
     co_return fail(CoreError::validation("Orlendel featured image used an unsupported image format"));
   }
 
@@ -172,6 +208,11 @@ asio::awaitable<Status> download_featured_image(http::HttpClient client, std::fi
   if (renamed) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
+  } else {
+    // The rename itself reaches the disk only with the folder's entries.
+    renamed = sync_folder(cache_dir);
+  }
+  if (renamed) {
     co_return fail(CoreError::storage(fmt::format("Unable to finalize Orlendel featured image cache '{}': {}",
                                                   target.string(), system_text(renamed))));
   }
@@ -222,16 +263,13 @@ Result<std::string> read_cached_featured_image(const StorageState& storage, std:
   };
   if (status_error) return read_failure(system_text(status_error));
   if (status.type() == std::filesystem::file_type::directory) return read_failure(system_text(std::make_error_code(std::errc::is_a_directory)));
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return read_failure(std::strerror(errno != 0 ? errno : EIO));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return read_failure(std::strerror(errno != 0 ? errno : EIO));
-  auto type = sniff_image_type(bytes);
-  if (!type) {
-    return fail(CoreError::validation(
-        fmt::format("Orlendel featured image cache '{}' is not a supported image", path.string())));
-  }
-  return fmt::format("data:{};base64,{}", *type, encoding::base64_encode(std::string_view(bytes)));
+  errno = 0;
+  const auto bytes = read_whole_file(path);
+  if (!bytes) return read_failure(std::strerror(errno != 0 ? errno : EIO));
+  // Not a whole image: as if none were cached; the next refresh fetches it again.
+  const auto type = whole_image_type(*bytes);
+  if (!type) return std::string();
+  return fmt::format("data:{};base64,{}", *type, encoding::base64_encode(std::string_view(*bytes)));
 }
 
 }  // namespace fellgrove::journal

@@ -3,8 +3,11 @@
 // "<product folder>/cache/orlendel/journal_featured_images", named by the SHA-256 of the address
 // text and ".image", holding one JPEG, PNG, GIF, WebP or AVIF image of at most 12 MiB exactly as
 // received. Only https addresses on the partner site's domain (or "www." and it) are fetched,
-// and every redirect hop is checked the same way before it is followed. A file appears whole,
-// by renaming a temporary file, and is never fetched again or removed.
+// and every redirect hop is checked the same way before it is followed. A file appears whole: a
+// temporary file is written and synced to the disk, renamed into place, and the folder synced
+// after the rename, so a power cut leaves either no file or the whole image. A cached file that
+// does not hold one whole image (a cut left by an older program, say) counts as absent: the next
+// download fetches it again and replaces it, and reading it finds no image.
 //
 // A cache pass downloads at most six images at once, each as a task of its own on the executor
 // of the calling coroutine (the command runtime), and ends when all have ended; every failed
@@ -45,7 +48,7 @@ Status check_featured_image_url(const url::Url& address, std::string_view partne
 std::optional<std::string_view> sniff_image_type(std::span<const std::uint8_t> bytes);
 std::optional<std::string_view> sniff_image_type(std::string_view bytes);
 
-// Caches one image (success without a request when its file already exists).
+// Caches one image (success without a request when its file already holds a whole image).
 asio::awaitable<Status> download_featured_image(http::HttpClient client, std::filesystem::path cache_dir,
                                                 std::string address, std::string partner_domain);
 
@@ -54,7 +57,8 @@ asio::awaitable<std::vector<std::string>> cache_featured_images(const StorageSta
                                                                 std::vector<std::string> addresses,
                                                                 std::string partner_domain);
 
-// The cached image as "data:<type>;base64,...", the empty text when none is cached.
+// The cached image as "data:<type>;base64,...", the empty text when none (or no whole image) is
+// cached.
 Result<std::string> read_cached_featured_image(const StorageState& storage, std::string_view address);
 
 }  // namespace fellgrove::journal

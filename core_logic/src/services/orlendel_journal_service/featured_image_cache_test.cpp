@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "services/orlendel_journal_service/whole_image.hpp"
 #include "services/orlendel_wordpress_service/tests/partner_test_site.hpp"
+#include "support/disk_sync_recorder.hpp"
+#include "support/encoding.hpp"
 #include "support/file_modes.hpp"
+#include "support/sample_images.hpp"
+#include "support/small_file_system.hpp"
 #include "support/temp_folder.hpp"
 
 namespace fellgrove::journal {
@@ -22,7 +30,10 @@ using wordpress::testing::run_to_end;
 using wordpress::testing::ScriptedResponse;
 using namespace std::chrono_literals;
 
-const std::string kPng("\x89PNG\r\n\x1A\n", 8);
+const std::string kPngSignature("\x89PNG\r\n\x1A\n", 8);
+const std::string kPng = fellgrove::testing::whole_png();
+
+std::string inline_png(const std::string& bytes) { return "data:image/png;base64," + encoding::base64_encode(bytes); }
 
 ScriptedResponse image(std::string bytes, int status = 200) {
   ScriptedResponse response;
@@ -45,6 +56,11 @@ class FeaturedImageCacheTest : public ::testing::Test {
   std::vector<std::string> pass(std::vector<std::string> addresses) {
     return run_to_end(cache_featured_images(storage_, site_.http(), std::move(addresses), "localhost"));
   }
+  // The inline image read back, or the read's error text.
+  std::string read_back(const std::string& address) const {
+    auto read = read_cached_featured_image(storage_, address);
+    return read ? *read : fmt_core_error(read.error());
+  }
   std::filesystem::path cache_dir() const { return featured_image_cache_dir(storage_); }
   std::size_t files_in_cache() const {
     std::error_code ec;
@@ -64,16 +80,60 @@ TEST_F(FeaturedImageCacheTest, NamesFilesByTheDigestOfTheAddressText) {
 }
 
 TEST_F(FeaturedImageCacheTest, ADownloadIsCheckedWrittenWholeAndNeverFetchedAgain) {
-  site_.answer([](const RecordedRequest&) { return image(kPng + "data"); });
+  site_.answer([](const RecordedRequest&) { return image(kPng + "after the end"); });
   const std::string address = site_.url("/wp-content/a.png");
   std::filesystem::create_directories(cache_dir());
   ASSERT_TRUE(download(address).has_value());
-  EXPECT_EQ(read_file(featured_image_file_name(cache_dir(), address)), kPng + "data");
+  EXPECT_EQ(read_file(featured_image_file_name(cache_dir(), address)), kPng + "after the end");
   EXPECT_EQ(files_in_cache(), 1u);  // no temporary file left behind
   ASSERT_TRUE(download(address).has_value());
   EXPECT_EQ(site_.requests().size(), 1u);
   auto inline_image = read_cached_featured_image(storage_, address);
-  EXPECT_EQ(*inline_image, "data:image/png;base64,iVBORw0KGgpkYXRh");
+  EXPECT_EQ(*inline_image, inline_png(kPng + "after the end"));
+}
+
+TEST_F(FeaturedImageCacheTest, AnImageReachesTheDiskBeforeItsNameAndItsNameBeforeTheDownloadEnds) {
+  site_.answer([](const RecordedRequest&) { return image(kPng); });
+  const std::string address = site_.url("/wp-content/a.png");
+  std::filesystem::create_directories(cache_dir());
+  fellgrove::testing::DiskSyncRecorder disk;
+  ASSERT_TRUE(download(address).has_value());
+  const std::vector<std::string> events = disk.events();
+  const std::string target = featured_image_file_name(cache_dir(), address).string();
+  const auto renamed = std::find_if(events.begin(), events.end(), [&](const std::string& event) {
+    return event.starts_with("rename ") && event.ends_with(" -> " + target);
+  });
+  ASSERT_NE(renamed, events.end()) << ::testing::PrintToString(events);
+  const std::filesystem::path temporary = renamed->substr(7, renamed->size() - 7 - target.size() - 4);
+  const std::filesystem::path folder = std::filesystem::canonical(cache_dir());
+  EXPECT_NE(std::find(events.begin(), renamed, "sync " + (folder / temporary.filename()).string()), renamed)
+      << "the image's bytes are synced before its rename: " << ::testing::PrintToString(events);
+  EXPECT_NE(std::find(renamed, events.end(), "sync " + folder.string()), events.end())
+      << "the folder is synced after the rename: " << ::testing::PrintToString(events);
+}
+
+TEST_F(FeaturedImageCacheTest, ACachedFileThatIsNoWholeImageCountsAsAbsentAndIsFetchedAgain) {
+  // What a power cut after the rename left of an image written without a sync.
+  const std::pair<std::string, std::string> damaged[] = {
+      {"empty", ""},
+      {"half an image", kPng.substr(0, kPng.size() / 2)},
+      {"all but the last byte", kPng.substr(0, kPng.size() - 1)},
+      {"a signature alone", kPngSignature},
+      {"no image", "not an image"},
+  };
+  site_.answer([](const RecordedRequest&) { return image(kPng); });
+  std::filesystem::create_directories(cache_dir());
+  std::size_t requests = 0;
+  for (const auto& [what, bytes] : damaged) {
+    const std::string address = site_.url("/wp-content/" + std::to_string(requests) + ".png");
+    const auto file = featured_image_file_name(cache_dir(), address);
+    std::ofstream(file, std::ios::binary) << bytes;
+    EXPECT_EQ(read_back(address), "") << what;
+    ASSERT_TRUE(pass({address}).empty()) << what;
+    EXPECT_EQ(site_.requests().size(), ++requests) << what;
+    EXPECT_EQ(read_file(file), kPng) << what;
+    EXPECT_EQ(read_back(address), inline_png(kPng)) << what;
+  }
 }
 
 TEST_F(FeaturedImageCacheTest, TheCacheFoldersAndImagesAreTheMembersAloneUnderAUmaskOf022) {
@@ -133,6 +193,37 @@ TEST_F(FeaturedImageCacheTest, RedirectsAreFollowedOnlyToThePartnerDomainOverHtt
   EXPECT_EQ(files_in_cache(), 1u);
 }
 
+TEST_F(FeaturedImageCacheTest, OnAFullDiskADownloadFailsAndLeavesWhatWasCachedAsItWas) {
+  const std::string big = fellgrove::testing::whole_png_of_size(256 << 10);
+  site_.answer([&](const RecordedRequest&) { return image(big); });
+  std::vector<std::string> failures;
+  const auto refused = fellgrove::testing::with_small_file_system(4 << 20, [&](const std::filesystem::path& folder) {
+    const std::filesystem::path cache = featured_image_cache_dir(folder);
+    std::filesystem::create_directories(cache);
+    const std::string kept = site_.url("/kept.png");
+    const std::string damaged = site_.url("/damaged.png");
+    std::ofstream(featured_image_file_name(cache, kept), std::ios::binary) << kPng;
+    std::ofstream(featured_image_file_name(cache, damaged), std::ios::binary) << kPng.substr(0, 20);
+    fellgrove::testing::fill_file_system(folder);
+    for (const std::string& address : {damaged, site_.url("/new.png")}) {
+      const Status written = run_to_end(download_featured_image(site_.http(), cache, address, "localhost"));
+      failures.push_back(written ? "<ok>" : fmt_core_error(written.error()));
+    }
+    EXPECT_EQ(read_file(featured_image_file_name(cache, kept)), kPng);
+    EXPECT_EQ(read_file(featured_image_file_name(cache, damaged)), kPng.substr(0, 20)) << "replaced only by a whole image";
+    EXPECT_FALSE(std::filesystem::exists(featured_image_file_name(cache, site_.url("/new.png"))));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(cache)) ++files;
+    EXPECT_EQ(files, 2u) << "no temporary file is left behind";
+  });
+  if (refused) GTEST_SKIP() << "needs a small file system of its own (" << *refused << "); CI runs this as root";
+  ASSERT_EQ(failures.size(), 2u);
+  for (const std::string& text : failures) {
+    EXPECT_TRUE(text.starts_with("Storage error: Unable to write Orlendel featured image cache '")) << text;
+    EXPECT_TRUE(text.ends_with(".tmp': No space left on device")) << text;
+  }
+}
+
 TEST_F(FeaturedImageCacheTest, StatusSizeAndFormatRefusalsWriteNothing) {
   std::filesystem::create_directories(cache_dir());
   struct Case {
@@ -155,6 +246,7 @@ TEST_F(FeaturedImageCacheTest, StatusSizeAndFormatRefusalsWriteNothing) {
       {image("GIF88a-------"), "Validation error: Orlendel featured image used an unsupported image format"},
       {image("\xFF\xD8"), "Validation error: Orlendel featured image used an unsupported image format"},
       {image("RIFF0000WAVEfmt "), "Validation error: Orlendel featured image used an unsupported image format"},
+      {image(kPng.substr(0, 40)), "Validation error: Orlendel featured image used an unsupported image format"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -167,8 +259,7 @@ TEST_F(FeaturedImageCacheTest, StatusSizeAndFormatRefusalsWriteNothing) {
 }
 
 TEST_F(FeaturedImageCacheTest, AnImageOfExactlyTheLimitIsCached) {
-  std::string body = kPng;
-  body.resize(kMaxFeaturedImageBytes, 'x');
+  const std::string body = fellgrove::testing::whole_png_of_size(kMaxFeaturedImageBytes);
   site_.answer([&](const RecordedRequest&) { return image(body); });
   std::filesystem::create_directories(cache_dir());
   ASSERT_TRUE(download(site_.url("/big.png")).has_value());
@@ -241,10 +332,8 @@ TEST_F(FeaturedImageCacheTest, ReadingBackTheCache) {
   EXPECT_EQ(*read_cached_featured_image(storage_, "https://localhost/none.png"), "");  // no folder at all
   std::filesystem::create_directories(cache_dir());
   EXPECT_EQ(*read_cached_featured_image(storage_, "https://localhost/none.png"), "");
-  const auto text_file = featured_image_file_name(cache_dir(), "https://localhost/text");
-  std::ofstream(text_file) << "not an image";
-  EXPECT_EQ(fmt_core_error(read_cached_featured_image(storage_, "https://localhost/text").error()),
-            "Validation error: Orlendel featured image cache '" + text_file.string() + "' is not a supported image");
+  std::ofstream(featured_image_file_name(cache_dir(), "https://localhost/a.png"), std::ios::binary) << kPng;
+  EXPECT_EQ(*read_cached_featured_image(storage_, "https://localhost/a.png"), inline_png(kPng));
   std::filesystem::create_directories(featured_image_file_name(cache_dir(), "https://localhost/folder"));
   EXPECT_TRUE(fmt_core_error(read_cached_featured_image(storage_, "https://localhost/folder").error())
                   .starts_with("Storage error: Unable to read Orlendel featured image cache '"));
@@ -266,6 +355,61 @@ TEST(SniffImageType, RecognisesTheFiveFormats) {
       {"\xFF\xD8", std::nullopt},
   };
   for (const auto& [bytes, type] : cases) EXPECT_EQ(sniff_image_type(std::string_view(bytes)), type) << bytes;
+}
+
+}  // namespace
+}  // namespace fellgrove::journal
+
+namespace fellgrove::journal {
+namespace {
+
+std::string le32(std::uint32_t value) {
+  return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+          static_cast<char>(value >> 24)};
+}
+
+struct WholeSample {
+  std::string_view type;
+  std::string bytes;
+};
+
+std::vector<WholeSample> whole_samples() {
+  const std::string jpeg_app0("\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 18);
+  const std::string jpeg_scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\x12\x34\xFF\x00\x56\xFF\xD0\x78\x9A", 19);
+  // An end marker inside a segment (an EXIF thumbnail's) is not the image's end.
+  const std::string jpeg_app1_with_end("\xFF\xE1\x00\x06\xFF\xD9\x00\x00", 8);
+  const std::string gif = std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13) + std::string("\x00\x00\x00\xFF\xFF\xFF", 6) +
+                          std::string("\x21\xF9\x04\x00\x00\x00\x00\x00", 8) +
+                          std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4C\x01\x00\x3B", 16);
+  const std::string webp_chunk = "VP8 " + le32(4) + "abcd";
+  const std::string avif = std::string("\x00\x00\x00\x14" "ftypavif\x00\x00\x00\x00" "avif", 20) +
+                           std::string("\x00\x00\x00\x10" "mdat" "12345678", 16);
+  return {
+      {"image/jpeg", std::string("\xFF\xD8", 2) + jpeg_app0 + jpeg_app1_with_end + jpeg_scan + "\xFF\xD9"},
+      {"image/png", fellgrove::testing::whole_png()},
+      {"image/gif", gif},
+      {"image/webp", "RIFF" + le32(static_cast<std::uint32_t>(4 + webp_chunk.size())) + "WEBP" + webp_chunk},
+      {"image/avif", avif},
+  };
+}
+
+TEST(WholeImage, AnImageIsWholeUpToItsEndAndNotWhenCutShort) {
+  for (const auto& [type, bytes] : whole_samples()) {
+    ASSERT_EQ(sniff_image_type(std::string_view(bytes)), type);
+    EXPECT_TRUE(is_whole_image(type, bytes)) << type;
+    for (const std::size_t cut : {bytes.size() - 1, bytes.size() - 2, bytes.size() / 2, std::size_t{13}}) {
+      const std::string part = bytes.substr(0, cut);
+      if (!sniff_image_type(std::string_view(part))) continue;
+      EXPECT_FALSE(is_whole_image(type, part)) << type << " cut at " << cut;
+    }
+  }
+  const std::vector<WholeSample> samples = whole_samples();
+  for (const auto& sample : {samples[0], samples[1], samples[2], samples[3]}) {
+    EXPECT_TRUE(is_whole_image(sample.type, sample.bytes + "bytes after the end")) << sample.type;
+  }
+  EXPECT_FALSE(is_whole_image("image/jpeg", std::string("\xFF\xD8\xFF\xE1\x00\x06\xFF\xD9", 8)));
+  EXPECT_FALSE(is_whole_image("image/png", std::string("\x89PNG\r\n\x1A\n\xFF\xFF\xFF\xFFIEND\x00\x00\x00\x00", 20)));
+  EXPECT_FALSE(is_whole_image("text/plain", "whatever"));
 }
 
 }  // namespace

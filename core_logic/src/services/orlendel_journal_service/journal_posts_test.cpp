@@ -8,6 +8,8 @@
 #include "security/tests/store_fixture.hpp"
 #include "services/orlendel_journal_service/featured_image_cache.hpp"
 #include "storage/protected_payload.hpp"
+#include "support/encoding.hpp"
+#include "support/sample_images.hpp"
 
 namespace fellgrove::journal {
 namespace {
@@ -238,8 +240,9 @@ TEST_F(JournalStoreTest, ACachedImageIsInlinedAndAMissingOneLeavesTheAddressEmpt
   const auto dir = featured_image_cache_dir(store_.storage());
   std::filesystem::create_directories(dir);
   std::ofstream(featured_image_file_name(dir, "https://www.orlendel.example/4.png"), std::ios::binary)
-      << std::string("\x89PNG\r\n\x1A\n", 8);
-  EXPECT_EQ(listed().at(0).featured_image_url, "data:image/png;base64,iVBORw0KGgo=");
+      << fellgrove::testing::whole_png();
+  EXPECT_EQ(listed().at(0).featured_image_url,
+            "data:image/png;base64," + encoding::base64_encode(fellgrove::testing::whole_png()));
 }
 
 }  // namespace

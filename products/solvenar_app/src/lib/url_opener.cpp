@@ -1,9 +1,43 @@
 #include "lib/url_opener.hpp"
 
+#include <algorithm>
+#include <string>
+
+#include "support/url/percent_encoding.hpp"
 #include "support/url/url.hpp"
 #include "support/text.hpp"
 
 namespace solvenar {
+namespace {
+
+// The fields of a mail or telephone link that may go on with its address. Any other (an
+// attachment, more recipients, a header of its own) would have the mail program do what the
+// link's author chose instead of what the member sees.
+bool is_passed_field(std::string_view field) {
+  const std::string name = fellgrove::text::ascii_lowercase(fellgrove::url::percent_decode(field.substr(0, field.find('='))));
+  return name == "subject" || name == "body";
+}
+
+// A mailto or tel link as its scheme and address, then its subject and body fields in their order.
+std::string address_and_passed_fields(const fellgrove::url::Url& link) {
+  std::string out = link.href_without_fragment();
+  std::string_view query;
+  if (link.query()) {
+    query = *link.query();
+    out.resize(out.size() - query.size() - 1);  // the serialisation ends in "?" and the query
+  }
+  char separator = '?';
+  while (!query.empty()) {
+    const std::string_view field = query.substr(0, query.find('&'));
+    query.remove_prefix(std::min(query.size(), field.size() + 1));
+    if (field.empty() || !is_passed_field(field)) continue;
+    out.append(1, separator).append(field);
+    separator = '&';
+  }
+  return out;
+}
+
+}  // namespace
 
 bool is_openable_url(std::string_view url) {
   const auto colon = url.find(':');
@@ -40,6 +74,7 @@ fellgrove::Status open_checked(UrlOpener& opener, std::string_view url) {
   if (!is_openable_url(parsed->href()))
     return fellgrove::fail(fellgrove::CoreError::validation("Only http, https, mailto and tel addresses can be opened"));
   // Only the parser's serialisation is handed over: percent-encoded, with a normalised host.
+  if (parsed->scheme() == "mailto" || parsed->scheme() == "tel") return opener.open(address_and_passed_fields(*parsed));
   return opener.open(parsed->href());
 }
 

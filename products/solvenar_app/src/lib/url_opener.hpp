@@ -22,7 +22,8 @@ bool is_openable_url(std::string_view url);
 bool has_control_char(std::string_view text);
 
 // Refuses an address with a control character or another scheme, parses it as a URL and opens
-// its serialised form; each refusal is a Validation error.
+// its serialised form; each refusal is a Validation error. A mailto or tel address goes on with
+// its subject and body fields only: no other field, and no fragment.
 fellgrove::Status open_checked(UrlOpener& opener, std::string_view url);
 
 // The script the window injects into its page: a click with the primary button, without Meta or

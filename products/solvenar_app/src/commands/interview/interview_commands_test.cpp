@@ -10,12 +10,16 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/interview/interview_test_support.hpp"
 #include "commands/interview/recording_chunks.hpp"
 #include "commands/state_registry.hpp"
+#include "support/disk_sync_recorder.hpp"
 #include "support/file_modes.hpp"
+#include "support/small_file_system.hpp"
 #include "lib/command_registry.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/session_gate.hpp"
@@ -172,6 +176,41 @@ TEST_F(InterviewCommands, ChunksOfTheRoomsCallLandInItsFolderAlsoAfterTheStop) {
   ASSERT_TRUE(call("stop_interview_room").ok);
   EXPECT_EQ(json::parse(save(call_id, "host", "def").body), expected.string());
   EXPECT_EQ(file_bytes(expected), "abcdef");
+}
+
+TEST_F(InterviewCommands, AChunkIsOnTheDiskBeforeItsSaveIsAnswered) {
+  const std::filesystem::path calls = std::filesystem::canonical(folder.path()) / "calls";
+  fellgrove::testing::DiskSyncRecorder disk;
+  ASSERT_TRUE(save("call-3", "host", "first").ok);
+  // The first chunk makes the file and the call's folder: their entries are synced too.
+  EXPECT_EQ(disk.events(), (std::vector<std::string>{"sync " + (calls / "call-3" / "call-3-host.webm").string(),
+                                                     "sync " + (calls / "call-3").string(), "sync " + calls.string()}));
+  disk.clear();
+  ASSERT_TRUE(save("call-3", "host", "second").ok);
+  EXPECT_EQ(disk.events(), std::vector<std::string>{"sync " + (calls / "call-3" / "call-3-host.webm").string()});
+  EXPECT_EQ(file_bytes(calls / "call-3" / "call-3-host.webm"), "firstsecond");
+}
+
+TEST_F(InterviewCommands, OnAFullDiskASaveSaysSoAndTheChunksSavedBeforeStay) {
+  std::vector<std::string> replies;
+  std::string kept;
+  const auto refused = fellgrove::testing::with_small_file_system(4 << 20, [&](const std::filesystem::path& home) {
+    ::setenv("HOME", home.c_str(), 1);
+    const std::string chunk(64 << 10, 'r');
+    replies.push_back(save("call-4", "guest", chunk).body);
+    fellgrove::testing::fill_file_system(home);
+    for (int i = 0; i < 3; ++i) replies.push_back(save("call-4", "guest", chunk).body);
+    kept = file_bytes(home / "calls" / "call-4" / "call-4-guest.webm");
+    ::setenv("HOME", folder.path().c_str(), 1);
+  });
+  if (refused) GTEST_SKIP() << "needs a small file system of its own (" << *refused << "); CI runs this as root";
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_TRUE(replies[0].ends_with("call-4-guest.webm\"")) << replies[0];
+  for (std::size_t i = 1; i < replies.size(); ++i) {
+    EXPECT_EQ(replies[i], "Unable to write recording chunk: No space left on device") << i;
+  }
+  ASSERT_GE(kept.size(), std::size_t{64} << 10);
+  EXPECT_EQ(kept.substr(0, 64 << 10), std::string(64 << 10, 'r')) << "the chunk saved before stays whole";
 }
 
 TEST_F(InterviewCommands, RecordingsAndTheirFoldersAreTheMembersAloneUnderAUmaskOf022) {

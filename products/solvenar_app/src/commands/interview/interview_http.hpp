@@ -27,6 +27,7 @@ struct InterviewRequest {
   std::string method;  // first word of the request line; empty when there is none
   std::string path;    // second word, query included; "/" when there is none
   std::string body;    // UTF-8, invalid sequences replaced
+  std::string source;  // the address the request came from ("192.0.2.7"); empty when not known
   bool peer_finished = false;  // the peer closed its sending side while the request was read
   bool cut_short = false;      // the head or the declared body passed the limit: input is left unread
 };

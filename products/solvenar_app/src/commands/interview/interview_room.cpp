@@ -59,7 +59,7 @@ std::expected<InterviewRoomInfo, std::string> start_interview_room(const std::sh
                                   .running = running,
                                   .port = listener->port,
                                   .log = log,
-                                  .wrong_codes = {},
+                                  .lockout = {},
                                   .server = std::move(*server)});
   fellgrove::append_log(*log, fellgrove::LogLevel::Info, "Solvenar App Interview room started at " + join_url);
   return snapshot_interview_room(*held.room);

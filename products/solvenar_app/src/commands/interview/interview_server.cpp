@@ -35,7 +35,7 @@ std::string refused_reply(MailboxRefusal refusal, std::string_view peer_field) {
   return error_reply(400, peer_field);
 }
 
-std::string signal_reply(InterviewState& state, std::string_view body) {
+std::string signal_reply(InterviewState& state, std::string_view body, std::string_view source) {
   auto parsed = fellgrove::json::parse_json(body);
   if (!parsed) return error_reply(400, "json");
   std::string code;
@@ -46,17 +46,17 @@ std::string signal_reply(InterviewState& state, std::string_view body) {
     if (auto it = parsed->find("target"); it != parsed->end() && it->is_string()) target = it->get<std::string>();
     if (auto it = parsed->find("payload"); it != parsed->end()) payload = std::move(*it);
   }
-  auto queued = queue_peer_message(state, target, std::move(payload), body.size(), code);
+  auto queued = queue_peer_message(state, target, std::move(payload), body.size(), GuestCode{code, source});
   if (!queued) return refused_reply(queued.error(), "target");
   return http_response(200, kOk);
 }
 
-std::string poll_reply(InterviewState& state, std::string_view path) {
+std::string poll_reply(InterviewState& state, std::string_view path, std::string_view source) {
   const std::size_t question = path.find('?');
   const std::string_view query = question == std::string_view::npos ? std::string_view() : path.substr(question + 1);
   const std::string code = query_param(query, "code").value_or("");
   const std::string peer = query_param(query, "peer").value_or("");
-  auto messages = take_peer_messages(state, peer, code);
+  auto messages = take_peer_messages(state, peer, GuestCode{code, source});
   if (!messages) return refused_reply(messages.error(), "peer");
   return http_response(200, "{\"messages\":" + messages_json(std::move(*messages)) + "}");
 }
@@ -72,11 +72,11 @@ namespace {
 
 // Runs `use` on the mailbox of `peer` under the state lock, after the room code when one is given.
 template <class Use>
-auto with_peer_mailbox(InterviewState& state, std::string_view peer, std::optional<std::string_view> room_code,
-                       Use use) -> std::expected<decltype(use(std::declval<Mailbox&>())), MailboxRefusal> {
+auto with_peer_mailbox(InterviewState& state, std::string_view peer, const std::optional<GuestCode>& guest, Use use)
+    -> std::expected<decltype(use(std::declval<Mailbox&>())), MailboxRefusal> {
   auto rooms = state.lock();
   if (!rooms) return std::unexpected(MailboxRefusal::State);
-  if (room_code && !room_code_matches(**rooms, *room_code)) return std::unexpected(MailboxRefusal::Code);
+  if (guest && !room_code_matches(**rooms, *guest)) return std::unexpected(MailboxRefusal::Code);
   auto mailbox = peer_queue(**rooms, peer);
   if (!mailbox) return std::unexpected(MailboxRefusal::Peer);
   return use(**mailbox);
@@ -84,15 +84,16 @@ auto with_peer_mailbox(InterviewState& state, std::string_view peer, std::option
 
 }  // namespace
 
-std::expected<std::vector<nlohmann::json>, MailboxRefusal> take_peer_messages(
-    InterviewState& state, std::string_view peer, std::optional<std::string_view> room_code) {
-  return with_peer_mailbox(state, peer, room_code, [](Mailbox& mailbox) { return mailbox.take_all(); });
+std::expected<std::vector<nlohmann::json>, MailboxRefusal> take_peer_messages(InterviewState& state,
+                                                                              std::string_view peer,
+                                                                              std::optional<GuestCode> guest) {
+  return with_peer_mailbox(state, peer, guest, [](Mailbox& mailbox) { return mailbox.take_all(); });
 }
 
 std::expected<void, MailboxRefusal> queue_peer_message(InterviewState& state, std::string_view peer,
                                                        nlohmann::json message, std::size_t bytes,
-                                                       std::optional<std::string_view> room_code) {
-  auto queued = with_peer_mailbox(state, peer, room_code, [&](Mailbox& mailbox) {
+                                                       std::optional<GuestCode> guest) {
+  auto queued = with_peer_mailbox(state, peer, guest, [&](Mailbox& mailbox) {
     return mailbox.push(std::move(message), bytes);
   });
   if (!queued) return std::unexpected(queued.error());
@@ -166,26 +167,34 @@ std::string answer_interview_request(InterviewState& state, const InterviewReque
   const std::string_view method = request.method;
   const std::string_view path = request.path;
   if (method == "OPTIONS") return http_reply(204, kTextType, "");
-  if (method == "POST" && path.starts_with("/signal")) return signal_reply(state, request.body);
+  if (method == "POST" && path.starts_with("/signal")) return signal_reply(state, request.body, request.source);
   if (method == "GET") {
     if (path == "/" || path.starts_with("/join")) return page_reply();
     if (path.starts_with("/health")) return http_response(200, kOk);
-    if (path.starts_with("/poll")) return poll_reply(state, path);
+    if (path.starts_with("/poll")) return poll_reply(state, path, request.source);
   }
   return http_reply(404, kTextType, "Not found");
 }
 
-bool room_code_matches(Rooms& rooms, std::string_view code) {
+bool room_code_matches(Rooms& rooms, const GuestCode& guest) {
   if (!rooms.room) return false;
   InterviewRoom& room = *rooms.room;
-  if (room.wrong_codes.size() >= kWrongCodeLimit) return false;
-  if (room_code_equals(code, room.code)) return true;
+  if (room.lockout.refuses(guest.source)) return false;
+  if (room_code_equals(guest.code, room.code)) return true;
   // A guest's page that keeps polling with one mistyped code spends one try, not one per poll.
-  if (room.wrong_codes.insert(typed_code_key(code)).second && room.wrong_codes.size() == kWrongCodeLimit && room.log) {
+  const CodeLockout::Change change = room.lockout.count_wrong(guest.source, typed_code_key(guest.code));
+  if (!room.log) return false;
+  if (change.source_refused) {
+    fellgrove::append_log(*room.log, fellgrove::LogLevel::Warning,
+                          fmt::format("Interview room refuses {} after {} wrong room codes; a guest on another "
+                                      "device can still join",
+                                      guest.source, kWrongCodesPerSource));
+  }
+  if (change.room_locked) {
     fellgrove::append_log(*room.log, fellgrove::LogLevel::Warning,
                           fmt::format("Interview room refuses every room code after {} wrong ones; restart the room "
                                       "to let a guest in",
-                                      kWrongCodeLimit));
+                                      kWrongCodesPerRoom));
   }
   return false;
 }

@@ -7,7 +7,7 @@
 // Routes (method exact; path as received, query included): OPTIONS any path gives 204; POST
 // "/signal..." queues a message; GET "/" and "/join..." give the guest page, "/health..."
 // {"ok":true}, "/poll..." takes a mailbox; anything else 404 "Not found". Mailbox requests must
-// carry the room code; after kWrongCodeLimit distinct wrong codes the room refuses every code.
+// carry the room code; wrong ones count against their address and the room (see CodeLockout).
 
 #include <atomic>
 #include <cerrno>
@@ -25,7 +25,6 @@
 
 namespace solvenar::interview {
 
-inline constexpr std::size_t kWrongCodeLimit = 20;
 inline constexpr int kAcceptPollMilliseconds = 45;
 
 // A listener on all IPv4 interfaces at a port the system picks, in non-blocking mode, or the
@@ -51,10 +50,17 @@ void serve_interview_room(SocketFd listener, std::weak_ptr<InterviewState> state
 // The whole reply to a request that was read.
 std::string answer_interview_request(InterviewState& state, const InterviewRequest& request);
 
-// True when a room is open, has not been locked by wrong codes, and `code` matches its code
-// (white space trimmed, ASCII case ignored, compared in constant time). A mismatch counts
-// towards the lock once per distinct typed code; reaching kWrongCodeLimit writes one log line.
-bool room_code_matches(Rooms& rooms, std::string_view code);
+// The room code a guest's request carries and the address it came from.
+struct GuestCode {
+  std::string_view code;
+  std::string_view source;
+};
+
+// True when a room is open, refuses neither every code nor the guest's address, and the code
+// matches the room's (white space trimmed, ASCII case ignored, compared in constant time). A
+// mismatch counts against the address and the room once per distinct typed code; an address or
+// the room that becomes refused by it writes one log line.
+bool room_code_matches(Rooms& rooms, const GuestCode& guest);
 
 // Why a mailbox was not reached: the state lock was poisoned, the room code was refused, the
 // peer is neither "host" nor "guest", or (queueing) the mailbox is full.
@@ -63,13 +69,14 @@ enum class MailboxRefusal { State, Code, Peer, Full };
 // Every message waiting for `peer`, oldest first, its mailbox left empty, under the state lock.
 // A guest's request carries the room code, checked first (room_code_matches); the program's own
 // carries none.
-std::expected<std::vector<nlohmann::json>, MailboxRefusal> take_peer_messages(
-    InterviewState& state, std::string_view peer, std::optional<std::string_view> room_code);
+std::expected<std::vector<nlohmann::json>, MailboxRefusal> take_peer_messages(InterviewState& state,
+                                                                              std::string_view peer,
+                                                                              std::optional<GuestCode> guest);
 
 // Queues `message` for `peer` under the state lock, the room code checked as above. `bytes` is
 // the size of the message's JSON text, or of a text it was read from.
 std::expected<void, MailboxRefusal> queue_peer_message(InterviewState& state, std::string_view peer,
                                                        nlohmann::json message, std::size_t bytes,
-                                                       std::optional<std::string_view> room_code);
+                                                       std::optional<GuestCode> guest);
 
 }  // namespace solvenar::interview

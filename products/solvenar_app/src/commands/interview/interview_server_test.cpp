@@ -29,6 +29,12 @@ std::string json_reply(int status, std::string_view reason, std::string_view bod
   return reply_of(status, reason, "application/json; charset=utf-8", body);
 }
 
+// A request that carries `code` comes from a guest's device; one without, from the program.
+std::optional<GuestCode> from_guest(const std::optional<std::string>& code) {
+  if (!code) return std::nullopt;
+  return GuestCode{*code, "192.0.2.9"};
+}
+
 std::string get(std::string_view path) { return "GET " + std::string(path) + " HTTP/1.1\r\nHost: room\r\n\r\n"; }
 std::string post_signal(std::string_view body, std::string_view path = "/signal") {
   return "POST " + std::string(path) + " HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
@@ -129,7 +135,7 @@ TEST_F(InterviewServer, APollTakesAPeersMessagesOnlyWithTheRoomCodeWhenItCarries
       ASSERT_TRUE((*rooms)->host_queue.push(nlohmann::json{{"n", 1}}));
       ASSERT_TRUE((*rooms)->guest_queue.push(nlohmann::json{{"n", 2}}));
     }
-    const auto taken = take_peer_messages(*state, c.peer, c.code);
+    const auto taken = take_peer_messages(*state, c.peer, from_guest(c.code));
     if (c.refusal) {
       ASSERT_FALSE(taken.has_value()) << c.peer;
       EXPECT_EQ(taken.error(), *c.refusal) << c.peer;
@@ -160,7 +166,7 @@ TEST_F(InterviewServer, AMessageIsQueuedOnlyWithTheRoomCodeWhenItCarriesOneAndWi
       {"host", std::nullopt, Mailbox::kByteLimit + 1, MailboxRefusal::Full},
   };
   for (const Case& c : cases) {
-    const auto queued = queue_peer_message(*state, c.peer, nlohmann::json::object(), c.bytes, c.code);
+    const auto queued = queue_peer_message(*state, c.peer, nlohmann::json::object(), c.bytes, from_guest(c.code));
     EXPECT_EQ(queued.has_value(), !c.refusal) << c.peer;
     if (c.refusal && !queued) {
       EXPECT_EQ(queued.error(), *c.refusal) << c.peer;
@@ -305,35 +311,72 @@ TEST_F(InterviewServer, AFullMailboxAnswers503AndKeepsWhatItHolds) {
   EXPECT_TRUE(mailbox.push(1));
 }
 
-TEST_F(InterviewServer, TwentyDistinctWrongCodesLockTheRoomAgainstEveryCodeAndAreLoggedOnce) {
+TEST_F(InterviewServer, TwentyWrongCodesAtOnceRefuseTheirAddressWhileAGuestOnAnotherJoins) {
   const std::size_t lines_before = log->snapshot().size();
-  for (std::size_t i = 0; i + 1 < kWrongCodeLimit; ++i) {
-    const std::string wrong = "wrong" + std::to_string(i);
-    EXPECT_EQ(status_line(i % 2 == 0 ? poll("guest", wrong) : signal(wrong, "host", "1")), "HTTP/1.1 403 Forbidden");
+  // Twenty distinct wrong codes from one device, all sent before the first reply is read.
+  std::vector<SocketFd> burst;
+  for (int i = 0; i < 20; ++i) {
+    burst.push_back(connect_loopback_from("127.0.0.2", room_port));
+    ASSERT_TRUE(burst.back()) << i;
+    send_bytes(burst.back().get(), get("/poll?peer=guest&code=wrong" + std::to_string(i)));
   }
-  EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 200 OK");  // still open after 19
-  EXPECT_EQ(status_line(poll("guest", "wrong19")), "HTTP/1.1 403 Forbidden");
-  EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 403 Forbidden");
-  EXPECT_EQ(status_line(signal(info.code, "host", "1")), "HTTP/1.1 403 Forbidden");
-  EXPECT_EQ(status_line(poll("guest", "wrong20")), "HTTP/1.1 403 Forbidden");
+  for (SocketFd& fd : burst) EXPECT_EQ(status_line(read_to_close(fd.get())), "HTTP/1.1 403 Forbidden");
+
+  const auto poll_from = [&](std::string_view source, std::string_view code) {
+    return status_line(round_trip_on(connect_loopback_from(source, room_port), get("/poll?peer=guest&code=" + std::string(code))));
+  };
+  EXPECT_EQ(poll_from("127.0.0.3", info.code), "HTTP/1.1 200 OK") << "the guest on another device joins";
+  EXPECT_EQ(status_line(round_trip_on(connect_loopback_from("127.0.0.3", room_port),
+                                      post_signal(R"({"code":")" + info.code + R"(","target":"host","payload":1})"))),
+            "HTTP/1.1 200 OK");
+  EXPECT_EQ(poll_from("127.0.0.2", info.code), "HTTP/1.1 403 Forbidden") << "refused for the room's life";
+  // Four distinct wrong codes leave an address its place.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(poll_from("127.0.0.4", "typo" + std::to_string(i)), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(poll_from("127.0.0.4", info.code), "HTTP/1.1 200 OK");
 
   const auto lines = log->snapshot();
   ASSERT_EQ(lines.size(), lines_before + 1);
   EXPECT_EQ(lines.back().message,
-            "Interview room refuses every room code after 20 wrong ones; restart the room to let a guest in");
-  EXPECT_THAT(lines.back().message, ::testing::Not(HasSubstr(info.code)));
+            "Interview room refuses 127.0.0.2 after 5 wrong room codes; a guest on another device can still join");
+}
+
+TEST_F(InterviewServer, TwoHundredWrongCodesFromAllAddressesTogetherRefuseEveryCodeAndAreLoggedOnce) {
+  const std::size_t lines_before = log->snapshot().size();
+  const auto poll_from = [&](const std::string& source, std::string_view code) {
+    return status_line(round_trip_on(connect_loopback_from(source, room_port), get("/poll?peer=guest&code=" + std::string(code))));
+  };
+  // Forty devices with five wrong codes each: the last one's fifth is the room's two hundredth.
+  for (int device = 1; device <= 40; ++device) {
+    const std::string source = "127.0.1." + std::to_string(device);
+    for (int i = 0; i < 5; ++i) {
+      if (device == 40 && i == 4) {
+        EXPECT_EQ(poll_from("127.0.2.1", info.code), "HTTP/1.1 200 OK") << "open after 199";
+      }
+      EXPECT_EQ(poll_from(source, "wrong" + std::to_string(i)), "HTTP/1.1 403 Forbidden");
+    }
+  }
+  EXPECT_EQ(poll_from("127.0.2.2", info.code), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(poll_from("127.0.2.3", "wrong-again"), "HTTP/1.1 403 Forbidden");
+
+  const auto lines = log->snapshot();
+  ASSERT_EQ(lines.size(), lines_before + 41);  // each device once, then the room once
+  EXPECT_EQ(lines.back().message,
+            "Interview room refuses every room code after 200 wrong ones; restart the room to let a guest in");
+  for (std::size_t i = lines_before; i < lines.size(); ++i) {
+    EXPECT_THAT(lines[i].message, ::testing::Not(HasSubstr(info.code)));
+  }
 
   // A new room takes codes again.
   ASSERT_TRUE(stop_interview_room(*state).has_value());
   info = start();
   room_port = port();
-  EXPECT_EQ(status_line(poll("guest", info.code)), "HTTP/1.1 200 OK");
+  EXPECT_EQ(poll_from("127.0.1.1", info.code), "HTTP/1.1 200 OK");
 }
 
 TEST_F(InterviewServer, OneMistypedCodeRepeatedByPollingCountsOnce) {
   // A guest's page polls with what was typed: every variant that matches alike is the same try.
   const std::string_view repeats[] = {"12345", " 12345", "12345 ", "12345"};
-  for (int round = 0; round < 2 * static_cast<int>(kWrongCodeLimit); ++round) {
+  for (int round = 0; round < 4 * static_cast<int>(kWrongCodesPerSource); ++round) {
     EXPECT_EQ(status_line(poll("guest", repeats[round % 4])), "HTTP/1.1 403 Forbidden") << round;
   }
   EXPECT_EQ(status_line(signal("abc", "host", "1")), "HTTP/1.1 403 Forbidden");

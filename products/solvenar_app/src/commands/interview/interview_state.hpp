@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -27,6 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/interview/code_lockout.hpp"
 #include "commands/interview/recording_appends.hpp"
 #include "commands/reply_records.hpp"
 #include "log/log_state.hpp"
@@ -96,7 +96,7 @@ struct InterviewRoom {
   std::shared_ptr<std::atomic<bool>> running;  // shared with the accept thread
   std::uint16_t port = 0;
   std::shared_ptr<fellgrove::LogState> log;  // where the room writes its lines
-  std::set<std::string> wrong_codes;        // distinct refused codes (typed_code_key); at the limit every code is refused
+  CodeLockout lockout;                      // the addresses and codes that sent wrong codes
   ServerThreads server;                     // declared last: ended first when the room is discarded
 };
 

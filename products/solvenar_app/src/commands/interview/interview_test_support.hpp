@@ -17,7 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "commands/interview/interview_room.hpp"
@@ -55,9 +57,21 @@ inline std::string read_to_close(int fd, std::chrono::seconds limit = std::chron
   }
 }
 
-// One request, the whole reply.
-inline std::string round_trip(std::uint16_t port, std::string_view request, bool half_close = false) {
-  SocketFd fd = connect_loopback(port);
+// A connection to 127.0.0.1:port from another loopback address (127.0.0.2 and on), which the
+// room sees as the request's source; an empty descriptor when it was refused.
+inline SocketFd connect_loopback_from(std::string_view source, std::uint16_t port) {
+  SocketFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  if (!fd || ::inet_pton(AF_INET, std::string(source).c_str(), &from.sin_addr) != 1 ||
+      ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+    return {};
+  }
+  return connect_to_loopback(std::move(fd), port);
+}
+
+// One request on `fd`, the whole reply.
+inline std::string round_trip_on(SocketFd fd, std::string_view request, bool half_close = false) {
   if (!fd) {
     ADD_FAILURE() << "connection refused";
     return {};
@@ -65,6 +79,10 @@ inline std::string round_trip(std::uint16_t port, std::string_view request, bool
   send_bytes(fd.get(), request);
   if (half_close) ::shutdown(fd.get(), SHUT_WR);
   return read_to_close(fd.get());
+}
+
+inline std::string round_trip(std::uint16_t port, std::string_view request, bool half_close = false) {
+  return round_trip_on(connect_loopback(port), request, half_close);
 }
 
 // True when `fd` has input or an end of input waiting now.

@@ -1,11 +1,14 @@
 #include "commands/interview/recording_appends.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
+#include "support/file_writes.hpp"
 #include "support/private_files.hpp"
 
 namespace solvenar::interview {
@@ -17,12 +20,21 @@ std::expected<void, std::string> append_now(const std::filesystem::path& file, s
   // Plain camera and microphone video: only the member may read it.
   fellgrove::FileDescriptor fd = fellgrove::open_private_file(file, O_APPEND);
   if (!fd) return std::unexpected("Unable to open recording file: " + system_text(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::unexpected("Unable to write recording chunk: " + system_text(n < 0 ? errno : EIO));
-    done += static_cast<std::size_t>(n);
+  struct stat opened {};
+  const bool first_chunk = ::fstat(fd.get(), &opened) == 0 && opened.st_size == 0;
+  auto failed = [](const std::error_code& error) {
+    return std::unexpected("Unable to write recording chunk: " + error.message());
+  };
+  const std::string_view chunk(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const std::error_code written = fellgrove::write_all(fd.get(), chunk)) return failed(written);
+  // A chunk is answered as saved only once it is on the disk, so a power cut after the answer
+  // keeps it. A new file is kept only with its folder's entry, and a new call folder with its
+  // parent's.
+  if (const std::error_code synced = fellgrove::sync_file_data(fd.get())) return failed(synced);
+  if (first_chunk) {
+    for (const auto& folder : {file.parent_path(), file.parent_path().parent_path()}) {
+      if (const std::error_code synced = fellgrove::sync_folder(folder)) return failed(synced);
+    }
   }
   if (::close(fd.release()) != 0 && errno != EINTR) {
     return std::unexpected("Unable to write recording chunk: " + system_text(errno));

@@ -21,7 +21,8 @@ namespace solvenar::interview {
 class RecordingAppends {
  public:
   // Opens `file` for appending (created when missing, never truncated), writes all of `bytes`
-  // at its end and closes it. The error is the step that failed and the system's text:
+  // at its end, syncs them to the disk (and, for a new file, its folder and the folder's
+  // parent) and closes it. The error is the step that failed and the system's text:
   // "Unable to open recording file: ..." or "Unable to write recording chunk: ...".
   std::expected<void, std::string> append(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 

@@ -1,6 +1,8 @@
 #include "commands/interview/room_event_loop.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -19,9 +22,9 @@
 #include <asio/steady_timer.hpp>
 #include <asio/write.hpp>
 
-#include "commands/interview/connection_slots.hpp"
 #include "commands/interview/interview_http.hpp"
 #include "commands/interview/interview_server.hpp"
+#include "support/connection_places.hpp"
 
 namespace solvenar::interview {
 namespace {
@@ -36,6 +39,12 @@ constexpr std::size_t kDrainBytes = std::size_t{1} << 20;
 constexpr std::chrono::milliseconds kAcceptPause{kAcceptPollMilliseconds};
 // Connections one thread accepts in a row before its queue's other work gets a turn.
 constexpr int kAcceptBatch = 16;
+
+// The dotted form of an IPv4 peer's address.
+std::string address_text(const sockaddr_in& peer) {
+  char text[INET_ADDRSTRLEN] = {};
+  return ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text) != nullptr ? std::string(text) : std::string();
+}
 
 // One thread's event queue and its acceptor on a duplicate of the room's listener.
 struct Loop {
@@ -53,7 +62,9 @@ class Server {
  public:
   Server(std::weak_ptr<InterviewState> state, std::shared_ptr<std::atomic<bool>> running,
          std::shared_ptr<std::atomic<int>> held)
-      : state_(std::move(state)), running_(std::move(running)), slots_(InterviewState::kConnectionLimit, std::move(held)) {
+      : state_(std::move(state)),
+        running_(std::move(running)),
+        places_(InterviewState::kConnectionLimit, InterviewState::kConnectionLimit, std::move(held)) {
     for (int i = 0; i < kServerThreads; ++i) loops_.push_back(std::make_unique<Loop>());
     watch_timer_.emplace(loops_.front()->queue);
   }
@@ -91,12 +102,12 @@ class Server {
   }
 
   std::weak_ptr<InterviewState>& state() { return state_; }
-  ConnectionSlots& slots() { return slots_; }
+  fellgrove::ConnectionPlaces& places() { return places_; }
 
  private:
   void accept(Loop& loop);
   void accept_waiting(Loop& loop);
-  void serve(Loop& loop, SocketFd socket);
+  void serve(Loop& loop, SocketFd socket, std::string source);
   void watch() {
     watch_timer_->expires_after(kAcceptPause);
     watch_timer_->async_wait([this](std::error_code error) {
@@ -108,7 +119,7 @@ class Server {
 
   std::weak_ptr<InterviewState> state_;
   std::shared_ptr<std::atomic<bool>> running_;
-  ConnectionSlots slots_;  // before the queues: connections they still hold give their places back
+  fellgrove::ConnectionPlaces places_;  // before the queues: connections they still hold give their places back
   std::vector<std::unique_ptr<Loop>> loops_;
   std::optional<asio::steady_timer> watch_timer_;
 };
@@ -118,11 +129,11 @@ class Server {
 // event queue, with its time limit, only when it has to wait.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(Server& server, asio::io_context& queue, SocketFd socket)
-      : server_(server), queue_(queue), raw_(std::move(socket)), accepted_(Clock::now()) {}
+  Connection(Server& server, asio::io_context& queue, SocketFd socket, std::string source)
+      : server_(server), queue_(queue), raw_(std::move(socket)), source_(std::move(source)), accepted_(Clock::now()) {}
   ~Connection() { give_place_back(); }
 
-  void hold(ConnectionSlots::Place place) { place_ = place; }
+  void hold(std::optional<fellgrove::ConnectionPlaces::Place> place) { place_ = place; }
   void start() { read_now(); }
   void close() {
     if (closed_) return;
@@ -136,7 +147,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
  private:
   void give_place_back() {
-    if (place_) server_.slots().give_back(*std::exchange(place_, std::nullopt));
+    if (place_) server_.places().give_back(*std::exchange(place_, std::nullopt));
   }
   int descriptor() { return socket_ ? socket_->native_handle() : raw_.get(); }
   // From here on the socket is waited for in the event queue.
@@ -181,7 +192,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
   void answer() {
-    const InterviewRequest request = reader_.request();
+    InterviewRequest request = reader_.request();
+    request.source = source_;
     left_unread_ = !request.peer_finished && request.cut_short;
     peer_finished_ = request.peer_finished;
     {
@@ -238,13 +250,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Server& server_;
   asio::io_context& queue_;
   SocketFd raw_;                     // until the socket enters the queue
+  std::string source_;               // the peer's address
   std::optional<tcp::socket> socket_;  // from then on
   std::optional<asio::steady_timer> deadline_;
   Clock::time_point accepted_;
   RequestReader reader_;
   std::array<char, kReadPieceBytes> piece_{};
   std::string reply_;
-  std::optional<ConnectionSlots::Place> place_;
+  std::optional<fellgrove::ConnectionPlaces::Place> place_;
   std::size_t drained_ = 0;
   bool more_may_wait_ = true;
   bool peer_finished_ = false;
@@ -263,11 +276,14 @@ void Server::accept(Loop& loop) {
 // may have taken them first.
 void Server::accept_waiting(Loop& loop) {
   for (int taken = 0; taken < kAcceptBatch; ++taken) {
-    SocketFd socket(::accept4(loop.acceptor.native_handle(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+    sockaddr_in peer{};
+    socklen_t peer_length = sizeof peer;
+    SocketFd socket(::accept4(loop.acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &peer_length,
+                              SOCK_NONBLOCK | SOCK_CLOEXEC));
     const int error = socket ? 0 : errno;
     if (!running_->load() || state_.expired()) return stop();  // the stop's wake-up connection, or no state
     if (socket) {
-      serve(loop, std::move(socket));
+      serve(loop, std::move(socket), address_text(peer));
       continue;
     }
     if (error == EAGAIN || error == EWOULDBLOCK) return accept(loop);
@@ -287,12 +303,13 @@ void Server::accept_waiting(Loop& loop) {
   asio::post(loop.queue, [this, &loop] { accept_waiting(loop); });
 }
 
-void Server::serve(Loop& loop, SocketFd socket) {
-  auto connection = std::make_shared<Connection>(*this, loop.queue, std::move(socket));
+void Server::serve(Loop& loop, SocketFd socket, std::string source) {
+  auto connection = std::make_shared<Connection>(*this, loop.queue, std::move(socket), std::move(source));
   std::weak_ptr<Connection> weak = connection;
   asio::io_context& queue = loop.queue;
-  // The holder that gives its place up closes on its own thread.
-  connection->hold(slots_.take([weak, &queue] {
+  // No room connection ever proves itself, so a newcomer always finds a place; the holder that
+  // gives its place up closes on its own thread.
+  connection->hold(places_.take(fellgrove::ConnectionPlaces::Standing::Silent, [weak, &queue] {
     asio::post(queue, [weak] {
       if (auto evicted = weak.lock()) evicted->close();
     });

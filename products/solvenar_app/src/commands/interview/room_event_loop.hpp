@@ -4,7 +4,7 @@
 // least every 45 ms. A connection is served by the thread that accepted it: a request that has
 // arrived by then is read and answered at once, and only a connection that must wait for its
 // peer enters the event queue. A connection holds one of the room's connection places (see
-// ConnectionSlots) from its accept until its reply is written, must deliver its whole request
+// ConnectionPlaces) from its accept until its reply is written, must deliver its whole request
 // within the read time limit, has as long again for the reply, and then closes. No thread ever
 // waits for one connection, so a slow sender costs a place and a buffer, never a thread, and
 // the oldest place goes to a newcomer when all are held.

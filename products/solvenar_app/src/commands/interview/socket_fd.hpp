@@ -17,9 +17,9 @@ namespace solvenar::interview {
 
 using SocketFd = fellgrove::FileDescriptor;
 
-// A blocking connection to 127.0.0.1:port, or an empty descriptor when it was refused.
-inline SocketFd connect_loopback(std::uint16_t port) {
-  SocketFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+// Connects the IPv4 stream socket `fd` to 127.0.0.1:port, blocking; the descriptor, or an empty
+// one when the connection was refused.
+inline SocketFd connect_to_loopback(SocketFd fd, std::uint16_t port) {
   if (!fd) return fd;
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -27,6 +27,11 @@ inline SocketFd connect_loopback(std::uint16_t port) {
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return {};
   return fd;
+}
+
+// A blocking connection to 127.0.0.1:port, or an empty descriptor when it was refused.
+inline SocketFd connect_loopback(std::uint16_t port) {
+  return connect_to_loopback(SocketFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), port);
 }
 
 inline std::string system_error_text(int error) { return std::system_category().message(error); }

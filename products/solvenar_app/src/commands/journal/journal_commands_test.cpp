@@ -5,6 +5,8 @@
 
 #include "commands/membership/tests/partner_command_fixture.hpp"
 #include "services/orlendel_journal_service/featured_image_cache.hpp"
+#include "support/encoding.hpp"
+#include "support/sample_images.hpp"
 
 namespace solvenar {
 namespace {
@@ -13,7 +15,8 @@ using namespace testing;
 using fellgrove::LogLevel;
 using nlohmann::json;
 
-const std::string kPng("\x89PNG\r\n\x1A\n", 8);
+const std::string kPng = fellgrove::testing::whole_png();
+const std::string kInlinePng = "data:image/png;base64," + fellgrove::encoding::base64_encode(kPng);
 
 struct JournalCommand : PartnerCommandTest {
   void SetUp() override {
@@ -73,7 +76,7 @@ TEST_F(JournalCommand, ARefreshCachesPostsAndImagesAndAnswersThemNewestFirst) {
   ASSERT_EQ(answer["entries"].size(), 3u);
   EXPECT_EQ(answer["entries"][0]["id"], "3");
   EXPECT_EQ(answer["entries"][1]["featuredImageUrl"], "");
-  EXPECT_EQ(answer["entries"][2]["featuredImageUrl"], "data:image/png;base64,iVBORw0KGgo=");
+  EXPECT_EQ(answer["entries"][2]["featuredImageUrl"], kInlinePng);
   EXPECT_EQ(answer["entries"][2]["body"], "Body of post 1.");
   const auto posts_request = site.requests().at(0);
   EXPECT_EQ(posts_request.target, "/wp-json/orl/v1/app/posts?per_page=24&page=1");
@@ -133,14 +136,18 @@ TEST_F(JournalCommand, AnUnreadablePostIsSkippedAndTheRestServed) {
             "link");
 }
 
-TEST_F(JournalCommand, AnUnusableCachedImageFailsTheListing) {
+TEST_F(JournalCommand, ACachedImageCutShortIsFetchedAgainAndTheListingShowsIt) {
   serve(json::array({post(1, "/img/one.png")}));
   ASSERT_TRUE(refresh().ok);
   const auto file = fellgrove::journal::featured_image_file_name(fellgrove::journal::featured_image_cache_dir(*storage),
                                                                  site.url("/img/one.png"));
-  std::ofstream(file, std::ios::trunc) << "no longer an image";
-  EXPECT_EQ(refresh().body,
-            "Validation error: Orlendel featured image cache '" + file.string() + "' is not a supported image");
+  std::ofstream(file, std::ios::trunc | std::ios::binary) << kPng.substr(0, kPng.size() / 2);
+  const std::size_t requests = site.requests().size();
+  const Reply reply = refresh();
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(json::parse(reply.body)["entries"][0]["featuredImageUrl"], kInlinePng);
+  EXPECT_EQ(site.requests().back().target, "/img/one.png");
+  EXPECT_EQ(site.requests().size(), requests + 2);  // the posts, then the image again
 }
 
 TEST_F(JournalCommand, OnlyUnreadablePostsLeaveNoPublishedPosts) {

@@ -1,8 +1,10 @@
-// The URL opener hands over only http, https, mailto and tel addresses.
+// The URL opener hands over only http, https, mailto and tel addresses, and a mail or telephone
+// address only with its subject and body fields.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/url_opener.hpp"
@@ -49,6 +51,32 @@ TEST(UrlOpener, HandsOverTheParsersSerialisationAndRefusesControlCharacters) {
   ASSERT_TRUE(open_checked(opener, "https://m\u00fcnchen.example/").has_value());
   EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://example.org/a%20b/%C3%A9?q=%22x%22#f%20g",
                                                      "https://xn--mnchen-3ya.example/"}));
+}
+
+TEST(UrlOpener, AMailOrTelephoneLinkPassesOnlyItsAddressSubjectAndBody) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"mailto:a@b.example?attach=/etc/passwd", "mailto:a@b.example"},
+      {"mailto:a@b.example?attachment=%2Fetc%2Fpasswd&Attach=x", "mailto:a@b.example"},
+      {"mailto:a@b.example?%61ttach=/etc/passwd", "mailto:a@b.example"},
+      {"mailto:a@b.example?subject=Hello%20there&body=See%20you", "mailto:a@b.example?subject=Hello%20there&body=See%20you"},
+      {"mailto:a@b.example?cc=c@d.example&subject=Hi&bcc=e@f.example&body=x&to=g@h.example&in-reply-to=%3C1%3E",
+       "mailto:a@b.example?subject=Hi&body=x"},
+      {"MAILTO:a@b.example?Subject=Hi&BODY=x", "mailto:a@b.example?Subject=Hi&BODY=x"},
+      {"mailto:a@b.example?subject=a b&&body=1%262", "mailto:a@b.example?subject=a%20b&body=1%262"},
+      {"mailto:a@b.example?body=x#attach=/etc/passwd", "mailto:a@b.example?body=x"},
+      {"mailto:a@b.example?", "mailto:a@b.example"},
+      {"mailto:?subject=Hi&attach=/etc/passwd", "mailto:?subject=Hi"},
+      {"mailto:a@b.example,c@d.example", "mailto:a@b.example,c@d.example"},
+      {"tel:+4912345?attach=/etc/passwd", "tel:+4912345"},
+      {"tel:+1-201-555-0123;ext=4", "tel:+1-201-555-0123;ext=4"},
+      {"tel:+4912345#x", "tel:+4912345"},
+      {"https://a.example/?attach=/etc/passwd#f", "https://a.example/?attach=/etc/passwd#f"},
+  };
+  for (const auto& [link, handed_over] : cases) {
+    Recorder opener;
+    ASSERT_TRUE(open_checked(opener, link).has_value()) << link;
+    EXPECT_EQ(opener.opened, std::vector<std::string>{handed_over}) << link;
+  }
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ HostShell::HostShell(AppContext context, ListenAddress address, SetupServices se
   server_ = std::make_unique<HttpServer>(
       io_, address_.host, address_.port,
       [this](std::shared_ptr<HttpConnection> c, HttpRequest r) { handle(std::move(c), std::move(r)); },
-      [this](const HttpRequest& r) { return screen(r); }, HttpServerLimits{}, HttpConnectionPlace::OwnThread);
+      [this](const HttpRequest& r) { return screen(r); }, HttpServerLimits{}, HttpConnectionPlace::OwnThread,
+      [this](const HttpRequest& r) { return carries_token(r); });
   listening_host_ = fmt::format("{}:{}", address_.host, port());
 }
 
@@ -117,6 +118,12 @@ void HostShell::serve() {
 
 bool HostShell::host_allowed(const HttpRequest& request) const {
   return request.header("host") == listening_host_;
+}
+
+// Only the member's own page holds the token: a connection that carried it keeps its place
+// however many others another account opens.
+bool HostShell::carries_token(const HttpRequest& request) const {
+  return same_secret(request.header("x-solvenar-ipc"), token_) || same_secret(request.query_param("ipc"), token_);
 }
 
 // Everything the head tells: the Host header, the method for the path and the token. Runs before

@@ -8,7 +8,9 @@
 //                                      {"ok":true,"value":..} or {"ok":false,"error":".."}
 //   GET /events?ipc=TOKEN              text/event-stream of data: {"event","payload"} lines
 //
-// TOKEN is random per start. A wrong token or a foreign Host header answers 403. The URL
+// TOKEN is random per start. A wrong token or a foreign Host header answers 403. A connection
+// that has not carried the token keeps its place only as long as others do not need it (see
+// HttpServer), so other accounts' connections cannot crowd the member's page out. The URL
 // opener prints "open-url: URL" on standard output. The loop (accepting, signals, the list of
 // event streams) runs on the calling thread; each connection runs on a thread of its own, and a
 // command runs on the thread of the connection that asked for it.
@@ -76,6 +78,7 @@ class HostShell : public ShellHandle {
   void handle(std::shared_ptr<HttpConnection> connection, HttpRequest request);
   std::optional<HttpResponse> screen(const HttpRequest& request) const;
   bool host_allowed(const HttpRequest& request) const;
+  bool carries_token(const HttpRequest& request) const;
 
   // The core (and with it the workers) outlives the loop, whose pending handlers may still hold
   // connections when the host goes.

@@ -6,6 +6,7 @@
 #include <asio/write.hpp>
 
 #include <sys/mman.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -54,7 +55,31 @@ HttpConnection::HttpConnection(Strand strand, asio::ip::tcp::socket socket, std:
 }
 
 HttpConnection::~HttpConnection() {
+  give_place_back();
   if (counted_) shared_->open_connections.fetch_sub(1);
+}
+
+bool HttpConnection::take_place(fellgrove::ConnectionPlaces::Standing standing) {
+  std::weak_ptr<HttpConnection> weak = weak_from_this();
+  place_ = shared_->places->take(standing, [weak] {
+    if (auto holder = weak.lock()) holder->shut();
+  });
+  standing_ = standing;
+  return place_.has_value();
+}
+
+// Beyond the cap: one short answer without waiting for the client, then the socket is closed.
+void HttpConnection::refuse_busy() {
+  static constexpr std::string_view kBusy =
+      "HTTP/1.1 503 Service Unavailable\r\n" SOLVENAR_NO_REFERRER "Content-Length: 0\r\nConnection: close\r\n\r\n";
+  std::error_code ignored;
+  socket_.non_blocking(true, ignored);
+  socket_.write_some(asio::buffer(kBusy), ignored);
+  close();
+}
+
+void HttpConnection::give_place_back() {
+  if (place_) shared_->places->give_back(*std::exchange(place_, std::nullopt));
 }
 
 void HttpConnection::start() {
@@ -102,6 +127,10 @@ void HttpConnection::took(std::error_code ec) {
     return;
   }
   last_byte_ = std::chrono::steady_clock::now();
+  if (standing_ == fellgrove::ConnectionPlaces::Standing::Silent && !in_.empty() && place_) {
+    standing_ = fellgrove::ConnectionPlaces::Standing::Speaking;
+    if (!shared_->places->raise(*place_, standing_)) return close();
+  }
   take_bytes();
 }
 
@@ -126,6 +155,10 @@ void HttpConnection::take_bytes() {
     keep_alive_ = request_.keep_alive;
     if (shared_->screen) {
       if (auto refusal = shared_->screen(request_)) return refuse(std::move(*refusal));
+    }
+    if (standing_ != fellgrove::ConnectionPlaces::Standing::Proven && proves_client(request_) && place_) {
+      standing_ = fellgrove::ConnectionPlaces::Standing::Proven;
+      if (!shared_->places->raise(*place_, standing_)) return close();  // a newcomer took the place just now
     }
     if (request_.content_length > limits.max_body_bytes) return refuse({413, {}, {}});
     // Reserved once, within the limit: growing by doubling moved the bytes already read each time
@@ -269,8 +302,10 @@ void HttpConnection::drain_then_close() {
 void HttpConnection::watch_idle() {
   const auto& limits = shared_->limits;
   const bool waiting = !streaming_ && phase_ != Phase::Handling;
-  auto deadline = waiting ? last_byte_ + limits.idle_timeout : std::chrono::steady_clock::now() + limits.idle_timeout;
+  const auto now = std::chrono::steady_clock::now();
+  auto deadline = waiting ? last_byte_ + limits.idle_timeout : now + limits.idle_timeout;
   if (waiting && head_began_) deadline = std::min(deadline, *head_began_ + limits.head_timeout);
+  if (const auto until = unproven_until()) deadline = std::min(deadline, waiting ? *until : now + limits.unproven_timeout);
   idle_timer_.expires_at(deadline);
   std::weak_ptr<HttpConnection> weak = weak_from_this();
   idle_timer_.async_wait([weak](std::error_code ec) {
@@ -302,7 +337,18 @@ void HttpConnection::bound_from(std::chrono::steady_clock::time_point start) {
 
 bool HttpConnection::idle_expired(std::chrono::steady_clock::time_point now) const {
   const bool waiting = !streaming_ && phase_ != Phase::Handling;
-  return waiting && now - last_byte_ >= shared_->limits.idle_timeout;
+  const auto until = unproven_until();
+  return waiting && (now - last_byte_ >= shared_->limits.idle_timeout || (until && now >= *until));
+}
+
+// Until when an unproven connection may wait for a request; none for a proven one.
+std::optional<std::chrono::steady_clock::time_point> HttpConnection::unproven_until() const {
+  if (standing_ == fellgrove::ConnectionPlaces::Standing::Proven) return std::nullopt;
+  return accepted_ + shared_->limits.unproven_timeout;
+}
+
+bool HttpConnection::proves_client(const HttpRequest& request) const {
+  return !shared_->proof || shared_->proof(request);
 }
 
 bool HttpConnection::head_expired(std::chrono::steady_clock::time_point now) const {
@@ -317,6 +363,7 @@ void HttpConnection::close() {
   std::error_code ignored;
   socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket_.close(ignored);
+  give_place_back();
   if (counted_) {
     counted_ = false;
     shared_->open_connections.fetch_sub(1);
@@ -335,11 +382,13 @@ std::optional<std::chrono::milliseconds> accept_retry_delay(std::error_code ec, 
 }
 
 HttpServer::HttpServer(asio::io_context& io, const std::string& address, std::uint16_t port, Handler handler,
-                       HttpScreen screen, HttpServerLimits limits, HttpConnectionPlace place)
+                       HttpScreen screen, HttpServerLimits limits, HttpConnectionPlace place, HttpProof proof)
     : io_(io), place_(place), acceptor_(io), retry_timer_(io), shared_(std::make_shared<HttpServerShared>()) {
   shared_->handler = std::move(handler);
   shared_->screen = std::move(screen);
+  shared_->proof = std::move(proof);
   shared_->limits = limits;
+  shared_->places.emplace(limits.max_connections, limits.max_unproven_connections);
   asio::ip::tcp::endpoint endpoint(asio::ip::make_address(address), port);
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true));
@@ -400,14 +449,31 @@ bool HttpServer::accepted(std::error_code ec) {
   return false;
 }
 
-bool HttpServer::over_cap(asio::ip::tcp::socket& socket) {
-  if (shared_->open_connections.load() < shared_->limits.max_connections) {
-    std::error_code ignored;
-    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
-    return false;
+// What a new connection has sent by its accept decides how it stands: a whole head that the
+// screen admits and the proof accepts makes it proven before a newcomer could take its place;
+// any byte makes it speaking.
+fellgrove::ConnectionPlaces::Standing HttpServer::standing_at_accept(asio::ip::tcp::socket& socket) {
+  using Standing = fellgrove::ConnectionPlaces::Standing;
+  peeked_.resize(shared_->limits.max_head_bytes);
+  const ssize_t n = ::recv(socket.native_handle(), peeked_.data(), peeked_.size(), MSG_PEEK | MSG_DONTWAIT);
+  if (n <= 0) return Standing::Silent;
+  const std::string_view arrived(peeked_.data(), static_cast<std::size_t>(n));
+  const std::size_t end = arrived.find("\r\n\r\n");
+  if (end == std::string_view::npos) return Standing::Speaking;
+  const auto request = parse_request_head(arrived.substr(0, end + 2));
+  if (!request || (shared_->screen && shared_->screen(*request))) return Standing::Speaking;
+  return !shared_->proof || shared_->proof(*request) ? Standing::Proven : Standing::Speaking;
+}
+
+std::shared_ptr<HttpConnection> HttpServer::admit(asio::ip::tcp::socket socket, HttpConnection::Strand strand,
+                                                  std::shared_ptr<asio::io_context> own_loop) {
+  const auto standing = standing_at_accept(socket);
+  auto connection = std::make_shared<HttpConnection>(std::move(strand), std::move(socket), shared_, std::move(own_loop));
+  if (!connection->take_place(standing)) {
+    connection->refuse_busy();
+    return nullptr;
   }
-  refuse_busy(std::move(socket));
-  return true;
+  return connection;
 }
 
 void HttpServer::accept() {
@@ -418,7 +484,9 @@ void HttpServer::accept() {
   acceptor_.async_accept(asio::any_io_executor(strand), [this, strand](std::error_code ec,
                                                                       asio::ip::tcp::socket socket) {
     if (!accepted(ec)) return;
-    if (!over_cap(socket)) std::make_shared<HttpConnection>(strand, std::move(socket), shared_)->start();
+    std::error_code ignored;
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    if (auto connection = admit(std::move(socket), strand)) connection->start();
     accept();
   });
 }
@@ -440,10 +508,10 @@ std::shared_ptr<asio::io_context> HttpServer::new_own_loop() {
 void HttpServer::accept_on_own_thread(std::shared_ptr<asio::io_context> loop) {
   acceptor_.async_accept(loop->get_executor(), [this, loop](std::error_code ec, asio::ip::tcp::socket socket) mutable {
     if (!accepted(ec)) return;
-    if (!over_cap(socket)) {
+    std::error_code ignored;
+    socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+    if (auto connection = admit(std::move(socket), asio::make_strand(loop->get_executor()), loop)) {
       auto shared = shared_;
-      auto connection =
-          std::make_shared<HttpConnection>(asio::make_strand(loop->get_executor()), std::move(socket), shared, loop);
       auto& threads = shared->threads;
       std::unique_lock lock(threads.mutex);
       if (!threads.stopping) {
@@ -475,17 +543,6 @@ void HttpServer::accept_on_own_thread(std::shared_ptr<asio::io_context> loop) {
     }
     accept();
   });
-}
-
-// Beyond the cap: one short answer without waiting for the client, then the socket is closed.
-void HttpServer::refuse_busy(asio::ip::tcp::socket socket) {
-  static constexpr std::string_view kBusy =
-      "HTTP/1.1 503 Service Unavailable\r\n" SOLVENAR_NO_REFERRER "Content-Length: 0\r\nConnection: close\r\n\r\n";
-  std::error_code ignored;
-  socket.non_blocking(true, ignored);
-  socket.write_some(asio::buffer(kBusy), ignored);
-  socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-  socket.close(ignored);
 }
 
 }  // namespace solvenar

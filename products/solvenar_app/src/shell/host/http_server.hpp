@@ -10,11 +10,19 @@
 // through the connection's `respond`, or turns it into an event stream.
 //
 // Bounds: the head and the body have size limits (431 and 413), a body's buffer is reserved once
-// for its declared length but takes memory only as its bytes arrive, connections beyond the cap
-// are answered 503 and closed, a connection that waits for a request without a byte for the idle
-// time is closed, a head that is still incomplete the head time after its first byte is answered
-// 408 and closed (so clients that trickle a byte at a time cannot hold the cap), and accept
-// errors that can pass (out of descriptors or memory) wait before the next accept.
+// for its declared length but takes memory only as its bytes arrive, a connection that waits for
+// a request without a byte for the idle time is closed, a head that is still incomplete the head
+// time after its first byte is answered 408 and closed (so clients that trickle a byte at a time
+// cannot hold the cap), and accept errors that can pass (out of descriptors or memory) wait before
+// the next accept.
+//
+// Places: each connection holds one of the cap's places (ConnectionPlaces). Until a head that the
+// proof accepts (the host's: one carrying its token) has come on it, a connection is unproven: the
+// unproven hold at most a small share of the places, a newcomer takes the place of the oldest
+// unproven one (one that has sent nothing first) when it needs one, and an unproven connection
+// waits for a request at most the unproven time from its accept. A head that has come whole by the
+// accept is judged there, so a proven client's new connection is never the one that gives way.
+// Only when every place is held by a proven connection is a newcomer answered 503 and closed.
 //
 // Every head it writes says "Referrer-Policy: no-referrer": the host's page address holds its
 // access token, which the browser would otherwise send on in Referer headers.
@@ -43,6 +51,7 @@
 #include <asio/strand.hpp>
 
 #include "shell/host/http_request.hpp"
+#include "support/connection_places.hpp"
 
 namespace solvenar {
 
@@ -58,6 +67,9 @@ struct HttpServerLimits {
   std::size_t max_connections = 128;
   std::chrono::milliseconds idle_timeout = std::chrono::seconds(30);
   std::chrono::milliseconds head_timeout = std::chrono::seconds(10);
+  // Places that unproven connections may hold, and how long one may wait for a request.
+  std::size_t max_unproven_connections = 16;
+  std::chrono::milliseconds unproven_timeout = std::chrono::seconds(3);
   // Connections with a thread of their own at once (each loop takes three descriptors more); the
   // rest share the accepting loop. A browser opens six to a site.
   std::size_t max_own_threads = 16;
@@ -68,6 +80,9 @@ using HttpHandler = std::function<void(std::shared_ptr<HttpConnection>, HttpRequ
 // Judges a request by its head alone: a response refuses it (the body is never read), nothing
 // admits it.
 using HttpScreen = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
+// Whether a head the screen admitted proves its client the server's own: its connection keeps its
+// place from then on. Without one, every admitted head does.
+using HttpProof = std::function<bool(const HttpRequest&)>;
 
 // The connections that run on threads of their own, so that the server can end them.
 struct HttpConnectionThreads {
@@ -86,7 +101,9 @@ struct HttpConnectionThreads {
 struct HttpServerShared {
   HttpHandler handler;
   HttpScreen screen;
+  HttpProof proof;
   HttpServerLimits limits;
+  std::optional<fellgrove::ConnectionPlaces> places;  // made with the limits
   std::atomic<std::size_t> open_connections{0};
   HttpConnectionThreads threads;
 };
@@ -105,6 +122,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
                  std::shared_ptr<asio::io_context> own_loop = nullptr);
   ~HttpConnection();
 
+  // Before `start`, on the accepting thread: takes a place for the connection at its standing;
+  // false when there is none.
+  bool take_place(fellgrove::ConnectionPlaces::Standing standing);
+  // Before `start`, instead of it: answers 503 at once and closes.
+  void refuse_busy();
   // Any thread: starts reading in the strand.
   void start();
 
@@ -140,6 +162,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void bound_from(std::chrono::steady_clock::time_point start);
   bool idle_expired(std::chrono::steady_clock::time_point now) const;
   bool head_expired(std::chrono::steady_clock::time_point now) const;
+  std::optional<std::chrono::steady_clock::time_point> unproven_until() const;
+  bool proves_client(const HttpRequest& request) const;
+  void give_place_back();
   void close();
 
   std::shared_ptr<asio::io_context> own_loop_;  // first: it goes after everything that uses it
@@ -153,12 +178,15 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   std::size_t drained_ = 0;  // bytes dropped after a refusal
   HttpRequest request_;
   Phase phase_ = Phase::Head;
+  std::chrono::steady_clock::time_point accepted_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_byte_;
   std::optional<std::chrono::steady_clock::time_point> head_began_;  // first byte of the head being read
   bool keep_alive_ = true;
   bool streaming_ = false;
   std::atomic<bool> open_ = true;  // read by the host from its loop thread
   bool counted_ = true;
+  std::optional<fellgrove::ConnectionPlaces::Place> place_;
+  fellgrove::ConnectionPlaces::Standing standing_ = fellgrove::ConnectionPlaces::Standing::Silent;
   std::deque<std::pair<std::string, bool>> out_;
   bool writing_ = false;
 };
@@ -175,7 +203,7 @@ class HttpServer {
   // Binds `address:port` (port 0: any free port); throws asio's error when it cannot.
   HttpServer(asio::io_context& io, const std::string& address, std::uint16_t port, Handler handler,
              HttpScreen screen = {}, HttpServerLimits limits = {},
-             HttpConnectionPlace place = HttpConnectionPlace::Loop);
+             HttpConnectionPlace place = HttpConnectionPlace::Loop, HttpProof proof = {});
   ~HttpServer();
 
   // The bound port, kept from the start: screens on connections' threads ask for it while
@@ -192,9 +220,11 @@ class HttpServer {
   void accept();
   void accept_on_own_thread(std::shared_ptr<asio::io_context> loop);
   std::shared_ptr<asio::io_context> new_own_loop();
-  void refuse_busy(asio::ip::tcp::socket socket);
   bool accepted(std::error_code ec);  // false: no connection came, and what comes next is arranged
-  bool over_cap(asio::ip::tcp::socket& socket);
+  // The accepted connection with its place, or none when it was answered 503 for want of one.
+  std::shared_ptr<HttpConnection> admit(asio::ip::tcp::socket socket, HttpConnection::Strand strand,
+                                        std::shared_ptr<asio::io_context> own_loop = nullptr);
+  fellgrove::ConnectionPlaces::Standing standing_at_accept(asio::ip::tcp::socket& socket);
 
   asio::io_context& io_;
   HttpConnectionPlace place_;
@@ -203,6 +233,7 @@ class HttpServer {
   asio::steady_timer retry_timer_;
   std::chrono::milliseconds retry_delay_{0};
   std::shared_ptr<HttpServerShared> shared_;
+  std::string peeked_;  // the loop thread's: what a new connection has sent by its accept
 };
 
 }  // namespace solvenar

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -17,6 +19,7 @@
 #include <asio/write.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -95,6 +98,13 @@ struct RawClient {
     std::error_code ec;
     while (!ec) all.append(buf.data(), socket.read_some(asio::buffer(buf), ec));
     return all;
+  }
+  // True when the host closed the connection without a byte before the reads' limit.
+  bool closed_unanswered() {
+    std::array<char, 4096> buf;
+    std::error_code ec;
+    const std::size_t n = socket.read_some(asio::buffer(buf), ec);
+    return n == 0 && (ec == asio::error::eof || ec == asio::error::connection_reset);
   }
 };
 
@@ -279,7 +289,7 @@ TEST(HostProcess, ARequestIsJudgedByItsHeadBeforeAnyBodyIsHeldOrRead) {
   EXPECT_EQ(host.terminate(), 0);
 }
 
-TEST(HostProcess, ManyIdleConnectionsWithFewDescriptorsAreRefusedAndTheHostKeepsAnswering) {
+TEST(HostProcess, ManyIdleConnectionsWithFewDescriptorsGiveTheirPlacesUpAndTheHostKeepsAnswering) {
   testing::TempFolder dir;
   std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
   Host host(dir.path(), {"--listen", "127.0.0.1:0"}, 256);
@@ -288,15 +298,86 @@ TEST(HostProcess, ManyIdleConnectionsWithFewDescriptorsAreRefusedAndTheHostKeeps
   const std::string token = host.token();
   std::vector<std::unique_ptr<RawClient>> idle;
   for (int i = 0; i < 400; ++i) idle.push_back(std::make_unique<RawClient>(port));
-  // The ones beyond the cap get a short answer and a close, not silence.
-  EXPECT_TRUE(idle.back()->read_to_end().starts_with("HTTP/1.1 503 ")) << "the 400th connection";
-  idle.clear();
-  std::string answer;
-  for (int attempt = 0; attempt < 200 && answer.find(R"("ok":true)") == std::string::npos; ++attempt) {
-    answer = post_ipc(port, token, R"({"cmd":"get_product_metadata"})");
-    if (answer.find(R"("ok":true)") == std::string::npos) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  // The oldest of those that sent nothing gave their places to the newer ones: closed, not left
+  // waiting, so the host never runs out of descriptors.
+  EXPECT_TRUE(idle.front()->closed_unanswered()) << "the first connection";
+  const std::string answer = post_ipc(port, token, R"({"cmd":"get_product_metadata"})");
   EXPECT_NE(answer.find(R"("ok":true)"), std::string::npos) << answer;
+  idle.clear();
+  EXPECT_EQ(host.terminate(), 0);
+}
+
+// Another account on the machine: a process of its own that holds `count` connections to the
+// port open without sending a byte, opening a new one whenever one is closed, until it is ended.
+class IdleConnectionHolder {
+ public:
+  static constexpr int kMostConnections = 256;
+
+  IdleConnectionHolder(int port, int count) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      hold(port, std::min(count, kMostConnections), ready[1]);
+    }
+    ::close(ready[1]);
+    char opened = 0;
+    if (pid_ > 0) held_ = ::read(ready[0], &opened, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~IdleConnectionHolder() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  // The child had every connection open once.
+  bool held() const { return held_; }
+
+ private:
+  // In the forked child of a test with threads: calls safe there only (no allocation), and it
+  // never returns.
+  [[noreturn]] static void hold(int port, int count, int ready) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const auto open_one = [&to] {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd >= 0) (void)::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+      return fd;
+    };
+    pollfd connections[kMostConnections];
+    for (int i = 0; i < count; ++i) connections[i] = {open_one(), POLLIN, 0};
+    (void)::write(ready, "o", 1);
+    ::close(ready);
+    for (;;) {
+      if (::poll(connections, static_cast<nfds_t>(count), -1) <= 0) continue;
+      for (int i = 0; i < count; ++i) {
+        if (connections[i].revents == 0) continue;
+        ::close(connections[i].fd);  // answered or closed by the host: another takes its place
+        connections[i] = {open_one(), POLLIN, 0};
+      }
+    }
+  }
+
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+TEST(HostProcess, AnotherAccountsIdleConnectionsNeverKeepTheMembersCallsOut) {
+  testing::TempFolder dir;
+  std::ofstream(dir.path() / "app.ini") << "[System]\nUser Data Folder = " << dir.path().string() << "\n";
+  Host host(dir.path(), {"--listen", "127.0.0.1:0"});
+  ASSERT_TRUE(host.wait_ready()) << host.error_text();
+  IdleConnectionHolder other_account(host.port(), 200);
+  ASSERT_TRUE(other_account.held());
+  // Each call on a connection of its own, as a page's first call after a pause would be.
+  for (int i = 0; i < 60; ++i) {
+    const auto reply = host.call("get_product_metadata");
+    ASSERT_TRUE(reply.has_value()) << "call " << i << " found no place";
+    EXPECT_EQ(reply->value("ok", false), true) << "call " << i << ": " << reply->dump();
+  }
   EXPECT_EQ(host.terminate(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The host's HTTP server on its own: the head reader, the screen that judges a head before any
-// body byte, the body bound, the connection cap, the idle close, the bound on a head's time, the
-// accept back-off and connections on threads of their own.
+// body byte, the body bound, the connection cap and its places for proven and unproven
+// connections, the idle close, the bound on a head's time, the accept back-off and connections on
+// threads of their own.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,10 @@
 #include <asio/write.hpp>
 
 #include <atomic>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/host/http_server.hpp"
 
@@ -90,7 +94,7 @@ struct ServerFixture {
   std::thread loop;
 
   explicit ServerFixture(HttpServerLimits limits, HttpScreen screen = {},
-                         std::chrono::milliseconds answer_after = 0ms) {
+                         std::chrono::milliseconds answer_after = 0ms, HttpProof proof = {}) {
     server = std::make_unique<HttpServer>(
         io, "127.0.0.1", 0,
         [this, answer_after](std::shared_ptr<HttpConnection> c, HttpRequest r) {
@@ -102,7 +106,7 @@ struct ServerFixture {
             answer();
           }).detach();
         },
-        std::move(screen), limits);
+        std::move(screen), limits, HttpConnectionPlace::Loop, std::move(proof));
     server->start_accepting();
     loop = std::thread([this] { io.run(); });
   }
@@ -284,6 +288,7 @@ TEST(HttpServerBounds, ClientsThatTrickleTheirHeadsCannotHoldTheCap) {
   std::vector<std::unique_ptr<Client>> tricklers;
   for (int i = 0; i < 3; ++i) tricklers.push_back(std::make_unique<Client>(f.server->port()));
   std::atomic<bool> trickling = true;
+  std::atomic<int> first_bytes_sent = 0;
   std::thread sender([&] {
     const std::string head = "GET / HTTP/1.1\r\nHost: h\r\nX-Slow: " + std::string(4096, 'a');
     for (std::size_t i = 0; trickling && i < head.size(); ++i) {
@@ -291,29 +296,100 @@ TEST(HttpServerBounds, ClientsThatTrickleTheirHeadsCannotHoldTheCap) {
         std::error_code ignored;
         asio::write(t->socket, asio::buffer(head.data() + i, 1), ignored);
       }
+      first_bytes_sent = 1;
       std::this_thread::sleep_for(20ms);
     }
   });
-  std::this_thread::sleep_for(100ms);  // every trickler holds its place by now
-  Client early(f.server->port());
-  EXPECT_TRUE(early.read_to_end().starts_with("HTTP/1.1 503 ")) << "the cap is reached";
-
-  std::string answer;
-  for (int attempt = 0; attempt < 200 && answer.find("ok 0") == std::string::npos; ++attempt) {
-    Client page(f.server->port());
-    page.send(post("/x", ""));
-    answer = page.read_answer();
-    if (answer.find("ok 0") == std::string::npos) std::this_thread::sleep_for(50ms);
-  }
+  while (first_bytes_sent.load() == 0) std::this_thread::sleep_for(1ms);
+  // Every place is held by a trickler: a newcomer takes the oldest one's place at once.
+  Client page(f.server->port());
+  page.send(post("/x", ""));
+  EXPECT_NE(page.read_answer().find("ok 0"), std::string::npos);
   trickling = false;
   sender.join();
-  EXPECT_NE(answer.find("ok 0"), std::string::npos) << answer;
   EXPECT_EQ(f.handled.load(), 1);
 
   Client stalled(f.server->port());  // half a head, then nothing: answered at the head time
   stalled.send("GET / HT");
   EXPECT_EQ(stalled.read_to_end(),
             "HTTP/1.1 408 Request Timeout\r\nReferrer-Policy: no-referrer\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+}
+
+// The proof of the tests below: a head with "X-Token: right".
+bool carries_right_token(const HttpRequest& request) { return request.header("x-token") == "right"; }
+
+std::string with_token(std::string_view path) { return post(path, "", "X-Token: right\r\n"); }
+
+// True when the server closed `client`'s connection (unanswered) within the reads' limit.
+bool closed_unanswered(Client& client) { return client.read_to_end().empty(); }
+
+TEST(HttpServerPlaces, ConnectionsThatSendNothingNeverKeepAProvenClientsCallsOut) {
+  HttpServerLimits limits;
+  limits.max_connections = 8;
+  limits.max_unproven_connections = 2;
+  limits.unproven_timeout = 60s;  // only a newcomer closes an idle connection within the reads' limit
+  ServerFixture f(limits, {}, 0ms, carries_right_token);
+  Client member(f.server->port());
+  member.send(with_token("/first"));
+  EXPECT_NE(member.read_answer().find("ok 0"), std::string::npos);
+
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 30; ++i) idle.push_back(std::make_unique<Client>(f.server->port()));
+  for (int call = 0; call < 10; ++call) {
+    member.send(with_token("/kept"));  // on the connection it proved itself on
+    EXPECT_NE(member.read_answer().find("ok 0"), std::string::npos) << call;
+    Client fresh(f.server->port());  // and on a new one, among the idle ones
+    fresh.send(with_token("/fresh"));
+    EXPECT_NE(fresh.read_answer().find("ok 0"), std::string::npos) << call;
+  }
+  // The oldest silent ones gave their places up; the unproven never held more than their share.
+  for (int i = 0; i < 28; ++i) EXPECT_TRUE(closed_unanswered(*idle[i])) << "idle connection " << i;
+}
+
+TEST(HttpServerPlaces, AnUnprovenConnectionWaitsForARequestOnlyTheUnprovenTimeFromItsAccept) {
+  HttpServerLimits limits;
+  limits.unproven_timeout = 300ms;
+  ServerFixture f(limits, {}, 0ms, carries_right_token);
+  Client member(f.server->port());
+  member.send(with_token("/ipc"));
+  EXPECT_NE(member.read_answer().find("ok 0"), std::string::npos);
+  Client page(f.server->port());  // a page's file: answered, never proven
+  page.send(post("/index.html", ""));
+  EXPECT_NE(page.read_answer().find("ok 0"), std::string::npos);
+  EXPECT_TRUE(closed_unanswered(page));
+  Client silent(f.server->port());
+  EXPECT_TRUE(closed_unanswered(silent));
+  // Longer than the unproven time since its accept, and the member's connection still answers.
+  member.send(with_token("/ipc"));
+  EXPECT_NE(member.read_answer().find("ok 0"), std::string::npos);
+}
+
+TEST(HttpServerPlaces, AnsweredUnprovenConnectionsGiveWayToNewcomersBeyondTheirShare) {
+  HttpServerLimits limits;
+  limits.max_unproven_connections = 1;
+  limits.unproven_timeout = 60s;  // only a newcomer closes the page's connection within the reads' limit
+  ServerFixture f(limits, {}, 0ms, carries_right_token);
+  Client page(f.server->port());
+  page.send(post("/index.html", ""));
+  EXPECT_NE(page.read_answer().find("ok 0"), std::string::npos);
+  Client newcomer(f.server->port());
+  EXPECT_TRUE(closed_unanswered(page));
+  newcomer.send(post("/index.html", ""));
+  EXPECT_NE(newcomer.read_answer().find("ok 0"), std::string::npos);
+}
+
+TEST(HttpServerPlaces, WhenEveryPlaceIsHeldByAProvenConnectionANewcomerIsAnswered503) {
+  HttpServerLimits limits;
+  limits.max_connections = 2;
+  ServerFixture f(limits, {}, 0ms, carries_right_token);
+  std::vector<std::unique_ptr<Client>> members;
+  for (int i = 0; i < 2; ++i) {
+    members.push_back(std::make_unique<Client>(f.server->port()));
+    members.back()->send(with_token("/ipc"));
+    EXPECT_NE(members.back()->read_answer().find("ok 0"), std::string::npos);
+  }
+  Client refused(f.server->port());
+  EXPECT_TRUE(refused.read_to_end().starts_with("HTTP/1.1 503 Service Unavailable\r\n"));
 }
 
 TEST(HttpServerBounds, AnIdleConnectionIsClosedButARequestBeingAnsweredIsNot) {
