@@ -52,7 +52,7 @@ export async function tabAroundDialog(session, where) {
     const controls = [...dialog.querySelectorAll('a[href], button, input, select, textarea, [tabindex]')]
       .filter((el) => el.tabIndex >= 0 && !el.disabled && el.getClientRects().length > 0);
     window.__focusTrail = [];
-    window.__watchFocus = (event) => window.__focusTrail.push(event.target);
+    window.__watchFocus = (event) => window.__focusTrail.push({ el: event.target, ring: event.target.matches(':focus-visible') });
     document.addEventListener('focusin', window.__watchFocus);
     return controls.length;
   });
@@ -62,8 +62,9 @@ export async function tabAroundDialog(session, where) {
     document.removeEventListener('focusin', window.__watchFocus);
     const dialog = document.querySelector('.modal-backdrop');
     const name = (el) => `${el.tagName.toLowerCase()}.${String(el.className).trim().split(/\s+/).join('.')}`;
-    const seen = window.__focusTrail;
+    const seen = window.__focusTrail.map(({ el }) => el);
     return {
+      unringed: [...new Set(window.__focusTrail.filter(({ ring }) => !ring).map(({ el }) => name(el)))],
       outside: seen.filter((el) => !dialog?.contains(el)).map(name),
       landed: seen.length,
       forward: new Set(seen.slice(0, forward)).size,
@@ -74,6 +75,7 @@ export async function tabAroundDialog(session, where) {
   if (trail.outside.length) problems.push(`the focus left for ${[...new Set(trail.outside)].join(', ')}`);
   if (trail.landed < 2 * (stops + 1)) problems.push(`${2 * (stops + 1) - trail.landed} of ${2 * (stops + 1)} presses moved no focus`);
   if (trail.forward < stops) problems.push(`Tab went round ${trail.forward} of its ${stops} controls`);
+  if (trail.unringed.length) problems.push(`Tab stops without their focus ring: ${trail.unringed.join(', ')}`);
   if (!trail.inside) problems.push(`the focus ended on ${await focusedName(session)}`);
   return problems.length ? [`${where}: ${problems.join('; ')}`] : [];
 }
@@ -269,6 +271,9 @@ export class WindowTour {
     await this.session.click('.journey-community-nav-button:nth-child(5)');
     await this.session.element('.message-row');
     await this.axe('messages');
+    // A row the pointer chose, then the arrows: the focus they move shows its ring.
+    await this.session.click('.journey-thread-row');
+    await this.keysTo('the conversations after a click', '[aria-rowindex="2"] .journey-thread-row:focus-visible', 'ArrowDown');
 
     await this.session.click('.journey-community-nav-button:nth-child(6)');
     await this.session.element('.journey-member-row');

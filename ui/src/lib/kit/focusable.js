@@ -8,6 +8,13 @@ export function canHoldFocus(el) {
   return !el.disabled && !el.closest('[hidden], [inert]') && el.getClientRects().length > 0;
 }
 
+// Moves the focus where a key sent it. It shows its ring as any keyboard focus does, also where the
+// engine would judge a script's move by the last pointer press instead (WebKitGTK does, after a
+// click, until the next Tab).
+export function focusByKey(el, options = {}) {
+  el?.focus({ ...options, focusVisible: true });
+}
+
 export function focusableInside(container) {
   return [...container.querySelectorAll(FOCUSABLE)].filter((el) => el.tabIndex >= 0 && canHoldFocus(el));
 }

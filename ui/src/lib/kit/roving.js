@@ -2,7 +2,7 @@
 // Page Up and Page Down where a group gives a page's size) move the focus within it, and Tab
 // leaves it. One control of the group is in the page's Tab order at a time: the one last focused
 // there, else the group's chosen one (the selected tab, the current page), else the first.
-import { FOCUSABLE, canHoldFocus } from './focusable.js';
+import { FOCUSABLE, canHoldFocus, focusByKey } from './focusable.js';
 import { keyOf, withCommandModifier } from './keys.js';
 
 const FORWARD = { vertical: ['ArrowDown'], horizontal: ['ArrowRight'], both: ['ArrowDown', 'ArrowRight'] };
@@ -65,7 +65,7 @@ export function rovingGroup(node, options = {}) {
     const target = rovingTarget(keyOf(event), index, list.length, { orientation: settings.orientation ?? 'horizontal', pageSize: settings.pageSize ?? 0 });
     if (target === null) return;
     event.preventDefault();
-    list[target].focus();
+    focusByKey(list[target]);
   };
   const onFocusIn = (event) => {
     const member = members().find((el) => el === event.target);

@@ -7,6 +7,7 @@
 // row in sight. Rows are the viewport's elements marked with their index (`data-uel-index`).
 import { giveTabStop, rovingMembers, rovingTarget } from '../roving.js';
 import { keyOf, withCommandModifier } from '../keys.js';
+import { focusByKey } from '../focusable.js';
 
 const ROW = '[data-uel-index]';
 const TYPING = 'input:not([type="checkbox"]):not([type="radio"]), textarea, select, [contenteditable]:not([contenteditable="false"])';
@@ -75,7 +76,7 @@ export class ListKeyboard {
     if (!row) return;
     this.#active = index;
     const stops = rowStops(row);
-    stops[Math.min(this.#column, stops.length - 1)]?.focus();
+    focusByKey(stops[Math.min(this.#column, stops.length - 1)]);
   }
 
   #onKeydown = (event) => {
@@ -91,7 +92,7 @@ export class ListKeyboard {
       if (next === column) return;
       event.preventDefault();
       this.#column = next;
-      stops[next].focus();
+      focusByKey(stops[next]);
       return;
     }
     const index = indexOf(row);
