@@ -14,6 +14,14 @@ import { limit, spawnTied } from './host_session.mjs';
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const POLL_MS = 100;
 
+// The keys of WebDriver's key actions by the names the page reads. WebKitWebDriver hands them to
+// the page as X does: Shift+Tab, for one, arrives with the key "Unidentified" and the code "Tab".
+const KEYS = {
+  Shift: '\uE008', Tab: '\uE004', Enter: '\uE007', Escape: '\uE00C', Space: '\uE00D', PageUp: '\uE00E',
+  PageDown: '\uE00F', End: '\uE010', Home: '\uE011', ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014',
+  ArrowDown: '\uE015',
+};
+
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export function installed(program) {
@@ -177,6 +185,25 @@ export class Session {
   // The page's function `fn` (its source text) called with `args`; its return value.
   execute(fn, ...args) {
     return this.call('POST', '/execute/sync', { script: `return (${fn}).apply(null, arguments);`, args });
+  }
+
+  // The page's function `fn` called with `args` and a callback, which it calls with its result.
+  executeAsync(fn, ...args) {
+    return this.call('POST', '/execute/async', { script: `(${fn}).apply(null, arguments);`, args });
+  }
+
+  // Presses the keys one after another, each named as in KEYS, "Shift+" before one held with Shift.
+  async press(...strokes) {
+    const actions = strokes.flatMap((stroke) => {
+      const names = stroke.split('+');
+      const codes = names.map((name) => {
+        if (!KEYS[name]) throw new Error(`no key named ${name}`);
+        return KEYS[name];
+      });
+      return [...codes.map((value) => ({ type: 'keyDown', value })), ...codes.reverse().map((value) => ({ type: 'keyUp', value }))];
+    });
+    await this.call('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.call('DELETE', '/actions');
   }
 
   // Polls until `fn` returns a truthy value, which it returns.

@@ -3,8 +3,10 @@
 // site. An ordinary run opens no way in for a driver, and a run asked for automation without the
 // test's opt-in refuses it. With the opt-in, the demo member signs
 // in, opens the dashboard and today's week, records a voice note from WebKit's mock microphone
-// and saves it with a journal entry, switches the theme and the language; a second start finds
-// the saved sign-in and keeps both choices.
+// and saves it with a journal entry, goes through the week, the feed, messages and the students by
+// the keyboard, opening every dialog a member can (axe-core checks the pages and the post
+// editor), switches the theme and the language; a second start finds the saved sign-in and keeps
+// both choices.
 // Usage: node window_walk.mjs PATH/TO/solvenar-app PATH/TO/partner-site-standin UBSAN_SUPPRESSIONS PATH/TO/solvenar-app-host
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs/promises';
@@ -26,6 +28,7 @@ import {
   startStandin,
 } from './host_session.mjs';
 import { freePort, installed, newSession, startDisplay, startDriver } from './webdriver.mjs';
+import { WindowTour } from './window_a11y.mjs';
 
 const [appArg, standinArg, suppressions, hostArg] = commandLine('window_walk.mjs', ['PATH/TO/solvenar-app', 'PATH/TO/partner-site-standin', 'UBSAN_SUPPRESSIONS', 'PATH/TO/solvenar-app-host']);
 for (const program of ['Xvfb', 'WebKitWebDriver']) {
@@ -192,6 +195,8 @@ try {
   const logins = await site.requests('orlendel-member');
   check('the demo member signs in through the partner site', logins.length >= 1 && logins.at(-1).status === 200,
         JSON.stringify(logins));
+  const tour = new WindowTour(session);
+  await tour.home(check);
 
   await session.click('.gateway-button[aria-label="Seralune"]');
   const dashboard = await session.first({ cards: '.journey-dashboard-grid', error: '.journey-dashboard-state .error-notice' });
@@ -246,11 +251,16 @@ try {
     return audio.readyState >= 1 ? `ready ${audio.duration > 0}` : null;
   });
   check('the saved voice note loads in the window\'s player', player === 'ready true', player);
+  const keysStarted = Date.now();
+  await tour.week(reflection);
+  await tour.community();
+  const keysTook = Date.now() - keysStarted;
 
   // Theme and language, kept by the page in the window's own storage.
   await session.click('.shell-menu-trigger');
   await session.click('.shell-floating-navigation button[aria-label="Settings"]');
   await session.element('.settings-page');
+  await tour.axe('settings');
   await session.click('#orl-theme-select option[value="dark"]');
   const theme = await session.until('the dark theme', () => document.documentElement.getAttribute('data-theme-id') === 'dark'
     && localStorage.getItem('theme'));
@@ -261,6 +271,10 @@ try {
     return text === 'Réglages' && text;
   });
   check('choosing Français changes the texts at once', title === 'Réglages');
+  const lang = await session.execute(() => document.documentElement.lang);
+  check('the document\'s language follows to French', lang === 'fr', lang);
+  tour.report(check);
+  console.log(`the keyboard and accessibility tour took ${Math.round(keysTook / 100) / 10} s`);
 
   const errors = await session.execute(() => window.__walkErrors);
   check('the page raised no script error', Array.isArray(errors) && errors.length === 0, JSON.stringify(errors));
@@ -278,10 +292,10 @@ try {
         JSON.stringify(again));
   const kept = await session.until('the home title', () => {
     const text = document.querySelector('#home-title')?.textContent;
-    return text && { title: text, theme: document.documentElement.getAttribute('data-theme-id') };
+    return text && { title: text, theme: document.documentElement.getAttribute('data-theme-id'), lang: document.documentElement.lang };
   });
-  check('the language and the theme are kept across the restart',
-        kept.title === 'Bienvenue dans Solvenar App' && kept.theme === 'dark', JSON.stringify(kept));
+  check('the language and the theme are kept across the restart, the document\'s language with them',
+        kept.title === 'Bienvenue dans Solvenar App' && kept.theme === 'dark' && kept.lang === 'fr', JSON.stringify(kept));
   await session.close();
   session = null;
   check('the second program ends with its session', await ended(driver.pid));

@@ -1,7 +1,7 @@
 // Every page a member or an administrator reaches, and every dialog opened once, passes axe-core's
 // WCAG 2.0 and 2.1 A and AA rules: in the default theme, and home, feed, messages, settings and a
 // dialog in each of the other themes. Pages are shared between checks, several per page load.
-import { test } from '../harness.js';
+import { test, assertEqual } from '../harness.js';
 import { openSignedIn, MEMBER } from '../mockBridge.js';
 import { comment, communityFeed, communityReplies, journalEntry, reply, studyGroups, weekReply } from '../journeyFixture.js';
 import { axeViolations } from '../axe.js';
@@ -194,3 +194,51 @@ test('accessibility in the other themes: messages', async ({ page, baseUrl }) =>
   await inEveryOtherTheme(page, await themesInPlace(page), found, 'messages', '.message-row');
   verdict(found);
 }, { long: true });
+
+test('at 420 px the programme header buttons show only their icons and keep their labels\' words as their names', async ({ page, baseUrl }) => {
+  await signIn(page, baseUrl);
+  await go(page, '', 'Feed');
+  const labels = ['Today\'s Lesson', 'Syllabus', 'Feed', 'Resources', 'Mail', 'Students'];
+  for (const width of [1280, 420]) {
+    await page.setViewportSize({ width, height: 800 });
+    const nav = page.locator('.journey-community-nav');
+    const shown = await nav.evaluate((el) => [...el.querySelectorAll('.journey-community-nav-button span')].filter((s) => s.getClientRects().length > 0).length);
+    assertEqual(shown, width === 420 ? 0 : labels.length, `${width} px: labels shown`);
+    for (const label of labels) assertEqual(await nav.getByRole('button', { name: label, exact: true }).count(), 1, `${width} px: the button named "${label}"`);
+  }
+  const found = await axeViolations(page, 'feed at 420 px');
+  verdict(found.filter((line) => line.includes('journey-community-nav')));
+});
+
+test('the document\'s language follows the interface language at start and on every change, and dates keep the system\'s locale', async ({ page, baseUrl }) => {
+  // Spanish chosen in an earlier run; later loads of the page keep what this run chooses.
+  await page.addInitScript(() => {
+    if (!sessionStorage.getItem('chosen')) localStorage.setItem('solvenar_app.language', 'spanish');
+    sessionStorage.setItem('chosen', '1');
+  });
+  await signIn(page, baseUrl);
+  const lang = () => page.evaluate(() => document.documentElement.lang);
+  assertEqual(await lang(), 'es', 'at start in Spanish');
+  // By place, as the labels are in the language of the moment.
+  const open = async (entry) => {
+    await page.click('.shell-menu-trigger');
+    if (entry === 'settings') await page.click('.shell-floating-navigation .shell-navigation-items button >> nth=-2');
+    else {
+      await page.click('.shell-navigation-journey-toggle');
+      await page.click('.shell-journey-menu-item >> nth=4');
+    }
+    await page.waitForSelector('.shell-floating-navigation', { state: 'detached' });
+  };
+  await open('settings');
+  for (const [value, code] of [['french', 'fr'], ['spanish', 'es'], ['english', 'en']]) {
+    await page.selectOption('#orl-language-select', value);
+    await page.waitForFunction((want) => document.documentElement.lang === want, code);
+  }
+  await open('feed');
+  const date = await page.textContent('.journey-feed-row .feed-row-date');
+  await open('settings');
+  await page.selectOption('#orl-language-select', 'french');
+  await open('feed');
+  assertEqual(await page.textContent('.journey-feed-row .feed-row-date'), date, 'a date in French keeps the system\'s locale');
+  assertEqual(await lang(), 'fr', 'in French');
+});

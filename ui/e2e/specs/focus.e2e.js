@@ -2,8 +2,9 @@
 // send, a post or a save, dialogs that hold the focus and give it back, a ring on every Tab stop,
 // and a skip link to the navigation.
 import { test, assert, assertEqual } from '../harness.js';
-import { COHORT_ID, comment, journalEntry, members } from '../journeyFixture.js';
-import { go, signIn } from './a11y.e2e.js';
+import { COHORT_ID, comment, journalEntry, members, reply } from '../journeyFixture.js';
+import { MEMBER, openWithMock, scenario } from '../mockBridge.js';
+import { go, programme, signIn } from './a11y.e2e.js';
 
 const focused = (page) =>
   page.evaluate(() => {
@@ -25,6 +26,62 @@ test('after a page change the focus is on the new page\'s heading', async ({ pag
     const { text } = await focused(page);
     assert(text.includes(heading), `${label || entry}: heading ${text}`);
   }
+});
+
+test('after signing in through the form the focus is on home\'s heading', async ({ page, baseUrl }) => {
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await openWithMock(page, baseUrl, scenario({ ...programme(), authenticate_saved_wordpress_member: [{ value: null }], authenticate_wordpress_member: [{ value: MEMBER.access }], save_wordpress_member_credentials: [{ value: null }] }));
+  await page.fill('#member-login-login', 'ada@example.org');
+  await page.fill('#member-login-password', 'hunter2');
+  await page.click('.member-login-actions button[type="submit"]');
+  await page.waitForSelector('.home-page');
+  await focusComesTo(page, '#home-title', 'after signing in');
+});
+
+test('after a reply is posted the focus comes back to the reply\'s box, its Respond button being disabled over the emptied box', async ({ page, baseUrl }) => {
+  await signIn(page, baseUrl, {
+    add_seralune_comment: [
+      { delayMs: 200, value: reply('r9', { authorId: 7, authorName: 'Ada', body: 'Agreed' }) },
+      { delayMs: 200, value: comment('c9', { parentId: 'c1', authorId: 7, authorName: 'Ada', body: 'Agreed' }) },
+    ],
+  });
+  await go(page, '', 'Feed');
+  await page.click('.feed-open-first');
+  const box = await page.$eval('.feed-reply-composer textarea', (el) => `#${el.id}`);
+  await page.fill(box, 'Agreed');
+  await page.click('.feed-reply-button');
+  await page.waitForSelector('.feed-reply[data-reply-id="r9"]');
+  await focusComesTo(page, box, 'after Respond in the feed');
+
+  await go(page, '', 'Today');
+  await page.click('.weekly-support-tabs button[aria-label="Discuss"]');
+  await page.waitForSelector('[data-discussion-comment-id="c1"]');
+  await page.fill('#discussion-reply-0', 'Agreed');
+  await page.click('.comment-reply-button');
+  await page.waitForSelector('[data-discussion-comment-id="c9"]');
+  await focusComesTo(page, '#discussion-reply-0', 'after Respond in the discussion');
+});
+
+test('while a dialog is open nothing behind it takes the focus or a click', async ({ page, baseUrl }) => {
+  await signIn(page, baseUrl);
+  await go(page, '', 'Feed');
+  await page.click('.feed-create-post');
+  await page.waitForSelector('.modal-backdrop');
+  const behind = await page.evaluate(() =>
+    ['.shell-menu-trigger', '.feed-refresh', '.journey-feed-row', '.journey-community-nav-button'].filter((selector) => {
+      const el = document.querySelector(selector);
+      el.focus();
+      return document.activeElement === el;
+    }),
+  );
+  assertEqual(behind.join(', '), '', 'controls behind the dialog that took the focus');
+  const box = await page.$eval('.shell-menu-trigger', (el) => { const b = el.getBoundingClientRect(); return { x: b.x + b.width / 2, y: b.y + b.height / 2 }; });
+  await page.mouse.click(box.x, box.y);
+  assertEqual(await page.locator('.shell-floating-navigation').count(), 0, 'a click where the menu trigger is opens no navigation');
+  await page.click('.modal-close');
+  await page.waitForSelector('.modal-backdrop', { state: 'detached' });
+  await page.focus('.shell-menu-trigger');
+  assert(await page.evaluate(() => document.activeElement?.classList.contains('shell-menu-trigger')), 'once closed, the page behind takes the focus again');
 });
 
 test('after a send, a post or a save the focus stays on the control that started it, or comes back to it', async ({ page, baseUrl }) => {

@@ -28,3 +28,11 @@ export function keepsFocus(node, disabled) {
     },
   };
 }
+
+// Gives the element with `id` the focus that a control dropped to the document body (a button
+// disabled while its call ran, or over the box its call emptied); focus the member put somewhere
+// else stays there.
+export function takeDroppedFocus(id) {
+  const held = document.activeElement;
+  if (!held || held === document.body) document.getElementById(id)?.focus();
+}

@@ -15,6 +15,8 @@ import { sameData } from './sameData.js';
 import ToolbarButton from './ToolbarButton.svelte';
 import { ICON_NAMES } from './icons.js';
 import { characterCount, limitedEdit } from './textLimit.js';
+import { keyOf } from './keys.js';
+import { rovingTarget } from './roving.js';
 
 const html = (component, props = {}) => render(component, { props }).body.replace(/<!--[^>]*-->/g, '');
 const text = (value) => createRawSnippet(() => ({ render: () => `<span>${value}</span>` }));
@@ -149,5 +151,43 @@ describe('an accessible name starts with the visible text', () => {
     [[], 'Open', 'Open'],
   ])('%j with %j reads %j', (visible, words, name) => {
     expect(nameWithVisibleText(visible, words)).toBe(name);
+  });
+});
+
+describe('a key is read the same way in every engine', () => {
+  it.each([
+    ['Tab as Chromium and WebKitGTK give it', { key: 'Tab', code: 'Tab' }, 'Tab'],
+    ['Shift+Tab as WebKitGTK gives it (X\'s ISO_Left_Tab)', { key: 'Unidentified', code: 'Tab', shiftKey: true }, 'Tab'],
+    ['a key without a name', { code: 'Escape' }, 'Escape'],
+    ['the keypad\'s Enter without a name', { key: 'Unidentified', code: 'NumpadEnter' }, 'Enter'],
+    ['Space without a name', { key: 'Unidentified', code: 'Space' }, ' '],
+    ['an arrow', { key: 'ArrowDown', code: 'ArrowDown' }, 'ArrowDown'],
+    ['a letter is its character, whatever its place on the keyboard', { key: 'z', code: 'KeyY' }, 'z'],
+    ['a letter key without a name stays unnamed', { key: 'Unidentified', code: 'KeyA' }, 'Unidentified'],
+    ['no event', undefined, ''],
+  ])('%s', (_name, event, key) => {
+    expect(keyOf(event)).toBe(key);
+  });
+});
+
+describe('a group that is one Tab stop moves by the arrows, Home, End and pages', () => {
+  it.each([
+    ['ArrowDown goes to the next', 'ArrowDown', 1, 5, {}, 2],
+    ['ArrowDown stops at the last', 'ArrowDown', 4, 5, {}, 4],
+    ['ArrowDown goes round when the group wraps', 'ArrowDown', 4, 5, { wrap: true }, 0],
+    ['ArrowUp goes round to the last', 'ArrowUp', 0, 5, { wrap: true }, 4],
+    ['ArrowUp from outside enters at the last', 'ArrowUp', -1, 5, {}, 4],
+    ['Home and End', 'End', 1, 5, {}, 4],
+    ['a row of tabs moves right', 'ArrowRight', 1, 3, { orientation: 'horizontal' }, 2],
+    ['a row of tabs takes no ArrowDown', 'ArrowDown', 1, 3, { orientation: 'horizontal' }, null],
+    ['a list takes no ArrowRight', 'ArrowRight', 1, 3, {}, null],
+    ['Page Down passes a page', 'PageDown', 2, 75, { pageSize: 10 }, 12],
+    ['Page Down stops at the last', 'PageDown', 70, 75, { pageSize: 10 }, 74],
+    ['Page Up stops at the first', 'PageUp', 3, 75, { pageSize: 10 }, 0],
+    ['without a page size Page Down is no move', 'PageDown', 3, 75, {}, null],
+    ['an empty group', 'ArrowDown', 0, 0, {}, null],
+    ['another key', 'Enter', 0, 5, {}, null],
+  ])('%s', (_name, key, index, count, options, target) => {
+    expect(rovingTarget(key, index, count, options)).toBe(target);
   });
 });

@@ -53,6 +53,20 @@ export async function loadLanguage(code) {
   }
 }
 
+// The document's language for an interface language: a screen reader speaks the page's text by
+// it. Dates and numbers keep the system's locale, which their formatting reads, not this.
+const DOCUMENT_CODES = { english: 'en', spanish: 'es', french: 'fr' };
+
+export function documentLanguage(name) {
+  return DOCUMENT_CODES[name] ?? DOCUMENT_CODES.english;
+}
+
+// Keeps `root`'s lang attribute on the interface language from now on; gives the function that
+// stops following it.
+export function followLanguage(root) {
+  return currentLanguage.subscribe((name) => root.setAttribute('lang', documentLanguage(name)));
+}
+
 // Fills "{name}" placeholders after the lookup.
 export function format(text, values = {}) {
   return String(text).replace(/\{([a-z_]+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole));

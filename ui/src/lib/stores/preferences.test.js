@@ -9,7 +9,7 @@ import {
   loadAutoFocusPreferences,
 } from './autoFocus.js';
 import { avatarUrl, bumpAvatarCacheVersion, profileAvatarCacheVersion } from './avatar.js';
-import { t, loadLanguage, currentLanguage, resolveLanguage, format } from './language.js';
+import { t, loadLanguage, currentLanguage, resolveLanguage, format, followLanguage } from './language.js';
 
 function memoryStorage(initial = {}) {
   const data = new Map(Object.entries(initial));
@@ -126,6 +126,22 @@ describe('translation', () => {
     await loadLanguage('klingon');
     expect(get(currentLanguage)).toBe('english');
     expect(get(t)('app_title')).toBe('Solvenar App');
+  });
+
+  it('keeps the document\'s language on the interface language, from the start and on every change', async () => {
+    const attributes = {};
+    const root = { setAttribute: (name, value) => (attributes[name] = value) };
+    const stop = followLanguage(root);
+    expect(attributes.lang).toBe('en');
+    const seen = [];
+    for (const code of ['french', 'es-ES', 'klingon', 'fr-FR', 'english']) {
+      await loadLanguage(code);
+      seen.push(attributes.lang);
+    }
+    expect(seen).toEqual(['fr', 'es', 'en', 'fr', 'en']);
+    stop();
+    await loadLanguage('spanish');
+    expect(attributes.lang).toBe('en');
   });
 
   it('fills placeholders after the lookup', () => {

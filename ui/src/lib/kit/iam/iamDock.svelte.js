@@ -3,6 +3,7 @@
 // floating inspector measures, and the dock handle's drag and arrow keys.
 import { clampDockSize, readDockSettings, storeDockSettings } from './iamEditing.js';
 import { dockSizeAt, dockSizeStep } from './iamGestures.js';
+import { keyOf } from '../keys.js';
 
 // Assumed until the floating inspector is measured.
 const INSPECTOR_HEIGHT = 580;
@@ -34,7 +35,7 @@ export class IamDock {
   }
 
   key(event) {
-    const grow = dockSizeStep(this.settings.position, event.key);
+    const grow = dockSizeStep(this.settings.position, keyOf(event));
     if (grow === null) return;
     event.preventDefault();
     this.set({ size: this.settings.size + grow });

@@ -12,6 +12,7 @@
 import {
   applyForm, changeFormType, deleteConfirmText, editorForm, effectiveDefinition, keysToDelete, newChildKey, newSiblingKey, selectableTypes,
 } from './iamEditing.js';
+import { keyOf } from '../keys.js';
 
 export const SAVE_DELAY_MS = 2000;
 const FIRST_NODE = '[1]';
@@ -262,15 +263,16 @@ export class IamEditor {
   keydown(event) {
     if (!this.active || this.inline) return;
     const typing = event.target?.closest?.(TYPING);
+    const pressed = keyOf(event);
     if (this.inspectorKey) {
-      if (event.key === 'Enter' && !event.shiftKey && !typing) {
+      if (pressed === 'Enter' && !event.shiftKey && !typing) {
         event.preventDefault();
         this.applyEditor();
-      } else if (event.key === 'Escape') this.closeEditor();
+      } else if (pressed === 'Escape') this.closeEditor();
       return;
     }
     if (typing) return;
-    if (event.key === 'Escape') return this.leave();
+    if (pressed === 'Escape') return this.leave();
     const host = this.#host;
     const key = this.editingKey ?? host.selected();
     const d = key ? host.nodeById(key) : null;
@@ -293,7 +295,7 @@ export class IamEditor {
         }
       },
       Tab: () => this.addNode(key, 'sibling'),
-    }[event.key];
+    }[pressed];
     if (handled) {
       event.preventDefault();
       handled();

@@ -3,6 +3,7 @@
 // representation. Plain functions; the floating menu itself is ActionMenu.svelte.
 import { elementDefinitionFor } from '../elements/elementDefinitions.js';
 import { isObject } from '../elements/values.js';
+import { rovingTarget } from '../roving.js';
 
 export const DEFAULT_GROUP_ORDER = Object.freeze(['primary', 'clipboard', 'organize', 'workflow', 'share', 'more', 'destructive']);
 
@@ -276,12 +277,8 @@ export function lengthInPixels(value, rootFontSize = 16, fallback = 8) {
   return match[2] === 'rem' || match[2] === 'em' ? amount * rootFontSize : amount;
 }
 
-// The keyboard's next place among `count` enabled items.
+// The keyboard's next place among `count` enabled items: the arrows go round the menu.
 export function nextMenuIndex(key, index, count) {
   if (count <= 0) return -1;
-  if (key === 'Home') return 0;
-  if (key === 'End') return count - 1;
-  if (key === 'ArrowDown') return (index + 1 + count) % count;
-  if (key === 'ArrowUp') return (index - 1 + count) % count;
-  return index;
+  return rovingTarget(key, index, count, { wrap: true }) ?? index;
 }
