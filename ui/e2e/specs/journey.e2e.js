@@ -1,4 +1,4 @@
-import { test, assert, assertEqual, atRest, eventually } from '../harness.js';
+import { test, assert, assertEqual, atRest, eventually, limit, noticeOf, TRY_AGAIN_HINT } from '../harness.js';
 import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
 import { COHORT_ID, comment, feed, journalEntry, journeyReplies, overview, weekReply } from '../journeyFixture.js';
 
@@ -50,7 +50,9 @@ test('the dashboard shows its four cards; More uploads asks for eleven and opens
 test('a failing dashboard load shows its own text and Retry loads everything again', async ({ page, baseUrl }) => {
   await openDashboard(page, baseUrl, { load_seralune_messages: [{ error: 'Internal error: HTTP 500' }, { value: { currentUserId: 7, messages: [] } }] });
   await page.waitForSelector('.journey-dashboard-state .error-notice');
-  assertEqual(await page.textContent('.error-notice span'), 'The Seralune dashboard could not be loaded.', 'error text');
+  assertEqual(JSON.stringify(await noticeOf(page, '.journey-dashboard-state .error-notice')),
+              JSON.stringify({ opening: `The Seralune dashboard could not be loaded. ${TRY_AGAIN_HINT}`, retry: true, summary: 'Details', rest: 'Internal error: HTTP 500' }),
+              'the page\'s words, Try Again, the error behind Details');
   await page.click('.journey-dashboard-state button');
   await page.waitForSelector('.journey-dashboard-grid');
   assertEqual((await calls(page, 'load_seralune')).length, 2, 'overview loaded again');
@@ -104,7 +106,7 @@ test('a week that fails to load shows no other lesson, and Retry loads the same 
   await page.click('.journey-community-nav-button >> nth=1');
   await page.click('.journey-week-entry[data-week-number="8"]');
   await page.waitForSelector('.journey-week-state.is-error');
-  assertEqual(await page.textContent('.journey-week-state p'), 'This week could not be opened. No substitute lesson content has been shown.', 'error');
+  assertEqual(await page.textContent('.journey-week-state .bounded-text-opening'), `This week could not be opened. No substitute lesson content has been shown. ${TRY_AGAIN_HINT}`, 'error');
   assert(!(await page.isVisible('.lesson-reader')), 'no lesson shown');
   await page.click('.journey-week-state button');
   await page.waitForSelector('.journey-week:not([hidden])');
@@ -171,7 +173,9 @@ test('journal entries: edit keeps the voice note, delete asks first, a report sa
   await page.click('.element-action-menu__button:has-text("Delete")');
   await page.click('.journal-delete-confirm');
   await page.waitForSelector('.modal .error-notice');
-  assertEqual(await page.textContent('.modal .error-notice span'), 'Internal error: HTTP 403', 'error in the dialog');
+  assertEqual(JSON.stringify(await noticeOf(page, '.modal .error-notice')),
+              JSON.stringify({ opening: `Your journal entry could not be deleted. ${TRY_AGAIN_HINT}`, retry: false, summary: 'Details', rest: 'Internal error: HTTP 403' }),
+              'error in the dialog');
   await page.click('.journal-delete-confirm');
   await page.waitForSelector('.modal', { state: 'detached' });
   assertEqual(await page.locator('.journey-journal-entry-card').count(), 0, 'removed');

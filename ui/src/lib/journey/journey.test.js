@@ -172,7 +172,7 @@ describe('reports and moderation', () => {
     ['12', 7, true],
   ])('member %j may be moderated by %j: %j', (member, me, expected) => expect(canModerateMember(member, me)).toBe(expected));
 
-  it('sends one report at a time and shows the failure text or its own', async () => {
+  it('sends one report at a time and shows a failure in its own words', async () => {
     const flags = moderationFlags();
     let release;
     const send = vi.fn(() => new Promise((resolve) => (release = resolve)));
@@ -188,7 +188,7 @@ describe('reports and moderation', () => {
     expect(confirmSent).toHaveBeenCalledWith('orl_journey_report_success');
     send.mockRejectedValueOnce('');
     expect(await sendReport({}, options)).toBe(false);
-    expect(errors.at(-1)).toBe('orl_journey_report_error');
+    expect(errors.at(-1)).toEqual({ words: 'orl_journey_report_error', detail: '' });
     expect(flags.reportInFlight).toBe(false);
   });
 
@@ -202,7 +202,7 @@ describe('reports and moderation', () => {
     expect(await moderateMember('mute-member', 12, options)).toBe(true);
     expect(mute).toHaveBeenCalledWith('c', 12, true);
     expect(await moderateMember('block-member', 12, options)).toBe(false);
-    expect(errors.at(-1)).toBe('orl_journey_members_block_error');
+    expect(errors.at(-1)).toEqual({ words: 'orl_journey_members_block_error', detail: '' });
   });
 });
 
