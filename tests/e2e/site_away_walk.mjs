@@ -9,9 +9,9 @@
 //     trying again may help, then Try Again (in the window at every size), then the error's whole
 //     text behind "Details";
 //   - a reflection, a discussion comment, two conversations' messages, a feed reply and a new post
-//     that could not be sent open their notices with the page's words, stay in their fields when
-//     the member leaves the page and comes back, and go out once, as one copy, when the site is
-//     back;
+//     that could not be sent open their notices with the page's words (a study group's message
+//     named as such), stay in their fields when the member leaves the page and comes back, and go
+//     out once, as one copy, when the site is back;
 //   - a 503 answered with a page of markup shows it as text behind "Details";
 //   - a 401 without a credentials code stays the page's error; a 401 "incorrect_password" leads to the
 //     sign-in page with "Your saved sign-in no longer worked." and the saved credentials kept;
@@ -202,7 +202,7 @@ try {
       await openFromHeader(en, 'feed');
     })(),
     (async () => {
-      await failedSend(fr, 'french', 'a message to the group', '.message-send', 'orl_journey_messages_send_error', '#message-composer', texts.toGroup);
+      await failedSend(fr, 'french', 'a message to the group', '.message-send', 'orl_journey_messages_group_send_error', '#message-composer', texts.toGroup);
       await openFromHeader(fr, 'students');
     })(),
     (async () => {

@@ -306,7 +306,7 @@ test('a saved sign-in refused for its password offers no retry of it', async ({ 
   assertEqual(await page.locator('.member-login-retry-saved').count(), 0, 'no retry');
 });
 
-test('a post whose save timed out but reached the site is found in the feed read again, not posted twice', async ({ page, baseUrl }) => {
+test('a post whose save timed out but reached the site is found in the feed read again, and shows as sent without a second press', async ({ page, baseUrl }) => {
   const delivered = feedItem('admin-post-300', 'share', { authorId: 7, authorName: 'Ada', canEdit: true, title: 'Hello', tag: '', body: 'New body', createdAt: 1767255000 });
   const feed = communityFeed();
   await openJourney(page, baseUrl, 'Feed', {
@@ -318,10 +318,11 @@ test('a post whose save timed out but reached the site is found in the feed read
   await page.fill('#feed-post-title', 'Hello');
   await page.fill('#feed-post-body', 'New body');
   await page.click('.feed-post-save');
-  await page.waitForSelector('.feed-post-editor .error-notice');
-  await page.click('.feed-post-save');
   await page.waitForSelector('.feed-post-editor', { state: 'detached' });
   const sent = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'save_seralune_feed_post').length);
   assertEqual(sent, 1, 'the post went out once');
   assertEqual((await page.textContent('.feed-reader-head h2')).trim(), 'Hello', 'the post shows as sent');
+  assertEqual(await page.evaluate(() => window.__errorToasts.length), 0, 'no failure shown');
+  await page.click('.feed-create-post');
+  assertEqual(await page.inputValue('#feed-post-body'), '', 'the editor holds no unsent post');
 });

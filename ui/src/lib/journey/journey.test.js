@@ -22,10 +22,10 @@ import {
   toEmbedVideoUrl,
 } from './mediaLinks.js';
 import { canModerateMember, discussionReportTarget, journalReportTarget, moderateMember, moderationFlags, reportContext, sendReport } from './moderation.js';
-import { emotionLabels, hasEmotion, journalEntryActions, normaliseEmotions, toggleEmotion } from './week/journalView.js';
-import { commentActions, findComment, withCommentMerged, withCommentRemoved, withoutAuthor, withReplyAdded } from './week/discussionView.js';
+import { emotionLabels, entryWithId, hasEmotion, journalEntryActions, normaliseEmotions, toggleEmotion, withEntryAdded } from './week/journalView.js';
+import { commentActions, commentWithId, findComment, withCommentMerged, withCommentRemoved, withPostAdded, withoutAuthor, withReplyAdded } from './week/discussionView.js';
 import { meetingPresentation, resourcePlacement, withMeetingVideo } from './week/meetingView.js';
-import { createLoadSequence, initialPosition, normaliseSupportTab, pendingIds, runLessonCompletion, withLessonCompletion } from './weekView.js';
+import { createLoadSequence, initialPosition, normaliseSupportTab, pendingIds, runLessonCompletion, withLessonCompletion, writtenRecords } from './weekView.js';
 import { extendUpload, latestMessages, nextUploadsStep, todayLesson, uploadTarget, uploadsPage } from './dashboardView.js';
 import { canRecordVoice, createVoiceRecorder, finalTranscript, recordingType, VOICE_NOTE_LIMIT_MS, VOICE_STATUS } from './week/voiceNote.js';
 
@@ -261,6 +261,35 @@ describe('the discussion copy of the week', () => {
     view = withCommentRemoved(view, 'r3');
     expect(view.comments[0].replies.map((r) => r.id)).toEqual(['r4']);
     expect(findComment(view, ['x', 'r4']).id).toBe('r4');
+  });
+});
+
+describe('what a member wrote, found in the week read anew', () => {
+  const week = () => ({
+    comments: [
+      { id: 'p1', body: 'a', replies: [{ id: 'r1', body: 'b' }] },
+      { id: 'p2', body: 'c' },
+    ],
+    journalEntries: [{ id: 'j1', body: 'd' }],
+  });
+
+  it.each([
+    ['a post', 'p2', '', 'c'],
+    ['a reply under its post', 'r1', 'p1', 'b'],
+    ['a reply looked for under another post', 'r1', 'p2', null],
+    ['a reply looked for among the posts', 'r1', '', null],
+    ['nothing with the id', 'p9', '', null],
+  ])('finds %s', (_, id, postId, body) => {
+    expect(commentWithId(week(), id, postId)?.body ?? null).toBe(body);
+  });
+
+  it('lists every post, reply and journal entry, and adds none of them twice', () => {
+    expect(writtenRecords(week()).map((r) => r.id)).toEqual(['p1', 'p2', 'r1', 'j1']);
+    expect(writtenRecords(null)).toEqual([]);
+    expect([entryWithId(week(), 'j1')?.body, entryWithId(week(), 'j2')]).toEqual(['d', null]);
+    expect(withPostAdded(week(), { id: 'p2', body: 'c' }).comments.map((p) => p.id)).toEqual(['p1', 'p2']);
+    expect(withReplyAdded(week(), 'p1', { id: 'r1', body: 'b' }).comments[0].replies).toHaveLength(1);
+    expect(withEntryAdded(week(), { id: 'j1', body: 'd' }).journalEntries).toHaveLength(1);
   });
 });
 

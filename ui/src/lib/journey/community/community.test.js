@@ -15,10 +15,13 @@ import {
   firstFeedPage,
   nextFeedPage,
   replyParentId,
+  replyWithId,
+  repliesWithin,
   requestedFeedItem,
   visibleAfterReply,
   weeklySourceTarget,
   withPostSaved,
+  withReplyAppended,
   withoutFeedAuthor,
 } from './feedView.js';
 import {
@@ -27,11 +30,14 @@ import {
   messagePartnerId,
   messageReportTarget,
   messageRowHeight,
+  messageWithId,
   moderatedMemberOf,
   requestedThreadId,
   selectedThread,
   sendArguments,
+  sendErrorKey,
   shownThreads,
+  withMessageSent,
   withMessagesRead,
 } from './messagesView.js';
 import { detailState, filterMembers, isSupportTeam, keptSelection, listedMembers, memberBioText, profileRights } from './membersView.js';
@@ -336,6 +342,20 @@ describe('counts and texts the community pages show', () => {
   });
 });
 
+describe('a feed reply read back from the feed', () => {
+  const items = [
+    { id: 'admin-post-1', replies: [{ id: 'r1', replies: [{ id: 'r1a' }] }] },
+    { id: 'discussion-4', replies: [{ id: 'r2' }] },
+    { id: 'journal-2' },
+  ];
+
+  it('is found under its own item only, and every reply counts at any depth', () => {
+    expect([replyWithId({ items }, 'discussion-4', 'r2')?.id, replyWithId({ items }, 'admin-post-1', 'r2'), replyWithId(null, 'x', 'r2')]).toEqual(['r2', null, null]);
+    expect(repliesWithin(items).map((r) => r.id)).toEqual(['r1', 'r1a', 'r2']);
+    expect(withReplyAppended(items, 'discussion-4', { id: 'r2' })[1].replies).toHaveLength(1);
+  });
+});
+
 describe('a new post read back from the feed', () => {
   const mine = { id: 'p9', authorId: 7, tag: 'gratitude', title: 'Thanks', body: 'Hello all ' };
   const fields = { tag: 'gratitude', title: 'Thanks', body: 'Hello all' };
@@ -363,6 +383,23 @@ describe('a new post sent again', () => {
     const post = await posts.postOnce(3, fields, { knownIds: ['p1', 'p9'], authorId: 7, readItems: async () => [delivered], save });
     expect(post.id).toBe('p9');
     expect(save).not.toHaveBeenCalled();
+  });
+
+  it('is found right after its save failed, when the feed read then holds it, and is not sent again', async () => {
+    const posts = createUnsentPosts();
+    const save = vi.fn(failing);
+    const post = await posts.postOnce(3, fields, { knownIds: ['p1'], authorId: 7, readItems: async () => [delivered], save });
+    expect([post.id, save.mock.calls.length]).toEqual(['p9', 1]);
+    expect(posts.arrived(3, [delivered], 7)).toBeNull();
+  });
+
+  it('is found when the feed loads after its save failed, once, with the fields that went out', async () => {
+    const posts = createUnsentPosts();
+    await expect(posts.postOnce(3, fields, { knownIds: ['p1'], authorId: 7, readItems: async () => { throw new Error('away'); }, save: failing })).rejects.toThrow('timed out');
+    expect(posts.arrived(3, [{ id: 'p1', authorId: 7 }], 7)).toBeNull();
+    expect(posts.arrived(4, [delivered], 7)).toBeNull();
+    expect(posts.arrived(3, [delivered], 7)).toEqual({ post: delivered, fields });
+    expect(posts.arrived(3, [delivered], 7)).toBeNull();
   });
 
   it('is sent when the feed holds no copy, and a changed text or another feed is sent without reading the feed', async () => {
