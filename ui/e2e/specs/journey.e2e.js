@@ -140,6 +140,22 @@ test('a voice note recorded from the fake microphone is saved as an audio data U
   assertEqual(await page.locator('.journal-voice-preview').count(), 0, 'composer reset');
 });
 
+test('a voice note without a microphone says so in the page\'s words; the raw error goes to the log only', async ({ page, baseUrl }) => {
+  await page.addInitScript(() => {
+    navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('', 'OverconstrainedError'));
+  });
+  await openWeek(page, baseUrl);
+  await page.click('.journal-voice-button');
+  await page.waitForFunction(() => document.querySelector('.journal-voice-status')?.textContent === 'Microphone access was unavailable. You can continue by writing.');
+  await page.waitForFunction(() => window.__errorToasts.length > 0);
+  await page.waitForTimeout(limit(400));
+  const toasts = await page.evaluate(() => window.__errorToasts.map((toast) => toast.textContent.trim()));
+  assertEqual(JSON.stringify(toasts), JSON.stringify(['No microphone could be used for the voice note.']), 'one toast, in the page\'s words');
+  const logged = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'frontend_log' && c.args.level === 'error').map((c) => c.args.message));
+  assert(logged.some((line) => line.includes('Workbook journal voice recording failed: OverconstrainedError')), `the raw error in the log: ${JSON.stringify(logged)}`);
+  assert(!(await page.isDisabled('#journal-composer-body')), 'writing stays possible');
+});
+
 test('journal entries: edit keeps the voice note, delete asks first, a report says it was sent', async ({ page, baseUrl }) => {
   const entry = journalEntry('j1', { body: 'Quiet morning', emotion: 'peaceful', audioDataUrl: 'data:audio/mp4;base64,AAAA' });
   await openWeek(page, baseUrl, {

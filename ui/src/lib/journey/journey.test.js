@@ -414,7 +414,7 @@ describe('the voice recorder', () => {
     }
   }
 
-  function setup({ getUserMedia } = {}) {
+  function setup({ getUserMedia, Recogniser } = {}) {
     const track = { stop: vi.fn() };
     const timers = [];
     const win = {
@@ -423,11 +423,13 @@ describe('the voice recorder', () => {
       Blob,
       FileReader: FakeReader,
       URL: { createObjectURL: () => 'blob:clip', revokeObjectURL: vi.fn() },
+      SpeechRecognition: Recogniser,
     };
     const state = { statuses: [], recorded: '', preview: '', recording: false };
-    const log = { error: vi.fn() };
+    const log = { warn: vi.fn(), error: vi.fn() };
+    const present = vi.fn();
     const recorder = createVoiceRecorder(
-      { win, iosHost: false, log, setTimer: (fn, ms) => timers.push({ fn, ms }), clearTimer: vi.fn() },
+      { win, iosHost: false, present, log, setTimer: (fn, ms) => timers.push({ fn, ms }), clearTimer: vi.fn() },
       {
         status: (key) => state.statuses.push(key),
         recording: (flag) => (state.recording = flag),
@@ -436,7 +438,7 @@ describe('the voice recorder', () => {
         transcript: () => {},
       },
     );
-    return { recorder, state, track, timers, win, log };
+    return { recorder, state, track, timers, win, log, present };
   }
 
   const settle = () => new Promise((resolve) => setTimeout(resolve, 10));
@@ -466,12 +468,31 @@ describe('the voice recorder', () => {
     expect(state.statuses.at(-1)).toBe(VOICE_STATUS.limitReached);
   });
 
-  it('says plainly when the microphone is refused, and ignores a clip that arrives after leaving', async () => {
-    const refused = setup({ getUserMedia: vi.fn().mockRejectedValue(new Error('NotAllowedError')) });
-    await refused.recorder.start();
-    expect(refused.state.statuses.at(-1)).toBe(VOICE_STATUS.error);
-    expect(refused.log.error.mock.calls[0][0]).toMatch(/^Workbook journal voice recording failed/);
+  it.each([
+    ['refused', Object.assign(new Error('Permission denied'), { name: 'NotAllowedError' })],
+    ['missing', Object.assign(new Error(''), { name: 'OverconstrainedError' })],
+  ])('says in its own words when the microphone is %s, the raw error for the log only', async (_, failure) => {
+    const { recorder, state, log, present } = setup({ getUserMedia: vi.fn().mockRejectedValue(failure) });
+    await recorder.start();
+    expect([state.statuses.at(-1), state.recording]).toEqual([VOICE_STATUS.error, false]);
+    expect(present.mock.calls).toEqual([[VOICE_STATUS.noMicrophone, `Workbook journal voice recording failed: ${failure}`]]);
+    expect(log.error).not.toHaveBeenCalled();
+  });
 
+  it('keeps recording when transcription fails, which only the status line and the log tell', async () => {
+    class FailingRecogniser {
+      start() {
+        queueMicrotask(() => this.onerror({ error: 'network' }));
+      }
+    }
+    const { recorder, state, log, present } = setup({ Recogniser: FailingRecogniser });
+    await recorder.start({ transcribe: true });
+    await settle();
+    expect([state.statuses.at(-1), state.recording]).toEqual([VOICE_STATUS.transcriptionUnavailable, true]);
+    expect([log.warn.mock.calls, present.mock.calls.length, log.error.mock.calls.length]).toEqual([[['Workbook journal transcription failed: network']], 0, 0]);
+  });
+
+  it('ignores a clip that arrives after leaving', async () => {
     const leaving = setup();
     await leaving.recorder.start();
     leaving.recorder.dispose();
