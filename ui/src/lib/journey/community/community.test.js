@@ -32,6 +32,7 @@ import {
   messageRowHeight,
   messageWithId,
   moderatedMemberOf,
+  partnerToMarkRead,
   requestedThreadId,
   selectedThread,
   sendArguments,
@@ -210,6 +211,29 @@ describe('conversation threads', () => {
     expect(requestedThreadId(threads, { recipientId: 40, studyGroupId: 'g9' })).toBe('journey-thread-group-g9');
     expect(selectedThread(threads, 'journey-thread-user-40', { recipientId: 40, recipientName: '' }, t)).toMatchObject({ id: 40, type: 'direct', displayName: 'orl_journey_messages_member_fallback' });
     expect(selectedThread(threads, null, { recipientId: 1 }, t)).toBeNull();
+  });
+
+  it.each([
+    ['a direct conversation with an unread message', 11, { type: 'direct', id: 11 }, 'c'],
+    ['the same without a cohort', 0, { type: 'direct', id: 11 }, ''],
+    ['a direct conversation read already', 0, { type: 'direct', id: 12 }, 'c'],
+    ['a requested member without a thread of their own', 0, { type: 'direct', id: '40' }, 'c'],
+    ['a study group', 0, { type: 'group', id: 'g2' }, 'c'],
+    ['no conversation', 0, null, 'c'],
+  ])('opening %s marks the messages of partner %i read (0: none)', (_, partner, thread, cohortId) => {
+    const read = [...messages, message('f', 12, 7, { readAt: 5 })].filter((m) => m.id !== 'c');
+    expect(partnerToMarkRead(thread, read, 7, cohortId)).toBe(partner);
+  });
+
+  it('names a failed send by the conversation\'s kind, and shows a sent message once', () => {
+    expect([sendErrorKey({ type: 'direct', id: 11 }), sendErrorKey({ type: 'group', id: 'g1' })]).toEqual([
+      'orl_journey_messages_send_error',
+      'orl_journey_messages_group_send_error',
+    ]);
+    const sent = message('e', 7, 11, { createdAt: 50 });
+    expect(withMessageSent(messages, sent).map((m) => m.id)).toEqual(['a', 'b', 'c', 'd', 'e']);
+    expect(withMessageSent([...messages, sent], { ...sent, body: 'again' }).map((m) => [m.id, m.body]).at(-1)).toEqual(['e', 'again']);
+    expect([messageWithId({ messages }, 'c')?.id, messageWithId({ messages }, 'zz'), messageWithId(null, 'c')]).toEqual(['c', null, null]);
   });
 
   it('reads whom a message belongs to, marks the partner read, and sends to the right place', () => {

@@ -172,3 +172,11 @@ export function withMessageSent(messages, message) {
 export function messageWithId(inbox, id) {
   return (Array.isArray(inbox?.messages) ? inbox.messages : []).find((message) => message?.id === id) ?? null;
 }
+
+// The partner whose messages opening `thread` marks read: a direct conversation's member, when
+// the page knows its cohort and a message from them is unread; else 0.
+export function partnerToMarkRead(thread, messages, currentUserId, cohortId) {
+  const partnerId = thread?.type === 'direct' ? numberOr0(thread.id) : 0;
+  if (!partnerId || !cohortId) return 0;
+  return messages.some((message) => isUnreadFrom(message, partnerId, currentUserId)) ? partnerId : 0;
+}
