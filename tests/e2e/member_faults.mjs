@@ -157,6 +157,19 @@ export async function siteReader(site) {
   });
 }
 
+// The notice of a failed send under the text field `field` (the field's described-by message):
+// its opening and the text behind its "Details"; null when the field shows no error.
+export function composerNotice(page, field) {
+  return page.$eval(field, (input) => {
+    const message = document.getElementById(input.getAttribute('aria-describedby') ?? '');
+    if (!message?.classList.contains('variant-error')) return null;
+    return {
+      opening: message.querySelector('.bounded-text-opening')?.textContent ?? '',
+      rest: message.querySelector('.bounded-text-rest')?.textContent ?? '',
+    };
+  });
+}
+
 // How many copies of `text` the site holds as the member's message, feed post, reply, journal
 // entry or discussion comment (week `week` of the current cohort).
 export async function copiesOnSite(read, text, week) {

@@ -5,18 +5,20 @@
 // one language per page, at 1280x800, 800x600 and 420x800:
 //   - with the site away the dashboard, the week, feed, students, messages and resources pages each
 //     give one toast in the page's words (no timing, no request name) that lies over neither the menu
-//     trigger nor Try Again, and show the error's opening with the rest behind "Details", Try Again
-//     in the window at every size;
+//     trigger nor Try Again, and keep a notice that opens with the page's own sentence and that
+//     trying again may help, then Try Again (in the window at every size), then the error's whole
+//     text behind "Details";
 //   - a reflection, a discussion comment, two conversations' messages, a feed reply and a new post
-//     that could not be sent stay in their fields when the member leaves the page and comes back,
-//     and go out once, as one copy, when the site is back;
+//     that could not be sent open their notices with the page's words (a study group's message
+//     named as such), stay in their fields when the member leaves the page and comes back, and go
+//     out once, as one copy, when the site is back;
 //   - a 503 answered with a page of markup shows it as text behind "Details";
 //   - a 401 without a credentials code stays the page's error; a 401 "incorrect_password" leads to the
 //     sign-in page with "Your saved sign-in no longer worked." and the saved credentials kept;
 //   - a start with the site away shows the saved login and "Try the saved sign-in again", which
 //     opens the shell once the site is back.
-// FAULT_WALK_SHOTS=DIR keeps a screenshot of each failed page at each size, and of every open page
-// when the walk fails.
+// FAULT_WALK_SHOTS=DIR keeps a screenshot of each failed page at each size, of each text that could
+// not be sent, and of every open page when the walk fails.
 // Usage: node site_away_walk.mjs PATH/TO/solvenar-app-host PATH/TO/partner-site-standin UI_DIR
 import path from 'node:path';
 import {
@@ -35,9 +37,11 @@ import {
 import {
   LANGUAGES,
   SIZES,
+  composerNotice,
   copiesOnSite,
   failedState,
   memberPage,
+  namesTheMachinery,
   openFromHeader,
   openProgramme,
   picturesOfEveryPage,
@@ -93,18 +97,22 @@ async function checkToast(page, what, since, controls, text) {
   check(`${what}: one toast in the page's words, over neither the menu trigger nor what answers it`, !fault, fault);
 }
 
-// The failed state at every size, from the one it failed at: bounded text, Try Again in the window.
-async function checkFailedState(page, name, card, first) {
+// The failed state at every size, from the one it failed at: the page's words (`opening`), the
+// error behind "Details", no markup, Try Again in the window.
+async function checkFailedState(page, name, card, first, opening) {
   for (const [width, height] of [...SIZES.slice(first), ...SIZES.slice(0, first)]) {
     await page.setViewportSize({ width, height });
     await page.waitForTimeout(limit(300));
     const state = await failedState(page, card);
-    check(`${name} at ${width}x${height}: the error's opening, Try Again in the window`,
-          state && state.opening.length > 0 && state.opening.length <= 200 && state.markup === 0 && state.retryInView,
+    check(`${name} at ${width}x${height}: the page's words, Try Again in the window, the error behind Details`,
+          state && state.opening === opening && state.rest.length > 0 && !namesTheMachinery(state.opening) && state.markup === 0 && state.retryInView,
           JSON.stringify(state));
     await shot(page, `${name}-${width}x${height}`);
   }
 }
+
+// The page's words for a failure, and that trying again may help, in `T`'s language.
+const noticeOpening = (T, key) => `${T(key)} ${T('orl_error_try_again_hint')}`;
 
 try {
   // One program per language, each with its own product folder and one page, as a member has one
@@ -134,7 +142,7 @@ try {
       await openProgramme(page, T, entry);
       await page.waitForSelector(card, { timeout: limit(60000) });
       await checkToast(page, `${language}, the ${name} page with the site away`, since, [['Try Again', `${card} button:last-of-type`]], T(text));
-      await checkFailedState(page, `${language}, the ${name} page with the site away`, card, size);
+      await checkFailedState(page, `${language}, the ${name} page with the site away`, card, size, noticeOpening(T, text));
     }
   }));
   await site.proxy.restore();
@@ -181,6 +189,10 @@ try {
     await page.click(button);
     await checkToast(page, `${language}, ${what} with the site away`, since, [['its button', button]], words(language)(key));
     check(`${language}, ${what}: the text stays`, (await page.inputValue(field)) === value);
+    const notice = await composerNotice(page, field);
+    check(`${language}, ${what}: the notice opens with the page's words, the error behind Details`,
+          notice?.opening === noticeOpening(words(language), key) && notice.rest.length > 0, JSON.stringify(notice));
+    await shot(page, `${language}-${what.replaceAll(' ', '-')}`);
   };
   await Promise.all([
     (async () => {
@@ -190,7 +202,7 @@ try {
       await openFromHeader(en, 'feed');
     })(),
     (async () => {
-      await failedSend(fr, 'french', 'a message to the group', '.message-send', 'orl_journey_messages_send_error', '#message-composer', texts.toGroup);
+      await failedSend(fr, 'french', 'a message to the group', '.message-send', 'orl_journey_messages_group_send_error', '#message-composer', texts.toGroup);
       await openFromHeader(fr, 'students');
     })(),
     (async () => {
@@ -261,7 +273,7 @@ try {
     const opened = await failedState(fr, STATE.community);
     check('french: the markup shows as text behind Détails', opened.restShown && opened.rest.includes('<b>Please</b>') && opened.markup === 0,
           opened.rest.slice(0, 200));
-    await checkFailedState(fr, 'french, the 503 feed with Détails open', STATE.community, 2);
+    await checkFailedState(fr, 'french, the 503 feed with Détails open', STATE.community, 2, noticeOpening(words('french'), 'orl_journey_feed_error'));
     await fr.click(`${STATE.community} button:last-of-type`);
     await fr.waitForSelector('.feed-list .journey-feed-row');
     check('french: Try Again loads the feed once the site answers', true);

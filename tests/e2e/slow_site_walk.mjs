@@ -1,13 +1,14 @@
 // The partner site slow, or answering after it did the work, as a member meets it through the whole
 // program: headless Chromium drives the pages two headless hosts serve, straight to the stand-in
 // partner site. In English and French, at 1280x800 and 420x800:
-//   - a message sent while the site holds its first attempt 35 s (a site that does the work and
-//     answers late) fails once the program gave up on it and its retry was refused, keeps its text
-//     after the member left the page, and pressed again goes out as the same message;
 //   - a journal entry, a discussion comment, a reply to it, a feed reply and a new post that the
-//     site kept but whose answers were lost on the way (a 502 after the write) fail, keep their
-//     text and give one toast each; pressed again each goes out as the same record, the new post
-//     (which carries no id) found on the site also after leaving the feed and coming back;
+//     site kept but whose answers were lost on the way (a 502 after the write) show as sent
+//     without a second press: the page reads the place anew, finds the record (by the id it went
+//     out under, or, for the post, by its words) and empties its box, with no failure shown;
+//   - a message sent while the site holds its first attempt 35 s (a site that does the work and
+//     answers late) fails once the program gave up on it and its retry was refused, in the words
+//     of a private message, its text kept; once the site stored it, the messages page opened
+//     again shows it as sent and the composer empty, nothing sent twice;
 //   - the site holds one copy of each.
 // Only the message waits on the site's 35 s: everything else runs beside it.
 // FAULT_WALK_SHOTS=DIR keeps a picture of every open page when the walk fails.
@@ -103,9 +104,11 @@ async function checkFailureToasts(page, language, since, names) {
   check(`${language}: no toast over the menu trigger`, covering.length === 0, JSON.stringify(covering));
 }
 
+const fieldValue = (page, selector) => page.$eval(selector, (field) => field.value);
+
 // The week of week one: a reflection, a comment and a reply to a thread, pressed one after the
-// other; each fails and keeps its text.
-async function weekFails(page) {
+// other; the site keeps each and loses its answer, and each shows as saved, its box empty.
+async function weekArrives(page) {
   const language = 'english';
   const since = await toastCount(page);
   const started = Date.now();
@@ -115,36 +118,25 @@ async function weekFails(page) {
   await page.click('.comment-post-button');
   await page.fill(`${THREAD} .comment-reply-composer textarea`, TEXTS.reply.text);
   await page.click(`${THREAD} .comment-reply-button`);
-  // All three come back failed: their buttons are enabled again and their errors shown.
-  await page.waitForFunction(() => {
-    const thread = [...document.querySelectorAll('.comment-thread')].find((t) => t.textContent.includes('What stayed with you'));
-    const buttons = [...document.querySelectorAll('.journal-save-button, .comment-post-button'), thread?.querySelector('.comment-reply-button')];
-    return buttons.every((b) => b && !b.disabled) && document.querySelectorAll('.journey-week .bounded-text').length >= 3;
-  }, null, { timeout: SLOW_LIMIT });
-  console.log(`info the week's three sends failed after ${seconds(started)} s`);
-  await checkFailureToasts(page, language, since, ['reflection', 'comment', 'reply']);
-  check(`${language}: the comment and the reply stay in their fields`, (await page.inputValue('#discussion-composer-body')) === TEXTS.comment.text &&
-        (await page.inputValue(`${THREAD} .comment-reply-composer textarea`)) === TEXTS.reply.text);
-}
-
-// Pressed again, each goes out.
-async function weekSendsAgain(page) {
-  const language = 'english';
-  await page.click('.comment-post-button');
   await page.locator('.comment-thread', { hasText: TEXTS.comment.text }).first().waitFor({ timeout: SLOW_LIMIT });
-  await page.click(`${THREAD} .comment-reply-button`);
   await shown(page, '.comment-reply .comment-body, .comment-reply', TEXTS.reply.text);
+  await page.waitForFunction(() => !document.querySelector('#discussion-composer-body').value, null, { timeout: SLOW_LIMIT });
+  console.log(`info the week's three lost answers were found on the site after ${seconds(started)} s`);
+  check(`${language}: the comment and the reply whose answers were lost show as sent, their boxes empty`,
+        (await fieldValue(page, '#discussion-composer-body')) === '' && (await fieldValue(page, `${THREAD} .comment-reply-composer textarea`)) === '');
   await page.click('.weekly-support-tabs .tab-btn >> nth=0');
-  check(`${language}: the reflection stays in its field`, (await page.inputValue('#journal-composer-body')) === TEXTS.reflection.text);
-  await page.click('.journal-save-button');
   await shown(page, '.journal-entry-body', TEXTS.reflection.text);
-  check(`${language}: pressed again, the reflection, the comment and the reply show as sent`, true);
+  check(`${language}: so does the reflection, its box empty`, (await fieldValue(page, '#journal-composer-body')) === '');
+  check(`${language}: no failure shown for what reached the site`,
+        (await toastCount(page)) === since && (await page.locator('.journey-week .field-message.variant-error').count()) === 0,
+        `${(await toastCount(page)) - since} toasts`);
 }
 
 // The community: a message to Maren held by the site, then, on the feed, a reply to the member's
-// own post and a new post whose answers are lost; the message's failure meets the member on the
-// feed, after the program gave up on its held attempt.
-async function communityFails(page) {
+// own post and a new post whose answers are lost; the reply and the post show as sent at once,
+// the message's failure meets the member on the feed, after the program gave up on its held
+// attempt.
+async function communityArrivesAndFails(page) {
   const language = 'french';
   const T = words(language);
   const since = await toastCount(page);
@@ -154,47 +146,38 @@ async function communityFails(page) {
   await page.click(POST_TO_ANSWER);
   check(`${language}: the feed reply written before is still there`, (await page.inputValue('.feed-reply-composer textarea')) === TEXTS.feedReply.text);
   await page.click('.feed-reply-button');
+  await shown(page, '.feed-reply .feed-reply-body, .feed-reply', TEXTS.feedReply.text);
+  check(`${language}: the feed reply whose answers were lost shows as sent, its box empty`, (await page.inputValue('.feed-reply-composer textarea')) === '');
+  if (await page.isVisible('.mobile-reader-back')) await page.click('.mobile-reader-back');
   await page.click('.feed-create-post');
   await page.fill('#feed-post-body', TEXTS.post.text);
   await page.click('.feed-post-save');
-  await page.waitForSelector('.feed-post-editor .error-notice', { timeout: SLOW_LIMIT });
-  await page.waitForFunction(() => !document.querySelector('.feed-reply-button')?.disabled, null, { timeout: SLOW_LIMIT });
-  console.log(`info the feed reply and the new post failed after ${seconds(started)} s`);
+  await page.waitForSelector('.feed-post-editor', { state: 'detached', timeout: SLOW_LIMIT });
+  check(`${language}: the new post whose answer was lost shows as sent without a second press`,
+        (await page.textContent('.feed-reader-body'))?.trim() === TEXTS.post.text);
+  console.log(`info the feed reply and the new post showed as sent after ${seconds(started)} s`);
   await page.waitForFunction((text) => window.__errorToasts.some((toast) => toast.textContent.includes(text)), T(TEXTS.message.words),
                              { timeout: SLOW_LIMIT });
   const failedAfter = (Date.now() - started) / 1000;
   console.log(`info the held message failed after ${failedAfter.toFixed(1)} s`);
   check(`${language}: the held message fails once the program gave up on its first attempt`, failedAfter >= 28, `${failedAfter} s`);
-  await checkFailureToasts(page, language, since, ['message', 'feedReply', 'post']);
-  check(`${language}: the post stays in the editor`, (await page.inputValue('#feed-post-body')) === TEXTS.post.text);
+  await checkFailureToasts(page, language, since, ['message']);
+  await page.click('.feed-create-post');
+  check(`${language}: the editor holds no unsent post`, (await page.inputValue('#feed-post-body')) === '');
+  await page.locator('.feed-post-editor button', { hasText: T('orl_action_cancel') }).click();
 }
 
-// The post's editor closed and the feed left: the message to Maren pressed again on the messages
-// page, then the post and the feed reply on the feed.
-async function communitySendsAgain(page) {
+// Once the site stored the held message, the messages page opened again shows it as sent, and
+// Maren's composer no longer holds it.
+async function messageArrives(page) {
   const language = 'french';
-  await page.locator('.feed-post-editor button', { hasText: words(language)('orl_action_cancel') }).click();
+  const stored = await cameTrueWithin(async () => (await copiesOnSite(read, TEXTS.message.text, 1)) === 1, SLOW_LIMIT, 500);
+  check('the site stored the held message', stored);
   await openFromHeader(page, 'messages');
   if (await page.isVisible('.mobile-conversation-back')) await page.click('.mobile-conversation-back');
   await page.click('.journey-thread-row:has-text("Maren Holt")');
-  check(`${language}: the message stays with Maren after leaving the page`, (await page.inputValue('#message-composer')) === TEXTS.message.text);
-  await page.click('.message-send');
   await shown(page, '.message-body', TEXTS.message.text);
-  // Back on the feed, the post's editor opens with the unsent post, and pressed again the post
-  // that reached the site is found there.
-  await openFromHeader(page, 'feed');
-  await page.click('.feed-create-post');
-  check(`${language}: the unsent post is in the editor after leaving the feed`, (await page.inputValue('#feed-post-body')) === TEXTS.post.text);
-  await page.click('.feed-post-save');
-  await page.waitForSelector('.feed-post-editor', { state: 'detached', timeout: SLOW_LIMIT });
-  check(`${language}: pressed again, the post that reached the site shows as sent`,
-        (await page.textContent('.feed-reader-body'))?.trim() === TEXTS.post.text);
-  if (await page.isVisible('.mobile-reader-back')) await page.click('.mobile-reader-back');
-  await page.click(POST_TO_ANSWER);
-  check(`${language}: the feed reply stays in its field`, (await page.inputValue('.feed-reply-composer textarea')) === TEXTS.feedReply.text);
-  await page.click('.feed-reply-button');
-  await shown(page, '.feed-reply .feed-reply-body, .feed-reply', TEXTS.feedReply.text);
-  check(`${language}: pressed again, the message, the post and the feed reply show as sent`, true);
+  check(`${language}: the message that reached the site shows as sent, Maren's composer empty`, (await page.inputValue('#message-composer')) === '');
 }
 
 try {
@@ -239,22 +222,24 @@ try {
     await site.script(route, Object.values(TEXTS).filter((place) => place.route === route).flatMap((place) => place.replies));
   }
   const heldAnswered = await answered(TEXTS.message.route);
+  const messagesBefore = (await site.requests(TEXTS.message.route)).length;
   const postsBefore = (await site.requests(TEXTS.post.route)).length;
   const started = Date.now();
-  await Promise.all([weekFails(weekPage), communityFails(communityPage)]);
-  await Promise.all([weekSendsAgain(weekPage), communitySendsAgain(communityPage)]);
+  await Promise.all([weekArrives(weekPage), communityArrivesAndFails(communityPage)]);
+  await messageArrives(communityPage);
 
-  // The held attempt answered (the program gave up on it, the site did not): the site then holds
-  // both the message and the copy it was sent late, under one id. Then the copies.
-  const settled = await cameTrueWithin(async () => (await answered(TEXTS.message.route)) >= heldAnswered + 2, SLOW_LIMIT, 500);
-  check('the site answered the held attempt and the message pressed again', settled, `${await answered(TEXTS.message.route)} answered`);
+  // The held attempt answered (the program gave up on it, the site did not); nothing went twice.
+  const settled = await cameTrueWithin(async () => (await answered(TEXTS.message.route)) >= heldAnswered + 1, SLOW_LIMIT, 500);
+  check('the site answered the held attempt', settled, `${await answered(TEXTS.message.route)} answered`);
   console.log(`info every send was on the site once, ${seconds(started)} s after the first press`);
   for (const [name, place] of Object.entries(TEXTS)) {
     const copies = await copiesOnSite(read, place.text, 1);
     check(`the ${name}: the site holds one copy`, copies === 1, `${copies} copies`);
   }
+  const messages = (await site.requests(TEXTS.message.route)).length - messagesBefore;
+  check('the message went out as its held attempt and that attempt\'s retry only', messages === 2, `${messages} requests`);
   const posts = (await site.requests(TEXTS.post.route)).length - postsBefore;
-  check('the new post reached the site once: its lost answer was not repeated, and pressed again it was found', posts === 1, `${posts} requests`);
+  check('the new post reached the site once: its lost answer was not repeated, and it was found', posts === 1, `${posts} requests`);
   for (const [page, started] of [[weekPage, week], [communityPage, community]]) {
     check('a host ends with exit code 0', (await stopHost(page, started.host, started.address)) === 0);
   }

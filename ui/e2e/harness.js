@@ -86,3 +86,20 @@ export async function textShownBy(page, selector, act) {
   const seen = await page.waitForFunction(() => window.__shownText, null, { timeout: limit(10000) });
   return seen.jsonValue();
 }
+
+// What a notice (an error line, or a field's error) shows: its opening, whether Try Again stands
+// between it and the disclosure, the disclosure's label and the text behind it (open or not).
+export function noticeOf(page, selector) {
+  return page.$eval(selector, (notice) => {
+    const text = (part) => notice.querySelector(part)?.textContent ?? '';
+    return {
+      opening: text('.bounded-text-opening'),
+      retry: Boolean(notice.querySelector('.bounded-text-action button')),
+      summary: text('.bounded-text-details > summary'),
+      rest: text('.bounded-text-rest'),
+    };
+  });
+}
+
+// The sentence a failure's notice adds to the page's own, in English.
+export const TRY_AGAIN_HINT = 'Trying again in a moment may help.';

@@ -1,15 +1,17 @@
-import { test, assertEqual } from '../harness.js';
+import { test, assertEqual, noticeOf, TRY_AGAIN_HINT } from '../harness.js';
 import { communityFeed, member } from '../journeyFixture.js';
 import { openJourneyPage } from './feed.e2e.js';
 
 const ROUTE_MISSING = 'Internal error: Seralune community services require the orlendel.example WordPress storage update (version 1.7.0)';
 
-test('a feed that fails to load shows the back end text and loads again; a failed More posts keeps the list', async ({ page, baseUrl }) => {
+test('a feed that fails to load says so in its words, the back end text behind Details, and loads again; a failed More posts keeps the list', async ({ page, baseUrl }) => {
   await openJourneyPage(page, baseUrl, 'Feed', {
     load_seralune_feed: [{ error: ROUTE_MISSING }, { value: communityFeed(13) }, { error: 'Internal error: offline' }],
   });
   await page.waitForSelector('.journey-feed-page .error-notice');
-  assertEqual(await page.textContent('.journey-feed-page .error-notice span'), ROUTE_MISSING, 'the partner text');
+  assertEqual(JSON.stringify(await noticeOf(page, '.journey-feed-page .error-notice')),
+              JSON.stringify({ opening: `The Seralune feed could not be loaded. ${TRY_AGAIN_HINT}`, retry: true, summary: 'Details', rest: ROUTE_MISSING }),
+              'the page\'s words, Try Again, the partner text behind Details');
   await page.click('.journey-community-state button');
   await page.waitForSelector('.feed-more-posts');
   await page.click('.feed-more-posts');

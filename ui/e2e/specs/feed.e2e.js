@@ -1,5 +1,5 @@
 import fs from 'node:fs';
-import { test, assert, assertEqual, atRest } from '../harness.js';
+import { test, assert, assertEqual, atRest, TRY_AGAIN_HINT } from '../harness.js';
 import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
 import { COHORT_ID, communityFeed, communityReplies, feedItem, reply, studyGroups } from '../journeyFixture.js';
 
@@ -116,7 +116,8 @@ test('a member edits their own reply and deletes it; a failed try keeps the dial
     await page.click('.feed-reply[data-reply-id="r1"] .feed-reply-actions');
     await page.click(`.element-action-menu__button:has-text("${entry}")`);
   };
-  const dialogError = () => page.textContent('.modal .error-notice span');
+  const dialogError = () => page.textContent('.modal .error-notice .bounded-text-opening');
+  const dialogDetail = () => page.textContent('.modal .error-notice .bounded-text-rest');
   await openMenu('Edit');
   assertEqual(await page.inputValue('#feed-reply-edit'), 'Mine', 'editor filled');
   await page.fill('#feed-reply-edit', '   ');
@@ -125,8 +126,9 @@ test('a member edits their own reply and deletes it; a failed try keeps the dial
   assertEqual((await calls(page, 'update_seralune_comment')).length, 0, 'nothing sent');
   await page.fill('#feed-reply-edit', 'Mine, edited');
   await page.click('.feed-reply-edit-save');
-  await page.waitForFunction(() => document.querySelector('.modal .error-notice span')?.textContent.includes('offline'));
-  assertEqual(await dialogError(), 'Internal error: offline', 'the failure as the back end said it');
+  await page.waitForFunction(() => document.querySelector('.modal .error-notice .bounded-text-rest')?.textContent.includes('offline'));
+  assertEqual(await dialogError(), `The discussion post could not be updated. ${TRY_AGAIN_HINT}`, 'the failure in the dialog\'s words');
+  assertEqual(await dialogDetail(), 'Internal error: offline', 'the failure as the back end said it, behind Details');
   await page.click('.feed-reply-edit-save');
   await page.waitForSelector('#feed-reply-edit', { state: 'detached' });
   assertEqual(await page.textContent('.feed-reply[data-reply-id="r1"] .feed-reply-body'), 'Mine, edited', 'merged');
@@ -136,8 +138,9 @@ test('a member edits their own reply and deletes it; a failed try keeps the dial
   await page.click('.modal-footer button:has-text("Cancel")');
   await openMenu('Delete');
   await page.click('.feed-reply-delete-confirm');
-  await page.waitForFunction(() => document.querySelector('.modal .error-notice span')?.textContent.length > 0);
-  assertEqual(await dialogError(), 'The discussion reply could not be deleted.', 'the fixed text in the dialog');
+  await page.waitForFunction(() => document.querySelector('.modal .error-notice .bounded-text-opening')?.textContent.length > 0);
+  assertEqual(await dialogError(), `The discussion reply could not be deleted. ${TRY_AGAIN_HINT}`, 'the fixed text in the dialog');
+  assertEqual(await dialogDetail(), 'Internal error: gone', 'the cause behind Details');
   await page.waitForFunction(() => window.__errorToasts.some((t) => t.textContent.includes('The discussion reply could not be deleted.')));
   await page.click('.feed-reply-delete-confirm');
   await page.waitForSelector('.feed-reply[data-reply-id="r1"]', { state: 'detached' });

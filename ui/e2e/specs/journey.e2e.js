@@ -1,4 +1,4 @@
-import { test, assert, assertEqual, atRest, eventually } from '../harness.js';
+import { test, assert, assertEqual, atRest, eventually, limit, noticeOf, TRY_AGAIN_HINT } from '../harness.js';
 import { openSignedIn, openNavigation, MEMBER } from '../mockBridge.js';
 import { COHORT_ID, comment, feed, journalEntry, journeyReplies, overview, weekReply } from '../journeyFixture.js';
 
@@ -50,7 +50,9 @@ test('the dashboard shows its four cards; More uploads asks for eleven and opens
 test('a failing dashboard load shows its own text and Retry loads everything again', async ({ page, baseUrl }) => {
   await openDashboard(page, baseUrl, { load_seralune_messages: [{ error: 'Internal error: HTTP 500' }, { value: { currentUserId: 7, messages: [] } }] });
   await page.waitForSelector('.journey-dashboard-state .error-notice');
-  assertEqual(await page.textContent('.error-notice span'), 'The Seralune dashboard could not be loaded.', 'error text');
+  assertEqual(JSON.stringify(await noticeOf(page, '.journey-dashboard-state .error-notice')),
+              JSON.stringify({ opening: `The Seralune dashboard could not be loaded. ${TRY_AGAIN_HINT}`, retry: true, summary: 'Details', rest: 'Internal error: HTTP 500' }),
+              'the page\'s words, Try Again, the error behind Details');
   await page.click('.journey-dashboard-state button');
   await page.waitForSelector('.journey-dashboard-grid');
   assertEqual((await calls(page, 'load_seralune')).length, 2, 'overview loaded again');
@@ -104,7 +106,7 @@ test('a week that fails to load shows no other lesson, and Retry loads the same 
   await page.click('.journey-community-nav-button >> nth=1');
   await page.click('.journey-week-entry[data-week-number="8"]');
   await page.waitForSelector('.journey-week-state.is-error');
-  assertEqual(await page.textContent('.journey-week-state p'), 'This week could not be opened. No substitute lesson content has been shown.', 'error');
+  assertEqual(await page.textContent('.journey-week-state .bounded-text-opening'), `This week could not be opened. No substitute lesson content has been shown. ${TRY_AGAIN_HINT}`, 'error');
   assert(!(await page.isVisible('.lesson-reader')), 'no lesson shown');
   await page.click('.journey-week-state button');
   await page.waitForSelector('.journey-week:not([hidden])');
@@ -136,6 +138,22 @@ test('a voice note recorded from the fake microphone is saved as an audio data U
   assertEqual(JSON.stringify(rest), JSON.stringify({ cohortId: COHORT_ID, weekNumber: 3, lessonNumber: 12, body: '', emotion: 'happy', isPublic: false, sessionToken: 'token-1' }), 'entry');
   assertEqual(await page.textContent('.journal-voice-status'), 'Speak your reflection instead of writing it, up to five minutes.', 'status cleared');
   assertEqual(await page.locator('.journal-voice-preview').count(), 0, 'composer reset');
+});
+
+test('a voice note without a microphone says so in the page\'s words; the raw error goes to the log only', async ({ page, baseUrl }) => {
+  await page.addInitScript(() => {
+    navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('', 'OverconstrainedError'));
+  });
+  await openWeek(page, baseUrl);
+  await page.click('.journal-voice-button');
+  await page.waitForFunction(() => document.querySelector('.journal-voice-status')?.textContent === 'Microphone access was unavailable. You can continue by writing.');
+  await page.waitForFunction(() => window.__errorToasts.length > 0);
+  await page.waitForTimeout(limit(400));
+  const toasts = await page.evaluate(() => window.__errorToasts.map((toast) => toast.textContent.trim()));
+  assertEqual(JSON.stringify(toasts), JSON.stringify(['No microphone could be used for the voice note.']), 'one toast, in the page\'s words');
+  const logged = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'frontend_log' && c.args.level === 'error').map((c) => c.args.message));
+  assert(logged.some((line) => line.includes('Workbook journal voice recording failed: OverconstrainedError')), `the raw error in the log: ${JSON.stringify(logged)}`);
+  assert(!(await page.isDisabled('#journal-composer-body')), 'writing stays possible');
 });
 
 test('journal entries: edit keeps the voice note, delete asks first, a report says it was sent', async ({ page, baseUrl }) => {
@@ -171,7 +189,9 @@ test('journal entries: edit keeps the voice note, delete asks first, a report sa
   await page.click('.element-action-menu__button:has-text("Delete")');
   await page.click('.journal-delete-confirm');
   await page.waitForSelector('.modal .error-notice');
-  assertEqual(await page.textContent('.modal .error-notice span'), 'Internal error: HTTP 403', 'error in the dialog');
+  assertEqual(JSON.stringify(await noticeOf(page, '.modal .error-notice')),
+              JSON.stringify({ opening: `Your journal entry could not be deleted. ${TRY_AGAIN_HINT}`, retry: false, summary: 'Details', rest: 'Internal error: HTTP 403' }),
+              'error in the dialog');
   await page.click('.journal-delete-confirm');
   await page.waitForSelector('.modal', { state: 'detached' });
   assertEqual(await page.locator('.journey-journal-entry-card').count(), 0, 'removed');

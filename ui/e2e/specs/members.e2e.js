@@ -1,4 +1,4 @@
-import { test, assert, assertEqual } from '../harness.js';
+import { test, assert, assertEqual, noticeOf, TRY_AGAIN_HINT } from '../harness.js';
 import { MEMBER, openSignedIn, openNavigation } from '../mockBridge.js';
 import { COHORT_ID, comment, communityReplies, member, members, studyGroups, weekReply } from '../journeyFixture.js';
 import { openJourneyPage } from './feed.e2e.js';
@@ -126,7 +126,7 @@ test('an administrator clears a bio and manages study groups, each save checked 
   await page.click('.study-group-save');
   await page.waitForSelector('.study-groups-error');
   await page.waitForSelector('.study-group-save:not([disabled])');
-  assertEqual(await page.textContent('.study-groups-error span'), 'Study group changes could not be saved.', 'verification fails on the first reload');
+  assertEqual((await noticeOf(page, '.study-groups-error')).opening, `Study group changes could not be saved. ${TRY_AGAIN_HINT}`, 'verification fails on the first reload');
   const assignments = (await calls(page, 'save_seralune_study_group_assignments'))[0];
   assertEqual(JSON.stringify([assignments.studentIds, assignments.leaderIds]), JSON.stringify([[13, 15], [13]]), 'the same member as student and leader');
   // The failed check also raised its toast, which may cover the dialog's footer: it is dismissed,

@@ -238,3 +238,19 @@ test('at 800x600 and 420x800 the conversation as opened keeps room for its messa
     await page.goto('about:blank');
   }
 });
+
+test('a conversation opened from a member\'s bio is marked read, as one opened from its row', async ({ page, baseUrl }) => {
+  await openJourneyPage(page, baseUrl, 'Students', {
+    load_seralune_messages: [{ value: inbox() }],
+    mark_seralune_messages_read: [{ value: { currentUserId: 7, partnerId: 11, marked: 1, readAt: 1767270000 } }],
+  });
+  await page.waitForSelector('.journey-member-row');
+  await page.mouse.move(5, 5);
+  await page.click('.journey-member-row:has-text("Grace Hopper")');
+  await page.mouse.move(5, 5);
+  await page.click('.member-message');
+  await page.waitForFunction(() => document.querySelector('.conversation-head h2')?.textContent === 'Grace Hopper');
+  await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'mark_seralune_messages_read' && c.answered));
+  assertEqual(JSON.stringify(await calls(page, 'mark_seralune_messages_read')), JSON.stringify([{ cohortId: COHORT_ID, partnerId: 11, sessionToken: 'token-1' }]), 'marked read once');
+  await page.waitForFunction(() => !document.querySelector('.journey-thread-row--unread') && !document.querySelector('.messages-total-unread'));
+});

@@ -1,4 +1,4 @@
-import { test, assertEqual } from '../harness.js';
+import { test, assertEqual, noticeOf, TRY_AGAIN_HINT } from '../harness.js';
 import { MEMBER } from '../mockBridge.js';
 import { COHORT_ID, resources } from '../journeyFixture.js';
 import { expectListScrolling, openJourneyPage } from './feed.e2e.js';
@@ -29,7 +29,9 @@ test('resources filter by week, type and text; a failed open shows above the lis
   assertEqual((await titles(page)).length, 4, 'filters cleared');
   await page.click('.journey-resource-open >> nth=1');
   await page.waitForSelector('.resources-list-card .error-notice');
-  assertEqual(await page.textContent('.resources-list-card .error-notice span'), 'Internal error: no browser', 'open error');
+  assertEqual(JSON.stringify(await noticeOf(page, '.resources-list-card .error-notice')),
+              JSON.stringify({ opening: `This resource could not be opened. ${TRY_AGAIN_HINT}`, retry: false, summary: 'Details', rest: 'Internal error: no browser' }),
+              'open error');
   assertEqual((await titles(page)).length, 4, 'list stays');
   assertEqual(await page.locator('.journey-resource-row.is-selected').count(), 1, 'opened row selected');
   assertEqual((await calls(page, 'open_seralune_external_link'))[0].url, 'https://www.youtube.com/watch?v=abc', 'as stored');
@@ -76,7 +78,9 @@ test('an administrator adds a resource without a scheme, edits one keeping its p
   await page.click('.element-action-menu__button:has-text("Delete")');
   await page.click('.resource-delete-confirm');
   await page.waitForSelector('.journey-confirm + .error-notice, .modal .error-notice');
-  assertEqual(await page.textContent('.modal .error-notice span'), 'Internal error: refused', 'refusal in the dialog');
+  assertEqual(JSON.stringify(await noticeOf(page, '.modal .error-notice')),
+              JSON.stringify({ opening: `The weekly resource could not be deleted. ${TRY_AGAIN_HINT}`, retry: false, summary: 'Details', rest: 'Internal error: refused' }),
+              'refusal in the dialog');
   await page.click('.resource-delete-confirm');
   await page.waitForFunction(() => document.querySelectorAll('.journey-resource-row').length === 4);
   assertEqual((await titles(page))[0], 'Renamed talk', 'first removed');

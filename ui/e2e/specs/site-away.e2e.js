@@ -1,9 +1,9 @@
 // The partner site away or answering with a page of markup: each failed load or save gives one
 // toast in the page's own words (never a timing figure or a request name), the page shows the
 // error's opening with the rest behind "Details", and Try Again and the member's input stay in view.
-import { test, assert, assertEqual, limit } from '../harness.js';
+import { test, assert, assertEqual, limit, noticeOf, TRY_AGAIN_HINT } from '../harness.js';
 import { openSignedIn, openNavigation, openWithMock, scenario, MEMBER } from '../mockBridge.js';
-import { comment, communityFeed, communityReplies, feedItem, weekReply } from '../journeyFixture.js';
+import { comment, communityFeed, communityReplies, feedItem, members, messages, resources, weekReply } from '../journeyFixture.js';
 
 const SIZES = [[1280, 800], [800, 600], [420, 800]];
 const ADMIN = { ...MEMBER, access: { ...MEMBER.access, isAdmin: true } };
@@ -62,16 +62,71 @@ for (const echo of ['before', 'after']) {
   });
 }
 
-test('a long failure shows its opening, the rest behind Details as text, and Try Again in view at every size', async ({ page, baseUrl }) => {
+test('after the toast has gone, the feed, students, messages and resources pages keep a notice in their words, Try Again, the error behind Details', async ({ page, baseUrl }) => {
+  const cases = [
+    ['Feed', 'load_seralune_feed', 'feed', 'The Seralune feed could not be loaded.', '.journey-feed-row'],
+    ['Students', 'load_seralune_members', 'members', 'Students could not be loaded.', '.journey-member-row'],
+    ['Messages', 'load_seralune_messages', 'messages', 'Your Seralune messages could not be loaded.', '.journey-thread-row'],
+    ['Resources', 'load_seralune_resources', 'resources', 'The journey resources could not be loaded.', '.journey-resource-row'],
+  ];
+  for (const [entry, command, route, words, loaded] of cases) {
+    const answers = { load_seralune_feed: communityFeed(), load_seralune_messages: messages(), load_seralune_members: members(), load_seralune_resources: resources() };
+    await openJourney(page, baseUrl, entry, { [command]: [away(route), { value: answers[command] }] });
+    const notice = '.journey-community-state .error-notice';
+    await page.waitForSelector(notice);
+    await page.evaluate(() => document.querySelectorAll('.toast-close').forEach((button) => button.click()));
+    const shown = await noticeOf(page, notice);
+    assertEqual(JSON.stringify(shown), JSON.stringify({ opening: `${words} ${TRY_AGAIN_HINT}`, retry: true, summary: 'Details', rest: away(route).error }), `${entry}: the notice`);
+    const order = await page.$eval(notice, (el) => [...el.querySelectorAll('.bounded-text-opening, .bounded-text-action button, .bounded-text-details')].map((part) => part.className.split(' ')[0]));
+    assertEqual(JSON.stringify(order), JSON.stringify(['bounded-text-opening', 'btn', 'bounded-text-details']), `${entry}: words, Try Again, Details`);
+    await page.click(`${notice} .error-notice-retry`);
+    await page.waitForSelector(loaded);
+    await page.goto('about:blank');
+  }
+});
+
+test('every dialog of the administrator\'s tools opens its failure with its own words, the command\'s text behind Details', async ({ page, baseUrl }) => {
+  const refused = (route) => ({ error: `Internal error: Orlendel WordPress request 'wordpress/orlendel-${route}' returned HTTP 403 Forbidden: {"code":"orl_forbidden","message":"Only administrators can do that."}` });
+  // The resources page's editor.
+  await openJourney(page, baseUrl, 'Resources', { save_seralune_resource: [refused('resource-save')] }, ADMIN);
+  await page.click('.resources-add');
+  await page.fill('#resource-title', 'Notes');
+  await page.fill('#resource-url', 'example.org/notes');
+  await page.click('.resource-save');
+  await page.waitForSelector('.resource-editor .error-notice');
+  assertEqual(JSON.stringify(await noticeOf(page, '.resource-editor .error-notice')),
+              JSON.stringify({ opening: `The weekly resource could not be saved. ${TRY_AGAIN_HINT}`, retry: false, summary: 'Details', rest: refused('resource-save').error }), 'the resource editor');
+  // The study-group manager.
+  await openJourney(page, baseUrl, 'Students', { save_seralune_study_group: [refused('study-group-save')] }, ADMIN);
+  await page.click('.study-groups-manage');
+  await page.click('.study-group-create');
+  await page.waitForSelector('.study-groups-error');
+  assertEqual(JSON.stringify(await noticeOf(page, '.study-groups-error')),
+              JSON.stringify({ opening: `Study group changes could not be saved. ${TRY_AGAIN_HINT}`, retry: false, summary: 'Details', rest: refused('study-group-save').error }), 'the study-group manager');
+  // The week's resource dialog.
+  await openJourney(page, baseUrl, "Today's Lesson", { load_seralune_week: [{ value: weekReply(3) }], save_seralune_resource: [refused('resource-save')] }, ADMIN);
+  await page.waitForSelector('.journey-week:not([hidden])');
+  await page.click('.weekly-support-tabs button[aria-label="Resources"]');
+  await page.click('.resource-add-button');
+  await page.fill('#resource-title', 'Notes');
+  await page.fill('#resource-url', 'example.org/notes');
+  await page.click('.resource-save-button');
+  await page.waitForSelector('.journey-dialog-error');
+  assertEqual((await noticeOf(page, '.journey-dialog-error')).opening, `The weekly resource could not be saved. ${TRY_AGAIN_HINT}`, 'the week\'s resource dialog');
+});
+
+test('a long failure opens with the page\'s words, then Try Again in view at every size, the whole error behind Details as text', async ({ page, baseUrl }) => {
   for (const [width, height] of SIZES) {
     await page.setViewportSize({ width, height });
     await openJourney(page, baseUrl, 'Feed', { load_seralune_feed: [unavailable] });
     const notice = '.journey-feed-page .error-notice';
     await page.waitForSelector(notice);
-    const opening = await page.textContent(`${notice} .bounded-text-opening`);
-    assert(opening.length <= 160 && opening.startsWith('Internal error: HTTP 503 Service Unavailable'), `${width}x${height}: opening ${opening}`);
+    const shown = await noticeOf(page, notice);
+    assertEqual(shown.opening, `The Seralune feed could not be loaded. ${TRY_AGAIN_HINT}`, `${width}x${height}: the page's words first`);
+    assert(shown.retry, `${width}x${height}: Try Again between the words and Details`);
     assertEqual(await page.isVisible(`${notice} .bounded-text-rest`), false, `${width}x${height}: the rest waits behind Details`);
-    assertEqual((await page.textContent(`${notice} summary`)).trim(), 'Details', 'the disclosure');
+    assertEqual(shown.summary, 'Details', 'the disclosure');
+    assertEqual(shown.rest, unavailable.error, 'the error kept whole');
     const retry = await box(page, '.journey-community-state button');
     assert(retry.bottom <= height, `${width}x${height}: Try Again ${JSON.stringify(retry)} is below the window`);
     for (const toast of await page.$$('.toast')) {
@@ -88,7 +143,7 @@ test('a long failure shows its opening, the rest behind Details as text, and Try
   }
 });
 
-test('a discussion reply that could not be sent shows the error\'s opening, the rest behind Details, as text', async ({ page, baseUrl }) => {
+test('a discussion reply that could not be sent opens with the page\'s words, the error behind Details, as text', async ({ page, baseUrl }) => {
   await openJourney(page, baseUrl, "Today's Lesson", {
     load_seralune_week: [{ value: weekReply(3, { comments: [comment('c1')] }) }],
     add_seralune_comment: [unavailable],
@@ -99,14 +154,14 @@ test('a discussion reply that could not be sent shows the error\'s opening, the 
   await page.click('.comment-reply-button');
   const message = '.comment-reply-composer .field-message.variant-error';
   await page.waitForSelector(message);
-  const opening = await page.textContent(`${message} .bounded-text-opening`);
-  assert(opening.length <= 160 && opening.startsWith('Internal error: HTTP 503 Service Unavailable'), `opening ${opening}`);
+  const shown = await noticeOf(page, message);
+  assertEqual(JSON.stringify([shown.opening, shown.retry, shown.rest]), JSON.stringify([`Your post could not be saved to Orlendel. ${TRY_AGAIN_HINT}`, false, unavailable.error]), 'the words, the error behind them');
   assertEqual(await page.isVisible(`${message} .bounded-text-rest`), false, 'the rest waits behind Details');
   assertEqual(await page.locator(`${message} b, ${message} h1, ${message} p`).count(), 0, 'no markup rendered');
   assertEqual(await page.inputValue('.comment-reply-composer textarea'), 'A reply while the site is down', 'the reply stays');
 });
 
-test('a failed administrator save gives one toast in the dialog\'s words and the command\'s text in the dialog', async ({ page, baseUrl }) => {
+test('a failed administrator save gives one toast in the dialog\'s words, and the dialog opens with them, the command\'s text behind Details', async ({ page, baseUrl }) => {
   const refused = {
     error: "Internal error: Orlendel WordPress request 'wordpress/orlendel-meeting-video-save' returned HTTP 400 Bad Request: {\"code\":\"rest_invalid_param\",\"message\":\"Invalid parameter(s): videoUrl\",\"data\":{\"status\":400,\"params\":{\"videoUrl\":\"videoUrl is not a link.\"}}}",
   };
@@ -122,8 +177,9 @@ test('a failed administrator save gives one toast in the dialog\'s words and the
   assertEqual(toasts.length, 1, `one toast: ${JSON.stringify(toasts)}`);
   assertPlain(toasts[0], 'meeting dialog');
   assert(!toasts[0].includes('videoUrl'), `the dialog's words: ${toasts[0]}`);
-  const shown = await page.textContent('.journey-dialog-error');
-  assert(shown.includes('returned HTTP 400 Bad Request'), `the command's text beside Save: ${shown}`);
+  const shown = await noticeOf(page, '.journey-dialog-error');
+  assertEqual(shown.opening, `The weekly meeting or recording could not be saved. ${TRY_AGAIN_HINT}`, 'the dialog\'s words, not the request\'s');
+  assertEqual(shown.rest, refused.error, 'the command\'s text behind Details');
   assertEqual(await page.inputValue('#meeting-url'), 'not a link', 'the input stays');
 });
 
@@ -250,7 +306,7 @@ test('a saved sign-in refused for its password offers no retry of it', async ({ 
   assertEqual(await page.locator('.member-login-retry-saved').count(), 0, 'no retry');
 });
 
-test('a post whose save timed out but reached the site is found in the feed read again, not posted twice', async ({ page, baseUrl }) => {
+test('a post whose save timed out but reached the site is found in the feed read again, and shows as sent without a second press', async ({ page, baseUrl }) => {
   const delivered = feedItem('admin-post-300', 'share', { authorId: 7, authorName: 'Ada', canEdit: true, title: 'Hello', tag: '', body: 'New body', createdAt: 1767255000 });
   const feed = communityFeed();
   await openJourney(page, baseUrl, 'Feed', {
@@ -262,10 +318,11 @@ test('a post whose save timed out but reached the site is found in the feed read
   await page.fill('#feed-post-title', 'Hello');
   await page.fill('#feed-post-body', 'New body');
   await page.click('.feed-post-save');
-  await page.waitForSelector('.feed-post-editor .error-notice');
-  await page.click('.feed-post-save');
   await page.waitForSelector('.feed-post-editor', { state: 'detached' });
   const sent = await page.evaluate(() => window.__mockCalls.filter((c) => c.cmd === 'save_seralune_feed_post').length);
   assertEqual(sent, 1, 'the post went out once');
   assertEqual((await page.textContent('.feed-reader-head h2')).trim(), 'Hello', 'the post shows as sent');
+  assertEqual(await page.evaluate(() => window.__errorToasts.length), 0, 'no failure shown');
+  await page.click('.feed-create-post');
+  assertEqual(await page.inputValue('#feed-post-body'), '', 'the editor holds no unsent post');
 });

@@ -17,7 +17,7 @@ describe('language tables', () => {
       expect(keys(language, 'product')).toEqual(keys('english', 'product'));
       expect(languageTables[language].product.version).toBe('2.0');
     }
-    expect(keys('english', 'product')).toHaveLength(1102);
+    expect(keys('english', 'product')).toHaveLength(1105);
     expect(keys('english', 'shared')).toHaveLength(514);
     expect(keys('spanish', 'shared')).toHaveLength(433);
     expect(keys('french', 'shared')).toEqual(keys('spanish', 'shared'));

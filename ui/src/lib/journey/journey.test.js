@@ -22,10 +22,10 @@ import {
   toEmbedVideoUrl,
 } from './mediaLinks.js';
 import { canModerateMember, discussionReportTarget, journalReportTarget, moderateMember, moderationFlags, reportContext, sendReport } from './moderation.js';
-import { emotionLabels, hasEmotion, journalEntryActions, normaliseEmotions, toggleEmotion } from './week/journalView.js';
-import { commentActions, findComment, withCommentMerged, withCommentRemoved, withoutAuthor, withReplyAdded } from './week/discussionView.js';
+import { emotionLabels, entryWithId, hasEmotion, journalEntryActions, normaliseEmotions, toggleEmotion, withEntryAdded } from './week/journalView.js';
+import { commentActions, commentWithId, findComment, withCommentMerged, withCommentRemoved, withPostAdded, withoutAuthor, withReplyAdded } from './week/discussionView.js';
 import { meetingPresentation, resourcePlacement, withMeetingVideo } from './week/meetingView.js';
-import { createLoadSequence, initialPosition, normaliseSupportTab, pendingIds, runLessonCompletion, withLessonCompletion } from './weekView.js';
+import { createLoadSequence, initialPosition, normaliseSupportTab, pendingIds, runLessonCompletion, withLessonCompletion, writtenRecords } from './weekView.js';
 import { extendUpload, latestMessages, nextUploadsStep, todayLesson, uploadTarget, uploadsPage } from './dashboardView.js';
 import { canRecordVoice, createVoiceRecorder, finalTranscript, recordingType, VOICE_NOTE_LIMIT_MS, VOICE_STATUS } from './week/voiceNote.js';
 
@@ -172,7 +172,7 @@ describe('reports and moderation', () => {
     ['12', 7, true],
   ])('member %j may be moderated by %j: %j', (member, me, expected) => expect(canModerateMember(member, me)).toBe(expected));
 
-  it('sends one report at a time and shows the failure text or its own', async () => {
+  it('sends one report at a time and shows a failure in its own words', async () => {
     const flags = moderationFlags();
     let release;
     const send = vi.fn(() => new Promise((resolve) => (release = resolve)));
@@ -188,7 +188,7 @@ describe('reports and moderation', () => {
     expect(confirmSent).toHaveBeenCalledWith('orl_journey_report_success');
     send.mockRejectedValueOnce('');
     expect(await sendReport({}, options)).toBe(false);
-    expect(errors.at(-1)).toBe('orl_journey_report_error');
+    expect(errors.at(-1)).toEqual({ words: 'orl_journey_report_error', detail: '' });
     expect(flags.reportInFlight).toBe(false);
   });
 
@@ -202,7 +202,7 @@ describe('reports and moderation', () => {
     expect(await moderateMember('mute-member', 12, options)).toBe(true);
     expect(mute).toHaveBeenCalledWith('c', 12, true);
     expect(await moderateMember('block-member', 12, options)).toBe(false);
-    expect(errors.at(-1)).toBe('orl_journey_members_block_error');
+    expect(errors.at(-1)).toEqual({ words: 'orl_journey_members_block_error', detail: '' });
   });
 });
 
@@ -261,6 +261,35 @@ describe('the discussion copy of the week', () => {
     view = withCommentRemoved(view, 'r3');
     expect(view.comments[0].replies.map((r) => r.id)).toEqual(['r4']);
     expect(findComment(view, ['x', 'r4']).id).toBe('r4');
+  });
+});
+
+describe('what a member wrote, found in the week read anew', () => {
+  const week = () => ({
+    comments: [
+      { id: 'p1', body: 'a', replies: [{ id: 'r1', body: 'b' }] },
+      { id: 'p2', body: 'c' },
+    ],
+    journalEntries: [{ id: 'j1', body: 'd' }],
+  });
+
+  it.each([
+    ['a post', 'p2', '', 'c'],
+    ['a reply under its post', 'r1', 'p1', 'b'],
+    ['a reply looked for under another post', 'r1', 'p2', null],
+    ['a reply looked for among the posts', 'r1', '', null],
+    ['nothing with the id', 'p9', '', null],
+  ])('finds %s', (_, id, postId, body) => {
+    expect(commentWithId(week(), id, postId)?.body ?? null).toBe(body);
+  });
+
+  it('lists every post, reply and journal entry, and adds none of them twice', () => {
+    expect(writtenRecords(week()).map((r) => r.id)).toEqual(['p1', 'p2', 'r1', 'j1']);
+    expect(writtenRecords(null)).toEqual([]);
+    expect([entryWithId(week(), 'j1')?.body, entryWithId(week(), 'j2')]).toEqual(['d', null]);
+    expect(withPostAdded(week(), { id: 'p2', body: 'c' }).comments.map((p) => p.id)).toEqual(['p1', 'p2']);
+    expect(withReplyAdded(week(), 'p1', { id: 'r1', body: 'b' }).comments[0].replies).toHaveLength(1);
+    expect(withEntryAdded(week(), { id: 'j1', body: 'd' }).journalEntries).toHaveLength(1);
   });
 });
 
@@ -385,7 +414,7 @@ describe('the voice recorder', () => {
     }
   }
 
-  function setup({ getUserMedia } = {}) {
+  function setup({ getUserMedia, Recogniser } = {}) {
     const track = { stop: vi.fn() };
     const timers = [];
     const win = {
@@ -394,11 +423,13 @@ describe('the voice recorder', () => {
       Blob,
       FileReader: FakeReader,
       URL: { createObjectURL: () => 'blob:clip', revokeObjectURL: vi.fn() },
+      SpeechRecognition: Recogniser,
     };
     const state = { statuses: [], recorded: '', preview: '', recording: false };
-    const log = { error: vi.fn() };
+    const log = { warn: vi.fn(), error: vi.fn() };
+    const present = vi.fn();
     const recorder = createVoiceRecorder(
-      { win, iosHost: false, log, setTimer: (fn, ms) => timers.push({ fn, ms }), clearTimer: vi.fn() },
+      { win, iosHost: false, present, log, setTimer: (fn, ms) => timers.push({ fn, ms }), clearTimer: vi.fn() },
       {
         status: (key) => state.statuses.push(key),
         recording: (flag) => (state.recording = flag),
@@ -407,7 +438,7 @@ describe('the voice recorder', () => {
         transcript: () => {},
       },
     );
-    return { recorder, state, track, timers, win, log };
+    return { recorder, state, track, timers, win, log, present };
   }
 
   const settle = () => new Promise((resolve) => setTimeout(resolve, 10));
@@ -437,12 +468,31 @@ describe('the voice recorder', () => {
     expect(state.statuses.at(-1)).toBe(VOICE_STATUS.limitReached);
   });
 
-  it('says plainly when the microphone is refused, and ignores a clip that arrives after leaving', async () => {
-    const refused = setup({ getUserMedia: vi.fn().mockRejectedValue(new Error('NotAllowedError')) });
-    await refused.recorder.start();
-    expect(refused.state.statuses.at(-1)).toBe(VOICE_STATUS.error);
-    expect(refused.log.error.mock.calls[0][0]).toMatch(/^Workbook journal voice recording failed/);
+  it.each([
+    ['refused', Object.assign(new Error('Permission denied'), { name: 'NotAllowedError' })],
+    ['missing', Object.assign(new Error(''), { name: 'OverconstrainedError' })],
+  ])('says in its own words when the microphone is %s, the raw error for the log only', async (_, failure) => {
+    const { recorder, state, log, present } = setup({ getUserMedia: vi.fn().mockRejectedValue(failure) });
+    await recorder.start();
+    expect([state.statuses.at(-1), state.recording]).toEqual([VOICE_STATUS.error, false]);
+    expect(present.mock.calls).toEqual([[VOICE_STATUS.noMicrophone, `Workbook journal voice recording failed: ${failure}`]]);
+    expect(log.error).not.toHaveBeenCalled();
+  });
 
+  it('keeps recording when transcription fails, which only the status line and the log tell', async () => {
+    class FailingRecogniser {
+      start() {
+        queueMicrotask(() => this.onerror({ error: 'network' }));
+      }
+    }
+    const { recorder, state, log, present } = setup({ Recogniser: FailingRecogniser });
+    await recorder.start({ transcribe: true });
+    await settle();
+    expect([state.statuses.at(-1), state.recording]).toEqual([VOICE_STATUS.transcriptionUnavailable, true]);
+    expect([log.warn.mock.calls, present.mock.calls.length, log.error.mock.calls.length]).toEqual([[['Workbook journal transcription failed: network']], 0, 0]);
+  });
+
+  it('ignores a clip that arrives after leaving', async () => {
     const leaving = setup();
     await leaving.recorder.start();
     leaving.recorder.dispose();

@@ -97,3 +97,11 @@ export function lessonRange(lessonNumbers) {
   const numbers = Array.isArray(lessonNumbers) ? lessonNumbers : [];
   return numbers.length ? { first: numbers[0], last: numbers[numbers.length - 1] } : null;
 }
+
+// Everything of a week view that a member writes: its posts, their replies and the journal
+// entries.
+export function writtenRecords(weekView) {
+  const posts = Array.isArray(weekView?.comments) ? weekView.comments : [];
+  const entries = Array.isArray(weekView?.journalEntries) ? weekView.journalEntries : [];
+  return [...posts, ...posts.flatMap((post) => (Array.isArray(post?.replies) ? post.replies : [])), ...entries];
+}

@@ -26,3 +26,31 @@ export function boundedText(input, limit = OPENING_CHARS) {
   const cut = sentence > 0 ? sentence : clause > 0 ? clause : blank >= limit / 4 ? blank : limit;
   return { opening: text.slice(0, cut).trimEnd(), rest: text.slice(cut).trim() };
 }
+
+// A failed call as a page shows it: the page's own sentence (`words`, from the language tables)
+// and the call's whole error text (`detail`), which waits behind "Details". A plain text (a check
+// the page made itself) is a notice of its own and is bounded as above.
+export function failureNotice(words, detail = '') {
+  return Object.freeze({ words: String(words ?? '').trim(), detail: String(detail ?? '').trim() });
+}
+
+export function isFailureNotice(value) {
+  return value !== null && typeof value === 'object' && typeof value.words === 'string';
+}
+
+// The sentence a notice opens with; empty when there is nothing to show.
+export function noticeWords(value) {
+  return isFailureNotice(value) ? value.words.trim() : String(value ?? '').trim();
+}
+
+// The two parts a notice shows, { opening, rest }: a failure opens with its words and `hint` (that
+// trying again may help), the error's whole text behind the disclosure unless it says no more
+// than the words; a plain text is bounded.
+export function noticeParts(value, hint = '') {
+  if (!isFailureNotice(value)) return boundedText(value);
+  const words = noticeWords(value);
+  if (!words) return { opening: '', rest: '' };
+  const extra = String(hint ?? '').trim();
+  const detail = value.detail.trim();
+  return { opening: extra ? `${words} ${extra}` : words, rest: detail === words ? '' : detail };
+}

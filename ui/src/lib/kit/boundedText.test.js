@@ -1,5 +1,6 @@
 import { describe, it, expect } from 'vitest';
-import { boundedText, OPENING_CHARS } from './boundedText.js';
+import { boundedText, failureNotice, noticeParts, noticeWords, OPENING_CHARS } from './boundedText.js';
+import { fieldState } from './field.js';
 
 const CHAIN =
   "Internal error: Orlendel WordPress request 'wordpress/orlendel-journey-feed' failed after one automatic retry. " +
@@ -24,5 +25,35 @@ describe('a long error in bounds', () => {
       expect(opening.length).toBeLessThanOrEqual(OPENING_CHARS);
       expect(`${opening} ${rest}`).toBe(text);
     }
+  });
+});
+
+describe('a failed call\'s notice', () => {
+  const HINT = 'Trying again in a moment may help.';
+
+  it.each([
+    ['opens with the page\'s sentence and the hint, the whole error text behind it', failureNotice('The Seralune feed could not be loaded.', CHAIN),
+      { opening: `The Seralune feed could not be loaded. ${HINT}`, rest: CHAIN }],
+    ['keeps a page of markup whole behind it', failureNotice('Your private message could not be sent.', PAGE),
+      { opening: `Your private message could not be sent. ${HINT}`, rest: PAGE }],
+    ['has nothing behind it when the error says no more than the words', failureNotice('Students could not be loaded.', ' Students could not be loaded. '),
+      { opening: `Students could not be loaded. ${HINT}`, rest: '' }],
+    ['has nothing behind it for an error without text', failureNotice('Students could not be loaded.', ''), { opening: `Students could not be loaded. ${HINT}`, rest: '' }],
+    ['shows nothing without words', failureNotice('  ', CHAIN), { opening: '', rest: '' }],
+    ['bounds a plain text as before, without the hint', CHAIN, boundedText(CHAIN)],
+  ])('%s', (_, value, parts) => {
+    expect(noticeParts(value, HINT)).toEqual(parts);
+  });
+
+  it.each([
+    ['a failure', failureNotice('Could not save.', 'Internal error: offline'), 'Could not save.', true],
+    ['a failure without words', failureNotice('', 'Internal error: offline'), '', false],
+    ['a check\'s text', ' Write something first. ', 'Write something first.', true],
+    ['blanks', '   ', '', false],
+  ])('puts a field in error for %s', (_, error, words, inError) => {
+    expect(noticeWords(error)).toBe(words);
+    const state = fieldState('f', error, 'a hint');
+    expect([state.inError, state.variant, state.messageId]).toEqual([inError, inError ? 'error' : 'hint', 'f-message']);
+    expect(state.message).toBe(inError ? error : 'a hint');
   });
 });

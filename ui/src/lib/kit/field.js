@@ -1,9 +1,10 @@
-// The common wiring of a kit field: error state, message and its id.
-import { isBlank } from './ids.js';
+// The common wiring of a kit field: error state, message and its id. The error is a text or a
+// failed call's notice (boundedText.js); either shows through the field's message.
+import { noticeWords } from './boundedText.js';
 
 export function fieldState(elementId, error, hint) {
-  const inError = !isBlank(error);
-  const message = inError ? String(error) : String(hint ?? '');
+  const inError = noticeWords(error) !== '';
+  const message = inError ? error : String(hint ?? '');
   return {
     inError,
     message,

@@ -15,10 +15,13 @@ import {
   firstFeedPage,
   nextFeedPage,
   replyParentId,
+  replyWithId,
+  repliesWithin,
   requestedFeedItem,
   visibleAfterReply,
   weeklySourceTarget,
   withPostSaved,
+  withReplyAppended,
   withoutFeedAuthor,
 } from './feedView.js';
 import {
@@ -27,11 +30,15 @@ import {
   messagePartnerId,
   messageReportTarget,
   messageRowHeight,
+  messageWithId,
   moderatedMemberOf,
+  partnerToMarkRead,
   requestedThreadId,
   selectedThread,
   sendArguments,
+  sendErrorKey,
   shownThreads,
+  withMessageSent,
   withMessagesRead,
 } from './messagesView.js';
 import { detailState, filterMembers, isSupportTeam, keptSelection, listedMembers, memberBioText, profileRights } from './membersView.js';
@@ -206,6 +213,29 @@ describe('conversation threads', () => {
     expect(selectedThread(threads, null, { recipientId: 1 }, t)).toBeNull();
   });
 
+  it.each([
+    ['a direct conversation with an unread message', 11, { type: 'direct', id: 11 }, 'c'],
+    ['the same without a cohort', 0, { type: 'direct', id: 11 }, ''],
+    ['a direct conversation read already', 0, { type: 'direct', id: 12 }, 'c'],
+    ['a requested member without a thread of their own', 0, { type: 'direct', id: '40' }, 'c'],
+    ['a study group', 0, { type: 'group', id: 'g2' }, 'c'],
+    ['no conversation', 0, null, 'c'],
+  ])('opening %s marks the messages of partner %i read (0: none)', (_, partner, thread, cohortId) => {
+    const read = [...messages, message('f', 12, 7, { readAt: 5 })].filter((m) => m.id !== 'c');
+    expect(partnerToMarkRead(thread, read, 7, cohortId)).toBe(partner);
+  });
+
+  it('names a failed send by the conversation\'s kind, and shows a sent message once', () => {
+    expect([sendErrorKey({ type: 'direct', id: 11 }), sendErrorKey({ type: 'group', id: 'g1' })]).toEqual([
+      'orl_journey_messages_send_error',
+      'orl_journey_messages_group_send_error',
+    ]);
+    const sent = message('e', 7, 11, { createdAt: 50 });
+    expect(withMessageSent(messages, sent).map((m) => m.id)).toEqual(['a', 'b', 'c', 'd', 'e']);
+    expect(withMessageSent([...messages, sent], { ...sent, body: 'again' }).map((m) => [m.id, m.body]).at(-1)).toEqual(['e', 'again']);
+    expect([messageWithId({ messages }, 'c')?.id, messageWithId({ messages }, 'zz'), messageWithId(null, 'c')]).toEqual(['c', null, null]);
+  });
+
   it('reads whom a message belongs to, marks the partner read, and sends to the right place', () => {
     expect([messagePartnerId(messages[0], 7), messagePartnerId(messages[1], 7), messagePartnerId(messages[3], 7)]).toEqual([11, 11, 0]);
     expect(withMessagesRead(messages, 11, 7, 99).map((m) => m.readAt)).toEqual([99, 0, 0, 0]);
@@ -336,6 +366,20 @@ describe('counts and texts the community pages show', () => {
   });
 });
 
+describe('a feed reply read back from the feed', () => {
+  const items = [
+    { id: 'admin-post-1', replies: [{ id: 'r1', replies: [{ id: 'r1a' }] }] },
+    { id: 'discussion-4', replies: [{ id: 'r2' }] },
+    { id: 'journal-2' },
+  ];
+
+  it('is found under its own item only, and every reply counts at any depth', () => {
+    expect([replyWithId({ items }, 'discussion-4', 'r2')?.id, replyWithId({ items }, 'admin-post-1', 'r2'), replyWithId(null, 'x', 'r2')]).toEqual(['r2', null, null]);
+    expect(repliesWithin(items).map((r) => r.id)).toEqual(['r1', 'r1a', 'r2']);
+    expect(withReplyAppended(items, 'discussion-4', { id: 'r2' })[1].replies).toHaveLength(1);
+  });
+});
+
 describe('a new post read back from the feed', () => {
   const mine = { id: 'p9', authorId: 7, tag: 'gratitude', title: 'Thanks', body: 'Hello all ' };
   const fields = { tag: 'gratitude', title: 'Thanks', body: 'Hello all' };
@@ -363,6 +407,23 @@ describe('a new post sent again', () => {
     const post = await posts.postOnce(3, fields, { knownIds: ['p1', 'p9'], authorId: 7, readItems: async () => [delivered], save });
     expect(post.id).toBe('p9');
     expect(save).not.toHaveBeenCalled();
+  });
+
+  it('is found right after its save failed, when the feed read then holds it, and is not sent again', async () => {
+    const posts = createUnsentPosts();
+    const save = vi.fn(failing);
+    const post = await posts.postOnce(3, fields, { knownIds: ['p1'], authorId: 7, readItems: async () => [delivered], save });
+    expect([post.id, save.mock.calls.length]).toEqual(['p9', 1]);
+    expect(posts.arrived(3, [delivered], 7)).toBeNull();
+  });
+
+  it('is found when the feed loads after its save failed, once, with the fields that went out', async () => {
+    const posts = createUnsentPosts();
+    await expect(posts.postOnce(3, fields, { knownIds: ['p1'], authorId: 7, readItems: async () => { throw new Error('away'); }, save: failing })).rejects.toThrow('timed out');
+    expect(posts.arrived(3, [{ id: 'p1', authorId: 7 }], 7)).toBeNull();
+    expect(posts.arrived(4, [delivered], 7)).toBeNull();
+    expect(posts.arrived(3, [delivered], 7)).toEqual({ post: delivered, fields });
+    expect(posts.arrived(3, [delivered], 7)).toBeNull();
   });
 
   it('is sent when the feed holds no copy, and a changed text or another feed is sent without reading the feed', async () => {

@@ -167,8 +167,21 @@ export function feedReplyReportTarget(reply, openItem, pageCohortId) {
 
 // --- the item list after a change ------------------------------------------------------------
 
+// A reply the feed already showed (a send found there after its reply was lost) is not added
+// twice.
 export function withReplyAppended(items, itemId, reply) {
-  return items.map((item) => (item.id === itemId ? { ...item, replies: [...repliesOf(item), reply] } : item));
+  return items.map((item) => (item.id === itemId ? { ...item, replies: [...repliesOf(item).filter((other) => other.id !== reply.id), reply] } : item));
+}
+
+// The reply with the id under the feed item `itemId` of a feed reply, or null.
+export function replyWithId(feed, itemId, id) {
+  const items = Array.isArray(feed?.items) ? feed.items : [];
+  return repliesOf(items.find((item) => item.id === itemId)).find((reply) => reply.id === id) ?? null;
+}
+
+// Every reply under the items, at any depth.
+export function repliesWithin(items) {
+  return (Array.isArray(items) ? items : []).flatMap((item) => [...repliesOf(item), ...repliesWithin(repliesOf(item))]);
 }
 
 // The visible count after a new reply: at least the former reply count + 1, so it shows.
@@ -207,27 +220,43 @@ export function deliveredPost(items, { tag, title, body }, authorId, knownIds) {
 }
 
 // A new post whose save failed may have reached the site all the same, and no id can go with
-// it: before the same post is sent again to the same feed, the feed is read anew and a copy found
-// there, among the items that were not there before the first send, is the post. What went out is
-// kept for the run of the program, so leaving the page and coming back keeps it.
+// it: right after the failure, before the same post is sent again to the same feed, and whenever
+// the feed is loaded, the feed read anew is searched, and a copy found there, among the items
+// that were not there before the first send, is the post. What went out is kept for the run of
+// the program, so leaving the page and coming back keeps it.
 export function createUnsentPosts() {
-  const pending = new Map(); // feed -> { key, knownIds }
+  const pending = new Map(); // feed -> { key, fields, knownIds }
+  const found = (feed, items, authorId) => {
+    const earlier = pending.get(feed);
+    const post = earlier ? deliveredPost(items, earlier.fields, authorId, earlier.knownIds) : null;
+    if (post) pending.delete(feed);
+    return post;
+  };
   return {
     async postOnce(feed, fields, { knownIds, readItems, authorId, save }) {
       const key = JSON.stringify(fields);
-      const earlier = pending.get(feed);
-      if (earlier?.key === key) {
-        const found = deliveredPost(await readItems(), fields, authorId, earlier.knownIds);
-        if (found) {
-          pending.delete(feed);
-          return found;
-        }
+      if (pending.get(feed)?.key === key) {
+        const post = found(feed, await readItems(), authorId);
+        if (post) return post;
       } else {
-        pending.set(feed, { key, knownIds: new Set(knownIds) });
+        pending.set(feed, { key, fields, knownIds: new Set(knownIds) });
       }
-      const post = await save();
-      pending.delete(feed);
-      return post;
+      try {
+        const post = await save();
+        pending.delete(feed);
+        return post;
+      } catch (err) {
+        const post = found(feed, await readItems().catch(() => []), authorId);
+        if (post) return post;
+        throw err;
+      }
+    },
+    // The unsent post among a feed's items as the page loaded them: forgotten and answered with
+    // the fields that went out ({ post, fields }), or null.
+    arrived(feed, items, authorId) {
+      const fields = pending.get(feed)?.fields;
+      const post = found(feed, items, authorId);
+      return post ? { post, fields } : null;
     },
   };
 }

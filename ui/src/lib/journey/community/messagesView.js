@@ -157,3 +157,26 @@ export function messageReportTarget(message, pageCohortId) {
 export function sendArguments(thread, body) {
   return thread.type === 'group' ? { recipientId: 0, studyGroupId: String(thread.id), body } : { recipientId: numberOr0(thread.id), studyGroupId: '', body };
 }
+
+// The words of a failed send name the conversation's kind.
+export function sendErrorKey(thread) {
+  return thread?.type === 'group' ? 'orl_journey_messages_group_send_error' : 'orl_journey_messages_send_error';
+}
+
+// A sent message in the list: in place of a copy with its id, else at the end.
+export function withMessageSent(messages, message) {
+  return messages.some((other) => other.id === message.id) ? messages.map((other) => (other.id === message.id ? message : other)) : [...messages, message];
+}
+
+// The message of a messages reply with the given id, or null.
+export function messageWithId(inbox, id) {
+  return (Array.isArray(inbox?.messages) ? inbox.messages : []).find((message) => message?.id === id) ?? null;
+}
+
+// The partner whose messages opening `thread` marks read: a direct conversation's member, when
+// the page knows its cohort and a message from them is unread; else 0.
+export function partnerToMarkRead(thread, messages, currentUserId, cohortId) {
+  const partnerId = thread?.type === 'direct' ? numberOr0(thread.id) : 0;
+  if (!partnerId || !cohortId) return 0;
+  return messages.some((message) => isUnreadFrom(message, partnerId, currentUserId)) ? partnerId : 0;
+}

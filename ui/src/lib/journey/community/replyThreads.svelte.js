@@ -19,6 +19,8 @@ export function createReplyThreads() {
       return state.sendingTo;
     },
     textOf: (id) => draftText(replyDraftKey(id)),
+    // The draft a post's reply is written in, as it reads now.
+    draftOf: (id) => ({ key: replyDraftKey(id), text: draftText(replyDraftKey(id)) }),
     setText(id, text) {
       keepDraft(replyDraftKey(id), text);
     },

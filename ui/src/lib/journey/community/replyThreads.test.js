@@ -31,8 +31,8 @@ describe('the feed reply threads', () => {
 
   it.each([
     ['a blank text', '   ', () => Promise.resolve({}), '<orl_journey_comment_required>', 0],
-    ['a failure with its own text', 'x', () => Promise.reject(new Error('Internal error: offline')), 'Internal error: offline', 1],
-    ['a failure without text', 'x', () => Promise.reject(null), '<orl_journey_comment_error>', 1],
+    ['a failure with its own text', 'x', () => Promise.reject(new Error('Internal error: offline')), { words: '<orl_journey_comment_error>', detail: 'Internal error: offline' }, 1],
+    ['a failure without text', 'x', () => Promise.reject(null), { words: '<orl_journey_comment_error>', detail: '' }, 1],
   ])('keeps the text and shows an error under the composer for %s', async (_name, text, send, error, sends) => {
     const threads = createReplyThreads();
     let calls = 0;

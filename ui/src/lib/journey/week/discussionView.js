@@ -36,15 +36,27 @@ export function commentActions(item, { currentUserId, isAdmin, reportInFlight, m
 const postsOf = (weekView) => (Array.isArray(weekView?.comments) ? weekView.comments : []);
 const repliesOf = (post) => (Array.isArray(post?.replies) ? post.replies : []);
 
+// A post or reply the site already showed (a send found there after its reply was lost) is not
+// added twice.
 export function withPostAdded(weekView, post) {
-  return { ...weekView, comments: [...postsOf(weekView), post] };
+  return { ...weekView, comments: [...postsOf(weekView).filter((other) => other.id !== post.id), post] };
 }
 
 export function withReplyAdded(weekView, postId, reply) {
   return {
     ...weekView,
-    comments: postsOf(weekView).map((post) => (post.id === postId ? { ...post, replies: [...repliesOf(post), reply] } : post)),
+    comments: postsOf(weekView).map((post) =>
+      post.id === postId ? { ...post, replies: [...repliesOf(post).filter((other) => other.id !== reply.id), reply] } : post,
+    ),
   };
+}
+
+// The post with the id in a week view (`postId` empty), or that post's reply with the id; null
+// when the week holds none.
+export function commentWithId(weekView, id, postId = '') {
+  const posts = postsOf(weekView);
+  const list = postId ? repliesOf(posts.find((post) => post.id === postId)) : posts;
+  return list.find((item) => item.id === id) ?? null;
 }
 
 // The returned record is merged into the post or reply with its id: its fields win.

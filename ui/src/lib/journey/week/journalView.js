@@ -57,7 +57,11 @@ export function needsReflection(body, audioDataUrl) {
 const entriesOf = (weekView) => (Array.isArray(weekView?.journalEntries) ? weekView.journalEntries : []);
 
 export function withEntryAdded(weekView, entry) {
-  return { ...weekView, journalEntries: [entry, ...entriesOf(weekView)] };
+  return { ...weekView, journalEntries: [entry, ...entriesOf(weekView).filter((other) => other.id !== entry.id)] };
+}
+
+export function entryWithId(weekView, id) {
+  return entriesOf(weekView).find((entry) => entry.id === id) ?? null;
 }
 
 export function withEntryReplaced(weekView, entry) {

@@ -4,7 +4,10 @@
 // The window's WebKitGTK records audio/mp4 only, so that type is asked for first.
 //
 // The recorder reports through `events`: status(key), recording(flag), recorded(dataUrl),
-// preview(objectUrl), transcript(text). Status values are language keys.
+// preview(objectUrl), transcript(text). Status values are language keys. A recording that cannot
+// start or end is presented to the member in the page's words (`env.present(key, detail)`: one
+// toast, the raw error in the log only); a transcription that fails only changes the status, so
+// it is logged as a warning.
 
 export const VOICE_NOTE_LIMIT_MS = 300_000;
 export const RECORDER_SLICE_MS = 1_000;
@@ -15,6 +18,7 @@ export const VOICE_STATUS = Object.freeze({
   recording: 'orl_journey_voice_recording',
   ready: 'orl_journey_voice_ready',
   error: 'orl_journey_voice_error',
+  noMicrophone: 'orl_journey_voice_no_microphone',
   limitReached: 'orl_journey_voice_limit_reached',
   transcriptionUnavailable: 'orl_journey_voice_transcription_unavailable',
 });
@@ -67,7 +71,7 @@ export function releasableUrl(url) {
   return typeof url === 'string' && url.startsWith('blob:');
 }
 
-// `env`: { win, iosHost, startNative, stopNative, log, setTimer, clearTimer }.
+// `env`: { win, iosHost, startNative, stopNative, present, log, setTimer, clearTimer }.
 export function createVoiceRecorder(env, events) {
   const win = env.win ?? globalThis;
   const setTimer = env.setTimer ?? ((fn, ms) => win.setTimeout(fn, ms));
@@ -118,13 +122,13 @@ export function createVoiceRecorder(env, events) {
         if (text && !gone) events.transcript(text);
       };
       recogniser.onerror = (event) => {
-        env.log.error(`Workbook journal transcription failed: ${event?.error ?? 'unknown'}`);
+        env.log.warn(`Workbook journal transcription failed: ${event?.error ?? 'unknown'}`);
         if (!gone) events.status(VOICE_STATUS.transcriptionUnavailable);
       };
       recogniser.start();
       return true;
     } catch (err) {
-      env.log.error(`Workbook journal transcription failed: ${err}`);
+      env.log.warn(`Workbook journal transcription failed: ${err}`);
       recogniser = null;
       return false;
     }
@@ -162,7 +166,7 @@ export function createVoiceRecorder(env, events) {
       try {
         await env.startNative();
       } catch (err) {
-        env.log.error(`Workbook journal voice recording failed: ${err}`);
+        env.present(VOICE_STATUS.noMicrophone, `Workbook journal voice recording failed: ${err}`);
         events.status(VOICE_STATUS.error);
         return;
       }
@@ -192,7 +196,7 @@ export function createVoiceRecorder(env, events) {
       events.recording(true);
       startLimit();
     } catch (err) {
-      env.log.error(`Workbook journal voice recording failed: ${err}`);
+      env.present(VOICE_STATUS.noMicrophone, `Workbook journal voice recording failed: ${err}`);
       events.status(VOICE_STATUS.error);
       stop();
     }
@@ -218,7 +222,7 @@ export function createVoiceRecorder(env, events) {
         if (!text) events.status(VOICE_STATUS.error);
         else if (!limitReached) events.status(VOICE_STATUS.ready);
       } catch (err) {
-        env.log.error(`iOS journal voice recording failed to stop: ${err}`);
+        env.present(VOICE_STATUS.error, `iOS journal voice recording failed to stop: ${err}`);
         if (!gone) events.status(VOICE_STATUS.error);
       }
       return;

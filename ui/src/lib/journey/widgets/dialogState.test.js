@@ -36,15 +36,15 @@ describe('a dialog state', () => {
   });
 
   it.each([
-    ['shows the failure in its own words', new Error('Internal error: offline'), null, 'Internal error: offline', 0],
-    ['shows the fallback for a failure without text', new Error('  '), null, 'F', 0],
-    ['shows the fallback and presents the cause when it presents failures', new Error('Internal error: gone'), vi.fn(), 'F', 1],
-  ])('%s', async (_name, failure, present, shown, presented) => {
+    ['opens with its own words, the failure\'s text behind them', new Error('Internal error: offline'), null, { words: 'F', detail: 'Internal error: offline' }],
+    ['shows its own words alone for a failure without text', new Error('  '), null, { words: 'F', detail: '' }],
+    ['shows the same when it presents failures itself, and presents the cause', new Error('Internal error: gone'), vi.fn(), { words: 'F', detail: 'Internal error: gone' }],
+  ])('%s', async (_name, failure, present, shown) => {
     const dialog = createDialog({ text: '' });
     dialog.open({ text: 'typed' });
     expect(await dialog.run({ fallback: 'F', present, call: () => Promise.reject(failure) })).toBe(false);
     expect([dialog.isOpen, dialog.busy, dialog.error, dialog.fields.text]).toEqual([true, false, shown, 'typed']);
-    if (present) expect(present.mock.calls).toEqual(Array(presented).fill(['F', failure]));
+    if (present) expect(present.mock.calls).toEqual([['F', failure]]);
   });
 
   it('writes its failure where the page asks', async () => {
@@ -52,7 +52,7 @@ describe('a dialog state', () => {
     const setError = vi.fn();
     dialog.open();
     await dialog.run({ fallback: 'F', setError, call: () => Promise.reject(new Error('no')) });
-    expect(setError.mock.calls).toEqual([[''], ['no']]);
+    expect(setError.mock.calls).toEqual([[''], [{ words: 'F', detail: 'no' }]]);
     expect(dialog.error).toBe('');
   });
 });
