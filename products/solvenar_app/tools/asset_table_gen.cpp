@@ -4,7 +4,8 @@
 //   asset_table_gen OUT_DIR BASE_DIR FILE...
 //
 // writes OUT_DIR/asset_table.cpp (the table), OUT_DIR/asset_table.S (the streams, assembled
-// into read-only data) and OUT_DIR/slot_<n>.br. The hash key and displacements are searched for
+// into read-only data) and OUT_DIR/slot_<n>.br; each file is rewritten only when its content
+// changes. The hash key and displacements are searched for
 // this file set: one displacement pair per five entries (one more for a remainder), each bucket
 // placed largest first; keys are drawn from a fixed sequence, so a file set always gets the same
 // table.
@@ -189,6 +190,11 @@ int main(int argc, char** argv) {
     const std::string stored = compress(data, is_text(paths[i]) ? 11 : 5);
     const fs::path br = out_dir / ("slot_" + std::to_string(s) + ".br");
     write_if_changed(br, stored);
+    // The assembler reads the stream through .incbin, which the build cannot see: naming the
+    // stream's digest here makes new content change this file, so its object is built again.
+    unsigned char stored_digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>(stored.data()), stored.size(), stored_digest);
+    asm_out << "\t# " << base64(stored_digest, sizeof stored_digest) << "\n";
     asm_out << "\t.balign 16\n\t.global solvenar_asset_" << s << "\nsolvenar_asset_" << s << ":\n\t.incbin \""
             << fs::absolute(br).string() << "\"\n\t.global solvenar_asset_" << s << "_end\nsolvenar_asset_" << s
             << "_end:\n\t.byte 0\n";
