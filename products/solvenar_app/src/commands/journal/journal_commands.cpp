@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "commands/partner_calls.hpp"
+#include "commands/partner/partner_calls.hpp"
 #include "log/log_state.hpp"
 #include "services/orlendel_journal_service/partner_journal.hpp"
 #include "support/text.hpp"

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "commands/journey/client_record_id.hpp"
+#include "commands/journey/cohort_input.hpp"
 #include "commands/journey/journey_args.hpp"
-#include "commands/journey/journey_frame.hpp"
+#include "commands/partner/partner_command_frame.hpp"
 #include "journey/discussion_mirror.hpp"
 #include "journey/journey_mirror_rules.hpp"
 #include "journey/records/discussion_records.hpp"
@@ -245,9 +246,9 @@ Status group_delete_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 
 // ---- the table ----------------------------------------------------------------------------------
 
-constexpr JourneyCommand kJourneyCommunityCommands[] = {
+constexpr PartnerCommand kJourneyCommunityCommands[] = {
     {.name = "add_seralune_comment",
-     .states = kSeededJourneyPartnerStates,
+     .states = kSeededPartnerCommandStates,
      .args = kCommentAddArgs,
      .label = "Save authenticated Seralune week {weekNumber} discussion",
      .partner = {.needs_credentials_to = "post a discussion",
@@ -257,7 +258,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = comment_add_inputs,
                  .reply = partner_reply_with<jr::SeraluneCommentDto, mirror_comment>}},
     {.name = "update_seralune_comment",
-     .states = kSeededJourneyPartnerStates,
+     .states = kSeededPartnerCommandStates,
      .args = kCommentUpdateArgs,
      .label = "Update authenticated Seralune discussion post {commentId}",
      .partner = {.needs_credentials_to = "update a discussion post",
@@ -267,7 +268,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = comment_update_inputs,
                  .reply = partner_reply_with<jr::SeraluneCommentDto, mirror_comment>}},
     {.name = "delete_seralune_comment",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kCommentIdArgs,
      .label = "Delete authenticated Seralune discussion post",
      .partner = {.needs_credentials_to = "delete a discussion post",
@@ -276,7 +277,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = comment_delete_inputs,
                  .reply = partner_reply_with<json, unmirror_comment>}},
     {.name = "load_seralune_feed",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kFeedArgs,
      .label = "Load Seralune feed",
      .partner = {.needs_credentials_to = "load the journey feed",
@@ -286,7 +287,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = feed_inputs,
                  .reply = partner_reply<jr::WordpressJourneyFeedDto>}},
     {.name = "report_seralune_content",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kReportArgs,
      .label = "Report Seralune content",
      .partner = {.needs_credentials_to = "report journey content",
@@ -296,7 +297,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = report_inputs,
                  .reply = partner_reply<jr::WordpressJourneyReportDto>}},
     {.name = "save_seralune_feed_post",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kFeedPostSaveArgs,
      .label = "Save Seralune feed post",
      .partner = {.needs_credentials_to = "create journey feed posts",
@@ -307,7 +308,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = body_inputs<kBody, kCohort, kTag, kTitle>,
                  .reply = partner_reply<jr::WordpressJourneyFeedItemDto>}},
     {.name = "update_seralune_feed_post",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kFeedPostUpdateArgs,
      .label = "Update authenticated Seralune feed post {feedPostId}",
      .partner = {.needs_credentials_to = "edit a journey feed post",
@@ -316,7 +317,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = feed_post_update_inputs,
                  .reply = partner_reply<jr::WordpressJourneyFeedItemDto>}},
     {.name = "delete_seralune_feed_post",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kFeedPostIdArgs,
      .label = "Delete authenticated Seralune feed post {feedPostId}",
      .partner = {.needs_credentials_to = "delete a journey feed post",
@@ -325,7 +326,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = feed_post_id_inputs,
                  .reply = partner_reply_with<json, drop_reply>}},
     {.name = "load_seralune_members",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kCohortArgs,
      .label = "Load Seralune cohort members",
      .partner = {.needs_credentials_to = "load cohort members",
@@ -335,7 +336,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = cohort_query_inputs,
                  .reply = partner_reply_with<jr::WordpressJourneyMembersDto, members_of>}},
     {.name = "save_seralune_member_bio",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kBioSaveArgs,
      .label = "Save Seralune member bio",
      .partner = {.needs_credentials_to = "update your student bio",
@@ -345,7 +346,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = body_inputs<kBio, kCohort, kMember>,
                  .reply = partner_reply<jr::WordpressJourneyMemberDto>}},
     {.name = "clear_seralune_member_bio",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kBioClearArgs,
      .label = "Clear Seralune member bio",
      .partner = {.needs_credentials_to = "clear a member bio",
@@ -355,7 +356,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = body_inputs<kCohort, kMember>,
                  .reply = partner_reply<jr::WordpressJourneyMemberDto>}},
     {.name = "set_seralune_member_blocked",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kBlockArgs,
      .label = "{blocked?Block|Unblock} Seralune member",
      .partner = {.needs_credentials_to = "update student blocking",
@@ -365,7 +366,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = body_inputs<kBlocked, kCohort, kMember>,
                  .reply = partner_reply<jr::WordpressJourneyMemberDto>}},
     {.name = "set_seralune_member_muted",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kMuteArgs,
      .label = "{muted?Mute|Unmute} Seralune member",
      .partner = {.needs_credentials_to = "update member muting",
@@ -375,7 +376,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = body_inputs<kCohort, kMember, kMuted>,
                  .reply = partner_reply<jr::WordpressJourneyMemberDto>}},
     {.name = "load_seralune_messages",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kCohortArgs,
      .label = "Load Seralune private messages",
      .partner = {.needs_credentials_to = "load private messages",
@@ -385,7 +386,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = cohort_query_inputs,
                  .reply = partner_reply<jr::WordpressJourneyMessagesDto>}},
     {.name = "send_seralune_message",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kMessageSendArgs,
      .label = "Send Seralune private message",
      .partner = {.needs_credentials_to = "send a private message",
@@ -395,7 +396,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = message_send_inputs,
                  .reply = partner_reply<jr::WordpressJourneyMessageDto>}},
     {.name = "mark_seralune_messages_read",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kMessageReadArgs,
      .label = "Mark Seralune private conversation read",
      .partner = {.needs_credentials_to = "mark private messages read",
@@ -405,7 +406,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = body_inputs<kCohort, kPartner>,
                  .reply = partner_reply<jr::WordpressJourneyMessageReadDto>}},
     {.name = "load_seralune_study_groups",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kCohortArgs,
      .label = "Load Seralune study groups",
      .partner = {.needs_credentials_to = "load study groups",
@@ -415,7 +416,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = cohort_query_inputs,
                  .reply = partner_reply<jr::WordpressJourneyStudyGroupsDto>}},
     {.name = "save_seralune_study_group",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kGroupSaveArgs,
      .label = "Save Seralune study group",
      .partner = {.needs_credentials_to = "manage study groups",
@@ -425,7 +426,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = group_save_inputs,
                  .reply = partner_reply<jr::WordpressJourneyStudyGroupDto>}},
     {.name = "delete_seralune_study_group",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kGroupDeleteArgs,
      .label = "Delete Seralune study group",
      .partner = {.needs_credentials_to = "delete study groups",
@@ -435,7 +436,7 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
                  .inputs = group_delete_inputs,
                  .reply = partner_reply<jr::WordpressJourneyStudyGroupsDto>}},
     {.name = "save_seralune_study_group_assignments",
-     .states = kJourneyPartnerStates,
+     .states = kPartnerCommandStates,
      .args = kAssignmentArgs,
      .label = "Save Seralune study group assignments",
      .partner = {.needs_credentials_to = "manage study groups",
@@ -448,6 +449,6 @@ constexpr JourneyCommand kJourneyCommunityCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> journey_community_commands() { return journey_command_specs<kJourneyCommunityCommands>; }
+std::span<const CommandSpec> journey_community_commands() { return partner_command_specs<kJourneyCommunityCommands>; }
 
 }  // namespace solvenar

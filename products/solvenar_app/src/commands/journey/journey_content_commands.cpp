@@ -4,9 +4,10 @@
 
 #include "boot/product_boot_contract_state.hpp"
 #include "commands/journey/client_record_id.hpp"
+#include "commands/journey/cohort_input.hpp"
 #include "commands/journey/journey_args.hpp"
-#include "commands/journey/journey_frame.hpp"
 #include "commands/journey/journey_links.hpp"
+#include "commands/partner/partner_command_frame.hpp"
 #include "config/app_config.hpp"
 #include "journey/discussion_mirror.hpp"
 #include "journey/journal_mirror.hpp"
@@ -35,8 +36,8 @@ using fellgrove::Status;
 
 constexpr std::string_view kOverviewStates[] = {state_key::storage, state_key::security,
                                                 state_key::product_boot_contract, state_key::log};
-constexpr auto& kSeededPartnerStates = kSeededJourneyPartnerStates;
-constexpr auto& kPartnerStates = kJourneyPartnerStates;
+constexpr auto& kSeededPartnerStates = kSeededPartnerCommandStates;
+constexpr auto& kPartnerStates = kPartnerCommandStates;
 constexpr std::string_view kLinkStates[] = {state_key::storage, state_key::security, state_key::log};
 
 using namespace journey_args;
@@ -240,7 +241,7 @@ Status meeting_video_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 
 // ---- the table ----------------------------------------------------------------------------------
 
-constexpr JourneyCommand kJourneyContentCommands[] = {
+constexpr PartnerCommand kJourneyContentCommands[] = {
     {.name = "load_seralune", .states = kOverviewStates, .args = kSessionOnlyArgs, .label = "Load Seralune cohorts",
      .local = load_overview},
     {.name = "load_seralune_week",
@@ -335,6 +336,6 @@ constexpr JourneyCommand kJourneyContentCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> journey_content_commands() { return journey_command_specs<kJourneyContentCommands>; }
+std::span<const CommandSpec> journey_content_commands() { return partner_command_specs<kJourneyContentCommands>; }
 
 }  // namespace solvenar

@@ -1,7 +1,7 @@
 #include "commands/membership/membership_commands.hpp"
 
 #include "commands/membership/membership_replies.hpp"
-#include "commands/partner_calls.hpp"
+#include "commands/partner/partner_calls.hpp"
 #include "config/app_config.hpp"
 #include "security/cloud_credentials.hpp"
 #include "security/member_credentials.hpp"

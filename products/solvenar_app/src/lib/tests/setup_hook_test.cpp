@@ -12,7 +12,7 @@
 #include "commands/auth/boot_contract_access.hpp"
 #include "commands/command_call.hpp"
 #include "commands/command_spec.hpp"
-#include "commands/partner_calls.hpp"
+#include "commands/partner/partner_calls.hpp"
 #include "boot/isolation_contract.hpp"
 #include "boot/local_product_seed.hpp"
 #include "boot_elements/product_boot_contract.hpp"

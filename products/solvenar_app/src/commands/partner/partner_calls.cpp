@@ -1,4 +1,4 @@
-#include "commands/partner_calls.hpp"
+#include "commands/partner/partner_calls.hpp"
 
 #include "services/orlendel_wordpress_service/partner_site_state.hpp"
 #include "services/api_layer/registry/api_endpoint_registry.hpp"

@@ -1,15 +1,15 @@
 #pragma once
-// The frame that every journey command runs in, written once and driven by one table row per
+// The frame that every partner command runs in, written once and driven by one table row per
 // command. A family of commands declares its rows as a constexpr array and registers the
 // command rows derived from it:
 //
-//   constexpr JourneyCommand kRows[] = {
+//   constexpr PartnerCommand kRows[] = {
 //       {.name = "load_seralune_week", .states = ..., .args = ..., .label = "Load Seralune week {weekNumber}",
 //        .partner = {.needs_credentials_to = "load journey discussions and journals",
 //                    .endpoint = "wordpress/orlendel-journey-week", .reply_label = "journey week",
 //                    .inputs = week_inputs, .reply = partner_reply_with<WordpressJourneyWeekDto, week_view>}},
 //   };
-//   std::span<const CommandSpec> family() { return journey_command_specs<kRows>; }
+//   std::span<const CommandSpec> family() { return partner_command_specs<kRows>; }
 //
 // The dispatcher takes the states and arguments, starts the timer, checks the session, wipes the
 // session copy and writes the timing line. The frame does the rest: a local command (no
@@ -39,6 +39,7 @@
 
 #include "commands/command_call.hpp"
 #include "commands/command_spec.hpp"
+#include "commands/partner/partner_inputs.hpp"
 #include "journey/records/parse_orlendel_response.hpp"
 #include "journey/records/record_codec.hpp"
 #include "services/api_layer/calls/api_call.hpp"
@@ -51,21 +52,21 @@ namespace solvenar {
 
 // Adds the command's own inputs to the map that already holds the authorization input; a
 // failure ends the call before anything is sent.
-using JourneyInputs = fellgrove::Status (*)(CommandCall& call, fellgrove::api::ApiInputValues& inputs);
+using PartnerInputs = fellgrove::Status (*)(CommandCall& call, fellgrove::api::ApiInputValues& inputs);
 // How a row reads the partner's reply (under the row's reply label), does the command's own
 // work and gives the reply's JSON text. `read` takes the reply's text straight into the row's
 // record while the call runs, keeping what it read in `kept`; `answer` then finishes with it,
 // or, when nothing was kept (a reply without a body to read), reads the outcome itself. A row
 // whose reply is any JSON value has no `read`: the call builds the value.
-struct JourneyReply {
+struct PartnerReplyStep {
   std::expected<void, std::string> (*read)(std::string_view text, std::any& kept) = nullptr;
   fellgrove::Result<JsonText> (*answer)(CommandCall& call, fellgrove::api::ApiCallOutcome outcome, std::any kept,
                                         std::string_view reply_label) = nullptr;
 };
 // The whole work of a local command, after the session check: its reply or its error text.
-using JourneyLocalWork = CommandResult (*)(CommandCall& call);
+using LocalCommandWork = CommandResult (*)(CommandCall& call);
 
-struct JourneyPartnerStep {
+struct PartnerStep {
   // What the command does, as the error without saved partner credentials names it: "Saved
   // WordPress credentials are required to {needs_credentials_to}".
   std::string_view needs_credentials_to{};
@@ -76,27 +77,27 @@ struct JourneyPartnerStep {
   // A row whose request makes a record the site cannot match to an earlier copy repeats it only
   // when it never reached the site.
   fellgrove::wordpress::PartnerRepeat repeat = fellgrove::wordpress::PartnerRepeat::AfterTransientFailure;
-  JourneyInputs inputs = nullptr;
-  JourneyReply reply{};
+  PartnerInputs inputs = nullptr;
+  PartnerReplyStep reply{};
 };
 
-struct JourneyCommand {
+struct PartnerCommand {
   std::string_view name{};
   std::span<const std::string_view> states{};
   std::span<const ArgSpec> args{};
   // The activity label; "{key}" is replaced by that argument (a text as received, an integer in
   // decimal).
   std::string_view label{};
-  JourneyPartnerStep partner{};    // empty endpoint: a local command
-  JourneyLocalWork local = nullptr;  // set exactly when the endpoint is empty
+  PartnerStep partner{};    // empty endpoint: a local command
+  LocalCommandWork local = nullptr;  // set exactly when the endpoint is empty
 };
 
-asio::awaitable<CommandResult> run_journey_command(CommandCall& call, const JourneyCommand& row);
+asio::awaitable<CommandResult> run_partner_command(CommandCall& call, const PartnerCommand& row);
 
 // The managed states of a partner command, and of one that also runs the journey reference seed.
-inline constexpr std::string_view kJourneyPartnerStates[] = {state_key::storage, state_key::security,
+inline constexpr std::string_view kPartnerCommandStates[] = {state_key::storage, state_key::security,
                                                               state_key::partner_site, state_key::log};
-inline constexpr std::string_view kSeededJourneyPartnerStates[] = {
+inline constexpr std::string_view kSeededPartnerCommandStates[] = {
     state_key::storage, state_key::security, state_key::partner_site, state_key::product_boot_contract,
     state_key::log};
 
@@ -159,12 +160,12 @@ constexpr auto kReadReplyText = [] {
 
 // The reply read as `Dto` and answered as it was read.
 template <fellgrove::journey::PartnerReply Dto>
-inline constexpr JourneyReply partner_reply{detail::kReadReplyText<Dto>, &detail::answer_record<Dto>};
+inline constexpr PartnerReplyStep partner_reply{detail::kReadReplyText<Dto>, &detail::answer_record<Dto>};
 
 // The reply read as `Dto`, then handed to `Work`, which answers the reply record (a Result of
 // a record) or nothing (a Status: the command answers null).
 template <fellgrove::journey::PartnerReply Dto, auto Work>
-inline constexpr JourneyReply partner_reply_with{detail::kReadReplyText<Dto>, &detail::answer_record_with<Dto, Work>};
+inline constexpr PartnerReplyStep partner_reply_with{detail::kReadReplyText<Dto>, &detail::answer_record_with<Dto, Work>};
 
 // For a reply that is read (any JSON) and dropped: the command answers null.
 inline fellgrove::Status drop_reply(CommandCall&, nlohmann::json) { return {}; }
@@ -174,48 +175,24 @@ inline fellgrove::Status drop_reply(CommandCall&, nlohmann::json) { return {}; }
 namespace detail {
 
 template <const auto& Rows, std::size_t I>
-asio::awaitable<CommandResult> journey_body(CommandCall& call) {
-  co_return co_await run_journey_command(call, Rows[I]);
+asio::awaitable<CommandResult> partner_command_body(CommandCall& call) {
+  co_return co_await run_partner_command(call, Rows[I]);
 }
 
 template <const auto& Rows, std::size_t... I>
-constexpr auto journey_specs(std::index_sequence<I...>) {
+constexpr auto partner_specs(std::index_sequence<I...>) {
   return std::array<CommandSpec, sizeof...(I)>{CommandSpec{.name = Rows[I].name,
                                                            .states = Rows[I].states,
                                                            .args = Rows[I].args,
                                                            .session = true,
                                                            .label = Rows[I].label,
-                                                           .async_body = &journey_body<Rows, I>}...};
+                                                           .async_body = &partner_command_body<Rows, I>}...};
 }
 
 }  // namespace detail
 
-// The registry rows of a family's journey commands, one per row, in the family's order.
+// The registry rows of a family's commands, one per row, in the family's order.
 template <const auto& Rows>
-inline constexpr auto journey_command_specs = detail::journey_specs<Rows>(std::make_index_sequence<std::size(Rows)>{});
-
-// ---- inputs --------------------------------------------------------------------------------
-
-// A text argument as received.
-void add_text_input(fellgrove::api::ApiInputValues& inputs, std::string_view name, std::string text);
-// An integer argument as its decimal text.
-void add_decimal_input(fellgrove::api::ApiInputValues& inputs, std::string_view name, std::int64_t value);
-// A JSON value (a request body).
-void add_json_input(fellgrove::api::ApiInputValues& inputs, std::string_view name, nlohmann::json value);
-// An argument as the text input of its own name: a text as received, an integer in decimal, a
-// boolean as "1" or "0".
-void add_arg_input(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const TextArg& arg);
-void add_arg_input(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const IntegerArg& arg);
-void add_arg_input(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const BooleanArg& arg);
-template <class... Args>
-void add_arg_inputs(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, const Args&... args) {
-  (add_arg_input(inputs, call, args), ...);
-}
-
-// The query input "cohort_id" of a command's "cohortId" argument. The community commands send
-// the cohort trimmed; the content commands send it exactly as received, as their local week
-// lookups compare it untrimmed too.
-enum class CohortSpacing { AsReceived, Trimmed };
-void add_cohort_input(fellgrove::api::ApiInputValues& inputs, const CommandCall& call, CohortSpacing spacing);
+inline constexpr auto partner_command_specs = detail::partner_specs<Rows>(std::make_index_sequence<std::size(Rows)>{});
 
 }  // namespace solvenar

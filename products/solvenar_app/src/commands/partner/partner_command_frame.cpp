@@ -1,4 +1,4 @@
-#include "commands/journey/journey_frame.hpp"
+#include "commands/partner/partner_command_frame.hpp"
 
 #include <any>
 #include <optional>
@@ -7,14 +7,12 @@
 #include <fmt/format.h>
 
 #include "boot/product_boot_contract_state.hpp"
-#include "commands/journey/journey_args.hpp"
-#include "commands/partner_calls.hpp"
+#include "commands/partner/partner_calls.hpp"
 #include "journey/reference_seed.hpp"
 #include "services/orlendel_wordpress_service/partner_authorization.hpp"
 #include "services/orlendel_wordpress_service/partner_errors.hpp"
 #include "services/orlendel_wordpress_service/partner_request.hpp"
 #include "storage/storage_state.hpp"
-#include "support/text.hpp"
 
 namespace solvenar {
 namespace {
@@ -27,8 +25,8 @@ CommandResult answer(fellgrove::Result<JsonText> reply) {
   return CommandValue(std::move(*reply));
 }
 
-asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const JourneyCommand& row) {
-  const JourneyPartnerStep& step = row.partner;
+asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const PartnerCommand& row) {
+  const PartnerStep& step = row.partner;
   auto storage = call.state<fellgrove::StorageState>(state_key::storage);
   if (!storage) co_return command_error(storage.error());
 
@@ -78,43 +76,13 @@ asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const Journey
 
 }  // namespace
 
-asio::awaitable<CommandResult> run_journey_command(CommandCall& call, const JourneyCommand& row) {
+asio::awaitable<CommandResult> run_partner_command(CommandCall& call, const PartnerCommand& row) {
   if (row.partner.endpoint.empty()) {
     // A local command needs no key: its session copy goes before its work.
     call.wipe_session();
     co_return row.local(call);
   }
   co_return co_await run_partner_step(call, row);
-}
-
-void add_text_input(api::ApiInputValues& inputs, std::string_view name, std::string text) {
-  inputs.insert_or_assign(std::string(name), api::TextValue{std::move(text)});
-}
-
-void add_decimal_input(api::ApiInputValues& inputs, std::string_view name, std::int64_t value) {
-  inputs.insert_or_assign(std::string(name), api::TextValue{std::to_string(value)});
-}
-
-void add_json_input(api::ApiInputValues& inputs, std::string_view name, nlohmann::json value) {
-  inputs.insert_or_assign(std::string(name), api::JsonValue{std::move(value)});
-}
-
-void add_arg_input(api::ApiInputValues& inputs, const CommandCall& call, const TextArg& arg) {
-  add_text_input(inputs, arg.key, call[arg]);
-}
-
-void add_arg_input(api::ApiInputValues& inputs, const CommandCall& call, const IntegerArg& arg) {
-  add_decimal_input(inputs, arg.key, call[arg]);
-}
-
-void add_arg_input(api::ApiInputValues& inputs, const CommandCall& call, const BooleanArg& arg) {
-  add_text_input(inputs, arg.key, call[arg] ? "1" : "0");
-}
-
-void add_cohort_input(api::ApiInputValues& inputs, const CommandCall& call, CohortSpacing spacing) {
-  const std::string& cohort = call[journey_args::kCohort];
-  add_text_input(inputs, "cohort_id",
-                 spacing == CohortSpacing::Trimmed ? std::string(fellgrove::text::trim(cohort)) : cohort);
 }
 
 }  // namespace solvenar
