@@ -9,10 +9,10 @@
 #include "boot/product_boot_contract_state.hpp"
 #include "commands/partner/partner_calls.hpp"
 #include "journey/reference_seed.hpp"
+#include "services/orlendel_wordpress_service/member_login.hpp"
 #include "services/orlendel_wordpress_service/partner_authorization.hpp"
 #include "services/orlendel_wordpress_service/partner_errors.hpp"
 #include "services/orlendel_wordpress_service/partner_request.hpp"
-#include "storage/storage_state.hpp"
 
 namespace solvenar {
 namespace {
@@ -25,35 +25,32 @@ CommandResult answer(fellgrove::Result<JsonText> reply) {
   return CommandValue(std::move(*reply));
 }
 
-asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const PartnerCommand& row) {
-  const PartnerStep& step = row.partner;
-  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
-  if (!storage) co_return command_error(storage.error());
+std::string missing_sign_in_text(const PartnerPrelude& prelude) {
+  std::string text = fmt::format("Saved WordPress credentials are required to {}", prelude.needs_credentials_to);
+  if (prelude.missing == MissingSignIn::BareText) return text;
+  return fellgrove::fmt_core_error(fellgrove::CoreError::security(std::move(text)));
+}
 
-  auto credential = saved_partner_sign_in(**storage, call);
-  if (!credential) co_return command_error(credential.error());
-  if (!credential->has_value()) {
-    co_return command_error(fmt::format("Saved WordPress credentials are required to {}", step.needs_credentials_to));
-  }
-
-  if (step.ensure_seed) {
-    auto contract = call.state<fellgrove::ProductBootContractState>(state_key::product_boot_contract);
-    if (!contract) co_return command_error(contract.error());
-    if (auto seeded = fellgrove::journey::ensure_journey_reference_seed(**storage, (*contract)->contract().seed_records);
-        !seeded) {
-      co_return command_error(seeded.error());
-    }
-  }
+asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const PartnerStep& step) {
+  auto start = start_partner_command(call, step.prelude);
+  if (!start) co_return command_error(std::move(start.error()));
 
   api::ApiInputValues inputs;
-  inputs.insert(wp::partner_authorization_header((*credential)->email, (*credential)->password.view()));
-  credential->reset();
+  const fellgrove::SavedCredential& sign_in = *start->sign_in;
+  if (step.sends_sign_in) {
+    if (auto added = wp::add_member_sign_in_inputs(inputs, sign_in.email, sign_in.password.view()); !added) {
+      api::wipe_input_values(inputs);
+      co_return command_error(added.error());
+    }
+  }
+  inputs.insert(wp::partner_authorization_header(sign_in.email, sign_in.password.view()));
+  start->sign_in.reset();
   if (auto built = step.inputs(call, inputs); !built) {
     api::wipe_input_values(inputs);
     co_return command_error(built.error());
   }
 
-  auto opening = open_partner_call(call, **storage);
+  auto opening = open_partner_call(call, *start->storage);
   if (!opening) {
     api::wipe_input_values(inputs);
     co_return command_error(opening.error());
@@ -76,13 +73,40 @@ asio::awaitable<CommandResult> run_partner_step(CommandCall& call, const Partner
 
 }  // namespace
 
+std::expected<PartnerCommandStart, std::string> start_partner_command(CommandCall& call,
+                                                                       const PartnerPrelude& prelude) {
+  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
+  if (!storage) return command_error(storage.error());
+  PartnerCommandStart start{std::move(*storage), std::nullopt};
+
+  if (prelude.sign_in != SavedSignIn::NotRead) {
+    auto saved = saved_partner_sign_in(*start.storage, call);
+    if (!saved) return command_error(saved.error());
+    if (!saved->has_value() && prelude.sign_in == SavedSignIn::Required) {
+      return command_error(missing_sign_in_text(prelude));
+    }
+    start.sign_in = std::move(*saved);
+  }
+
+  if (prelude.ensure_seed) {
+    auto contract = call.state<fellgrove::ProductBootContractState>(state_key::product_boot_contract);
+    if (!contract) return command_error(contract.error());
+    if (auto seeded = fellgrove::journey::ensure_journey_reference_seed(*start.storage,
+                                                                        (*contract)->contract().seed_records);
+        !seeded) {
+      return command_error(seeded.error());
+    }
+  }
+  return start;
+}
+
 asio::awaitable<CommandResult> run_partner_command(CommandCall& call, const PartnerCommand& row) {
   if (row.partner.endpoint.empty()) {
     // A local command needs no key: its session copy goes before its work.
     call.wipe_session();
     co_return row.local(call);
   }
-  co_return co_await run_partner_step(call, row);
+  co_return co_await run_partner_step(call, row.partner);
 }
 
 }  // namespace solvenar
