@@ -25,4 +25,9 @@ fellgrove::Result<PartnerCallOpening> open_partner_call(CommandCall& call, fellg
   return fellgrove::Result<PartnerCallOpening>(std::in_place, std::move(*client), storage, call.session().user_id);
 }
 
+std::shared_ptr<const fellgrove::api::ApiEndpointRegistry> program_endpoint_registry(const CommandCall& call) {
+  auto http = call.registry().find<fellgrove::wordpress::PartnerSiteState>(state_key::partner_site);
+  return http ? http->shared_endpoints() : nullptr;
+}
+
 }  // namespace solvenar

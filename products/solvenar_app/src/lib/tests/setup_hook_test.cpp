@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 
-#include "commands/auth/boot_contract_access.hpp"
 #include "commands/command_call.hpp"
 #include "commands/command_spec.hpp"
 #include "commands/partner/partner_calls.hpp"
@@ -190,7 +189,7 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
          };
        }, "Storage error: unable to open database file"},
       {"http client", [](SetupServices& s) {
-         s.build_http_client = [](const fellgrove::AppConfig& config, const auto&) {
+         s.new_partner_site_state = [](const fellgrove::AppConfig& config, const auto&) {
            auto with_ca = config;
            with_ca.partner_ca_file = "/nonexistent/partner-ca.pem";
            return fellgrove::wordpress::new_partner_site_state(with_ca);
