@@ -15,6 +15,7 @@
 #include "boot/product_boot_contract_state.hpp"
 #include "boot_elements/product_boot_contract.hpp"
 #include "commands/state_registry.hpp"
+#include "commands/tests/recording_shell.hpp"
 #include "config/app_config.hpp"
 #include "lib/command_registry.hpp"
 #include "lib/dispatcher.hpp"
@@ -31,19 +32,6 @@
 #include "support/temp_folder.hpp"
 
 namespace solvenar::partner_site::testing {
-
-class LinkShell final : public ShellHandle {
- public:
-  void emit(std::string_view, const nlohmann::ordered_json&) override {}
-  void exit(int) override {}
-  fellgrove::Status open_url(std::string_view url) override {
-    opened.emplace_back(url);
-    if (refuse) return fellgrove::fail(fellgrove::CoreError::internal("no browser here"));
-    return {};
-  }
-  std::vector<std::string> opened;
-  bool refuse = false;
-};
 
 // The product's contract, built once: its book and journey seed records are large.
 inline const fellgrove::ProductBootContract& shared_contract() {
@@ -108,7 +96,7 @@ class JourneyCommandTest : public ::testing::Test {
   std::shared_ptr<fellgrove::StorageState> storage;
   std::shared_ptr<fellgrove::SecurityState> security = std::make_shared<fellgrove::SecurityState>();
   std::shared_ptr<fellgrove::LogState> log = std::make_shared<fellgrove::LogState>();
-  LinkShell shell;
+  solvenar::testing::RecordingShell shell;
   StateRegistry states;
   std::string token;
   std::string user_id;

@@ -1,5 +1,5 @@
 #pragma once
-// "journalHttpState" as the setup step builds it from an "app.ini" whose [Partner] section names
+// The `PartnerSiteState` as the setup step builds it from an "app.ini" whose [Partner] section names
 // a stand-in partner site (and, for one on TLS, the file of the test CA that signed it): the
 // configured endpoint registry, partner site and HTTP client that every partner command takes.
 

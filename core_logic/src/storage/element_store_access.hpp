@@ -40,6 +40,10 @@ class ElementStoreAccess {
                                                                             std::string_view element_type) = 0;
   virtual Result<std::optional<Element>> find_element_by_topic(std::string_view element_type,
                                                                std::string_view topic) = 0;
+  // The same among the owner's elements of the type.
+  virtual Result<std::optional<Element>> find_owned_element_by_topic(std::string_view owner_id,
+                                                                     std::string_view element_type,
+                                                                     std::string_view topic) = 0;
   // Elements whose `element_meta_data` holds `value` as the text at `json_path` ("$.email").
   virtual Result<std::vector<Element>> find_elements_by_meta(std::string_view element_type,
                                                              std::string_view json_path, std::string_view value) = 0;

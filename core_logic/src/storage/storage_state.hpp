@@ -148,7 +148,7 @@ class StorageState final : public ElementStoreAccess {
                                                                     std::string_view element_type) override;
   Result<std::optional<Element>> find_element_by_topic(std::string_view element_type, std::string_view topic) override;
   Result<std::optional<Element>> find_owned_element_by_topic(std::string_view owner_id, std::string_view element_type,
-                                                             std::string_view topic);
+                                                             std::string_view topic) override;
   Result<std::optional<Element>> find_owned_setting_element(std::string_view owner_id, std::string_view element_type,
                                                             std::string_view setting) override;
   Result<std::vector<Element>> find_elements_by_meta(std::string_view element_type, std::string_view json_path,

@@ -56,8 +56,9 @@ class TempStore {
 };
 
 // Forwards to `inner` except where `refuse` answers an error for an operation ("get", "insert",
-// "update", "delete", "cache", "list_by_type", "list_by_owner" (both listings by owner), "find_by_topic", "find_by_meta",
-// "find_setting", "get_meta", "set_meta"); `element` is the written element, when there is one.
+// "update", "delete", "cache", "list_by_type", "list_by_owner" (both listings by owner),
+// "find_by_topic" (both finds by topic), "find_by_meta", "find_setting", "get_meta", "set_meta");
+// `element` is the written element, when there is one.
 class FaultyStore final : public ElementStoreAccess {
  public:
   using Refuse = std::function<std::optional<CoreError>(std::string_view op, const Element* element)>;
@@ -99,6 +100,11 @@ class FaultyStore final : public ElementStoreAccess {
   Result<std::optional<Element>> find_element_by_topic(std::string_view type, std::string_view topic) override {
     if (auto e = refuse_("find_by_topic", nullptr)) return fail(*e);
     return inner_.find_element_by_topic(type, topic);
+  }
+  Result<std::optional<Element>> find_owned_element_by_topic(std::string_view owner, std::string_view type,
+                                                             std::string_view topic) override {
+    if (auto e = refuse_("find_by_topic", nullptr)) return fail(*e);
+    return inner_.find_owned_element_by_topic(owner, type, topic);
   }
   Result<std::vector<Element>> find_elements_by_meta(std::string_view type, std::string_view path,
                                                      std::string_view value) override {

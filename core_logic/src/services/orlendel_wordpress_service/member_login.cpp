@@ -24,6 +24,13 @@ Status check_member_credentials(std::string_view login, std::string_view passwor
   return {};
 }
 
+Status add_member_sign_in_inputs(api::ApiInputValues& inputs, std::string_view login, std::string_view password) {
+  if (auto checked = check_member_credentials(login, password); !checked) return checked;
+  inputs.insert_or_assign("login", api::TextValue{std::string(text::trim(login))});
+  inputs.insert_or_assign("password", api::TextValue{std::string(password)});
+  return {};
+}
+
 Result<nlohmann::json> partner_json_body(api::ApiCallOutcome outcome, std::string_view label) {
   if (auto* json = std::get_if<api::JsonBody>(&outcome.body)) return std::move(json->value);
   return fail(CoreError::validation(fmt::format("Orlendel {} response was not JSON", label)));
@@ -32,10 +39,8 @@ Result<nlohmann::json> partner_json_body(api::ApiCallOutcome outcome, std::strin
 asio::awaitable<Result<WordpressMembershipView>> authenticate_member(PartnerClient client,
                                                                      api::ApiCallContext context,
                                                                      std::string login, SecretString password) {
-  if (auto checked = check_member_credentials(login, password.view()); !checked) co_return fail(checked.error());
   api::ApiInputValues inputs;
-  inputs.emplace("login", api::TextValue{std::string(text::trim(login))});
-  inputs.emplace("password", api::TextValue{std::string(password.view())});
+  if (auto added = add_member_sign_in_inputs(inputs, login, password.view()); !added) co_return fail(added.error());
   password.wipe();
 
   const std::string domain = client.site.domain;

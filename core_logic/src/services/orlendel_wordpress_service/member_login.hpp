@@ -10,6 +10,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "services/api_layer/calls/api_input_value.hpp"
 #include "services/orlendel_wordpress_service/membership_view.hpp"
 #include "services/orlendel_wordpress_service/partner_request.hpp"
 #include "support/secret.hpp"
@@ -23,6 +24,10 @@ inline constexpr std::string_view kPasswordRequired = "WordPress password is req
 // The two checks every sign-in and save makes before anything leaves the program: a login that
 // is not blank, and a password that is not blank (tested on a trimmed copy only).
 Status check_member_credentials(std::string_view login, std::string_view password);
+
+// The inputs of a call that carries the sign-in itself: "login", trimmed, and "password", as typed,
+// after the two checks (nothing is added when one fails).
+Status add_member_sign_in_inputs(api::ApiInputValues& inputs, std::string_view login, std::string_view password);
 
 // The reply's JSON body, or Validation "Orlendel {label} response was not JSON".
 Result<nlohmann::json> partner_json_body(api::ApiCallOutcome outcome, std::string_view label);

@@ -127,7 +127,8 @@ TEST_F(MemberLoginTest, SendsTheTrimmedLoginAndTheUntouchedPasswordWithoutAuthor
             nlohmann::json({{"login", "ann@example.org"}, {"password", "  pass word  "}}));
   EXPECT_FALSE(request.header("X-Orlendel-Authorization").has_value());
   for (const auto& record : sink_.records()) {
-    EXPECT_EQ((record.attributes.dump() + record.element_meta_data).find("pass word"), std::string::npos);
+    const std::string all = record.attributes.dump() + record.element.element_meta_data.value_or("");
+    EXPECT_EQ(all.find("pass word"), std::string::npos);
   }
 }
 

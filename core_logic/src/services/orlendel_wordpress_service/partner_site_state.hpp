@@ -1,5 +1,5 @@
 #pragma once
-// The partner site's state, managed under the key "journalHttpState": what every partner call
+// The partner site's state, managed under `state_key::partner_site`: what every partner call
 // (journey, membership, journal) is sent with. It holds the program's one HTTP client, built once
 // in the setup step with a total time limit of 30 seconds per request and, when the configuration
 // names one ([Partner] "CA File"), an extra PEM file of trusted roots beside the system's (TLS

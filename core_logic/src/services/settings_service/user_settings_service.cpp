@@ -253,6 +253,10 @@ Status set_user_setting(ElementStoreAccess& store, ProductUserSettingsState& set
     Status written = *found ? update_stored_setting(joined, std::move(**found), master_key, value)
                             : insert_new_setting(joined, settings, user_id, master_key, setting_name, value);
     if (!written) return written;
+    // One changed value re-seals the user's whole settings tree: every setting is listed and
+    // opened again and the structure is rebuilt and sealed anew. That is the write's defined
+    // ending, not waste to trim: a definition the catalogue gained since reaches the user at any
+    // write, and the tree always holds every record as stored.
     return sync_held(joined, settings, user_id, master_key);
   });
 }

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <latch>
 #include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <fmt/format.h>
@@ -16,6 +19,14 @@ using testing::bytes_of;
 using testing::make_element;
 using testing::RawDatabase;
 using testing::TempFolder;
+
+// A session element of that topic and owner.
+Element owned_session(std::string id, std::string topic, std::string owner) {
+  Element e = make_element(std::move(id), "Session");
+  e.element_topic = std::move(topic);
+  e.element_owner_id = std::move(owner);
+  return e;
+}
 
 class Queries : public ::testing::Test {
  protected:
@@ -176,20 +187,39 @@ TEST_F(Queries, TopicFindsCompareExactly) {
   EXPECT_EQ((*store->find_owned_element_by_topic("ann", "Session", "abc"))->element_id, "s4");
 }
 
+TEST_F(Queries, AnOwnersTopicIsFoundThroughTheInterfaceOnTheStoreAndInsideATransaction) {
+  for (const auto& e : {owned_session("s1", "tok", "ann"), owned_session("s2", "tok", "bob")}) {
+    ASSERT_TRUE(store->insert_element(e));
+  }
+  const struct {
+    std::string_view owner;
+    std::string_view topic;
+    std::optional<std::string_view> found;
+  } kCases[] = {
+      {"ann", "tok", "s1"}, {"bob", "tok", "s2"}, {"cy", "tok", std::nullopt}, {"ann", "other", std::nullopt}};
+  const auto expect_cases = [&](ElementStoreAccess& access) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.owner) + " " + std::string(c.topic));
+      auto found = access.find_owned_element_by_topic(c.owner, "Session", c.topic);
+      ASSERT_TRUE(found) << fmt_core_error(found.error());
+      EXPECT_EQ(found->has_value() ? std::optional<std::string_view>((*found)->element_id) : std::nullopt, c.found);
+    }
+  };
+  expect_cases(*store);
+  ASSERT_TRUE(store->in_transaction([&](ElementStoreAccess& joined) -> Status {
+    expect_cases(joined);
+    return {};
+  }));
+}
+
 TEST_F(Queries, TopicFindsReadOnlyTheRowsOfTheirTopic) {
   // Found through the topic index: a row of another topic that cannot be read is never touched.
   ASSERT_TRUE(store->insert_element(make_element("s0", "Session")));
   raw().exec("INSERT INTO elements_session (element_id, element_type, element_topic, element_time_start) "
              "VALUES ('s-bad', 'Session', 'other', 'not a number')");
   EXPECT_FALSE(store->list_elements_by_type("Session"));
-  Element first = make_element("s1", "Session");
-  first.element_topic = "tok";
-  first.element_owner_id = "ann";
-  Element second = make_element("s2", "Session");
-  second.element_topic = "tok";
-  second.element_owner_id = "ann";
-  ASSERT_TRUE(store->insert_element(first));
-  ASSERT_TRUE(store->insert_element(second));
+  ASSERT_TRUE(store->insert_element(owned_session("s1", "tok", "ann")));
+  ASSERT_TRUE(store->insert_element(owned_session("s2", "tok", "ann")));
   auto found = store->find_element_by_topic("Session", "tok");
   ASSERT_TRUE(found) << fmt_core_error(found.error());
   ASSERT_TRUE(*found);

@@ -37,7 +37,9 @@ struct ArgSpec {
   ArgReader read = nullptr;  // checked after the type, on a present non-null value or a required null
 };
 
-// The managed state keys, as commands declare them.
+// The managed state keys, as commands declare them. Code names a state by its constant; the key's
+// text stands here alone. `partner_site` is the `PartnerSiteState` (its text names the program's
+// one HTTP client, which that state holds).
 namespace state_key {
 inline constexpr std::string_view storage = "storageState";
 inline constexpr std::string_view partner_site = "journalHttpState";

@@ -28,7 +28,7 @@ SetupServices default_setup_services() {
   s.check_isolation_contract = fellgrove::check_isolation_contract;
   s.initialize_storage = [](fellgrove::StorageState& store) { return store.initialize_storage(); };
   s.product_boot_contract = [](const fellgrove::AppConfig& config) { return product_boot_contract(config); };
-  s.build_http_client = [](const fellgrove::AppConfig& config, const std::optional<asio::any_io_executor>& transfers) {
+  s.new_partner_site_state = [](const fellgrove::AppConfig& config, const std::optional<asio::any_io_executor>& transfers) {
     return transfers ? fellgrove::wordpress::new_partner_site_state(config, *transfers)
                      : fellgrove::wordpress::new_partner_site_state(config);
   };
@@ -81,7 +81,7 @@ std::expected<std::shared_ptr<StateRegistry>, std::string> setup_hook(ShellHandl
                                     ns.cloud_namespace, ns.decentralized_namespace, ns.crdt_namespace));
 
   fellgrove::ProductBootContract contract = services.product_boot_contract(app_config);
-  auto http = services.build_http_client(app_config, transfers);
+  auto http = services.new_partner_site_state(app_config, transfers);
   if (!http) return std::unexpected(fellgrove::fmt_core_error(http.error()));
 
   auto states = std::make_shared<StateRegistry>();

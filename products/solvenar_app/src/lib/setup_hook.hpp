@@ -4,8 +4,8 @@
 // once into the configuration (a refused value ends it before anything is made), opens and checks
 // the element store, builds the product boot contract, the HTTP client and the program's one
 // endpoint registry (with the configured partner site address), and registers the seven managed
-// state objects in this order: storageState, journalHttpState, interviewState, securityState,
-// productUserSettingsState, productBootContractState, logState. The first failure ends the step
+// state objects in this order: StorageState, PartnerSiteState, InterviewState, SecurityState,
+// ProductUserSettingsState, ProductBootContractState, LogState (under their `state_key`s). The first failure ends the step
 // with its text and nothing is registered; the shell then ends the program. The registry keeps
 // the configuration for every command.
 
@@ -44,11 +44,12 @@ struct SetupServices {
       check_isolation_contract;
   std::function<fellgrove::Status(fellgrove::StorageState&)> initialize_storage;
   std::function<fellgrove::ProductBootContract(const fellgrove::AppConfig&)> product_boot_contract;
-  // The HTTP client, driving its transfers on the executor given (the runtime's workers), else on
-  // a thread of its own, and the endpoint registry built from the configuration.
+  // The partner site's state: the HTTP client, driving its transfers on the executor given (the
+  // runtime's workers), else on a thread of its own, and the endpoint registry built from the
+  // configuration.
   std::function<fellgrove::Result<std::shared_ptr<fellgrove::wordpress::PartnerSiteState>>(
       const fellgrove::AppConfig&, const std::optional<asio::any_io_executor>&)>
-      build_http_client;
+      new_partner_site_state;
 };
 
 SetupServices default_setup_services();

@@ -62,6 +62,22 @@ std::string record_meta_data(std::string_view correlation_id, std::string_view e
   return write_json_compact(meta);
 }
 
+// The element of either record: its id, "{prefix}{correlation id}", its type, and what both
+// records name the same way; a response adds the request it answers (as its origin).
+Element record_element(std::string_view id_prefix, std::string_view element_type, const ApiCallContext& context,
+                       std::string_view correlation_id, std::string_view endpoint_key, std::string revision,
+                       std::optional<std::string_view> request_element_id) {
+  Element element;
+  element.element_id = fmt::format("{}{}", id_prefix, correlation_id);
+  element.element_type = std::string(element_type);
+  element.element_topic = std::string(endpoint_key);
+  element.element_owner_id = context.owner_id;
+  if (request_element_id) element.element_origin = std::string(*request_element_id);
+  element.element_revision = std::move(revision);
+  element.element_meta_data = record_meta_data(correlation_id, endpoint_key, request_element_id);
+  return element;
+}
+
 }  // namespace
 
 std::string cut_to_chars(std::string_view text, std::size_t max_chars) {
@@ -75,12 +91,8 @@ ApiCallRecord api_request_record(const ApiCallContext& context, std::string_view
                                  std::string_view requested_at, const ApiInputValues& inputs,
                                  std::string revision) {
   ApiCallRecord record;
-  record.element_id = fmt::format("APIReq-{}", correlation_id);
-  record.element_type = "APIRequest";
-  record.element_topic = std::string(endpoint_key);
-  record.element_owner_id = context.owner_id;
-  record.element_revision = std::move(revision);
-  record.element_meta_data = record_meta_data(correlation_id, endpoint_key, std::nullopt);
+  record.element = record_element("APIReq-", "APIRequest", context, correlation_id, endpoint_key, std::move(revision),
+                                  std::nullopt);
   record.input_source = "LocalDB";
   nlohmann::json& attributes = record.attributes = nlohmann::json::object();
   attributes["Payload"] = cut_to_chars(write_json_compact(request_details(inputs)), kRequestPayloadChars);
@@ -96,13 +108,8 @@ ApiCallRecord api_response_record(const ApiCallContext& context, std::string_vie
                                   std::uint16_t status, std::uint64_t duration_ms, std::string_view outcome,
                                   const nlohmann::json& details, std::string completed_at, std::string revision) {
   ApiCallRecord record;
-  record.element_id = fmt::format("APIRes-{}", correlation_id);
-  record.element_type = "APIResponse";
-  record.element_topic = std::string(endpoint_key);
-  record.element_owner_id = context.owner_id;
-  record.element_origin = std::string(request_element_id);
-  record.element_revision = std::move(revision);
-  record.element_meta_data = record_meta_data(correlation_id, endpoint_key, request_element_id);
+  record.element = record_element("APIRes-", "APIResponse", context, correlation_id, endpoint_key, std::move(revision),
+                                  request_element_id);
   record.input_source = "API";
   nlohmann::json& attributes = record.attributes = nlohmann::json::object();
   attributes["Data"] = cut_to_chars(write_json_compact(details), kResponseDataChars);
@@ -124,7 +131,7 @@ Result<std::string> record_api_request_element(const ApiCallContext& context, st
                                    std::move(*revision));
   if (context.records == nullptr) return fail(CoreError::internal("API call records have no store"));
   if (auto stored = context.records->insert_record(record); !stored) return fail(stored.error());
-  return record.element_id;
+  return record.element.element_id;
 }
 
 Status record_api_response_element(const ApiCallContext& context, std::string_view correlation_id,

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "element/element.hpp"
 #include "services/api_layer/calls/api_input_value.hpp"
 #include "services/api_layer/calls/json_text.hpp"
 #include "support/core_error.hpp"
@@ -25,16 +26,11 @@ namespace fellgrove::api {
 
 struct ApiCallOutcome;
 
-// One record as the store keeps it: the element's fields, and its attribute object with the
-// input source its envelope names ("LocalDB" or "API", locked). Absent fields stay absent.
+// One record as the store keeps it: its element, every field as the record tables give it but
+// the blob, which is made from the attribute object when the record is stored, in the envelope of
+// the input source the record names ("LocalDB" or "API", locked).
 struct ApiCallRecord {
-  std::string element_id;
-  std::string element_type;  // "APIRequest" or "APIResponse"
-  std::string element_topic;  // the endpoint key
-  std::optional<std::string> element_owner_id;
-  std::optional<std::string> element_origin;
-  std::string element_revision;
-  std::string element_meta_data;  // compact JSON text
+  Element element;
   std::string input_source;
   nlohmann::json attributes;
 };

@@ -73,7 +73,7 @@ TEST(RequestRecord, PayloadIsCutToFourThousandNinetySixCharacters) {
   std::string payload = record.attributes["Payload"];
   EXPECT_EQ(payload.size(), 4096u);
   EXPECT_EQ(payload.find("secret"), std::string::npos);
-  EXPECT_FALSE(record.element_owner_id.has_value());
+  EXPECT_FALSE(record.element.element_owner_id.has_value());
   auto empty = api_request_record({nullptr, std::nullopt}, "c", "k/e", "GET", "t", {}, "r");
   EXPECT_EQ(empty.attributes["Payload"], R"({"input_names":[],"input_types":{},"values_recorded":false})");
 }

@@ -84,22 +84,22 @@ TEST_F(ApiCallTest, ASuccessfulCallYieldsTheDecodedBodyAndTwoRecordsWithoutValue
   const auto& res = records[1];
   std::string correlation = req.attributes["CorrelationID"];
   EXPECT_EQ(correlation.size(), 36u);
-  EXPECT_EQ(req.element_id, "APIReq-" + correlation);
-  EXPECT_EQ(res.element_id, "APIRes-" + correlation);
-  EXPECT_EQ(req.element_type, "APIRequest");
-  EXPECT_EQ(res.element_type, "APIResponse");
-  EXPECT_EQ(req.element_topic, "wordpress/orlendel-journey-week");
-  EXPECT_EQ(req.element_owner_id, "user-1");
-  EXPECT_EQ(res.element_owner_id, "user-1");
-  EXPECT_FALSE(req.element_origin.has_value());
-  EXPECT_EQ(res.element_origin, req.element_id);
-  EXPECT_NE(req.element_revision, res.element_revision);
-  EXPECT_NE(req.element_revision, correlation);
+  EXPECT_EQ(req.element.element_id, "APIReq-" + correlation);
+  EXPECT_EQ(res.element.element_id, "APIRes-" + correlation);
+  EXPECT_EQ(req.element.element_type, "APIRequest");
+  EXPECT_EQ(res.element.element_type, "APIResponse");
+  EXPECT_EQ(req.element.element_topic, "wordpress/orlendel-journey-week");
+  EXPECT_EQ(req.element.element_owner_id, "user-1");
+  EXPECT_EQ(res.element.element_owner_id, "user-1");
+  EXPECT_FALSE(req.element.element_origin.has_value());
+  EXPECT_EQ(res.element.element_origin, req.element.element_id);
+  EXPECT_NE(req.element.element_revision, res.element.element_revision);
+  EXPECT_NE(req.element.element_revision, correlation);
   EXPECT_EQ(req.input_source, "LocalDB");
   EXPECT_EQ(res.input_source, "API");
-  EXPECT_EQ(req.element_meta_data, R"({"correlation_id":")" + correlation +
+  EXPECT_EQ(req.element.element_meta_data, R"({"correlation_id":")" + correlation +
                                        R"(","endpoint_key":"wordpress/orlendel-journey-week","redacted":true})");
-  EXPECT_EQ(res.element_meta_data, R"({"correlation_id":")" + correlation +
+  EXPECT_EQ(res.element.element_meta_data, R"({"correlation_id":")" + correlation +
                                        R"(","endpoint_key":"wordpress/orlendel-journey-week","redacted":true,)"
                                        R"("request_element_id":"APIReq-)" + correlation + R"("})");
   EXPECT_EQ(req.attributes["Payload"],
@@ -118,7 +118,7 @@ TEST_F(ApiCallTest, ASuccessfulCallYieldsTheDecodedBodyAndTwoRecordsWithoutValue
   EXPECT_TRUE(timefmt::parse_rfc3339(std::string(res.attributes["CompletedAt"])).has_value());
   // No input value reaches a record.
   for (const auto& record : records) {
-    std::string all = record.attributes.dump() + record.element_meta_data;
+    std::string all = record.attributes.dump() + record.element.element_meta_data.value_or("");
     EXPECT_EQ(all.find("c2VjcmV0"), std::string::npos);
     EXPECT_EQ(all.find("c1\""), std::string::npos);
   }
@@ -442,7 +442,7 @@ TEST_F(ApiCallTest, AFailedRecordWriteReplacesTheResult) {
   EXPECT_EQ(outcome.error(), CoreError::storage("disk full"));
   EXPECT_EQ(server_.requests().size(), 1u);  // the request took effect all the same
   ASSERT_EQ(second_fails.records().size(), 1u);
-  EXPECT_FALSE(second_fails.records()[0].element_owner_id.has_value());
+  EXPECT_FALSE(second_fails.records()[0].element.element_owner_id.has_value());
 }
 
 }  // namespace

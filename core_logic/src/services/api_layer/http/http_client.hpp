@@ -1,5 +1,5 @@
 #pragma once
-// The program's one HTTP client (held by the managed state `journalHttpState`): libcurl with
+// The program's one HTTP client (held by the managed `PartnerSiteState`): libcurl with
 // OpenSSL, HTTP/1.1, or HTTP/2 where a site offers it in the TLS handshake (the parallel requests
 // of a page then share one connection), TLS 1.2 or newer with verification always on, trusting
 // the system's root certificates plus an optional extra CA file from configuration (read once,

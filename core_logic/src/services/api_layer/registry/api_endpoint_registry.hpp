@@ -5,8 +5,8 @@
 // it replaced by the configured one ([Partner] "Site Address" of app.ini).
 //
 // A program has one registry: the setup step builds it once, after app.ini is read, with the
-// configured address, and keeps it for the program's life beside the HTTP client
-// ("journalHttpState"); the partner calls, the boot and the seed are handed that one. There is no
+// configured address, and keeps it for the program's life beside the HTTP client (in the
+// `PartnerSiteState`); the partner calls, the boot and the seed are handed that one. There is no
 // registry of the process to fall back on: one process may hold several programs (tests do, each
 // with its own stand-in partner site), and a reader that was handed none fails with
 // `registry_read_before_configuration()` instead of reaching a registry of the compiled address.

@@ -1,7 +1,7 @@
 #pragma once
 // The call records' way into the element store: each `ApiCallRecord` becomes one new element
-// (id, type, topic, owner, origin, revision and metadata as the record holds them; the blob is
-// the attribute envelope with the record's input source, locked) inserted with `insert_element`.
+// (its element as the record holds it, with the blob made: the attribute envelope with the
+// record's input source, locked) inserted with `insert_element`.
 // Nothing is retried, updated or deleted; the store's error is the sink's error.
 //
 // The sink only borrows the store, which must outlive it. Safe to use from several calls at

@@ -4,7 +4,7 @@
 #include "boot/local_product_seed.hpp"
 #include "boot/product_boot_contract_state.hpp"
 #include "commands/command_spec.hpp"
-#include "services/orlendel_wordpress_service/partner_site_state.hpp"
+#include "commands/partner/partner_calls.hpp"
 
 namespace solvenar {
 
@@ -24,11 +24,6 @@ fellgrove::Result<BootContractAccess> boot_contract_access(fellgrove::StorageSta
   access.seed.serialise = [contract = *state] { return contract->serialise_boot_work(); };
   access.seed_records = (*state)->contract().seed_records;
   return access;
-}
-
-std::shared_ptr<const fellgrove::api::ApiEndpointRegistry> program_endpoint_registry(const CommandCall& call) {
-  auto http = call.registry().find<fellgrove::wordpress::PartnerSiteState>(state_key::partner_site);
-  return http ? http->shared_endpoints() : nullptr;
 }
 
 }  // namespace solvenar

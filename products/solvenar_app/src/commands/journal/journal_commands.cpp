@@ -2,7 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "commands/partner_calls.hpp"
+#include "commands/partner/partner_calls.hpp"
+#include "commands/partner/partner_command_frame.hpp"
 #include "log/log_state.hpp"
 #include "services/orlendel_journal_service/partner_journal.hpp"
 #include "support/text.hpp"
@@ -12,27 +13,23 @@ namespace {
 
 using fellgrove::LogLevel;
 
-constexpr std::string_view kStates[] = {state_key::storage, state_key::security, state_key::partner_site,
-                                        state_key::log};
 constexpr CommandSpec kJournalCommands[] = {
-    {.name = "load_solvenar_app_journal", .states = kStates, .args = kSessionOnlyArgs, .session = true,
+    {.name = "load_solvenar_app_journal", .states = kPartnerCommandStates, .args = kSessionOnlyArgs, .session = true,
      .label = "Refresh Solvenar App journal Elements", .async_body = load_solvenar_app_journal},
 };
 
 asio::awaitable<CommandResult> refresh_journal(CommandCall& call) {
-  auto storage = call.state<fellgrove::StorageState>(state_key::storage);
-  if (!storage) co_return command_error(storage.error());
+  auto start = start_partner_command(call, {.needs_credentials_to = "load the journal"});
+  if (!start) co_return command_error(std::move(start.error()));
   auto log = call.state<fellgrove::LogState>(state_key::log);
   if (!log) co_return command_error(log.error());
-  auto saved = saved_partner_sign_in(**storage, call);
-  if (!saved) co_return command_error(saved.error());
-  if (!saved->has_value()) co_return command_error("Saved WordPress credentials are required to load the journal");
-  auto opening = open_partner_call(call, **storage);
+  fellgrove::StorageState& storage = *start->storage;
+  auto opening = open_partner_call(call, storage);
   if (!opening) co_return command_error(opening.error());
 
-  fellgrove::SavedCredential credential = std::move(**saved);
+  fellgrove::SavedCredential credential = std::move(*start->sign_in);
   fellgrove::journal::SavedPartnerLogin login{std::move(credential.email), std::move(credential.password)};
-  auto outcome = co_await fellgrove::journal::load_partner_journal(**storage, **log, std::move(opening->client),
+  auto outcome = co_await fellgrove::journal::load_partner_journal(storage, **log, std::move(opening->client),
                                                                    std::move(opening->context), std::move(login));
   if (!outcome) co_return command_error(outcome.error());
 

@@ -4,9 +4,10 @@
 
 #include "boot/product_boot_contract_state.hpp"
 #include "commands/journey/client_record_id.hpp"
+#include "commands/journey/cohort_input.hpp"
 #include "commands/journey/journey_args.hpp"
-#include "commands/journey/journey_frame.hpp"
 #include "commands/journey/journey_links.hpp"
+#include "commands/partner/partner_command_frame.hpp"
 #include "config/app_config.hpp"
 #include "journey/discussion_mirror.hpp"
 #include "journey/journal_mirror.hpp"
@@ -35,8 +36,8 @@ using fellgrove::Status;
 
 constexpr std::string_view kOverviewStates[] = {state_key::storage, state_key::security,
                                                 state_key::product_boot_contract, state_key::log};
-constexpr auto& kSeededPartnerStates = kSeededJourneyPartnerStates;
-constexpr auto& kPartnerStates = kJourneyPartnerStates;
+constexpr auto& kSeededPartnerStates = kSeededPartnerCommandStates;
+constexpr auto& kPartnerStates = kPartnerCommandStates;
 constexpr std::string_view kLinkStates[] = {state_key::storage, state_key::security, state_key::log};
 
 using namespace journey_args;
@@ -240,14 +241,14 @@ Status meeting_video_inputs(CommandCall& call, api::ApiInputValues& inputs) {
 
 // ---- the table ----------------------------------------------------------------------------------
 
-constexpr JourneyCommand kJourneyContentCommands[] = {
+constexpr PartnerCommand kJourneyContentCommands[] = {
     {.name = "load_seralune", .states = kOverviewStates, .args = kSessionOnlyArgs, .label = "Load Seralune cohorts",
      .local = load_overview},
     {.name = "load_seralune_week",
      .states = kSeededPartnerStates,
      .args = kWeekArgs,
      .label = "Load Seralune week {weekNumber}",
-     .partner = {.needs_credentials_to = "load journey discussions and journals",
+     .partner = {.prelude = {.needs_credentials_to = "load journey discussions and journals"},
                  .endpoint = "wordpress/orlendel-journey-week",
                  .reply_label = "journey week",
                  .inputs = week_inputs,
@@ -256,7 +257,7 @@ constexpr JourneyCommand kJourneyContentCommands[] = {
      .states = kPartnerStates,
      .args = kCompletionArgs,
      .label = "Update Seralune lesson {lessonNumber} completion",
-     .partner = {.needs_credentials_to = "update Journey lesson progress",
+     .partner = {.prelude = {.needs_credentials_to = "update Journey lesson progress"},
                  .endpoint = "wordpress/orlendel-journey-lesson-completion-save",
                  .reply_label = "journey lesson completion",
                  .map_route_error = true,
@@ -270,27 +271,25 @@ constexpr JourneyCommand kJourneyContentCommands[] = {
      .states = kSeededPartnerStates,
      .args = kJournalSaveArgs,
      .label = "Save authenticated Seralune week {weekNumber} journal entry",
-     .partner = {.needs_credentials_to = "save a journal entry",
+     .partner = {.prelude = {.needs_credentials_to = "save a journal entry", .ensure_seed = true},
                  .endpoint = "wordpress/orlendel-journal-save",
                  .reply_label = "journal entry",
-                 .ensure_seed = true,
                  .inputs = journal_save_inputs,
                  .reply = partner_reply_with<jr::SeraluneJournalEntryDto, mirror_journal_entry>}},
     {.name = "update_seralune_journal_entry",
      .states = kSeededPartnerStates,
      .args = kJournalUpdateArgs,
      .label = "Update authenticated Seralune journal entry {entryId}",
-     .partner = {.needs_credentials_to = "update a journal entry",
+     .partner = {.prelude = {.needs_credentials_to = "update a journal entry", .ensure_seed = true},
                  .endpoint = "wordpress/orlendel-journal-update",
                  .reply_label = "updated journal entry",
-                 .ensure_seed = true,
                  .inputs = journal_update_inputs,
                  .reply = partner_reply_with<jr::SeraluneJournalEntryDto, mirror_journal_entry>}},
     {.name = "delete_seralune_journal_entry",
      .states = kPartnerStates,
      .args = kEntryArgs,
      .label = "Delete authenticated Seralune journal entry {entryId}",
-     .partner = {.needs_credentials_to = "delete a journal entry",
+     .partner = {.prelude = {.needs_credentials_to = "delete a journal entry"},
                  .endpoint = "wordpress/orlendel-journal-delete",
                  .reply_label = "deleted journal entry",
                  .inputs = entry_inputs,
@@ -299,7 +298,7 @@ constexpr JourneyCommand kJourneyContentCommands[] = {
      .states = kPartnerStates,
      .args = kCohortIdArgs,
      .label = "Load Seralune resources",
-     .partner = {.needs_credentials_to = "load journey resources",
+     .partner = {.prelude = {.needs_credentials_to = "load journey resources"},
                  .endpoint = "wordpress/orlendel-journey-resources",
                  .reply_label = "journey resources",
                  .inputs = resources_inputs,
@@ -308,7 +307,7 @@ constexpr JourneyCommand kJourneyContentCommands[] = {
      .states = kPartnerStates,
      .args = kResourceIdArgs,
      .label = "Delete Seralune resource {resourceId}",
-     .partner = {.needs_credentials_to = "delete journey resources",
+     .partner = {.prelude = {.needs_credentials_to = "delete journey resources"},
                  .endpoint = "wordpress/orlendel-resource-delete",
                  .reply_label = "deleted journey resource",
                  .inputs = resource_id_inputs,
@@ -317,7 +316,7 @@ constexpr JourneyCommand kJourneyContentCommands[] = {
      .states = kPartnerStates,
      .args = kResourceSaveArgs,
      .label = "Save Seralune week {weekNumber} resource",
-     .partner = {.needs_credentials_to = "manage journey resources",
+     .partner = {.prelude = {.needs_credentials_to = "manage journey resources"},
                  .endpoint = "wordpress/orlendel-resource-save",
                  .reply_label = "journey resource",
                  .inputs = resource_save_inputs,
@@ -326,7 +325,7 @@ constexpr JourneyCommand kJourneyContentCommands[] = {
      .states = kPartnerStates,
      .args = kMeetingVideoArgs,
      .label = "Save Seralune week {weekNumber} meeting video",
-     .partner = {.needs_credentials_to = "manage meeting videos",
+     .partner = {.prelude = {.needs_credentials_to = "manage meeting videos"},
                  .endpoint = "wordpress/orlendel-meeting-video-save",
                  .reply_label = "journey meeting video",
                  .inputs = meeting_video_inputs,
@@ -335,6 +334,6 @@ constexpr JourneyCommand kJourneyContentCommands[] = {
 
 }  // namespace
 
-std::span<const CommandSpec> journey_content_commands() { return journey_command_specs<kJourneyContentCommands>; }
+std::span<const CommandSpec> journey_content_commands() { return partner_command_specs<kJourneyContentCommands>; }
 
 }  // namespace solvenar

@@ -1,7 +1,7 @@
 #pragma once
 // The journey content commands: the programme overview, one week's page, lesson completion,
 // the meeting and external links, journal entries with voice notes, resources and meeting
-// videos. Each is one row of the journey command frame.
+// videos. Each is one row of the partner command frame.
 
 #include <span>
 

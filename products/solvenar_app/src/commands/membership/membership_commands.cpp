@@ -1,12 +1,14 @@
 #include "commands/membership/membership_commands.hpp"
 
 #include "commands/membership/membership_replies.hpp"
-#include "commands/partner_calls.hpp"
+#include "commands/partner/partner_calls.hpp"
+#include "commands/partner/partner_command_frame.hpp"
 #include "config/app_config.hpp"
 #include "security/cloud_credentials.hpp"
 #include "security/member_credentials.hpp"
 #include "services/orlendel_wordpress_service/member_login.hpp"
-#include "services/orlendel_wordpress_service/partner_authorization.hpp"
+#include "services/orlendel_wordpress_service/membership_view.hpp"
+#include "services/orlendel_wordpress_service/partner_site_state.hpp"
 #include "storage/storage_state.hpp"
 #include "support/text.hpp"
 #include "support/url/url.hpp"
@@ -18,10 +20,6 @@ namespace wp = fellgrove::wordpress;
 using fellgrove::CoreError;
 using fellgrove::StorageState;
 
-// Taken in the order of the program's command table (storage, security, HTTP client, log); every
-// state is registered before the first command, so the order shows only in a missing state's text.
-constexpr std::string_view kPartnerStates[] = {state_key::storage, state_key::security, state_key::partner_site,
-                                               state_key::log};
 constexpr std::string_view kCredentialStates[] = {state_key::storage, state_key::security, state_key::log};
 constexpr std::string_view kLogOnly[] = {state_key::log};
 constexpr std::string_view kConnectionStates[] = {state_key::storage, state_key::security, state_key::partner_site};
@@ -35,10 +33,39 @@ constexpr TextArg kAvatarBase64{"avatarBase64"};
 constexpr ArgSpec kLoginArgs[] = {kSessionToken, kLogin, kPassword};
 constexpr ArgSpec kAvatarArgs[] = {kSessionToken, kFileName, kContentType, kAvatarBase64};
 
+// The picture as the page sent it, beside the sign-in the frame adds.
+fellgrove::Status avatar_inputs(CommandCall& call, fellgrove::api::ApiInputValues& inputs) {
+  const std::string_view picture = fellgrove::text::trim(call[kAvatarBase64]);
+  if (picture.empty()) return fellgrove::fail(CoreError::validation("Avatar image is required"));
+  add_text_input(inputs, "fileName", std::string(fellgrove::text::trim(call[kFileName])));
+  add_text_input(inputs, "contentType", std::string(fellgrove::text::trim(call[kContentType])));
+  add_text_input(inputs, "avatarBase64", std::string(picture));
+  return {};
+}
+
+// The avatar route answers as the member login does.
+fellgrove::Result<wp::WordpressMembershipView> avatar_view(CommandCall& call, nlohmann::json reply) {
+  auto site = call.state<wp::PartnerSiteState>(state_key::partner_site);
+  if (!site) return fellgrove::fail(std::move(site.error()));
+  return wp::parse_member_login_reply(std::move(reply), wp::kAvatarSource, (*site)->partner_site().address);
+}
+
+constexpr PartnerCommand kAvatarUpdate{
+    .name = "update_wordpress_member_avatar",
+    .states = kPartnerCommandStates,
+    .args = kAvatarArgs,
+    .label = "Update Solvenar App WordPress avatar",
+    .partner = {.prelude = {.needs_credentials_to = "update avatar", .missing = MissingSignIn::SecurityError},
+                .endpoint = "wordpress/orlendel-avatar",
+                .reply_label = "avatar",
+                .sends_sign_in = true,
+                .inputs = avatar_inputs,
+                .reply = partner_reply_with<nlohmann::json, avatar_view>}};
+
 constexpr CommandSpec kMembershipCommands[] = {
-    {.name = "authenticate_wordpress_member", .states = kPartnerStates, .args = kLoginArgs, .session = true,
+    {.name = "authenticate_wordpress_member", .states = kPartnerCommandStates, .args = kLoginArgs, .session = true,
      .label = "Authenticate Solvenar App WordPress member", .async_body = authenticate_wordpress_member},
-    {.name = "authenticate_saved_wordpress_member", .states = kPartnerStates, .args = kSessionOnlyArgs,
+    {.name = "authenticate_saved_wordpress_member", .states = kPartnerCommandStates, .args = kSessionOnlyArgs,
      .session = true, .label = "Authenticate saved Solvenar App WordPress member",
      .async_body = authenticate_saved_wordpress_member},
     {.name = "save_wordpress_member_credentials", .states = kCredentialStates, .args = kLoginArgs, .session = true,
@@ -51,20 +78,15 @@ constexpr CommandSpec kMembershipCommands[] = {
      .body = clear_wordpress_member_credentials},
     {.name = "open_wordpress_password_reset", .states = kLogOnly, .args = {}, .session = false,
      .label = "Open Solvenar App WordPress password reset", .body = open_wordpress_password_reset},
-    {.name = "update_wordpress_member_avatar", .states = kPartnerStates, .args = kAvatarArgs, .session = true,
-     .label = "Update Solvenar App WordPress avatar", .async_body = update_wordpress_member_avatar},
+    partner_command_spec<kAvatarUpdate>,
     // No timing line: the page asks each time the member opens the navigation, and nothing is sent.
     {.name = "prewarm_wordpress_connection", .states = kConnectionStates, .args = kSessionOnlyArgs, .session = true,
      .body = prewarm_wordpress_connection},
 };
 
-constexpr std::string_view kAvatarEndpoint = "wordpress/orlendel-avatar";
-
-asio::awaitable<CommandResult> sign_in(CommandCall& call, std::string login, fellgrove::SecretString password,
-                                       bool reply_with_saved_login) {
-  auto storage = call.state<StorageState>(state_key::storage);
-  if (!storage) co_return command_error(storage.error());
-  auto opening = open_partner_call(call, **storage);
+asio::awaitable<CommandResult> sign_in(CommandCall& call, fellgrove::StorageState& storage, std::string login,
+                                       fellgrove::SecretString password, bool reply_with_saved_login) {
+  auto opening = open_partner_call(call, storage);
   if (!opening) co_return command_error(opening.error());
   auto view = co_await wp::authenticate_member(std::move(opening->client), std::move(opening->context), login,
                                                std::move(password));
@@ -73,60 +95,20 @@ asio::awaitable<CommandResult> sign_in(CommandCall& call, std::string login, fel
   co_return record_reply(std::move(*view));
 }
 
-asio::awaitable<CommandResult> sign_in_with_saved(CommandCall& call) {
-  auto storage = call.state<StorageState>(state_key::storage);
-  if (!storage) co_return command_error(storage.error());
-  auto saved = saved_partner_sign_in(**storage, call);
-  if (!saved) co_return command_error(saved.error());
-  if (!saved->has_value()) co_return nullptr;
-  fellgrove::SavedCredential credential = std::move(**saved);
-  co_return co_await sign_in(call, credential.email, std::move(credential.password), true);
-}
-
-asio::awaitable<CommandResult> replace_avatar(CommandCall& call) {
-  auto storage = call.state<StorageState>(state_key::storage);
-  if (!storage) co_return command_error(storage.error());
-  auto saved = saved_partner_sign_in(**storage, call);
-  if (!saved) co_return command_error(saved.error());
-  if (!saved->has_value()) {
-    co_return command_error(CoreError::security("Saved WordPress credentials are required to update avatar"));
-  }
-  const fellgrove::SavedCredential& credential = **saved;
-  if (auto checked = wp::check_member_credentials(credential.email, credential.password.view()); !checked) {
-    co_return command_error(checked.error());
-  }
-  const std::string_view picture = fellgrove::text::trim(call[kAvatarBase64]);
-  if (picture.empty()) co_return command_error(CoreError::validation("Avatar image is required"));
-  auto opening = open_partner_call(call, **storage);
-  if (!opening) co_return command_error(opening.error());
-
-  const std::string login(fellgrove::text::trim(credential.email));
-  fellgrove::api::ApiInputValues inputs;
-  inputs.insert(wp::partner_authorization_header(login, credential.password.view()));
-  inputs.emplace("login", fellgrove::api::TextValue{login});
-  inputs.emplace("password", fellgrove::api::TextValue{std::string(credential.password.view())});
-  inputs.emplace("fileName", fellgrove::api::TextValue{std::string(fellgrove::text::trim(call[kFileName]))});
-  inputs.emplace("contentType",
-                 fellgrove::api::TextValue{std::string(fellgrove::text::trim(call[kContentType]))});
-  inputs.emplace("avatarBase64", fellgrove::api::TextValue{std::string(picture)});
-
-  const std::string site_url = opening->client.site.address;
-  auto outcome = co_await wp::execute_partner_request(std::move(opening->client), std::move(opening->context),
-                                                      std::string(kAvatarEndpoint), std::move(inputs));
-  if (!outcome) co_return command_error(outcome.error());
-  auto body = wp::partner_json_body(std::move(*outcome), "avatar");
-  if (!body) co_return command_error(body.error());
-  co_return record_reply(wp::parse_member_login_reply(std::move(*body), wp::kAvatarSource, site_url));
-}
-
 }  // namespace
 
 asio::awaitable<CommandResult> authenticate_wordpress_member(CommandCall& call) {
-  co_return co_await sign_in(call, call[kLogin], call.secret(kPassword), false);
+  auto start = start_partner_command(call, {.sign_in = SavedSignIn::NotRead});
+  if (!start) co_return command_error(std::move(start.error()));
+  co_return co_await sign_in(call, *start->storage, call[kLogin], call.secret(kPassword), false);
 }
 
 asio::awaitable<CommandResult> authenticate_saved_wordpress_member(CommandCall& call) {
-  co_return co_await sign_in_with_saved(call);
+  auto start = start_partner_command(call, {.sign_in = SavedSignIn::IfSaved});
+  if (!start) co_return command_error(std::move(start.error()));
+  if (!start->sign_in) co_return nullptr;
+  fellgrove::SavedCredential credential = std::move(*start->sign_in);
+  co_return co_await sign_in(call, *start->storage, credential.email, std::move(credential.password), true);
 }
 
 CommandResult save_wordpress_member_credentials(CommandCall& call) {
@@ -170,10 +152,6 @@ CommandResult open_wordpress_password_reset(CommandCall& call) {
                                  : fellgrove::fail(CoreError::internal("no shell is running"));
   if (!opened) return command_error("Unable to open the default browser: " + opened.error().message);
   return nullptr;
-}
-
-asio::awaitable<CommandResult> update_wordpress_member_avatar(CommandCall& call) {
-  co_return co_await replace_avatar(call);
 }
 
 CommandResult prewarm_wordpress_connection(CommandCall& call) {

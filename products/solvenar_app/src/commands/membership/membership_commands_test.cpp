@@ -8,7 +8,7 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 
-#include "commands/partner_calls.hpp"
+#include "commands/partner/partner_calls.hpp"
 #include "commands/membership/tests/partner_command_fixture.hpp"
 #include "services/orlendel_wordpress_service/partner_site_state.hpp"
 #include "support/encoding.hpp"

@@ -19,7 +19,7 @@
 #include "boot/yaml_file_listing.hpp"
 #include "book_reader/section_index.hpp"
 #include "boot_elements/product_boot_contract.hpp"
-#include "commands/auth/boot_contract_access.hpp"
+#include "commands/partner/partner_calls.hpp"
 #include "element/dimension_files.hpp"
 #include "log/log_state.hpp"
 #include "storage/storage_state.hpp"

@@ -17,6 +17,7 @@
 #include "boot/product_boot_contract_state.hpp"
 #include "boot/tests/boot_fixture.hpp"
 #include "boot_elements/product_boot_contract.hpp"
+#include "commands/tests/recording_shell.hpp"
 #include "lib/command_registry.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/runtime.hpp"
@@ -24,22 +25,11 @@
 namespace solvenar {
 namespace {
 
-struct RecordingShell : ShellHandle {
-  std::mutex mutex;
-  std::vector<std::pair<std::string, nlohmann::ordered_json>> events;
-  void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
-    std::lock_guard held(mutex);
-    events.emplace_back(std::string(event), payload);
-  }
-  void exit(int) override {}
-  fellgrove::Status open_url(std::string_view) override { return {}; }
-};
-
 struct BootCommand : ::testing::Test {
   fellgrove::testing::BootStore store;
   std::shared_ptr<fellgrove::LogState> log = fellgrove::new_log_state();
   StateRegistry states;
-  RecordingShell shell;
+  testing::RecordingShell shell;
   fellgrove::testing::RecordedHooks recorded;
 
   BootCommand() {

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <functional>
 
-#include "commands/auth/boot_contract_access.hpp"
 #include "commands/command_call.hpp"
 #include "commands/command_spec.hpp"
-#include "commands/partner_calls.hpp"
+#include "commands/partner/partner_calls.hpp"
+#include "commands/tests/recording_shell.hpp"
 #include "boot/isolation_contract.hpp"
 #include "boot/local_product_seed.hpp"
 #include "boot_elements/product_boot_contract.hpp"
@@ -27,18 +27,9 @@ namespace {
 
 using fellgrove::CoreError;
 
-struct RecordingShell : ShellHandle {
-  std::vector<std::pair<std::string, std::string>> events;
-  void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
-    events.emplace_back(std::string(event), payload.dump());
-  }
-  void exit(int) override {}
-  fellgrove::Status open_url(std::string_view) override { return {}; }
-};
-
 TEST(SetupHook, WritesTheProductNameAndTheIsolationLineAndRegistersSevenStatesInOrder) {
   testing::TempFolder folder;
-  RecordingShell shell;
+  testing::RecordingShell shell;
   std::shared_ptr<fellgrove::LogState> log;
   auto states = setup_hook(&shell, "Solvenar App", testing::services_in(folder.path()), &log);
   ASSERT_TRUE(states.has_value()) << states.error();
@@ -57,8 +48,9 @@ TEST(SetupHook, WritesTheProductNameAndTheIsolationLineAndRegistersSevenStatesIn
   // The bridge was attached before the first line: both lines reached the page as system_log.
   ASSERT_EQ(shell.events.size(), 2u);
   EXPECT_EQ(shell.events[0].first, "system_log");
-  EXPECT_TRUE(shell.events[0].second.starts_with("{\"timestamp\":")) << shell.events[0].second;
-  EXPECT_NE(shell.events[0].second.find("\"level\":\"info\",\"message\":\"Solvenar App\"}"), std::string::npos);
+  const std::string first = shell.events[0].second.dump();
+  EXPECT_TRUE(first.starts_with("{\"timestamp\":")) << first;
+  EXPECT_NE(first.find("\"level\":\"info\",\"message\":\"Solvenar App\"}"), std::string::npos);
   auto store = (*states)->find<fellgrove::StorageState>("storageState");
   ASSERT_TRUE(store);
   EXPECT_EQ(store->product_dir(), folder.path() / "My Solvenar App Files");
@@ -190,7 +182,7 @@ TEST(SetupHook, EachFailureEndsTheStepWithItsTextAndOnlyTheProductNameLogged) {
          };
        }, "Storage error: unable to open database file"},
       {"http client", [](SetupServices& s) {
-         s.build_http_client = [](const fellgrove::AppConfig& config, const auto&) {
+         s.new_partner_site_state = [](const fellgrove::AppConfig& config, const auto&) {
            auto with_ca = config;
            with_ca.partner_ca_file = "/nonexistent/partner-ca.pem";
            return fellgrove::wordpress::new_partner_site_state(with_ca);

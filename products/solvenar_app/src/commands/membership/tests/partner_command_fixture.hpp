@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/state_registry.hpp"
+#include "commands/tests/recording_shell.hpp"
 #include "lib/command_registry.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/session_gate.hpp"
@@ -36,19 +37,6 @@ using fellgrove::wordpress::testing::json_reply;
 using fellgrove::wordpress::testing::PartnerTestSite;
 using fellgrove::wordpress::testing::RecordedRequest;
 using fellgrove::wordpress::testing::ScriptedResponse;
-
-class RecordingShell final : public ShellHandle {
- public:
-  void emit(std::string_view, const nlohmann::ordered_json&) override {}
-  void exit(int) override {}
-  fellgrove::Status open_url(std::string_view url) override {
-    opened.emplace_back(url);
-    if (refuse) return fellgrove::fail(fellgrove::CoreError::internal("no browser here"));
-    return {};
-  }
-  std::vector<std::string> opened;
-  bool refuse = false;
-};
 
 class PartnerCommandTest : public ::testing::Test {
  protected:

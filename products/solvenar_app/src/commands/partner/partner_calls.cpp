@@ -1,4 +1,4 @@
-#include "commands/partner_calls.hpp"
+#include "commands/partner/partner_calls.hpp"
 
 #include "services/orlendel_wordpress_service/partner_site_state.hpp"
 #include "services/api_layer/registry/api_endpoint_registry.hpp"
@@ -23,6 +23,11 @@ fellgrove::Result<PartnerCallOpening> open_partner_call(CommandCall& call, fellg
   if (!client) return fellgrove::fail(std::move(client.error()));
   // Built in place: the opening cannot move once its context points at its sink.
   return fellgrove::Result<PartnerCallOpening>(std::in_place, std::move(*client), storage, call.session().user_id);
+}
+
+std::shared_ptr<const fellgrove::api::ApiEndpointRegistry> program_endpoint_registry(const CommandCall& call) {
+  auto http = call.registry().find<fellgrove::wordpress::PartnerSiteState>(state_key::partner_site);
+  return http ? http->shared_endpoints() : nullptr;
 }
 
 }  // namespace solvenar
